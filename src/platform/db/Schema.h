@@ -1,0 +1,72 @@
+#pragma once
+// Description of a table: its fields, keys, named indexes, referential rules
+// and delivered rows. The catalogue of the program is a list of these; the
+// dataset layer creates tables from them and keeps them in the database.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+// Field data types, named as the dataset components of the program know them.
+enum class TFieldType {
+    ftUnknown,
+    ftString,     // A n: text of at most Size characters
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,    // logical, stored 0/1
+    ftFloat,      // number
+    ftCurrency,   // money, a floating value
+    ftBCD,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftAutoInc,    // +: auto-increment integer
+    ftBlob,
+    ftMemo,
+    ftGraphic,
+    ftFixedChar,
+    ftWideString,
+    ftLargeint,
+    ftGuid,
+    ftTimeStamp,  // @: stored like ftDateTime
+    ftFMTBcd,
+    ftWideMemo,
+};
+
+struct FieldDef {
+    QString name;          // exactly as the program names it ("Knd-Nr.")
+    TFieldType type = TFieldType::ftUnknown;
+    int size = 0;          // characters for ftString, else 0
+    bool required = false;
+};
+
+struct IndexDef {
+    QString name;          // the name the program chooses it by ("Name", "Zimmer-Nr.")
+    QStringList fields;
+    bool unique = false;
+    bool descending = false;
+    bool caseInsensitive = true; // text fields compare with the German case-insensitive collation
+};
+
+// A referential rule: the fields of this table refer to a row of masterTable.
+struct ReferenceDef {
+    QStringList fields;
+    QString masterTable;
+    QStringList masterFields;
+    bool restrictDelete = true; // a referred master row cannot be deleted or re-keyed (9734)
+    bool checkValue = true;     // a non-empty value must exist in the master table (9736)
+};
+
+struct TableDef {
+    QString name;           // the table name without extension ("BUCHUNG", "LstStd")
+    QString paradoxName;    // canonical name with extension in capitals ("BUCHUNG.DB")
+    QList<FieldDef> fields;
+    QStringList primaryKey; // empty: no primary key
+    QList<IndexDef> indexes;
+    QList<ReferenceDef> references;
+    QList<QVariantMap> rows; // delivered rows, field name -> value
+    QString note;           // why keys, sizes or indexes were chosen where the layout left them open
+};

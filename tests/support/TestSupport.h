@@ -1,0 +1,32 @@
+#pragma once
+// Shared helpers of the test programs: temporary folders, scripted message boxes.
+#include "Dialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+namespace testing_support {
+
+// Root of this test program's private folders (HOME, XDG folders); made by main().
+QString TempRoot();
+// A new empty folder below the root.
+QString NewTempDir(const QString& hint = QStringLiteral("dir"));
+
+// Answers every message box from a queue and records what was shown.
+// A message with no answer left fails the test and returns mrCancel.
+class ScriptedMessages {
+public:
+    ScriptedMessages();
+    ~ScriptedMessages();
+    ScriptedMessages& Answer(int modalResult);
+    const QList<MessageRequest>& Shown() const { return m_shown; }
+    QStringList Texts() const;
+    int Pending() const { return static_cast<int>(m_answers.size()); }
+
+private:
+    std::deque<int> m_answers;
+    QList<MessageRequest> m_shown;
+};
+
+} // namespace testing_support
