@@ -2,6 +2,8 @@
 // platform, a QApplication, then GoogleTest.
 #include <gtest/gtest.h>
 
+#include "Application.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -38,6 +40,6 @@ int main(int argc, char** argv)
 
     // A test program may be started as a helper process of another test (second workstation).
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

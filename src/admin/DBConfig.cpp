@@ -1,0 +1,6 @@
+#include "DBConfig.h"
+
+bool ShowDBConfig(QWidget*, bool)
+{
+    return false;
+}

@@ -1,0 +1,446 @@
+#include "MainForm.h"
+#include "ui_MainForm.h"
+
+#include "Application.h"
+#include "ConfigStatus.h"
+#include "DBConfig.h"
+#include "Datenbank.h"
+#include "Dialogs.h"
+#include "FormRoutines.h"
+#include "FormStorage.h"
+#include "Messages.h"
+#include "OutlookBar.h"
+#include "Paths.h"
+#include "QuarnelWrapper.h"
+#include "Registry.h"
+#include "Shell.h"
+#include "StatusBar.h"
+#include "SysUtils.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+TfrmMain* frmMain = nullptr;
+int TfrmMain::SplashWaitMs = 4000;
+
+namespace {
+
+// Outlook-bar buttons of the page "Module" and the action each one executes.
+struct OutlookEntry {
+    const char* caption;
+    const char* action;
+    QStyle::StandardPixmap icon;
+};
+const OutlookEntry kOutlookButtons[] = {
+    {"Buchungen", "acBuchungen", QStyle::SP_FileDialogNewFolder},
+    {"Check-In", "acCheckIn", QStyle::SP_ArrowRight},
+    {"Check-Out", "acCheckOut", QStyle::SP_ArrowLeft},
+    {"Belegungsplan", "acBelegungsplan", QStyle::SP_FileDialogDetailedView},
+    {"Leistungen", "acLeistungen", QStyle::SP_FileDialogListView},
+    {"Rechnungen", "acRechnungen", QStyle::SP_FileIcon},
+    {"Statistik", "acStatistik", QStyle::SP_ComputerIcon},
+};
+
+const QString kHomepage = QStringLiteral("https://www.tolvex-hotel.example/");
+
+// Waits a short while with the message loop running, without burning the processor.
+void pumpMessages(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmMain"));
+    frmMain = this;
+
+    StatusLine()->SetPanelCount(3, 100);
+    SysTimer = new QTimer(this);
+    SysTimer->setObjectName(QStringLiteral("SysTimer"));
+    SysTimer->setInterval(1000);
+    connect(SysTimer, &QTimer::timeout, this, &TfrmMain::SysTimerTimer);
+    JvFormStorage1 = new TFormStorage(this, QStringLiteral("frmMain\\"));
+    JvFormStorage1->setObjectName(QStringLiteral("JvFormStorage1"));
+
+    const int page = JvOutlookBar1()->AddPage(QStringLiteral("Module"));
+    for (const OutlookEntry& entry : kOutlookButtons)
+        JvOutlookBar1()->AddButton(page, QString::fromUtf8(entry.caption), style()->standardIcon(entry.icon));
+    connect(JvOutlookBar1(), &TOutlookBar::ButtonClick, this, [this](int, int index) { JvOutlookBar1ButtonClick(index); });
+    ui->pnlLeft->setMinimumWidth(110);
+    ui->Splitter1->setStretchFactor(1, 1);
+
+    for (QAction* action : Actions())
+        connect(action, &QAction::triggered, this, [this, action] { ActionList1Execute(action); });
+    connect(ui->mnuInterfaceKarvell, &QAction::triggered, ui->acInterfaceKarvell, &QAction::trigger);
+    registerDispatch();
+
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (JvFormStorage1->Active && isVisible())
+        JvFormStorage1->SaveFormPlacement();
+    if (auto* app = TApplication::Instance()) {
+        app->OnException = nullptr;
+        app->OnIdle = nullptr;
+    }
+    delete DM;
+    DM = nullptr;
+    delete ui;
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+QMdiArea* TfrmMain::MDIClient() const
+{
+    return ui->MDIClient;
+}
+
+TStatusBar* TfrmMain::StatusLine() const
+{
+    return ui->StatusLine;
+}
+
+TOutlookBar* TfrmMain::JvOutlookBar1() const
+{
+    return ui->JvOutlookBar1;
+}
+
+QList<QAction*> TfrmMain::Actions() const
+{
+    QList<QAction*> result;
+    for (QAction* action : findChildren<QAction*>())
+        if (action->objectName().startsWith(QLatin1String("ac")) && action->property("Tag").isValid())
+            result << action;
+    return result;
+}
+
+QAction* TfrmMain::ActionByTag(int tag) const
+{
+    for (QAction* action : Actions())
+        if (action->property("Tag").toInt() == tag)
+            return action;
+    return nullptr;
+}
+
+void TfrmMain::FormCreate()
+{
+    if (auto* app = TApplication::Instance()) {
+        app->OnException = [this](const std::exception& e) { AppException(e); };
+        app->OnIdle = [this] { AppIdle(); };
+    }
+    QApplication::setApplicationDisplayName(TConfigStatus::GetProductName());
+    DM = new TDM(this);
+    DM->OpenDatabase();
+    if (DM->OpenError == 0) {
+        SetMainFormCaption();
+        if (CfgStatus)
+            CfgStatus->AttachFormStorage(this, JvFormStorage1);
+    }
+}
+
+void TfrmMain::SetMainFormCaption()
+{
+    QString caption = TConfigStatus::GetProductTitle();
+    const QString name = DM ? DM->HotelName().trimmed() : QString();
+    if (!name.isEmpty())
+        caption += QStringLiteral(" - ") + name;
+    setWindowTitle(caption);
+}
+
+bool TfrmMain::event(QEvent* event)
+{
+    if (event->type() == static_cast<QEvent::Type>(WM_STARTUP)) {
+        WMStartUp(static_cast<int>(static_cast<TMessageEvent*>(event)->WParam));
+        return true;
+    }
+    if (event->type() == QEvent::StatusTip) {
+        ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        PostMessage(this, WM_STARTUP, 0);
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    // Closing is always allowed.
+    FormClose();
+    event->accept();
+}
+
+void TfrmMain::FormClose()
+{
+    bool callHelp = false;
+    AppHelp(HELP_QUIT, 0, callHelp);
+    CloseSplash();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    UpdateStatusBar(true);
+}
+
+void TfrmMain::WMStartUp(int wParam)
+{
+    if (wParam != 1) {
+        const int64_t start = GetTickCount64();
+        setEnabled(false);
+        try {
+            while (GetTickCount64() - start <= SplashWaitMs && SplashShown())
+                pumpMessages(20);
+        } catch (...) {
+            setEnabled(true);
+            CloseSplash();
+            throw;
+        }
+        setEnabled(true);
+        CloseSplash();
+    }
+
+    if (DM->OpenError != 0 && DM->OpenError != 99) {
+        MessageDlg(Format(QStringLiteral("Fehler beim Öffnen der Datenbank! Dateien sind fehlerhaft oder das "
+                                         "Datenverzeichnis ist falsch gesetzt.\r\rCode(%d)\r%s"),
+                          {DM->OpenError, DM->OpenErrorText}),
+                   mtError, mbOK);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!ShowDBConfig(this, false))
+                break;
+            DM->ActiveDatabaseDir = CfgStatus->DatabaseDir;
+            DM->OpenDatabase();
+            if (DM->OpenError == 0)
+                break;
+        }
+    }
+    if (DM->OpenError != 0) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+
+    if (loginUser()) {
+        UpdateStatusBar(false);
+        RegisterMenuRights();
+        SysTimer->start();
+    } else {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+bool TfrmMain::loginUser()
+{
+    // Users and login join with the user management.
+    return false;
+}
+
+QString TfrmMain::loggedInUserName() const
+{
+    return QString();
+}
+
+QString TfrmMain::loggedInLoginName() const
+{
+    return QString();
+}
+
+void TfrmMain::RegisterMenuRights() {}
+
+void TfrmMain::UpdateStatusBar(bool force)
+{
+    TStatusBar* bar = StatusLine();
+    const QString user = loggedInUserName();
+    if (!user.isNull()) {
+        if (bar->PanelText(1) != user) {
+            bar->SetPanelText(1, user);
+            force = true;
+        }
+    } else {
+        bar->SetPanelText(1, QString());
+    }
+    bar->SetPanelText(2, FormatDateTime(QStringLiteral("ddddd"), Date()));
+    if (force) {
+        int sum = 0;
+        for (int i = bar->PanelCount() - 1; i >= 1; --i) {
+            const int width = bar->TextWidth(bar->PanelText(i)) + 30;
+            bar->SetPanelWidth(i, width);
+            sum += width;
+        }
+        bar->SetPanelWidth(0, bar->width() - sum - 30);
+    }
+}
+
+void TfrmMain::SysTimerTimer()
+{
+    UpdateStatusBar(false);
+}
+
+void TfrmMain::ShowHint(const QString& hint)
+{
+    StatusLine()->SetPanelText(0, hint);
+}
+
+void TfrmMain::AppException(const std::exception& e)
+{
+    TApplication::ShowException(e);
+}
+
+void TfrmMain::AppIdle()
+{
+    if (DM)
+        DM->FlushTables();
+    ActionList1Update();
+}
+
+QString TfrmMain::HelpFileName()
+{
+    const QString helpDir = CfgStatus ? CfgStatus->HelpDir : QString();
+    return helpDir + ChangeFileExt(ExtractFileName(ProgramFilePath()), QStringLiteral(".chm"));
+}
+
+bool TfrmMain::AppHelp(int command, qintptr, bool& callHelp)
+{
+    const QString file = HelpFileName();
+    if (FileExists(file)) {
+        if (command == HELP_FINDER)
+            ShellExecute(this, QStringLiteral("open"), file, QString(), QString(), SW_SHOWNORMAL);
+        // HELP_QUIT: the help viewer is a program of its own; nothing stays open here.
+    }
+    callHelp = false;
+    return true;
+}
+
+void TfrmMain::DoHelpCommand(int command)
+{
+    if (command == HELP_CONTENTS) {
+        bool callHelp = false;
+        AppHelp(HELP_FINDER, 0, callHelp);
+    }
+}
+
+void TfrmMain::registerDispatch()
+{
+    m_dispatch.insert(1001, [this] { ChangeUser(); });
+    m_dispatch.insert(1002, [this] { ChangeUser(); });
+    m_dispatch.insert(1003, [] { Terminate(); });
+    m_dispatch.insert(70001, [this] { MDIClient()->tileSubWindows(); });
+    m_dispatch.insert(70002, [this] { MDIClient()->cascadeSubWindows(); });
+    m_dispatch.insert(70003, [this] {
+        int x = 0;
+        for (QMdiSubWindow* sub : MDIClient()->subWindowList())
+            if (sub->isMinimized()) {
+                sub->move(x, MDIClient()->viewport()->height() - sub->height());
+                x += sub->width();
+            }
+    });
+    m_dispatch.insert(8001, [this] {
+        if (!MDIClient()->activeSubWindow())
+            DoHelpCommand(HELP_CONTENTS);
+    });
+    m_dispatch.insert(8002, [this] { ShowManual(); });
+    m_dispatch.insert(8003, [this] { StartRemoteSupport(); });
+    m_dispatch.insert(8004, [this] { ShellOpen(this, kHomepage); });
+    m_dispatch.insert(8005, [this] { ShowAbout(); });
+}
+
+void TfrmMain::ActionList1Execute(QAction* action)
+{
+    const int tag = action->property("Tag").toInt();
+    const auto it = m_dispatch.constFind(tag);
+    if (it != m_dispatch.constEnd()) {
+        (*it)();
+        return;
+    }
+    MessageDlg(Format(QStringLiteral("Funktion in dieser Version nicht verfügbar. (Aktion %d)."), {tag}), mtError, mbOK);
+}
+
+void TfrmMain::ActionList1Update()
+{
+    for (QAction* action : Actions()) {
+        const bool enabled = action->property("Tag").toInt() != 10001 || loggedInLoginName() == QLatin1String("ADMIN");
+        if (action->isEnabled() != enabled)
+            action->setEnabled(enabled);
+    }
+}
+
+void TfrmMain::JvOutlookBar1ButtonClick(int index)
+{
+    if (index < 0 || index >= static_cast<int>(std::size(kOutlookButtons)))
+        return;
+    if (QAction* action = findChild<QAction*>(QString::fromLatin1(kOutlookButtons[index].action)))
+        action->trigger();
+}
+
+void TfrmMain::ChangeUser()
+{
+    while (!MDIClient()->subWindowList().isEmpty()) {
+        const qsizetype before = MDIClient()->subWindowList().size();
+        QMdiSubWindow* first = MDIClient()->subWindowList().first();
+        MDIClient()->setActiveSubWindow(first);
+        first->close();
+        ProcessMessages();
+        if (MDIClient()->subWindowList().size() >= before) {
+            MessageDlg(QStringLiteral("Bitte schließen Sie zuerst alle Fenster!"), mtInformation, mbOK);
+            return;
+        }
+    }
+    WMStartUp(1);
+}
+
+void TfrmMain::ShowManual()
+{
+    const QString dir = IncludeTrailingPathDelimiter(ExpandFileName(PathJoin(ProgramDir(), QStringLiteral("../Doc"))));
+    const QString file = dir + Format(QStringLiteral("Tolvex Hotel Basic %s.pdf"), {TConfigStatus::GetProductVersion()});
+    if (FileExists(file))
+        ShellExecute(this, QStringLiteral("open"), file, QString(), QString(), SW_SHOWNORMAL);
+    else
+        MessageDlg(QStringLiteral("Das Handbuch konnte nicht gefunden werden. Bitte wenden Sie sich an das Tolvex Hotel "
+                                  "Support-Team."),
+                   mtError, mbOK);
+}
+
+void TfrmMain::StartRemoteSupport()
+{
+    QString commonFiles;
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    if (reg.OpenKeyReadOnly(QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"))) {
+        try {
+            commonFiles = reg.ReadString(QStringLiteral("CommonFilesDir"));
+        } catch (...) {
+        }
+    }
+    const QString dir = IncludeTrailingPathDelimiter(PathJoin(commonFiles, QStringLiteral("Velmora/TeamViewer")));
+    QString program = dir + QStringLiteral("TeamViewerQS.exe");
+    if (!FileExists(program))
+        program = dir + QStringLiteral("TeamViewerQS_de.exe");
+    if (!commonFiles.isEmpty() && FileExists(program))
+        ShellExecute(this, QStringLiteral("open"), program, QString(), QString(), SW_SHOWNORMAL);
+    else
+        MessageDlg(QStringLiteral("Die Fernwartungssoftware konnte nicht gestartet werden. Bitte wenden Sie sich an das "
+                                  "Tolvex Hotel Support-Team."),
+                   mtError, mbOK);
+}
+
+void TfrmMain::ShowAbout()
+{
+    ShowInfoDialog(QString(), QString(), QString(), QString::number(DM ? DM->DBVersion : 0));
+}

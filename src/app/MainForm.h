@@ -1,0 +1,87 @@
+#pragma once
+// The main window: MDI parent of every list and master-data window, with the
+// menu, tool bar, outlook bar and status bar, the deferred start-up and the
+// dispatcher of all actions.
+#include <QMainWindow>
+#include <QHash>
+#include <exception>
+#include <functional>
+
+namespace Ui {
+class TfrmMain;
+}
+class QAction;
+class QMdiArea;
+class QTimer;
+class TFormStorage;
+class TOutlookBar;
+class TStatusBar;
+
+constexpr int HELP_CONTEXT = 1;
+constexpr int HELP_QUIT = 2;
+constexpr int HELP_CONTENTS = 3;
+constexpr int HELP_FINDER = 11;
+constexpr int HH_DISPLAY_TOC = 1;
+constexpr int HH_CLOSE_ALL = 18;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Components as the form declares them.
+    QMdiArea* MDIClient() const;
+    TStatusBar* StatusLine() const;
+    TOutlookBar* JvOutlookBar1() const;
+    QTimer* SysTimer = nullptr;
+    TFormStorage* JvFormStorage1 = nullptr;
+    QList<QAction*> Actions() const;
+    QAction* ActionByTag(int tag) const;
+
+    void FormCreate();
+    void SetMainFormCaption();
+    void UpdateStatusBar(bool force);
+    void WMStartUp(int wParam);
+    void AppException(const std::exception& e);
+    void AppIdle();
+    bool AppHelp(int command, qintptr data, bool& callHelp);
+    void DoHelpCommand(int command);
+    void ShowHint(const QString& hint);
+    void RegisterMenuRights();
+
+    void ActionList1Execute(QAction* action);
+    void ActionList1Update();
+    void JvOutlookBar1ButtonClick(int index);
+
+    // Entry routines of the actions.
+    void ChangeUser();
+    void ShowManual();
+    void StartRemoteSupport();
+    void ShowAbout();
+
+    // How long the start-up waits for the splash screen (ms).
+    static int SplashWaitMs;
+    // The help file: the program's name with ".chm" in the help folder.
+    static QString HelpFileName();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SysTimerTimer();
+    void FormClose();
+    void registerDispatch();
+    bool loginUser();
+    QString loggedInUserName() const;
+    QString loggedInLoginName() const;
+
+    Ui::TfrmMain* ui;
+    QHash<int, std::function<void()>> m_dispatch;
+    bool m_shownOnce = false;
+};
+
+extern TfrmMain* frmMain;

@@ -1,0 +1,34 @@
+// The program block.
+#include "Application.h"
+#include "ConfigStatus.h"
+#include "Cursors.h"
+#include "MainForm.h"
+#include "QuarnelWrapper.h"
+
+#include <QLibraryInfo>
+#include <QTranslator>
+
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationName(QStringLiteral("Tolvex Hotel"));
+    QTranslator qtGerman;
+    if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtGerman);
+
+    // Module initialisation, before any window.
+    InitConfigStatusModule();
+
+    Screen::SetCursor(crAppStart);
+    ShowSplash(30);
+    ProcessMessages();
+    auto* mainForm = new TfrmMain();
+    mainForm->showMaximized();
+    Screen::SetCursor(crDefault);
+    const int result = QApplication::exec();
+
+    delete mainForm; // frees the data module and closes the database
+    DoneConfigStatusModule();
+    return result;
+}

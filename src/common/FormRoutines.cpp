@@ -1,0 +1,233 @@
+#include "FormRoutines.h"
+#include "BitBtn.h"
+#include "Checked.h"
+#include "Cursors.h"
+#include "Exceptions.h"
+#include "FormStorage.h"
+#include "Paths.h"
+#include "Shell.h"
+#include "SpecialFolders.h"
+#include "VersionConstants.h"
+#include "VersionInfo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QScreen>
+
+namespace {
+
+void placeDialog(QDialog* dialog, QWidget* owner, TPosition position)
+{
+    dialog->adjustSize();
+    QRect area;
+    if (position == poOwnerFormCenter && owner)
+        area = owner->window()->frameGeometry();
+    else if (position == poScreenCenter || position == poOwnerFormCenter)
+        area = dialog->screen() ? dialog->screen()->availableGeometry() : QRect();
+    if (area.isValid())
+        dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+} // namespace
+
+int ShowModalForm(QWidget* owner, const std::function<QDialog*(QWidget*)>& create, TPosition position)
+{
+    const TCursor saved = Screen::Cursor();
+    QPointer<QDialog> dialog;
+    try {
+        Screen::SetCursor(crHourGlass);
+        dialog = create(owner);
+        Screen::SetCursor(saved);
+        placeDialog(dialog, owner, position);
+        const int result = dialog->exec();
+        dialog->deleteLater();
+        Screen::SetCursor(saved);
+        return result;
+    } catch (...) {
+        if (dialog)
+            dialog->deleteLater();
+        Screen::SetCursor(saved);
+        throw;
+    }
+}
+
+QMdiSubWindow* FindMDIChild(QMdiArea* mainForm, const char* className)
+{
+    if (!mainForm)
+        return nullptr;
+    const QList<QMdiSubWindow*> windows = mainForm->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow* sub : windows) {
+        QWidget* form = sub->widget();
+        if (form && qstrcmp(form->metaObject()->className(), className) == 0)
+            return sub;
+    }
+    return nullptr;
+}
+
+void ShowMDIChild(QMdiArea* mainForm, const char* className, const std::function<QWidget*()>& create, bool modal,
+                  bool singleInstance)
+{
+    if (modal)
+        singleInstance = true;
+    if (singleInstance) {
+        if (QMdiSubWindow* sub = FindMDIChild(mainForm, className)) {
+            if (sub->isMinimized())
+                sub->showNormal();
+            mainForm->setActiveSubWindow(sub);
+            sub->raise();
+            return;
+        }
+    }
+    QWidget* form = create();
+    if (modal) {
+        auto* dialog = qobject_cast<QDialog*>(form);
+        if (dialog) {
+            dialog->exec();
+        } else {
+            form->setWindowModality(Qt::ApplicationModal);
+            form->show();
+            while (form->isVisible())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        delete form;
+        return;
+    }
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = mainForm->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    sub->show();
+    mainForm->setActiveSubWindow(sub);
+}
+
+QWidget* AssignFormStorage(QWidget* form, TFormStorage* formStorage, TAppStorage* appStorage)
+{
+    formStorage->AppStorage = appStorage;
+    formStorage->Active = true;
+    return form;
+}
+
+void FitFormToButton(QWidget* form, const QWidget* button, int marginX, int marginY)
+{
+    const int w = checked::Add(checked::Add(button->x(), button->width()), marginX);
+    const int h = checked::Add(checked::Add(button->y(), button->height()), marginY);
+    form->resize(w, h);
+}
+
+void AlignButtonGlyph(TBitBtn* button, int margin, int column)
+{
+    button->SetMargin(margin);
+    if (button->Glyph().isNull())
+        return;
+    const int numGlyphs = std::max(1, button->NumGlyphs());
+    const int w = static_cast<int>(std::lrint(static_cast<double>(button->Glyph().width()) / numGlyphs));
+    const int d = checked::Sub(column, w) / 2; // truncates toward zero
+    button->SetMargin(checked::Add(button->Margin(), d));
+    button->SetSpacing(checked::Add(button->Spacing(), d));
+}
+
+void SendMailTo(QWidget* wnd, const QString& address)
+{
+    ShellExecute(wnd, QStringLiteral("open"), QStringLiteral("mailto:") + address.trimmed(), QString(), QString(), SW_SHOWNORMAL);
+}
+
+void ShellOpen(QWidget* wnd, const QString& target)
+{
+    ShellExecute(wnd, QStringLiteral("open"), target.trimmed(), QString(), QString(), SW_SHOWNORMAL);
+}
+
+int BoolToInt(bool b)
+{
+    return b ? 1 : 0;
+}
+
+bool IntToBool(int i)
+{
+    return i != 0;
+}
+
+double Percent(double total, double part)
+{
+    if (total == 0.0)
+        return 0.0;
+    return part / total * 100.0;
+}
+
+void RegisterProgramVersionInfo()
+{
+    SetFileVersionInfo(ProgramFilePath(), {QStringLiteral(HOTEL_COMPANY_NAME), QStringLiteral(HOTEL_FILE_DESCRIPTION),
+                                           QStringLiteral(HOTEL_FILE_VERSION), QStringLiteral(HOTEL_INTERNAL_NAME),
+                                           QStringLiteral(HOTEL_LEGAL_COPYRIGHT), QStringLiteral(HOTEL_ORIGINAL_FILENAME),
+                                           QStringLiteral(HOTEL_PRODUCT_NAME), QStringLiteral(HOTEL_PRODUCT_VERSION)});
+}
+
+QString GetVersionInfoString(const QString& fileName, int index)
+{
+    if (index < 0 || index >= VersionInfoKeys().size())
+        return QString();
+    return QueryFileVersionValue(fileName, QStringLiteral("040704E4"), VersionInfoKeys().at(index));
+}
+
+bool IsIntegerField(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsBooleanField(TFieldType type)
+{
+    return type == TFieldType::ftBoolean;
+}
+
+bool IsNumericField(TFieldType type)
+{
+    return IsIntegerField(type) || type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftBCD;
+}
+
+bool IsTextField(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::ftString:
+    case TFieldType::ftBlob:
+    case TFieldType::ftMemo:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString:
+    case TFieldType::ftGuid:
+    case TFieldType::ftWideMemo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsDateTimeField(TFieldType type)
+{
+    return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime;
+}
+
+QString CreateTempFileName(const QString& prefix)
+{
+    const QString dir = GetTempDirectory();
+    const QString head = prefix.left(3);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const quint32 unique = QRandomGenerator::global()->bounded(1u, 0xFFFFu);
+        const QString path = dir + head + QString::number(unique, 16).toUpper() + QStringLiteral(".tmp");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+    }
+    throw EInOutError(QStringLiteral("Es konnte keine temporäre Datei im Ordner %1 angelegt werden.").arg(dir));
+}

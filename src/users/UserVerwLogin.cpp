@@ -1,0 +1,56 @@
+#include "UserVerwLogin.h"
+
+#include "ui_UserVerwLogin.h"
+
+#include "CapitalsValidator.h"
+#include "Dialogs.h"
+#include "UserPassword.h"
+#include "UserVerw.h"
+
+#include <QCoreApplication>
+
+namespace {
+// Compared against when the user is unknown or locked, so that every refusal takes as long.
+const QString kNoUserHash = QStringLiteral("$1....AAAAAAAAAAAAAA");
+} // namespace
+
+TUserVerwLoginDlg::TUserVerwLoginDlg(QWidget* owner, TUsers& users)
+    : QDialog(owner), ui(std::make_unique<Ui::TUserVerwLoginDlg>()), m_users(users)
+{
+    ui->setupUi(this);
+    ui->edUser->setValidator(new TCapitalsValidator(ui->edUser));
+    ui->edPassword->setValidator(new TCapitalsValidator(ui->edPassword));
+    ui->edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    ui->edUser->setFocus();
+}
+
+TUserVerwLoginDlg::~TUserVerwLoginDlg() = default;
+
+void TUserVerwLoginDlg::on_pbOk_clicked()
+{
+    TUser* user = m_users.FindUser(ui->edUser->text());
+    const bool candidate = user && !user->Locked;
+    const bool passwordOk = userpassword::VerifyPassword(candidate ? user->Password : kNoUserHash, ui->edPassword->text());
+    if (candidate && passwordOk) {
+        m_user = user;
+        accept();
+        return;
+    }
+    MessageDlg(QStringLiteral("Falsche Eingabe. Bitte überprüfen Sie Ihren Benutzernamen und Ihr Passwort."), mtError, mbOK);
+}
+
+void TUserVerwLoginDlg::on_pbCancel_clicked()
+{
+    m_user = nullptr;
+    reject();
+}
+
+TUser* ShowLoginDialog(QWidget* owner, TUsers& users)
+{
+    TUserVerwLoginDlg dlg(owner, users);
+    // Lets the windows below finish painting before the dialog takes over.
+    QCoreApplication::processEvents();
+    if (dlg.exec() != QDialog::Accepted)
+        return nullptr;
+    return dlg.User();
+}

@@ -1,0 +1,206 @@
+#include "BitBtn.h"
+#include "Cursors.h"
+#include "Exceptions.h"
+#include "FormRoutines.h"
+#include "Paths.h"
+#include "Shell.h"
+#include "VersionInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <climits>
+
+class TfrmListA : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmListA(QWidget* parent = nullptr) : QWidget(parent) { ++created; }
+    static inline int created = 0;
+};
+
+class TfrmListB : public TfrmListA {
+    Q_OBJECT
+public:
+    explicit TfrmListB(QWidget* parent = nullptr) : TfrmListA(parent) {}
+};
+
+class TdlgProbe : public QDialog {
+    Q_OBJECT
+public:
+    explicit TdlgProbe(QWidget* parent) : QDialog(parent)
+    {
+        cursorSeen = Screen::Cursor();
+        QTimer::singleShot(0, this, [this] { done(42); });
+    }
+    static inline TCursor cursorSeen = crDefault;
+};
+
+class TdlgFailing : public QDialog {
+    Q_OBJECT
+public:
+    explicit TdlgFailing(QWidget* parent) : QDialog(parent) { throw Exception("kaputt"); }
+};
+
+TEST(FormRoutines, PercentPutsTheDivisorFirst)
+{
+    struct Case {
+        double total, part, expected;
+    } cases[] = {{0, 5, 0}, {4, 1, 25}, {200, 50, 25}, {-4, 1, -25}, {3, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(Percent(c.total, c.part), c.expected) << c.total << "," << c.part;
+}
+
+TEST(FormRoutines, BoolIntConversions)
+{
+    EXPECT_EQ(BoolToInt(true), 1);
+    EXPECT_EQ(BoolToInt(false), 0);
+    EXPECT_TRUE(IntToBool(-3));
+    EXPECT_FALSE(IntToBool(0));
+}
+
+TEST(FormRoutines, FitFormToButtonUsesLowerRightCorner)
+{
+    QWidget form;
+    QPushButton button(&form);
+    button.setGeometry(200, 150, 75, 25);
+    FitFormToButton(&form, &button, 8, 8);
+    EXPECT_EQ(form.width(), 283);
+    EXPECT_EQ(form.height(), 183);
+    EXPECT_THROW(FitFormToButton(&form, &button, INT_MAX, 8), EIntOverflow);
+}
+
+TEST(FormRoutines, AlignButtonGlyphCentresInColumn)
+{
+    TBitBtn noGlyph;
+    AlignButtonGlyph(&noGlyph, 8, 16);
+    EXPECT_EQ(noGlyph.Margin(), 8);
+    EXPECT_EQ(noGlyph.Spacing(), 4);
+
+    struct Case {
+        int glyphWidth, numGlyphs, margin, spacing;
+    } cases[] = {
+        {32, 2, 8, 4},   // 16 wide: centred already
+        {10, 1, 11, 7},  // (16-10)/2 = 3
+        {21, 1, 6, 2},   // (16-21)/2 = -2 (toward zero): left of the margin, shorter spacing
+    };
+    for (const Case& c : cases) {
+        TBitBtn button;
+        QPixmap glyph(c.glyphWidth, 16);
+        glyph.fill(Qt::red);
+        button.SetGlyph(glyph, c.numGlyphs);
+        AlignButtonGlyph(&button, 8, 16);
+        EXPECT_EQ(button.Margin(), c.margin) << c.glyphWidth;
+        EXPECT_EQ(button.Spacing(), c.spacing) << c.glyphWidth;
+    }
+}
+
+TEST(FormRoutines, ShowMDIChildKeepsOneInstancePerExactClass)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    TfrmListA::created = 0;
+    ShowMDIChild<TfrmListA>(&area, false, true);
+    ShowMDIChild<TfrmListB>(&area, false, true); // a subclass is another class
+    ASSERT_EQ(area.subWindowList().size(), 2);
+    QMdiSubWindow* first = FindMDIChild(&area, "TfrmListA");
+    ASSERT_NE(first, nullptr);
+    first->showMinimized();
+    area.setActiveSubWindow(FindMDIChild(&area, "TfrmListB"));
+
+    ShowMDIChild<TfrmListA>(&area, false, true);
+    EXPECT_EQ(area.subWindowList().size(), 2);
+    EXPECT_EQ(TfrmListA::created, 2);
+    EXPECT_EQ(area.activeSubWindow(), first);
+    EXPECT_FALSE(first->isMinimized());
+
+    ShowMDIChild<TfrmListA>(&area, false, false); // not single instance: a second one
+    EXPECT_EQ(area.subWindowList().size(), 3);
+}
+
+TEST(FormRoutines, ShowModalFormReleasesAndRestoresCursor)
+{
+    QWidget owner;
+    Screen::SetCursor(crDefault);
+    EXPECT_EQ(ShowModalForm<TdlgProbe>(&owner), 42);
+    EXPECT_EQ(TdlgProbe::cursorSeen, crHourGlass);
+    EXPECT_EQ(Screen::Cursor(), crDefault);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(owner.findChildren<QDialog*>().isEmpty());
+
+    EXPECT_THROW(ShowModalForm<TdlgFailing>(&owner), Exception);
+    EXPECT_EQ(Screen::Cursor(), crDefault);
+}
+
+TEST(FormRoutines, MailAndShellOpenTrimTheTarget)
+{
+    QList<ShellRequest> seen;
+    SetShellHandler([&](const ShellRequest& r) {
+        seen << r;
+        return true;
+    });
+    SendMailTo(nullptr, "  gast@example.org ");
+    ShellOpen(nullptr, " https://example.org ");
+    SetShellHandler({});
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].file, "mailto:gast@example.org");
+    EXPECT_EQ(seen[0].verb, "open");
+    EXPECT_EQ(seen[0].show, SW_SHOWNORMAL);
+    EXPECT_EQ(seen[1].file, "https://example.org");
+}
+
+TEST(FormRoutines, VersionInfoOfTheProgramFile)
+{
+    RegisterProgramVersionInfo();
+    EXPECT_EQ(GetVersionInfoString(ProgramFilePath(), 6), "Tolvex Hotel Basic");
+    EXPECT_FALSE(GetVersionInfoString(ProgramFilePath(), 7).isEmpty());
+    EXPECT_EQ(GetVersionInfoString(ProgramFilePath(), 8), "");
+    EXPECT_EQ(GetVersionInfoString("/no/such/file", 6), "");
+    SetFileVersionInfo("/tmp/partial", {"Maker"});
+    EXPECT_EQ(GetVersionInfoString("/tmp/partial", 0), "Maker");
+    EXPECT_EQ(GetVersionInfoString("/tmp/partial", 6), "");
+}
+
+TEST(FormRoutines, FieldTypeClasses)
+{
+    using T = TFieldType;
+    struct Case {
+        T type;
+        bool integer, boolean, numeric, text, dateTime;
+    } cases[] = {
+        {T::ftInteger, true, false, true, false, false},   {T::ftAutoInc, true, false, true, false, false},
+        {T::ftLargeint, true, false, true, false, false},  {T::ftBoolean, false, true, false, false, false},
+        {T::ftCurrency, false, false, true, false, false}, {T::ftFloat, false, false, true, false, false},
+        {T::ftString, false, false, false, true, false},   {T::ftMemo, false, false, false, true, false},
+        {T::ftDate, false, false, false, false, true},     {T::ftDateTime, false, false, false, false, true},
+        {T::ftTimeStamp, false, false, false, false, false}, {T::ftBytes, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const int i = static_cast<int>(c.type);
+        EXPECT_EQ(IsIntegerField(c.type), c.integer) << i;
+        EXPECT_EQ(IsBooleanField(c.type), c.boolean) << i;
+        EXPECT_EQ(IsNumericField(c.type), c.numeric) << i;
+        EXPECT_EQ(IsTextField(c.type), c.text) << i;
+        EXPECT_EQ(IsDateTimeField(c.type), c.dateTime) << i;
+    }
+}
+
+TEST(FormRoutines, CreateTempFileNameMakesAnEmptyFile)
+{
+    const QString a = CreateTempFileName("export");
+    const QString b = CreateTempFileName("export");
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(ExtractFileName(a).startsWith("exp"));
+    EXPECT_TRUE(QFileInfo(a).exists());
+    EXPECT_EQ(QFileInfo(a).size(), 0);
+}
+
+#include "FormRoutinesTests.moc"

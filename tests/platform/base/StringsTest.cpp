@@ -1,0 +1,88 @@
+#include "QStringPrint.h"
+#include "SysUtils.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+int sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+TEST(Strings, TrimRemovesBlanksAndControlCharacters)
+{
+    const QString s = QStringLiteral(" \t abc \r\n");
+    EXPECT_EQ(Trim(s), QStringLiteral("abc"));
+    EXPECT_EQ(TrimLeft(s), QStringLiteral("abc \r\n"));
+    EXPECT_EQ(TrimRight(s), QStringLiteral(" \t abc"));
+    EXPECT_EQ(Trim(QString::fromLatin1("\x01" "a b\x1f")), QStringLiteral("a b"));
+    EXPECT_EQ(Trim(QStringLiteral("   ")), QString());
+    EXPECT_EQ(Trim(QString()), QString());
+    EXPECT_EQ(Trim(QStringLiteral("\u00A0x\u00A0")), QStringLiteral("\u00A0x\u00A0")); // only chars up to the blank
+}
+
+TEST(Strings, AnsiCompareTextIsGermanAndCaseInsensitive)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {
+        {"abc", "ABC", 0},        {"ÄPFEL", "äpfel", 0},     {"a", "b", -1},
+        {"Äpfel", "apfel", 1},    {"Äpfel", "Apfelz", -1},   {"Äb", "Ac", -1},
+        {"Ärger", "Bäcker", -1},  {"Öl", "Ol", 1},           {"Öl", "Om", -1},
+        {"Müller", "Mueller", 1}, {"Müller", "Mullerz", -1}, {"Straße", "STRASSE", 1},
+        {"Straße", "Strasse1", -1}, {"zebra", "Äpfel", 1},   {"", "a", -1},
+        {"Übel", "ubel", 1},      {"übel", "Uhr", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+        EXPECT_EQ(sign(AnsiCompareText(a, b)), c.expected);
+        EXPECT_EQ(sign(AnsiCompareText(b, a)), -c.expected);
+    }
+
+    QStringList names = {"Bach", "Ärger", "Arm", "Apfel", "Zorn", "ähnlich", "Ahorn"};
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return AnsiCompareText(a, b) < 0; });
+    EXPECT_EQ(names, QStringList({"ähnlich", "Ahorn", "Apfel", "Ärger", "Arm", "Bach", "Zorn"}));
+}
+
+TEST(Strings, SameTextAndCase)
+{
+    EXPECT_TRUE(SameText(QStringLiteral("abc"), QStringLiteral("ABC")));
+    EXPECT_TRUE(SameText(QStringLiteral("Ä"), QStringLiteral("ä")));
+    EXPECT_FALSE(SameText(QStringLiteral("a"), QStringLiteral("ä")));
+    EXPECT_FALSE(SameText(QStringLiteral("ss"), QStringLiteral("ß")));
+    EXPECT_EQ(AnsiUpperCase(QStringLiteral("grüße")), QStringLiteral("GRÜSSE"));
+    EXPECT_EQ(AnsiLowerCase(QStringLiteral("ÄÖÜ")), QStringLiteral("äöü"));
+}
+
+TEST(Strings, QuotingAndDequoting)
+{
+    EXPECT_EQ(QuotedStr(QStringLiteral("O'Neil")), QStringLiteral("'O''Neil'"));
+    EXPECT_EQ(QuotedStr(QString()), QStringLiteral("''"));
+    const struct {
+        const char* text;
+        char quote;
+        const char* expected;
+    } cases[] = {
+        {"'O''Neil'", '\'', "O'Neil"},
+        {"\"C:/Daten/\"", '"', "C:/Daten/"},
+        {"abc", '"', "abc"},
+        {"\"abc", '"', "\"abc"},
+        {"\"\"", '"', ""},
+        {"\"a\"b", '"', "a"},
+        {"'abc'", '"', "'abc'"},
+        {"", '"', ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(AnsiDequotedStr(QString::fromUtf8(c.text), QLatin1Char(c.quote)), QString::fromUtf8(c.expected));
+    }
+    EXPECT_EQ(AnsiDequotedStr(QuotedStr(QStringLiteral("it's")), QLatin1Char('\'')), QStringLiteral("it's"));
+}
+
+} // namespace

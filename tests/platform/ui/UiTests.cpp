@@ -1,0 +1,153 @@
+#include "Application.h"
+#include "Cursors.h"
+#include "Dialogs.h"
+#include "Exceptions.h"
+#include "FormStorage.h"
+#include "MessageEvent.h"
+#include "Registry.h"
+#include "StatusBar.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+TEST(MessageDlg, GermanCaptionsAndLineBreaks)
+{
+    testing_support::ScriptedMessages messages;
+    messages.Answer(mrYes).Answer(mrOk);
+    EXPECT_EQ(MessageDlg("Zeile 1\r\rZeile 3", mtConfirmation, mbYesNo), mrYes);
+    EXPECT_EQ(MessageDlg("Fehler", mtError, mbOK), mrOk);
+    ASSERT_EQ(messages.Shown().size(), 2);
+    EXPECT_EQ(messages.Shown()[0].text, "Zeile 1\n\nZeile 3");
+    EXPECT_EQ(messages.Shown()[0].caption, "Bestätigen");
+    EXPECT_EQ(messages.Shown()[0].buttons, mbYesNo);
+    EXPECT_EQ(messages.Shown()[1].caption, "Fehler");
+}
+
+TEST(MessageDlg, RealBoxAnswersWithModalResult)
+{
+    // The real box, clicked by a timer: the German button texts map back to the results.
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == "&Nein")
+                b->click();
+    });
+    EXPECT_EQ(MessageDlg("Wirklich?", mtConfirmation, mbYesNoCancel), mrNo);
+}
+
+TEST(Cursor, GuardRestoresThePreviousCursor)
+{
+    Screen::SetCursor(crDefault);
+    {
+        TCursorGuard guard(crHourGlass);
+        EXPECT_EQ(Screen::Cursor(), crHourGlass);
+        {
+            TCursorGuard inner(crSQLWait);
+            EXPECT_EQ(Screen::Cursor(), crSQLWait);
+        }
+        EXPECT_EQ(Screen::Cursor(), crHourGlass);
+    }
+    EXPECT_EQ(Screen::Cursor(), crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(Application, ExceptionsFromHandlersReachTheHook)
+{
+    auto* app = TApplication::Instance();
+    ASSERT_NE(app, nullptr);
+    struct Thrower : QObject {
+        bool abort = false;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::User) {
+                if (abort)
+                    Abort();
+                throw EDatabaseError("Datensatz gesperrt");
+            }
+            return QObject::event(e);
+        }
+    } thrower;
+    QStringList seen;
+    app->OnException = [&](const std::exception& e) { seen << static_cast<const Exception&>(e).Message(); };
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&thrower);
+    thrower.abort = true;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&thrower);
+    app->OnException = nullptr;
+    EXPECT_EQ(seen, QStringList({"Datensatz gesperrt"}));
+}
+
+TEST(FormStorage, PlacementSurvivesAWindow)
+{
+    TAppStorage store("\\Software\\Velmora\\Tolvex Hotel\\2012\\Forms\\");
+    {
+        QWidget form;
+        TFormStorage storage(&form, "TestForm\\");
+        storage.AppStorage = &store;
+        storage.Active = true;
+        form.show();
+        form.setGeometry(100, 120, 333, 222);
+        form.close();
+    }
+    QWidget form;
+    TFormStorage storage(&form, "TestForm\\");
+    storage.AppStorage = &store;
+    storage.Active = true;
+    form.show();
+    EXPECT_EQ(form.size(), QSize(333, 222));
+
+    TRegistry reg;
+    EXPECT_TRUE(reg.OpenKeyReadOnly("\\Software\\Velmora\\Tolvex Hotel\\2012\\Forms\\TestForm\\"));
+
+    QWidget inactive;
+    TFormStorage off(&inactive, "Other\\");
+    off.AppStorage = &store;
+    inactive.show();
+    inactive.close();
+    EXPECT_FALSE(reg.KeyExists("\\Software\\Velmora\\Tolvex Hotel\\2012\\Forms\\Other"));
+}
+
+TEST(StatusBar, PanelsHaveFixedWidths)
+{
+    TStatusBar bar;
+    bar.SetPanelCount(3, 100);
+    EXPECT_EQ(bar.PanelCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bar.PanelWidth(i), 100);
+    bar.SetPanelText(1, "Anna");
+    bar.SetPanelWidth(1, 70);
+    EXPECT_EQ(bar.PanelText(1), "Anna");
+    EXPECT_EQ(bar.PanelWidth(1), 70);
+    EXPECT_THROW(bar.PanelText(3), ERangeError);
+}
+
+TEST(MessageEvent, PostAndSend)
+{
+    struct Receiver : QObject {
+        QList<QPair<int, qintptr>> got;
+        bool event(QEvent* e) override
+        {
+            if (e->type() >= QEvent::User) {
+                auto* m = static_cast<TMessageEvent*>(e);
+                got.append({m->Msg(), m->WParam});
+                m->Result = 7;
+                return true;
+            }
+            return QObject::event(e);
+        }
+    } receiver;
+    PostMessage(&receiver, WM_USER + 901, 1);
+    EXPECT_TRUE(receiver.got.isEmpty());
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(SendMessage(&receiver, WM_USER + 1, 2), 7);
+    ASSERT_EQ(receiver.got.size(), 2);
+    EXPECT_EQ(receiver.got[0], qMakePair(WM_USER + 901, qintptr(1)));
+    EXPECT_EQ(receiver.got[1], qMakePair(WM_USER + 1, qintptr(2)));
+}
