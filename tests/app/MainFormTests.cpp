@@ -1,0 +1,214 @@
+#include "ConfigStatus.h"
+#include "Datenbank.h"
+#include "MainForm.h"
+#include "OutlookBar.h"
+#include "Paths.h"
+#include "QuarnelWrapper.h"
+#include "Shell.h"
+#include "StatusBar.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QCloseEvent>
+#include <QToolBar>
+#include <QToolButton>
+
+using testing_support::ScriptedMessages;
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitConfigStatusModule();
+        SetQuarnelLibraryPath(testing_support::NewTempDir("nolib") + "/libquarnel.so");
+        TfrmMain::SplashWaitMs = 0;
+    }
+    void TearDown() override
+    {
+        DoneConfigStatusModule();
+        SetQuarnelLibraryPath(QString());
+        SetShellHandler({});
+    }
+
+    // Runs the message loop until the condition holds (or a generous limit passes).
+    template <class Pred>
+    static bool waitFor(Pred pred, int ms = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < ms)
+            QTest::qWait(10);
+        return pred();
+    }
+};
+
+} // namespace
+
+TEST_F(MainFormTest, HasMenusToolBarOutlookBarAndStatusBar)
+{
+    ScriptedMessages messages;
+    TfrmMain form;
+    QStringList menus;
+    for (QAction* a : form.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, QStringList({"Programm", "Buchungen", "Stammdaten", "Auswertung", "Extras", "Einstellungen", "Fenster", "Hilfe"}));
+    EXPECT_EQ(form.JvOutlookBar1()->PageCaption(0), "Module");
+    QStringList buttons;
+    for (int i = 0; i < form.JvOutlookBar1()->ButtonCount(0); ++i)
+        buttons << form.JvOutlookBar1()->Button(0, i)->text();
+    EXPECT_EQ(buttons, QStringList({"Buchungen", "Check-In", "Check-Out", "Belegungsplan", "Leistungen", "Rechnungen", "Statistik"}));
+    EXPECT_EQ(form.StatusLine()->PanelCount(), 3);
+    EXPECT_EQ(form.SysTimer->interval(), 1000);
+    EXPECT_FALSE(form.SysTimer->isActive());
+    auto* toolbar = form.findChild<QToolBar*>("ToolBar1");
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->actions().first()->objectName(), "acKunden");
+    EXPECT_EQ(toolbar->actions().last()->objectName(), "acExit");
+    QAction* exitAction = form.ActionByTag(1003);
+    ASSERT_NE(exitAction, nullptr);
+    EXPECT_EQ(exitAction->toolTip(), "Programm beenden");
+    EXPECT_EQ(exitAction->statusTip(), "Diese Anwendung beenden");
+}
+
+TEST_F(MainFormTest, StatusBarGivesTheRestToTheHintPanel)
+{
+    ScriptedMessages messages;
+    messages.Answer(mrOk); // the start-up reports the missing data directory
+    TfrmMain form;
+    form.StatusLine()->TextWidth = [](const QString& text) { return static_cast<int>(text.size()) * 10; };
+    form.resize(900, 600);
+    form.show();
+    form.UpdateStatusBar(true);
+    const QString today = FormatDateTime("ddddd", Date());
+    EXPECT_EQ(form.StatusLine()->PanelText(2), today);
+    EXPECT_EQ(form.StatusLine()->PanelWidth(2), today.size() * 10 + 30);
+    EXPECT_EQ(form.StatusLine()->PanelWidth(1), 30); // nobody logged in: empty panel
+    EXPECT_EQ(form.StatusLine()->PanelWidth(0), form.StatusLine()->width() - (today.size() * 10 + 30) - 30 - 30);
+
+    // Resizing changes only the hint panel.
+    const int before = form.StatusLine()->PanelWidth(0);
+    form.resize(1100, 600);
+    QTest::qWait(20);
+    EXPECT_EQ(form.StatusLine()->PanelWidth(2), today.size() * 10 + 30);
+    EXPECT_GT(form.StatusLine()->PanelWidth(0), before);
+    form.close();
+}
+
+TEST_F(MainFormTest, FailedOpeningIsReportedAndClosesTheProgram)
+{
+    CfgStatus->DatabaseDir = testing_support::NewTempDir("empty") + "/";
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    QPointer<TfrmMain> form = new TfrmMain();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    EXPECT_NE(DM->OpenError, 0);
+    const QString initialCaption = form->windowTitle();
+    form->show();
+    EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
+    ASSERT_EQ(messages.Shown().size(), 1);
+    EXPECT_TRUE(messages.Shown()[0].text.startsWith("Fehler beim Öffnen der Datenbank! Dateien sind fehlerhaft oder das "
+                                                    "Datenverzeichnis ist falsch gesetzt.\n\nCode("));
+    EXPECT_EQ(messages.Shown()[0].type, mtError);
+    EXPECT_EQ(DM, nullptr);
+}
+
+TEST_F(MainFormTest, SplashWaitKeepsTheWindowDisabled)
+{
+    TfrmMain::SplashWaitMs = 300;
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    TfrmMain form;
+    ShowSplash(30); // the library is missing: the wait lasts the full time
+    bool disabledDuringWait = false;
+    QTimer::singleShot(100, [&] { disabledDuringWait = !form.isEnabled(); });
+    QElapsedTimer t;
+    t.start();
+    form.WMStartUp(0);
+    EXPECT_GE(t.elapsed(), 300);
+    EXPECT_TRUE(disabledDuringWait);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(SplashShown());
+
+    // Without the splash mark the wait is skipped; a restart never waits.
+    messages.Answer(mrOk).Answer(mrOk);
+    t.restart();
+    form.WMStartUp(0);
+    ShowSplash(30);
+    form.WMStartUp(1);
+    EXPECT_LT(t.elapsed(), 300);
+    EXPECT_TRUE(SplashShown());
+    CloseSplash();
+}
+
+TEST_F(MainFormTest, UnknownActionTagsShowTheNotAvailableText)
+{
+    ScriptedMessages messages;
+    TfrmMain form;
+    messages.Answer(mrOk);
+    form.JvOutlookBar1ButtonClick(6); // Statistik
+    ASSERT_EQ(messages.Texts(), QStringList({"Funktion in dieser Version nicht verfügbar. (Aktion 40001)."}));
+    form.JvOutlookBar1ButtonClick(7); // no such button: nothing
+    EXPECT_EQ(messages.Shown().size(), 1);
+}
+
+TEST_F(MainFormTest, HelpManualAndRemoteSupport)
+{
+    ScriptedMessages messages;
+    QList<ShellRequest> shell;
+    SetShellHandler([&](const ShellRequest& r) {
+        shell << r;
+        return true;
+    });
+    TfrmMain form;
+    // Help file missing: nothing happens.
+    form.ActionByTag(8001)->trigger();
+    EXPECT_TRUE(shell.isEmpty());
+    ForceDirectories(CfgStatus->HelpDir);
+    QFile help(TfrmMain::HelpFileName());
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    form.ActionByTag(8001)->trigger();
+    ASSERT_EQ(shell.size(), 1);
+    EXPECT_EQ(shell[0].file, TfrmMain::HelpFileName());
+    // With a window active, F1 does nothing.
+    auto* child = new QWidget;
+    form.MDIClient()->addSubWindow(child)->show();
+    form.MDIClient()->setActiveSubWindow(form.MDIClient()->subWindowList().first());
+    form.ActionByTag(8001)->trigger();
+    EXPECT_EQ(shell.size(), 1);
+    QFile::remove(TfrmMain::HelpFileName());
+
+    messages.Answer(mrOk).Answer(mrOk);
+    form.ShowManual();
+    form.StartRemoteSupport();
+    EXPECT_EQ(messages.Texts(),
+              QStringList({"Das Handbuch konnte nicht gefunden werden. Bitte wenden Sie sich an das Tolvex Hotel Support-Team.",
+                           "Die Fernwartungssoftware konnte nicht gestartet werden. Bitte wenden Sie sich an das Tolvex Hotel "
+                           "Support-Team."}));
+}
+
+TEST_F(MainFormTest, ChangeUserStopsAtAWindowThatRefusesToClose)
+{
+    struct Stubborn : QWidget {
+        void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    };
+    ScriptedMessages messages;
+    TfrmMain form;
+    form.MDIClient()->addSubWindow(new Stubborn)->show();
+    messages.Answer(mrOk);
+    form.ChangeUser();
+    EXPECT_EQ(messages.Texts(), QStringList({"Bitte schließen Sie zuerst alle Fenster!"}));
+}
