@@ -1,6 +1,57 @@
 #include "DBConfig.h"
+#include "ui_DBConfig.h"
 
-bool ShowDBConfig(QWidget*, bool)
+#include "ConfigStatus.h"
+#include "Datenbank.h"
+#include "Dialogs.h"
+#include "FormRoutines.h"
+#include "Paths.h"
+
+TDlgDBConfig::TDlgDBConfig(QWidget* owner, bool hideReportPage)
+    : QDialog(owner), ui(new Ui::TDlgDBConfig), m_reportPageVisible(!hideReportPage)
 {
-    return false;
+    ui->setupUi(this);
+    FitFormToButton(this, ui->pbCancel, 8, 8);
+    if (hideReportPage)
+        ui->PageControl1->removeTab(ui->PageControl1->indexOf(ui->tsReport));
+    ui->PageControl1->setCurrentIndex(0);
+    m_oldReportsDir = CfgStatus->ReportsDir;
+    m_oldDatabaseDir = CfgStatus->DatabaseDir;
+    ui->edDatabase->SetText(m_oldDatabaseDir);
+    ui->edDatabase->InitialDir = m_oldDatabaseDir;
+    ui->edReport->SetText(m_oldReportsDir);
+    ui->edReport->InitialDir = m_oldReportsDir;
+    connect(ui->pbCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TDlgDBConfig::~TDlgDBConfig()
+{
+    delete ui;
+}
+
+void TDlgDBConfig::on_pbOk_clicked()
+{
+    const QString database = IncludeTrailingPathDelimiter(ui->edDatabase->Text().trimmed());
+    const QString report = IncludeTrailingPathDelimiter(ui->edReport->Text().trimmed());
+    if (database.compare(m_oldDatabaseDir, Qt::CaseInsensitive) != 0 && !DataDirectoryHasDatabase(database)) {
+        ui->PageControl1->setCurrentIndex(0);
+        MessageDlg(QStringLiteral("Bitte geben Sie ein gültiges Datenbankverzeichnis ein."), mtError, mbOK);
+        ui->edDatabase->setFocus();
+        return;
+    }
+    if (m_reportPageVisible && report.compare(m_oldReportsDir, Qt::CaseInsensitive) != 0 && !ForceDirectories(report)) {
+        ui->PageControl1->setCurrentWidget(ui->tsReport);
+        MessageDlg(QStringLiteral("Bitte geben Sie ein gültiges Reportverzeichnis ein."), mtError, mbOK);
+        ui->edReport->setFocus();
+        return;
+    }
+    CfgStatus->SetDatabaseDir(database);
+    CfgStatus->SetReportsDir(report);
+    accept();
+}
+
+bool ShowDBConfig(QWidget* owner, bool hideReportPage)
+{
+    return ShowModalForm(owner, [hideReportPage](QWidget* parent) { return new TDlgDBConfig(parent, hideReportPage); }) ==
+           QDialog::Accepted;
 }

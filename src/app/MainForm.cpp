@@ -16,11 +16,14 @@
 #include "Shell.h"
 #include "StatusBar.h"
 #include "SysUtils.h"
+#include "UserVerw.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
@@ -249,21 +252,60 @@ void TfrmMain::WMStartUp(int wParam)
 
 bool TfrmMain::loginUser()
 {
-    // Users and login join with the user management.
-    return false;
+    if (!DM || !DM->UserVerwaltung)
+        return false;
+    DM->UserVerwaltung->Login(this);
+    return DM->UserVerwaltung->CurrentUser != nullptr;
+}
+
+TUser* TfrmMain::currentUser() const
+{
+    return DM && DM->UserVerwaltung ? DM->UserVerwaltung->CurrentUser : nullptr;
 }
 
 QString TfrmMain::loggedInUserName() const
 {
-    return QString();
+    const TUser* user = currentUser();
+    return user ? user->Name : QString();
 }
 
 QString TfrmMain::loggedInLoginName() const
 {
-    return QString();
+    const TUser* user = currentUser();
+    return user ? user->User : QString();
 }
 
-void TfrmMain::RegisterMenuRights() {}
+void TfrmMain::RegisterMenuRights()
+{
+    bool changed = false;
+    for (QAction* item : menuBar()->actions())
+        RegisterMenuItemRight(item, changed);
+    if (changed) {
+        MessageDlg(QStringLiteral("Es wurden neue Menüpunkte hinzugefügt.Bitte überprüfen Sie die Benutzerrechte"),
+                   mtInformation, mbOK);
+        DM->UserVerwaltung->SortRights();
+        DM->UserVerwaltung->Save(CfgStatus->DatabaseDir);
+    }
+}
+
+void TfrmMain::RegisterMenuItemRight(QAction* item, bool& changed)
+{
+    if (item->isSeparator() || item->text() == QLatin1String("-"))
+        return;
+    if (QMenu* menu = item->menu()) {
+        for (QAction* sub : menu->actions())
+            RegisterMenuItemRight(sub, changed);
+        return;
+    }
+    // The entry's own tag, not its action's.
+    const int tag = item->property("MenuTag").toInt();
+    static const int kIgnored[] = {0, 910, 911, 912, 920, 921, 922, 990, 991, 999};
+    if (std::find(std::begin(kIgnored), std::end(kIgnored), tag) != std::end(kIgnored))
+        return;
+    const QString description = QString(item->text()).remove(QLatin1Char('&'));
+    if (AddRight(DM->UserVerwaltung->Users.Rights, QString::number(tag), description, true))
+        changed = true;
+}
 
 void TfrmMain::UpdateStatusBar(bool force)
 {
@@ -301,7 +343,7 @@ void TfrmMain::ShowHint(const QString& hint)
 
 void TfrmMain::AppException(const std::exception& e)
 {
-    TApplication::ShowException(e);
+    HandleDBEngineError(e);
 }
 
 void TfrmMain::AppIdle()

@@ -16,6 +16,7 @@ class QTimer;
 class TFormStorage;
 class TOutlookBar;
 class TStatusBar;
+class TUser;
 
 constexpr int HELP_CONTEXT = 1;
 constexpr int HELP_QUIT = 2;
@@ -49,6 +50,7 @@ public:
     void DoHelpCommand(int command);
     void ShowHint(const QString& hint);
     void RegisterMenuRights();
+    void RegisterMenuItemRight(QAction* item, bool& changed);
 
     void ActionList1Execute(QAction* action);
     void ActionList1Update();
@@ -76,6 +78,7 @@ private:
     void FormClose();
     void registerDispatch();
     bool loginUser();
+    TUser* currentUser() const;
     QString loggedInUserName() const;
     QString loggedInLoginName() const;
 

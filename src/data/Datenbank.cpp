@@ -1,35 +1,396 @@
 #include "Datenbank.h"
+#include "Application.h"
 #include "ConfigStatus.h"
+#include "DBTables.h"
+#include "Dialogs.h"
+#include "Messages.h"
+#include "Paths.h"
+#include "QuarnelWrapper.h"
+#include "SysUtils.h"
+#include "UserVerw.h"
 
 TDM* DM = nullptr;
+QPointer<QObject> BPWindowHandle;
+const QString SAbortText = QStringLiteral("Operation abgebrochen");
+
+std::function<TMwst*(TDM*)> TDM::CreateMwst;
+std::function<void(TMwst*)> TDM::FreeMwst;
+std::function<std::unique_ptr<INumberRanges>(TDM*)> TDM::CreateNumberRanges;
+std::function<void(TDM*)> TDM::LoadHotelSettings;
+
+namespace {
+
+// Until the number ranges are part of the program: the table must open, nothing is numbered.
+class TPlainNumberRanges : public INumberRanges {
+public:
+    explicit TPlainNumberRanges(TDatabase* db) : m_db(db) {}
+    bool Open() override
+    {
+        try {
+            TTable table;
+            table.SetDatabase(m_db);
+            table.SetTableName(QStringLiteral("Nummern.db"));
+            table.Open();
+            table.Close();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    bool AssignNumbers(TDataSet*) override { return true; }
+
+private:
+    TDatabase* m_db;
+};
+
+// Raises the silent abort with its text, as the opening records it.
+[[noreturn]] void abortOpening()
+{
+    throw EAbort(SAbortText);
+}
+
+QString messageOf(const std::exception& e)
+{
+    if (const auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+QList<TDataModuleFactory>& TDM::DataModuleFactories()
+{
+    static QList<TDataModuleFactory> factories;
+    return factories;
+}
+
+TTable* TDM::addTable(const char* component, const char* tableName)
+{
+    auto* table = new TTable(this);
+    table->setObjectName(QString::fromLatin1(component));
+    table->SetDatabaseName(QStringLiteral("dbHotel"));
+    table->SetTableName(QString::fromUtf8(tableName));
+    return table;
+}
 
 TDM::TDM(QObject* owner) : QObject(owner)
 {
-    if (CfgStatus)
-        ActiveDatabaseDir = CfgStatus->DatabaseDir;
+    setObjectName(QStringLiteral("DM"));
+    ConnectAllowed = false;
+    DB = std::make_unique<TDatabase>();
+    DB->setObjectName(QStringLiteral("DB"));
+    DB->SetDatabaseName(QStringLiteral("dbHotel"));
+    DB->BeforeConnect = [this](TDatabase* db) { DBBeforeConnect(db); };
+
+    tbAnrede = addTable("tbAnrede", "ANREDE.DB");
+    tbBelegung = addTable("tbBelegung", "BELEGUNG.DB");
+    tbBuchung = addTable("tbBuchung", "BUCHUNG.DB");
+    tbFirma = addTable("tbFirma", "FIRMA.DB");
+    tbKndAnsch = addTable("tbKndAnsch", "KNDANSCH.DB");
+    tbKredBank = addTable("tbKredBank", "KREDBANK.DB");
+    tbKunde = addTable("tbKunde", "KUNDE.DB");
+    tbLand = addTable("tbLand", "LAND.DB");
+    tbZusLeist = addTable("tbZusLeist", "Zusleist.db");
+    tbLeistTyp = addTable("tbLeistTyp", "LEISTTYP.DB");
+    tbRAnschr = addTable("tbRAnschr", "RANSCHR.DB");
+    tbWohnt = addTable("tbWohnt", "WOHNT.DB");
+    tbZimmer = addTable("tbZimmer", "ZIMMER.DB");
+    tbZimmTyp = addTable("tbZimmTyp", "ZIMMTYP.DB");
+    tbAusstatt = addTable("tbAusstatt", "Ausstatt.db");
+    tbStdLeist = addTable("tbStdLeist", "Stdleist.DB");
+    tbLstStd = addTable("tbLstStd", "LstStd.DB");
+    tbLstZus = addTable("tbLstZus", "LstZus.DB");
+    tbAbrArt = addTable("tbAbrArt", "AbrArt.DB");
+    tbRechnung = addTable("tbRechnung", "Rechnung.DB");
+    tbRechDet = addTable("tbRechDet", "RechDet.DB");
+    tbQVStatus = addTable("tbQVStatus", "QVStatus.DB");
+    setupFields();
+
+    for (TTable* numbered : {tbBuchung, tbKunde, tbRAnschr, tbWohnt, tbLstStd, tbLstZus, tbRechnung, tbRechDet})
+        numbered->BeforePost = [this](TDataSet* ds) { SetTableNum(ds); };
+
+    // DMCreate
+    DBVersion = 0;
+    OpenError = 0;
+    OpenErrorText.clear();
+    ActiveDatabaseDir = CfgStatus ? CfgStatus->DatabaseDir : QString();
+    IsOpen = false;
+    QuorvelEnabled = FileExists(ProgramDir() + QStringLiteral("quorvel.dat"));
+}
+
+void TDM::setupFields()
+{
+    // Components with persistent fields expose only those.
+    for (const char* name : {"Nummer", "Knd-Nr.", "Angetreten", "Abgereist", "Abgerechnet", "Abrech.-Datum", "Reserv.-Datum",
+                             "Anzahlung", "Bemerkung"})
+        tbBuchung->AddField(QString::fromUtf8(name));
+    tbBuchung->FieldByName(QStringLiteral("Abgerechnet"))->SetDisplayValues(QStringLiteral("Ja;Nein"));
+    tbBuchung->FieldByName(QStringLiteral("Reserv.-Datum"))->SetDisplayFormat(QStringLiteral("ddddd"));
+
+    for (const char* name : {"Nummer", "Bezeichnung", "Typ", "Etage", "Personen", "Ausstattung", "Normalpreis", "Saisonpreis",
+                             "Abrechnungsart", "Kosten pro Tag", "Aktiv", "Rechnungstext", "Bemerkung", "Normalpreis p.P.",
+                             "Saisonpreis p.P.", "StKz", "Netto"})
+        tbZimmer->AddField(QString::fromUtf8(name));
+    tbZimmer->FieldByName(QStringLiteral("Nummer"))->SetRequired(true);
+    tbZimmer->FieldByName(QStringLiteral("Typ"))->SetRequired(true);
+    tbZimmer->FieldByName(QStringLiteral("Typ"))->SetDisplayLabel(QStringLiteral("Kategorie"));
+    tbZimmer->FieldByName(QStringLiteral("Aktiv"))->SetDisplayValues(QStringLiteral("Ja;Nein"));
+
+    for (const char* name : {"Nummer", "Bezeichnung", "Intervall"})
+        tbAbrArt->AddField(QString::fromUtf8(name));
+
+    // Display formats of the tables that expose all their fields are set once they are open.
+    tbKunde->AfterOpen = [](TDataSet* ds) {
+        for (const char* name : {"Geb.-Datum", "Letzte Buchung"})
+            if (TField* f = ds->FindField(QString::fromUtf8(name)))
+                f->SetDisplayFormat(QStringLiteral("ddddd"));
+        if (TField* f = ds->FindField(QStringLiteral("Serienbrief")))
+            f->SetDisplayValues(QStringLiteral("Ja;Nein"));
+    };
+    tbFirma->AfterOpen = [](TDataSet* ds) {
+        for (int i = 0; i < ds->FieldCount(); ++i) {
+            TField* f = ds->Fields(i);
+            if (f->DataType() == TFieldType::ftDate)
+                f->SetDisplayFormat(QStringLiteral("dd/mm"));
+            else if (f->DataType() == TFieldType::ftTime)
+                f->SetDisplayFormat(QStringLiteral("t"));
+        }
+    };
 }
 
 TDM::~TDM()
 {
     CloseDatabase();
+    if (DM == this)
+        DM = nullptr;
 }
 
-void TDM::OpenDatabase()
+void TDM::DBBeforeConnect(TDatabase* db)
 {
-    CloseDatabase();
-    // The dataset layer is not part of this build yet.
-    OpenError = 2;
-    OpenErrorText = QStringLiteral("Die Datenbank im Verzeichnis %1 kann nicht geöffnet werden.").arg(ActiveDatabaseDir);
+    if (!ConnectAllowed) {
+        db->SetDirectory(QString());
+        return;
+    }
+    db->SetDirectory(ActiveDatabaseDir);
+}
+
+bool TDM::OpenDatabase()
+{
+    if (IsOpen)
+        return true;
+    DBVersion = 0;
+    OpenError = 0;
+    OpenErrorText.clear();
+    ConnectAllowed = true;
+    bool tableTextSet = false;
+    const QString dataDir = CfgStatus ? CfgStatus->DatabaseDir : ActiveDatabaseDir;
+    try {
+        OpenError = 1;
+        UserVerwaltung = std::make_unique<TUserVerw>();
+        if (!UserVerwaltung->Load(dataDir))
+            abortOpening();
+
+        const int check = CheckDBVersion();
+        if (check == -1) {
+            OpenError = 5;
+            CloseSplash();
+            MessageDlg(QStringLiteral("Die Datenbank ist ungültig oder die Version ist zu alt. Bitte setzen Sie sich mit "
+                                      "unserem Kundensupport in Verbindung."),
+                       mtError, mbOK);
+            abortOpening();
+        }
+        if (check == 1) {
+            OpenError = 6;
+            CloseSplash();
+            MessageDlg(QStringLiteral("Die Datenbank ist von einer neueren Programmversion und kann nicht geöffnet werden. "
+                                      "Bitte setzen Sie sich mit unserem Kundensupport in Verbindung."),
+                       mtError, mbOK);
+            abortOpening();
+        }
+
+        OpenError = 2;
+        DB->Open();
+
+        OpenError = 99;
+        if (DBVersion != CurrentDBVersion) {
+            CloseSplash();
+            UpdateDatabase();
+        }
+
+        OpenError = 3;
+        if (CreateMwst)
+            MwstSaetze = CreateMwst(this);
+        NummernKreise = CreateNumberRanges ? CreateNumberRanges(this) : std::make_unique<TPlainNumberRanges>(DB.get());
+        if (!NummernKreise->Open())
+            abortOpening();
+
+        OpenError = 4;
+        QString errorText;
+        if (!OpenAllTables(this, errorText)) {
+            OpenErrorText = errorText;
+            tableTextSet = true;
+            abortOpening();
+        }
+        for (const TDataModuleFactory& factory : DataModuleFactories()) {
+            QObject* module = nullptr;
+            try {
+                module = factory.create(this);
+            } catch (const std::exception& e) {
+                // shown by the application; the opening goes on
+                if (auto* app = TApplication::Instance())
+                    app->HandleException(e);
+            }
+            m_dataModules.append(module); // kept in step with the factories, also when null
+        }
+        for (int i = 0; i < m_dataModules.size(); ++i) {
+            if (!m_dataModules[i] || !DataModuleFactories().value(i).openTables)
+                continue;
+            if (!OpenAllTables(m_dataModules[i], errorText)) {
+                OpenErrorText = errorText;
+                tableTextSet = true;
+                abortOpening();
+            }
+        }
+
+        // A failure here must not leave a closed module that reports success.
+        OpenError = 4;
+        if (LoadHotelSettings)
+            LoadHotelSettings(this);
+        if (QuorvelEnabled)
+            CheckQuorvelStatus();
+
+        OpenError = 0;
+        IsOpen = true;
+        return true;
+    } catch (const std::exception& e) {
+        if (!tableTextSet)
+            OpenErrorText = messageOf(e);
+        CloseDatabase();
+        return false;
+    }
 }
 
 void TDM::CloseDatabase()
 {
-    m_open = false;
+    // Data modules in reverse order of creation.
+    for (int i = static_cast<int>(m_dataModules.size()) - 1; i >= 0; --i)
+        delete m_dataModules[i].data();
+    m_dataModules.clear();
+    NummernKreise.reset();
+    if (MwstSaetze) {
+        if (FreeMwst)
+            FreeMwst(MwstSaetze);
+        MwstSaetze = nullptr;
+    }
+    UserVerwaltung.reset();
+    for (TTable* table : findChildren<TTable*>(QString(), Qt::FindDirectChildrenOnly))
+        table->Close();
+    DB->Close();
+    IsOpen = false;
 }
 
-void TDM::FlushTables() {}
+void TDM::SetTableNum(TDataSet* dataSet)
+{
+    auto* table = qobject_cast<TTable*>(dataSet);
+    if (!table || dataSet->State() != dsInsert)
+        return;
+    if (NummernKreise && !NummernKreise->AssignNumbers(dataSet))
+        Abort();
+}
+
+void TDM::FlushTables()
+{
+    // Every post is written at once; the call stays for the idle handler's contract.
+    if (!DB || !DB->Connected())
+        return;
+    for (TTable* table : findChildren<TTable*>(QString(), Qt::FindDirectChildrenOnly))
+        if (table->Active())
+            table->FlushBuffers();
+}
+
+int TDM::GetActiveUserCount()
+{
+    try {
+        if (!DB->Connected())
+            return -1;
+        return static_cast<int>(DB->ActiveSessions().size());
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+void TDM::GetActiveUserNames(QStringList& list, bool unique)
+{
+    list.clear();
+    for (const TSessionInfo& session : DB->ActiveSessions()) {
+        if (unique && list.contains(session.UserName))
+            continue;
+        list << session.UserName;
+    }
+}
+
+void TDM::CheckQuorvelStatus()
+{
+    if (tbQVStatus->Locate(QStringLiteral("Key"), 1))
+        return;
+    tbQVStatus->Insert();
+    tbQVStatus->FieldByName(QStringLiteral("Key"))->SetAsInteger(1);
+    for (const char* flag : {"QVTitel", "QVZimmer", "QVBuchung", "QVBuchungDel"})
+        tbQVStatus->FieldByName(QString::fromLatin1(flag))->SetAsBoolean(false);
+    tbQVStatus->FieldByName(QStringLiteral("QVKomplettUpdate"))->SetAsDateTime(Now() - 10);
+    tbQVStatus->Post();
+}
 
 QString TDM::HotelName() const
 {
-    return QString();
+    if (!IsOpen || !tbFirma->Active() || tbFirma->IsEmpty())
+        return QString();
+    TField* name = tbFirma->FindField(QStringLiteral("Name1"));
+    return name ? name->AsString().trimmed() : QString();
+}
+
+void PostBPRefresh()
+{
+    if (BPWindowHandle)
+        PostMessage(BPWindowHandle, WM_BPREFRESH, 0, 0);
+}
+
+void HandleDBEngineError(const std::exception& e)
+{
+    if (const auto* engine = dynamic_cast<const EDBEngineError*>(&e)) {
+        switch (engine->ErrorCode()) {
+        case DBIERR_KEYVIOL:
+            MessageDlg(QStringLiteral("Datensatz mit dieser Nummer, Kürzel oder Namen existiert bereits! Bitte ändern Sie "
+                                      "Ihre Eingabe."),
+                       mtError, mbOK);
+            return;
+        case DBIERR_DETAILRECORDSEXIST:
+            MessageDlg(QStringLiteral("Löschen oder ändern nicht möglich, da noch Verweise auf diesen Datensatz existieren."),
+                       mtError, mbOK);
+            return;
+        case DBIERR_FOREIGNKEYERR:
+            MessageDlg(QStringLiteral("Angaben für Auswahlfeld unvollständig. Bitte Angaben ergänzen."), mtError, mbOK);
+            return;
+        default:
+            break;
+        }
+    }
+    TApplication::ShowException(e);
+}
+
+bool DataDirectoryHasDatabase(const QString& dir)
+{
+    if (!TDatabase::DatabaseExists(dir))
+        return false;
+    try {
+        TDatabase db;
+        db.SetDatabaseName(QStringLiteral("VS_Probe"));
+        db.SetDirectory(dir);
+        db.Open();
+        const bool ok = db.TableExists(QStringLiteral("Version.DB"));
+        db.Close();
+        return ok;
+    } catch (const std::exception&) {
+        return false;
+    }
 }

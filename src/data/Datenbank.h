@@ -1,10 +1,38 @@
 #pragma once
 // The central data module: the database "dbHotel" in the data directory, its
-// shared tables and the objects that live as long as the database is open.
+// 22 shared tables, and the objects that live as long as the database is open
+// (users, VAT rates, number ranges and the data modules of the other parts).
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
 
+class TDatabase;
+class TDataSet;
+class TTable;
 class TUserVerw;
+class TMwst;
+
+// Number ranges as the opening and the BeforePost hook use them.
+class INumberRanges {
+public:
+    virtual ~INumberRanges() = default;
+    // Opens the number-range table; false when it cannot.
+    virtual bool Open() = 0;
+    // Writes the next numbers into a record being inserted; false on failure.
+    virtual bool AssignNumbers(TDataSet* dataSet) = 0;
+};
+
+// A data module of another part, created by the opening and owned by DM.
+struct TDataModuleFactory {
+    QString name;                                   // e.g. "DMBuchung"
+    std::function<QObject*(QObject* owner)> create; // returns the module; its tables are opened after all are created
+    bool openTables = true;
+};
 
 class TDM : public QObject {
     Q_OBJECT
@@ -12,23 +40,89 @@ public:
     explicit TDM(QObject* owner);
     ~TDM() override;
 
-    // Opens the database in ActiveDatabaseDir; OpenError is 0 on success.
-    void OpenDatabase();
-    void CloseDatabase();
-    void FlushTables();
-    bool IsOpen() const { return m_open; }
+    std::unique_ptr<TDatabase> DB;
+    TTable* tbAnrede;
+    TTable* tbBelegung;
+    TTable* tbBuchung;
+    TTable* tbFirma;
+    TTable* tbKndAnsch;
+    TTable* tbKredBank;
+    TTable* tbKunde;
+    TTable* tbLand;
+    TTable* tbZusLeist;
+    TTable* tbLeistTyp;
+    TTable* tbRAnschr;
+    TTable* tbWohnt;
+    TTable* tbZimmer;
+    TTable* tbZimmTyp;
+    TTable* tbAusstatt;
+    TTable* tbStdLeist;
+    TTable* tbLstStd;
+    TTable* tbLstZus;
+    TTable* tbAbrArt;
+    TTable* tbRechnung;
+    TTable* tbRechDet;
+    TTable* tbQVStatus;
 
-    // The hotel's first name line ("Name1" of the hotel data), trimmed.
-    QString HotelName() const;
-
-    TUserVerw* UserVerwaltung = nullptr;
-    QString ActiveDatabaseDir;
+    bool ConnectAllowed = false;
     int OpenError = 0;
     QString OpenErrorText;
     int DBVersion = 0;
+    std::unique_ptr<TUserVerw> UserVerwaltung;
+    QString ActiveDatabaseDir;
+    TMwst* MwstSaetze = nullptr;
+    std::unique_ptr<INumberRanges> NummernKreise;
+    bool QuorvelEnabled = false;
+    bool IsOpen = false;
+
+    bool OpenDatabase();
+    void CloseDatabase();
+    void SetTableNum(TDataSet* dataSet);
+    void FlushTables();
+    int GetActiveUserCount();
+    void GetActiveUserNames(QStringList& list, bool unique);
+    void CheckQuorvelStatus();
+
+    // Version check and upgrades.
+    int CheckDBVersion();
+    void UpdateDatabase();
+    int SetDBVersion(TTable* table, int version);
+    void UpdateDB201002();
+    void UpdateDB201003();
+    void UpdateDB201201();
+
+    // The hotel's first name line ("Name1" of the hotel data), or "" when closed.
+    QString HotelName() const;
+
+    // Extension points that later parts fill: the data modules in creation order,
+    // the VAT object, the number ranges and the loading of the hotel settings.
+    static QList<TDataModuleFactory>& DataModuleFactories();
+    static std::function<TMwst*(TDM*)> CreateMwst;
+    static std::function<void(TMwst*)> FreeMwst;
+    static std::function<std::unique_ptr<INumberRanges>(TDM*)> CreateNumberRanges;
+    static std::function<void(TDM*)> LoadHotelSettings;
+
+    static constexpr int CurrentDBVersion = 201201;
 
 private:
-    bool m_open = false;
+    void DBBeforeConnect(TDatabase* db);
+    TTable* addTable(const char* component, const char* tableName);
+    void setupFields();
+    bool askUpdateStep(const QString& label);
+    QList<QPointer<QObject>> m_dataModules;
 };
 
 extern TDM* DM;
+
+// The planning board's window while it is open (it sets and clears this itself).
+extern QPointer<QObject> BPWindowHandle;
+void PostBPRefresh();
+
+// The application-wide display of exceptions: German texts for three engine errors.
+void HandleDBEngineError(const std::exception& e);
+
+// True when dir holds a database with its version table.
+bool DataDirectoryHasDatabase(const QString& dir);
+
+// The text of the silent abort.
+extern const QString SAbortText;

@@ -1,0 +1,677 @@
+// Database component, fields, data sources, queries and the user list.
+#include "DBTables.h"
+#include "SqlEngine.h"
+#include "SysUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+// ---------------------------------------------------------------- errors
+
+EDBEngineError::EDBEngineError(int code, const QString& message) : EDatabaseError(message)
+{
+    m_errors.append(TDBError{code, message});
+}
+
+// ---------------------------------------------------------------- database
+
+namespace {
+QList<TDatabase*>& Databases()
+{
+    static QList<TDatabase*> list;
+    return list;
+}
+} // namespace
+
+TDatabase::TDatabase(QObject* owner) : QObject(owner) { Databases().append(this); }
+
+TDatabase::~TDatabase()
+{
+    Databases().removeAll(this);
+    try { Close(); } catch (...) {}
+}
+
+void TDatabase::SetDatabaseName(const QString& alias)
+{
+    if (Connected()) throw EDatabaseError(QStringLiteral("Die Datenbank \"%1\" ist geöffnet.").arg(m_databaseName));
+    m_databaseName = alias;
+    setObjectName(alias);
+}
+
+void TDatabase::SetDirectory(const QString& dir)
+{
+    if (Connected()) throw EDatabaseError(QStringLiteral("Die Datenbank \"%1\" ist geöffnet.").arg(m_databaseName));
+    m_directory = dir;
+}
+
+bool TDatabase::Connected() const { return m_engine && m_engine->IsOpen(); }
+
+void TDatabase::Open()
+{
+    if (Connected()) return;
+    if (BeforeConnect) BeforeConnect(this);
+    if (m_directory.isEmpty())
+        throw EDBEngineError(DBIERR_ENGINE, QStringLiteral("Für die Datenbank \"%1\" ist kein Datenverzeichnis gesetzt.").arg(m_databaseName));
+    auto engine = std::make_unique<SqlEngine>(m_directory);
+    engine->Open(false);
+    engine->RegisterSession();
+    m_engine = std::move(engine);
+}
+
+void TDatabase::Close()
+{
+    if (!m_engine) return;
+    const auto sets = m_dataSets;
+    for (const auto& ds : sets)
+        if (ds) ds->Close();
+    m_dataSets.clear();
+    m_engine->Close();
+    m_engine.reset();
+}
+
+namespace {
+SqlEngine* Require(const TDatabase* db, const std::unique_ptr<SqlEngine>& e)
+{
+    if (!e || !e->IsOpen())
+        throw EDatabaseError(QStringLiteral("Die Datenbank \"%1\" ist nicht geöffnet.").arg(db->DatabaseName()));
+    return e.get();
+}
+} // namespace
+
+void TDatabase::StartTransaction() { Require(this, m_engine)->StartTransaction(); }
+void TDatabase::Commit() { Require(this, m_engine)->Commit(); }
+void TDatabase::Rollback() { Require(this, m_engine)->Rollback(); }
+bool TDatabase::InTransaction() const { return m_engine && m_engine->InTransaction(); }
+
+int TDatabase::ExecSQL(const QString& sql, const QVariantMap& params)
+{
+    Open();
+    return m_engine->ExecSql(sql, params);
+}
+
+QStringList TDatabase::GetTableNames() const { return Require(this, m_engine)->TableNames(); }
+bool TDatabase::TableExists(const QString& tableName) const { return Require(this, m_engine)->FindTable(tableName) != nullptr; }
+TableDef TDatabase::GetTableDef(const QString& tableName) const { return Require(this, m_engine)->Table(tableName).def; }
+void TDatabase::CreateTable(const TableDef& def) { Require(this, m_engine)->CreateTable(def); }
+void TDatabase::DropTable(const QString& tableName) { Require(this, m_engine)->DropTable(tableName); }
+void TDatabase::AddField(const QString& tableName, const FieldDef& field) { Require(this, m_engine)->AddField(tableName, field); }
+QList<TSessionInfo> TDatabase::ActiveSessions() const { return Require(this, m_engine)->Sessions(); }
+
+TDatabase* TDatabase::FindDatabase(const QString& alias)
+{
+    TDatabase* any = nullptr;
+    for (TDatabase* db : Databases()) {
+        if (db->m_databaseName.compare(alias, Qt::CaseInsensitive) != 0) continue;
+        if (db->Connected()) return db;
+        if (!any) any = db;
+    }
+    return any;
+}
+
+QString TDatabase::DatabaseFile(const QString& dir) { return QDir::cleanPath(dir) + QStringLiteral("/hotel.db"); }
+bool TDatabase::DatabaseExists(const QString& dir) { return QFileInfo::exists(DatabaseFile(dir)); }
+
+void TDatabase::CreateDatabase(const QString& dir, const QList<TableDef>& tables)
+{
+    if (DatabaseExists(dir))
+        throw EDatabaseError(QStringLiteral("Im Verzeichnis \"%1\" gibt es bereits eine Datenbank.").arg(dir));
+    SqlEngine engine(dir);
+    engine.Open(true);
+    try {
+        engine.StartTransaction();
+        for (const TableDef& t : tables) engine.CreateTable(t);
+        engine.Commit();
+    } catch (...) {
+        try { engine.Rollback(); } catch (...) {}
+        engine.Close();
+        QFile::remove(DatabaseFile(dir));
+        QFile::remove(DatabaseFile(dir) + QStringLiteral("-wal"));
+        QFile::remove(DatabaseFile(dir) + QStringLiteral("-shm"));
+        throw;
+    }
+    engine.Close();
+}
+
+// ---------------------------------------------------------------- fields
+
+namespace {
+
+bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+bool IsText(TFieldType t)
+{
+    return t == TFieldType::ftString || t == TFieldType::ftFixedChar || t == TFieldType::ftWideString ||
+           t == TFieldType::ftMemo || t == TFieldType::ftWideMemo || t == TFieldType::ftGuid;
+}
+bool IsInt(TFieldType t)
+{
+    return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftWord ||
+           t == TFieldType::ftAutoInc || t == TFieldType::ftLargeint;
+}
+bool IsFloat(TFieldType t)
+{
+    return t == TFieldType::ftFloat || t == TFieldType::ftCurrency || t == TFieldType::ftBCD || t == TFieldType::ftFMTBcd;
+}
+bool IsDate(TFieldType t)
+{
+    return t == TFieldType::ftDate || t == TFieldType::ftTime || t == TFieldType::ftDateTime || t == TFieldType::ftTimeStamp;
+}
+
+} // namespace
+
+TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType type, int size, TFieldKind kind)
+    : QObject(dataSet), m_dataSet(dataSet), m_fieldName(fieldName), m_dataType(type), m_size(size), m_kind(kind)
+{
+    setObjectName(fieldName);
+}
+
+void TField::SetLookup(TDataSet* lookupDataSet, const QString& keyFields, const QString& lookupKeyFields, const QString& resultField)
+{
+    m_lookupDataSet = lookupDataSet;
+    m_keyFields = keyFields;
+    m_lookupKeyFields = lookupKeyFields;
+    m_lookupResultField = resultField;
+}
+
+int TField::DisplayWidth() const
+{
+    if (m_displayWidth > 0) return m_displayWidth;
+    if (IsText(m_dataType) && m_size > 0) return m_size;
+    return 10;
+}
+
+Qt::Alignment TField::Alignment() const
+{
+    return (IsInt(m_dataType) || IsFloat(m_dataType)) ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+bool TField::IsNull() const { return IsNullValue(Value()); }
+
+QVariant TField::Value() const
+{
+    if (m_index < 0 || m_index >= m_dataSet->m_record.size()) return QVariant();
+    return m_dataSet->m_record.at(m_index);
+}
+
+QVariant TField::OldValue() const
+{
+    if (m_index < 0 || m_index >= m_dataSet->m_oldRecord.size()) return QVariant();
+    return m_dataSet->m_oldRecord.at(m_index);
+}
+
+QVariant TField::Convert(const QVariant& v) const
+{
+    if (IsNullValue(v)) return QVariant();
+    const bool isStr = v.typeId() == QMetaType::QString;
+    if (IsText(m_dataType) || m_dataType == TFieldType::ftUnknown) {
+        QString s = v.toString();
+        if (s.trimmed().isEmpty()) return QVariant();
+        if (m_size > 0 && s.size() > m_size) s.truncate(m_size);
+        return s;
+    }
+    if (isStr && v.toString().trimmed().isEmpty()) return QVariant();
+    if (IsInt(m_dataType)) {
+        if (isStr) {
+            const QString t = v.toString().trimmed();
+            bool ok = false;
+            const qlonglong n = t.toLongLong(&ok);
+            if (!ok) throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(t));
+            return m_dataType == TFieldType::ftLargeint ? QVariant(n) : QVariant(static_cast<int>(n));
+        }
+        if (v.typeId() == QMetaType::Double) {
+            const double x = std::nearbyint(v.toDouble());
+            return m_dataType == TFieldType::ftLargeint ? QVariant(static_cast<qlonglong>(x)) : QVariant(static_cast<int>(x));
+        }
+        return m_dataType == TFieldType::ftLargeint ? QVariant(v.toLongLong()) : QVariant(v.toInt());
+    }
+    if (IsFloat(m_dataType)) {
+        if (isStr) return StrToFloat(v.toString().trimmed());
+        return v.toDouble();
+    }
+    if (m_dataType == TFieldType::ftBoolean) {
+        if (isStr) {
+            const QString t = v.toString().trimmed();
+            const QStringList texts = (m_displayValues.isEmpty() ? QStringLiteral("True;False") : m_displayValues).split(QLatin1Char(';'));
+            if (!texts.value(0).isEmpty() && texts.value(0).startsWith(t, Qt::CaseInsensitive)) return true;
+            if (!texts.value(1).isEmpty() && texts.value(1).startsWith(t, Qt::CaseInsensitive)) return false;
+            const QString low = t.toLower();
+            if (low == QLatin1String("true") || low == QLatin1String("wahr") || low == QLatin1String("ja") || low == QLatin1String("1")) return true;
+            if (low == QLatin1String("false") || low == QLatin1String("falsch") || low == QLatin1String("nein") || low == QLatin1String("0")) return false;
+            throw EConvertError(QStringLiteral("'%1' ist kein gültiger boolescher Wert für Feld '%2'").arg(t, m_fieldName));
+        }
+        return v.toBool();
+    }
+    if (IsDate(m_dataType)) {
+        if (isStr) {
+            const QString t = v.toString().trimmed();
+            TDateTime d;
+            if (IsoToDateTime(t, d)) return d;
+            if (m_dataType == TFieldType::ftDate) return StrToDate(t);
+            if (m_dataType == TFieldType::ftTime) return StrToTime(t);
+            return StrToDateTime(t);
+        }
+        switch (v.typeId()) {
+        case QMetaType::QDateTime: return FromQDateTime(v.toDateTime());
+        case QMetaType::QDate: return FromQDate(v.toDate());
+        case QMetaType::QTime: return FromQTime(v.toTime());
+        default: break;
+        }
+        double d = v.toDouble();
+        if (m_dataType == TFieldType::ftDate) d = DateOf(d);
+        else if (m_dataType == TFieldType::ftTime) d = TimeOf(d);
+        return MSecsToDateTime(DateTimeToMSecs(d));
+    }
+    return v;
+}
+
+void TField::SetValue(const QVariant& v)
+{
+    TDataSet* ds = m_dataSet;
+    const bool calcState = ds->m_inCalc && m_kind != TFieldKind::fkData;
+    if (!calcState) {
+        if (ds->m_state != dsEdit && ds->m_state != dsInsert)
+            throw EDatabaseError(QStringLiteral("%1: Datenmenge nicht im Bearbeitungs- oder Einfügemodus").arg(ds->DisplayName()));
+        if (m_readOnly) throw EDatabaseError(QStringLiteral("Feld '%1' kann nicht geändert werden").arg(DisplayLabel()));
+    }
+    const QVariant value = Convert(v);
+    ds->m_record[m_index] = value;
+    ds->AfterFieldChange(this);
+}
+
+void TField::Clear() { SetValue(QVariant()); }
+
+QString TField::AsString() const
+{
+    const QVariant v = Value();
+    if (IsNullValue(v)) return QString();
+    if (IsText(m_dataType)) return v.toString();
+    if (IsInt(m_dataType)) return QString::number(v.toLongLong());
+    if (IsFloat(m_dataType)) return FloatToStr(v.toDouble());
+    if (m_dataType == TFieldType::ftBoolean) return DisplayText();
+    if (m_dataType == TFieldType::ftDate) return DateToStr(v.toDouble());
+    if (m_dataType == TFieldType::ftTime) return TimeToStr(v.toDouble());
+    if (IsDate(m_dataType)) return DateTimeToStr(v.toDouble());
+    return v.toString();
+}
+
+void TField::SetAsString(const QString& v) { SetValue(v.isEmpty() ? QVariant() : QVariant(v)); }
+
+int TField::AsInteger() const
+{
+    const QVariant v = Value();
+    if (IsNullValue(v)) return 0;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const int n = v.toString().trimmed().toInt(&ok);
+        if (!ok) throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(v.toString()));
+        return n;
+    }
+    if (v.typeId() == QMetaType::Double) return static_cast<int>(std::nearbyint(v.toDouble()));
+    return v.toInt();
+}
+
+void TField::SetAsInteger(int v) { SetValue(v); }
+
+qint64 TField::AsLargeInt() const
+{
+    const QVariant v = Value();
+    if (IsNullValue(v)) return 0;
+    if (v.typeId() == QMetaType::QString) return v.toString().trimmed().toLongLong();
+    return v.toLongLong();
+}
+
+void TField::SetAsLargeInt(qint64 v) { SetValue(QVariant(static_cast<qlonglong>(v))); }
+
+double TField::AsFloat() const
+{
+    const QVariant v = Value();
+    if (IsNullValue(v)) return 0.0;
+    if (v.typeId() == QMetaType::QString) return StrToFloat(v.toString());
+    return v.toDouble();
+}
+
+void TField::SetAsFloat(double v) { SetValue(v); }
+
+bool TField::AsBoolean() const
+{
+    const QVariant v = Value();
+    if (IsNullValue(v)) return false;
+    if (v.typeId() == QMetaType::QString) return Convert(v).toBool();
+    return v.toBool();
+}
+
+void TField::SetAsBoolean(bool v) { SetValue(v); }
+
+TDateTime TField::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (IsNullValue(v)) return 0.0;
+    if (v.typeId() == QMetaType::QString) {
+        TDateTime d;
+        if (IsoToDateTime(v.toString(), d)) return d;
+        return StrToDateTime(v.toString());
+    }
+    return v.toDouble();
+}
+
+void TField::SetAsDateTime(TDateTime v) { SetValue(v); }
+
+QString TField::DisplayText() const
+{
+    const QVariant v = Value();
+    if (IsNullValue(v)) return QString();
+    if (m_dataType == TFieldType::ftBoolean) {
+        const QStringList texts = (m_displayValues.isEmpty() ? QStringLiteral("True;False") : m_displayValues).split(QLatin1Char(';'));
+        return v.toBool() ? texts.value(0) : texts.value(1);
+    }
+    if (IsInt(m_dataType) || IsFloat(m_dataType)) {
+        if (!m_displayFormat.isEmpty()) return FormatFloat(m_displayFormat, v.toDouble());
+        if (m_dataType == TFieldType::ftCurrency)
+            return FormatFloat(QStringLiteral("#,##0.00"), v.toDouble()) + QLatin1Char(' ') + FormatSettings().CurrencyString;
+        return AsString();
+    }
+    if (IsDate(m_dataType)) {
+        if (!m_displayFormat.isEmpty()) return FormatDateTime(m_displayFormat, v.toDouble());
+        return AsString();
+    }
+    return AsString();
+}
+
+QString TField::Text() const
+{
+    const QVariant v = Value();
+    if (IsNullValue(v)) return QString();
+    if ((IsInt(m_dataType) || IsFloat(m_dataType)) && !m_editFormat.isEmpty()) return FormatFloat(m_editFormat, v.toDouble());
+    if (m_dataType == TFieldType::ftBoolean) return DisplayText();
+    return AsString();
+}
+
+void TField::SetText(const QString& v) { SetAsString(v); }
+
+// ---------------------------------------------------------------- data source
+
+TDataSource::TDataSource(QObject* owner) : QObject(owner) {}
+
+TDataSource::~TDataSource()
+{
+    if (m_dataSet) m_dataSet->m_sources.removeAll(QPointer<TDataSource>(this));
+}
+
+void TDataSource::SetDataSet(TDataSet* ds)
+{
+    if (m_dataSet == ds) return;
+    if (m_dataSet) m_dataSet->m_sources.removeAll(QPointer<TDataSource>(this));
+    m_dataSet = ds;
+    if (ds) ds->m_sources.append(QPointer<TDataSource>(this));
+    NotifyState();
+    NotifyData(nullptr);
+    emit masterChanged(nullptr);
+}
+
+void TDataSource::SetEnabled(bool v)
+{
+    if (m_enabled == v) return;
+    m_enabled = v;
+    NotifyState();
+    NotifyData(nullptr);
+}
+
+TDataSetState TDataSource::State() const
+{
+    if (!m_dataSet || !m_enabled) return dsInactive;
+    return m_dataSet->State();
+}
+
+bool TDataSource::Edit()
+{
+    if (!m_dataSet || !m_enabled) return false;
+    const TDataSetState s = m_dataSet->State();
+    if (s == dsEdit || s == dsInsert) return true;
+    if (s != dsBrowse || !m_autoEdit) return false;
+    m_dataSet->Edit();
+    return true;
+}
+
+void TDataSource::NotifyState()
+{
+    emit stateChanged();
+    if (OnStateChange) OnStateChange(this);
+}
+
+void TDataSource::NotifyData(TField* field)
+{
+    if (!m_enabled) return;
+    emit dataChanged(field);
+    if (OnDataChange) OnDataChange(this, field);
+}
+
+bool OpenAllTables(QObject* owner, QString& errorText)
+{
+    errorText.clear();
+    if (!owner) return true;
+    for (QObject* child : owner->children()) {
+        auto* table = qobject_cast<TTable*>(child);
+        if (!table || table->Active()) continue;
+        try {
+            table->Open();
+        } catch (const Exception& e) {
+            errorText = e.Message();
+            return false;
+        } catch (const std::exception& e) {
+            errorText = QString::fromUtf8(e.what());
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- in-memory rows
+
+void TMemDataSet::CloseCursor() { m_rows.clear(); }
+
+void TMemDataSet::DescribeColumns(QStringList& names, QList<FieldDef>& defs)
+{
+    names = m_memNames;
+    defs = m_memDefs;
+}
+
+bool TMemDataSet::FetchEdge(bool forward, TRowData& out)
+{
+    if (m_rows.isEmpty()) return false;
+    out = forward ? m_rows.first() : m_rows.last();
+    return true;
+}
+
+bool TMemDataSet::FetchNeighbour(const TRowData& from, bool forward, TRowData& out)
+{
+    const qint64 i = from.id - 1 + (forward ? 1 : -1);
+    if (i < 0 || i >= m_rows.size()) return false;
+    out = m_rows.at(i);
+    return true;
+}
+
+bool TMemDataSet::FetchById(qint64 id, TRowData& out)
+{
+    if (id < 1 || id > m_rows.size()) return false;
+    out = m_rows.at(id - 1);
+    return true;
+}
+
+int TMemDataSet::SourceCount() { return static_cast<int>(m_rows.size()); }
+int TMemDataSet::SourcePosition(const TRowData& row) { return static_cast<int>(row.id - 1); }
+
+bool TMemDataSet::FetchAt(int index, TRowData& out)
+{
+    if (index < 0 || index >= m_rows.size()) return false;
+    out = m_rows.at(index);
+    return true;
+}
+
+// ---------------------------------------------------------------- query
+
+TQuery::TQuery(QObject* owner) : TMemDataSet(owner)
+{
+    m_sql.OnChange = [this] {
+        if (Active()) Close();
+        m_paramsParsed = false;
+    };
+}
+
+TQuery::~TQuery() = default;
+
+void TQuery::ParseParams()
+{
+    if (m_paramsParsed) return;
+    const QString text = m_sql.Text();
+    QList<TParam> params;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int j = text.indexOf(c, i + 1);
+            if (j < 0) break;
+            i = j;
+            continue;
+        }
+        if (c != QLatin1Char(':')) continue;
+        if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char(':')) { ++i; continue; }
+        int j = i + 1;
+        while (j < text.size() && (text.at(j).isLetterOrNumber() || text.at(j) == QLatin1Char('_'))) ++j;
+        if (j == i + 1) continue;
+        const QString name = text.mid(i + 1, j - i - 1);
+        bool known = false;
+        for (const TParam& p : params) if (p.Name.compare(name, Qt::CaseInsensitive) == 0) known = true;
+        if (!known) {
+            TParam p;
+            p.Name = name;
+            for (const TParam& old : std::as_const(m_params))
+                if (old.Name.compare(name, Qt::CaseInsensitive) == 0) p = old;
+            params << p;
+        }
+        i = j - 1;
+    }
+    m_params = params;
+    m_paramsParsed = true;
+}
+
+TParam& TQuery::ParamByName(const QString& name)
+{
+    ParseParams();
+    for (TParam& p : m_params)
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0) return p;
+    throw EDatabaseError(QStringLiteral("%1: Parameter '%2' nicht gefunden.").arg(DisplayName(), name));
+}
+
+int TQuery::ParamCount()
+{
+    ParseParams();
+    return static_cast<int>(m_params.size());
+}
+
+namespace {
+QVariant ParamStorage(const TParam& p)
+{
+    if (IsNullValue(p.Value)) return QVariant();
+    if (p.IsDateTime) {
+        TFieldType t = p.DataType == TFieldType::ftUnknown ? TFieldType::ftDateTime : p.DataType;
+        return SqlEngine::ToStorage(t, p.Value);
+    }
+    if (p.Value.typeId() == QMetaType::Bool) return p.Value.toBool() ? 1 : 0;
+    return p.Value;
+}
+} // namespace
+
+void TQuery::OpenCursor()
+{
+    ParseParams();
+    SqlEngine* e = Database()->Engine();
+    SqlStatement st = e->Prepare(e->TranslateSql(m_sql.Text()));
+    for (const TParam& p : std::as_const(m_params)) st.BindNamed(p.Name, ParamStorage(p));
+    const int n = st.ColumnCount();
+    m_memNames.clear();
+    m_memDefs.clear();
+    QList<bool> known;
+    for (int i = 0; i < n; ++i) {
+        QString name = st.ColumnName(i);
+        for (int k = 1; m_memNames.contains(name, Qt::CaseInsensitive); ++k) name = st.ColumnName(i) + QStringLiteral("_%1").arg(k);
+        FieldDef def{name, TFieldType::ftUnknown, 0, false};
+        bool found = false;
+        const QString table = st.ColumnTable(i), origin = st.ColumnOrigin(i);
+        if (!table.isEmpty() && !origin.isEmpty())
+            if (const TableMeta* m = e->FindTable(table)) {
+                const int c = m->ColumnIndex(origin);
+                if (c >= 0) {
+                    def.type = m->def.fields.at(c).type;
+                    def.size = m->def.fields.at(c).size;
+                    found = true;
+                }
+            }
+        m_memNames << name;
+        m_memDefs << def;
+        known << found;
+    }
+    QList<QVector<QVariant>> raw;
+    while (st.Step()) {
+        QVector<QVariant> r(n);
+        for (int i = 0; i < n; ++i) r[i] = st.Column(i);
+        raw << r;
+    }
+    // computed columns take the type of their values
+    for (int i = 0; i < n; ++i) {
+        if (known.at(i)) continue;
+        TFieldType t = TFieldType::ftUnknown;
+        for (const auto& r : std::as_const(raw)) {
+            const QVariant& v = r.at(i);
+            if (IsNullValue(v)) continue;
+            if (v.typeId() == QMetaType::LongLong) { if (t == TFieldType::ftUnknown) t = TFieldType::ftInteger; }
+            else if (v.typeId() == QMetaType::Double) t = TFieldType::ftFloat;
+            else if (v.typeId() == QMetaType::QByteArray) { t = TFieldType::ftBlob; break; }
+            else { t = TFieldType::ftString; break; }
+        }
+        if (t == TFieldType::ftUnknown) t = TFieldType::ftInteger;
+        if (t == TFieldType::ftInteger)
+            for (const auto& r : std::as_const(raw))
+                if (!IsNullValue(r.at(i)) && (r.at(i).toLongLong() > INT_MAX || r.at(i).toLongLong() < INT_MIN)) t = TFieldType::ftLargeint;
+        m_memDefs[i].type = t;
+        if (t == TFieldType::ftString) m_memDefs[i].size = 255;
+    }
+    m_rows.clear();
+    m_rows.reserve(raw.size());
+    qint64 id = 0;
+    for (const auto& r : std::as_const(raw)) {
+        TRowData row;
+        row.id = ++id;
+        row.values.resize(n);
+        for (int i = 0; i < n; ++i) row.values[i] = SqlEngine::FromStorage(m_memDefs.at(i).type, r.at(i));
+        m_rows << row;
+    }
+}
+
+void TQuery::ExecSQL()
+{
+    ParseParams();
+    TDatabase* db = Database();
+    if (!db) throw EDatabaseError(QStringLiteral("%1: Die Datenbank \"%2\" ist nicht vorhanden.").arg(DisplayName(), m_databaseName));
+    QVariantMap params;
+    for (const TParam& p : std::as_const(m_params)) params.insert(p.Name, ParamStorage(p));
+    m_rowsAffected = db->ExecSQL(m_sql.Text(), params);
+}
+
+// ---------------------------------------------------------------- user list
+
+void TUserList::OpenCursor()
+{
+    m_memNames = {QStringLiteral("UserName"), QStringLiteral("HostName"), QStringLiteral("ProcessId")};
+    m_memDefs = {FieldDef{QStringLiteral("UserName"), TFieldType::ftString, 64, false},
+                 FieldDef{QStringLiteral("HostName"), TFieldType::ftString, 255, false},
+                 FieldDef{QStringLiteral("ProcessId"), TFieldType::ftLargeint, 0, false}};
+    m_rows.clear();
+    qint64 id = 0;
+    for (const TSessionInfo& s : Database()->ActiveSessions()) {
+        TRowData row;
+        row.id = ++id;
+        row.values = {s.UserName, s.HostName, QVariant(static_cast<qlonglong>(s.ProcessId))};
+        m_rows << row;
+    }
+}

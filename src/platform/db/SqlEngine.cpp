@@ -1,0 +1,1115 @@
+#include "SqlEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSysInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kMetaTable = "hotel$tables";
+
+// ---------------------------------------------------------------- German collation
+
+// Reads one code point of UTF-8 text; advances pos.
+inline char32_t NextCodePoint(const unsigned char* s, int n, int& pos)
+{
+    const unsigned char c = s[pos];
+    if (c < 0x80) { ++pos; return c; }
+    int len = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : 2;
+    char32_t cp = (len == 4) ? (c & 0x07) : (len == 3) ? (c & 0x0F) : (c & 0x1F);
+    for (int i = 1; i < len && pos + i < n; ++i)
+        cp = (cp << 6) | (s[pos + i] & 0x3F);
+    pos += len;
+    return cp;
+}
+
+// Folds a code point to its primary letter(s): case and umlauts ignored, ß as ss.
+// Returns the number of letters written to out (1 or 2).
+inline int FoldPrimary(char32_t c, char32_t out[2])
+{
+    if (c < 0x80) {
+        out[0] = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return 1;
+    }
+    if (c >= 0xC0 && c <= 0xFF) {
+        static const char* const map =
+            // C0..DF: ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞß
+            "aaaaaa\1ceeeeiiiidnooooo\2ouuuuyts"
+            // E0..FF: àáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ
+            "aaaaaa\1ceeeeiiiidnooooo\2ouuuuyty";
+        const char m = map[c - 0xC0];
+        if (c == 0xDF) { out[0] = 's'; out[1] = 's'; return 2; }
+        if (m == '\1') { out[0] = 'a'; out[1] = 'e'; return 2; }
+        if (m == '\2') { out[0] = c; return 1; } // × ÷
+        out[0] = static_cast<unsigned char>(m);
+        return 1;
+    }
+    const QChar qc = (c <= 0xFFFF) ? QChar(static_cast<char16_t>(c)) : QChar();
+    if (!qc.isNull()) {
+        QString dec = qc.decomposition();
+        char32_t base = dec.isEmpty() ? c : dec.at(0).unicode();
+        out[0] = QChar::toLower(base);
+        return 1;
+    }
+    out[0] = c;
+    return 1;
+}
+
+inline char32_t FoldSecondary(char32_t c)
+{
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return QChar::toLower(c);
+}
+
+int CompareUtf8German(const unsigned char* a, int na, const unsigned char* b, int nb)
+{
+    // Primary: letters without case and accents.
+    int pa = 0, pb = 0;
+    char32_t qa[2], qb[2];
+    int ia = 0, la = 0, ib = 0, lb = 0;
+    for (;;) {
+        if (ia == la) { if (pa >= na) { la = 0; } else { la = FoldPrimary(NextCodePoint(a, na, pa), qa); } ia = 0; }
+        if (ib == lb) { if (pb >= nb) { lb = 0; } else { lb = FoldPrimary(NextCodePoint(b, nb, pb), qb); } ib = 0; }
+        if (la == 0 || lb == 0) {
+            if (la == 0 && lb == 0) break;
+            return la == 0 ? -1 : 1;
+        }
+        if (qa[ia] != qb[ib]) return qa[ia] < qb[ib] ? -1 : 1;
+        ++ia; ++ib;
+    }
+    // Secondary: accents count (a before ä), case does not.
+    pa = pb = 0;
+    while (pa < na && pb < nb) {
+        const char32_t ca = FoldSecondary(NextCodePoint(a, na, pa));
+        const char32_t cb = FoldSecondary(NextCodePoint(b, nb, pb));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (pa < na) return 1;
+    if (pb < nb) return -1;
+    return 0;
+}
+
+int SqliteGermanCollation(void*, int na, const void* a, int nb, const void* b)
+{
+    return CompareUtf8German(static_cast<const unsigned char*>(a), na, static_cast<const unsigned char*>(b), nb);
+}
+
+// ---------------------------------------------------------------- layout as JSON
+
+QJsonObject ToJson(const TableDef& def)
+{
+    QJsonObject o;
+    o["name"] = def.name;
+    o["paradoxName"] = def.paradoxName;
+    QJsonArray fields;
+    for (const FieldDef& f : def.fields)
+        fields.append(QJsonObject{{"name", f.name}, {"type", static_cast<int>(f.type)}, {"size", f.size}, {"required", f.required}});
+    o["fields"] = fields;
+    o["primaryKey"] = QJsonArray::fromStringList(def.primaryKey);
+    QJsonArray idx;
+    for (const IndexDef& i : def.indexes)
+        idx.append(QJsonObject{{"name", i.name}, {"fields", QJsonArray::fromStringList(i.fields)}, {"unique", i.unique},
+                               {"descending", i.descending}, {"caseInsensitive", i.caseInsensitive}});
+    o["indexes"] = idx;
+    QJsonArray refs;
+    for (const ReferenceDef& r : def.references)
+        refs.append(QJsonObject{{"fields", QJsonArray::fromStringList(r.fields)}, {"masterTable", r.masterTable},
+                                {"masterFields", QJsonArray::fromStringList(r.masterFields)},
+                                {"restrictDelete", r.restrictDelete}, {"checkValue", r.checkValue}});
+    o["references"] = refs;
+    o["note"] = def.note;
+    return o;
+}
+
+QStringList ToStrings(const QJsonValue& v)
+{
+    QStringList out;
+    for (const QJsonValue& x : v.toArray()) out << x.toString();
+    return out;
+}
+
+TableDef FromJson(const QJsonObject& o)
+{
+    TableDef def;
+    def.name = o["name"].toString();
+    def.paradoxName = o["paradoxName"].toString();
+    for (const QJsonValue& v : o["fields"].toArray()) {
+        const QJsonObject f = v.toObject();
+        def.fields.append(FieldDef{f["name"].toString(), static_cast<TFieldType>(f["type"].toInt()), f["size"].toInt(),
+                                   f["required"].toBool()});
+    }
+    def.primaryKey = ToStrings(o["primaryKey"]);
+    for (const QJsonValue& v : o["indexes"].toArray()) {
+        const QJsonObject i = v.toObject();
+        IndexDef d;
+        d.name = i["name"].toString();
+        d.fields = ToStrings(i["fields"]);
+        d.unique = i["unique"].toBool();
+        d.descending = i["descending"].toBool();
+        d.caseInsensitive = i["caseInsensitive"].toBool(true);
+        def.indexes.append(d);
+    }
+    for (const QJsonValue& v : o["references"].toArray()) {
+        const QJsonObject r = v.toObject();
+        ReferenceDef d;
+        d.fields = ToStrings(r["fields"]);
+        d.masterTable = r["masterTable"].toString();
+        d.masterFields = ToStrings(r["masterFields"]);
+        d.restrictDelete = r["restrictDelete"].toBool(true);
+        d.checkValue = r["checkValue"].toBool(true);
+        def.references.append(d);
+    }
+    def.note = o["note"].toString();
+    return def;
+}
+
+bool IsTextType(TFieldType t)
+{
+    return t == TFieldType::ftString || t == TFieldType::ftFixedChar || t == TFieldType::ftWideString ||
+           t == TFieldType::ftMemo || t == TFieldType::ftWideMemo || t == TFieldType::ftGuid;
+}
+
+// ---------------------------------------------------------------- record locks shared by the process
+
+// POSIX record locks belong to the process and vanish when it dies; one descriptor per
+// lock file for the life of the process, because closing any descriptor would drop them all.
+struct LockFile {
+    int fd = -1;
+    QHash<quint64, int> counts;
+};
+QMutex g_lockMutex;
+QHash<QString, LockFile>& LockFiles()
+{
+    static QHash<QString, LockFile> files;
+    return files;
+}
+
+quint64 LockOffset(int tableId, qint64 rowId)
+{
+    return (static_cast<quint64>(tableId) << 40) + static_cast<quint64>(rowId);
+}
+
+int g_sessionCounter = 0;
+
+} // namespace
+
+int GermanCompare(const QString& a, const QString& b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return CompareUtf8German(reinterpret_cast<const unsigned char*>(ua.constData()), ua.size(),
+                             reinterpret_cast<const unsigned char*>(ub.constData()), ub.size());
+}
+
+// ---------------------------------------------------------------- statements
+
+SqlStatement::~SqlStatement()
+{
+    if (m_stmt) m_engine->ReleaseStatement(m_stmt);
+}
+
+void SqlStatement::Bind(int index, const QVariant& v)
+{
+    int rc;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(m_stmt, index, b.constData(), b.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray u = v.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, u.constData(), u.size(), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK) m_engine->Raise(rc);
+}
+
+void SqlStatement::BindAll(const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i) Bind(i + 1, values.at(i));
+}
+
+void SqlStatement::BindNamed(const QString& name, const QVariant& v)
+{
+    const int idx = sqlite3_bind_parameter_index(m_stmt, (QLatin1Char(':') + name).toUtf8().constData());
+    if (idx > 0) Bind(idx, v);
+}
+
+bool SqlStatement::Step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const int ext = sqlite3_extended_errcode(m_engine->Handle());
+    sqlite3_reset(m_stmt);
+    m_engine->Raise(ext);
+}
+
+int SqlStatement::Execute()
+{
+    while (Step()) {}
+    return sqlite3_changes(m_engine->Handle());
+}
+
+int SqlStatement::ColumnCount() const { return sqlite3_column_count(m_stmt); }
+
+QVariant SqlStatement::Column(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_stmt, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
+                                          sqlite3_column_bytes(m_stmt, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+    default: return QVariant();
+    }
+}
+
+QVariant SqlStatement::Column(int i, TFieldType type) const
+{
+    const int ct = sqlite3_column_type(m_stmt, i);
+    if (ct == SQLITE_NULL) return QVariant();
+    switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+        return QVariant(sqlite3_column_int(m_stmt, i));
+    case TFieldType::ftLargeint:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_stmt, i)));
+    case TFieldType::ftBoolean:
+        return QVariant(sqlite3_column_int64(m_stmt, i) != 0);
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    default:
+        return SqlEngine::FromStorage(type, Column(i));
+    }
+}
+
+qint64 SqlStatement::ColumnInt64(int i) const { return sqlite3_column_int64(m_stmt, i); }
+QString SqlStatement::ColumnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+QString SqlStatement::ColumnTable(int i) const
+{
+    const char* t = sqlite3_column_table_name(m_stmt, i);
+    return t ? QString::fromUtf8(t) : QString();
+}
+QString SqlStatement::ColumnOrigin(int i) const
+{
+    const char* t = sqlite3_column_origin_name(m_stmt, i);
+    return t ? QString::fromUtf8(t) : QString();
+}
+
+// ---------------------------------------------------------------- engine
+
+SqlEngine::SqlEngine(const QString& directory) : m_dir(QDir::cleanPath(directory)) {}
+
+SqlEngine::~SqlEngine() { Close(); }
+
+void SqlEngine::Open(bool create)
+{
+    if (m_db) return;
+    const QString file = TDatabase::DatabaseFile(m_dir);
+    if (!create && !QFileInfo::exists(file))
+        RaiseCode(DBIERR_NOSUCHTABLE, QStringLiteral("Im Verzeichnis \"%1\" gibt es keine Datenbank.").arg(m_dir));
+    if (create && !QDir().mkpath(m_dir))
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Das Verzeichnis \"%1\" kann nicht angelegt werden.").arg(m_dir));
+    static int connectionNo = 0;
+    m_connectionName = QStringLiteral("hoteldb-%1").arg(++connectionNo);
+    m_qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_qdb.setDatabaseName(file);
+    if (!create) m_qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!m_qdb.open()) {
+        const QString msg = m_qdb.lastError().text();
+        m_qdb = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(file, msg));
+    }
+    const QVariant h = m_qdb.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        m_db = *static_cast<sqlite3* const*>(h.constData());
+    if (!m_db) {
+        Close();
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden.").arg(file));
+    }
+    sqlite3_create_collation_v2(m_db, "HOTELDE", SQLITE_UTF8, nullptr, &SqliteGermanCollation, nullptr);
+    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_extended_result_codes(m_db, 1);
+    try {
+        Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        if (create)
+            Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, layout TEXT NOT NULL)")
+                     .arg(Quote(QString::fromLatin1(kMetaTable))));
+        LoadMeta();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    m_lockFile = m_dir + QStringLiteral("/hotel.lck");
+}
+
+void SqlEngine::Close()
+{
+    UnregisterSession();
+    {
+        QMutexLocker lock(&g_lockMutex);
+        auto it = LockFiles().find(m_lockFile);
+        if (it != LockFiles().end()) {
+            for (auto h = m_heldLocks.begin(); h != m_heldLocks.end(); ++h) {
+                int& c = it->counts[h.key()];
+                c -= h.value();
+                if (c <= 0) {
+                    it->counts.remove(h.key());
+                    struct flock fl {};
+                    fl.l_type = F_UNLCK;
+                    fl.l_whence = SEEK_SET;
+                    fl.l_start = static_cast<off_t>(h.key());
+                    fl.l_len = 1;
+                    fcntl(it->fd, F_SETLK, &fl);
+                }
+            }
+        }
+        m_heldLocks.clear();
+    }
+    for (sqlite3_stmt* s : std::as_const(m_cache)) sqlite3_finalize(s);
+    m_cache.clear();
+    m_db = nullptr;
+    m_writeDepth = 0;
+    m_userTransaction = false;
+    if (!m_connectionName.isEmpty()) {
+        m_qdb.close();
+        m_qdb = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        m_connectionName.clear();
+    }
+}
+
+SqlStatement SqlEngine::Prepare(const QString& sql)
+{
+    if (!m_db) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    sqlite3_stmt* s = m_cache.take(sql);
+    if (!s) {
+        const QByteArray u = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(m_db, u.constData(), u.size(), &s, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+            if (msg.startsWith(QLatin1String("no such table")))
+                RaiseCode(DBIERR_NOSUCHTABLE, QStringLiteral("Tabelle existiert nicht: %1").arg(msg.mid(15)));
+            if (msg.startsWith(QLatin1String("no such column")))
+                RaiseCode(DBIERR_FIELDNOTFOUND, QStringLiteral("Feld nicht gefunden: %1").arg(msg.mid(16)));
+            RaiseCode(DBIERR_SQL, QStringLiteral("Fehler in der SQL-Anweisung: %1").arg(msg));
+        }
+    }
+    // Remember the text in the statement for returning it to the cache.
+    return SqlStatement(s, this);
+}
+
+void SqlEngine::ReleaseStatement(sqlite3_stmt* stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!m_db) { sqlite3_finalize(stmt); return; }
+    const QString sql = QString::fromUtf8(sqlite3_sql(stmt));
+    if (m_cache.contains(sql) || m_cache.size() > 400) sqlite3_finalize(stmt);
+    else m_cache.insert(sql, stmt);
+}
+
+qint64 SqlEngine::LastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+
+void SqlEngine::Exec(const QString& sql)
+{
+    SqlStatement st = Prepare(sql);
+    st.Execute();
+}
+
+QString SqlEngine::Quote(const QString& identifier) const
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+void SqlEngine::BeginWrite()
+{
+    if (m_writeDepth++ == 0 && !m_userTransaction) {
+        try {
+            Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (...) {
+            m_writeDepth = 0;
+            throw;
+        }
+    }
+}
+
+void SqlEngine::CommitWrite()
+{
+    if (--m_writeDepth == 0 && !m_userTransaction) Exec(QStringLiteral("COMMIT"));
+}
+
+void SqlEngine::RollbackWrite()
+{
+    if (--m_writeDepth == 0 && !m_userTransaction && sqlite3_get_autocommit(m_db) == 0) {
+        try { Exec(QStringLiteral("ROLLBACK")); } catch (...) {}
+    }
+}
+
+void SqlEngine::StartTransaction()
+{
+    if (m_userTransaction)
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Es läuft bereits eine Transaktion."));
+    Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    m_userTransaction = true;
+}
+
+void SqlEngine::Commit()
+{
+    if (!m_userTransaction) return;
+    Exec(QStringLiteral("COMMIT"));
+    m_userTransaction = false;
+}
+
+void SqlEngine::Rollback()
+{
+    if (!m_userTransaction) return;
+    m_userTransaction = false;
+    if (sqlite3_get_autocommit(m_db) == 0) Exec(QStringLiteral("ROLLBACK"));
+}
+
+// ---------------------------------------------------------------- errors
+
+void SqlEngine::RaiseCode(int code, const QString& message) { throw EDBEngineError(code, message); }
+
+void SqlEngine::Raise(int rc, const QString& context) const
+{
+    const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString suffix = context.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(context);
+    switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        RaiseCode(DBIERR_KEYVIOL, QStringLiteral("Schlüsselverletzung.") + suffix);
+    case SQLITE_CONSTRAINT_NOTNULL:
+        RaiseCode(DBIERR_REQDERR, QStringLiteral("Feld muss einen Wert haben.") + suffix);
+    default:
+        break;
+    }
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+        RaiseCode(DBIERR_LOCKED, QStringLiteral("Die Datenbank ist durch einen anderen Benutzer gesperrt.") + suffix);
+    RaiseCode(DBIERR_ENGINE, QStringLiteral("Datenbankfehler: %1").arg(detail) + suffix);
+}
+
+// ---------------------------------------------------------------- layout
+
+QString SqlEngine::BaseName(const QString& tableName)
+{
+    QString n = QFileInfo(tableName).fileName().trimmed();
+    if (n.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) n.chop(3);
+    return n;
+}
+
+void SqlEngine::CheckSchema()
+{
+    qint64 version = -1;
+    {
+        SqlStatement st = Prepare(QStringLiteral("PRAGMA schema_version"));
+        if (st.Step()) version = st.ColumnInt64(0);
+    }
+    if (version != m_schemaVersion) LoadMeta();
+}
+
+void SqlEngine::LoadMeta()
+{
+    {
+        SqlStatement v = Prepare(QStringLiteral("PRAGMA schema_version"));
+        m_schemaVersion = v.Step() ? v.ColumnInt64(0) : -1;
+    }
+    m_tables.clear();
+    SqlStatement st = Prepare(QStringLiteral("SELECT id, layout FROM %1").arg(Quote(QString::fromLatin1(kMetaTable))));
+    while (st.Step()) {
+        TableMeta m;
+        m.id = static_cast<int>(st.ColumnInt64(0));
+        m.def = FromJson(QJsonDocument::fromJson(st.Column(1).toString().toUtf8()).object());
+        for (int i = 0; i < m.def.fields.size(); ++i) m.columnByName.insert(m.def.fields.at(i).name.toLower(), i);
+        m_tables.insert(m.def.name.toLower(), m);
+    }
+    for (const TableMeta& m : std::as_const(m_tables))
+        for (const ReferenceDef& r : m.def.references) {
+            auto it = m_tables.find(BaseName(r.masterTable).toLower());
+            if (it != m_tables.end()) it->referrers.append({m.def.name, r});
+        }
+}
+
+void SqlEngine::WriteMeta(const TableMeta& meta)
+{
+    SqlStatement st = Prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (id, name, layout) VALUES (?, ?, ?)")
+                                  .arg(Quote(QString::fromLatin1(kMetaTable))));
+    st.BindAll({meta.id, meta.def.name, QString::fromUtf8(QJsonDocument(ToJson(meta.def)).toJson(QJsonDocument::Compact))});
+    st.Execute();
+}
+
+const TableMeta* SqlEngine::FindTable(const QString& name) const
+{
+    auto it = m_tables.constFind(BaseName(name).toLower());
+    return it == m_tables.constEnd() ? nullptr : &it.value();
+}
+
+const TableMeta& SqlEngine::Table(const QString& name) const
+{
+    const TableMeta* m = FindTable(name);
+    if (!m)
+        RaiseCode(DBIERR_NOSUCHTABLE, QStringLiteral("Die Tabelle \"%1\" existiert nicht im Datenverzeichnis \"%2\".").arg(name, m_dir));
+    return *m;
+}
+
+QStringList SqlEngine::TableNames() const
+{
+    QStringList names;
+    for (const TableMeta& m : m_tables) names << m.def.name;
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+QString SqlEngine::ColumnSql(const FieldDef& f) const
+{
+    QString type;
+    switch (f.type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftBoolean:
+        type = QStringLiteral("INTEGER");
+        break;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+        type = QStringLiteral("REAL");
+        break;
+    case TFieldType::ftBlob:
+    case TFieldType::ftGraphic:
+    case TFieldType::ftBytes:
+        type = QStringLiteral("BLOB");
+        break;
+    default:
+        type = QStringLiteral("TEXT");
+    }
+    return Quote(f.name) + QLatin1Char(' ') + type;
+}
+
+void SqlEngine::CreateIndexes(const TableDef& def)
+{
+    const QString t = Quote(def.name);
+    auto columns = [&](const QStringList& fields, bool ci) {
+        QStringList cols;
+        for (const QString& f : fields) {
+            QString c = Quote(f);
+            const auto fd = std::find_if(def.fields.begin(), def.fields.end(),
+                                         [&](const FieldDef& x) { return x.name.compare(f, Qt::CaseInsensitive) == 0; });
+            if (fd == def.fields.end())
+                RaiseCode(DBIERR_FIELDNOTFOUND, QStringLiteral("Feld '%1' nicht gefunden (Tabelle %2).").arg(f, def.name));
+            if (ci && IsTextType(fd->type)) c += QStringLiteral(" COLLATE HOTELDE");
+            cols << c;
+        }
+        return cols.join(QLatin1String(", "));
+    };
+    if (!def.primaryKey.isEmpty())
+        Exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(Quote(def.name + QStringLiteral("$PK")), t, columns(def.primaryKey, false)));
+    for (const IndexDef& i : def.indexes)
+        Exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                 .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), Quote(def.name + QLatin1Char('$') + i.name), t,
+                      columns(i.fields, i.caseInsensitive)));
+}
+
+void SqlEngine::CreateTable(const TableDef& def)
+{
+    if (FindTable(def.name))
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Tabelle \"%1\" existiert bereits.").arg(def.name));
+    TableMeta meta;
+    meta.def = def;
+    meta.def.rows.clear();
+    if (meta.def.paradoxName.isEmpty()) meta.def.paradoxName = def.name.toUpper() + QStringLiteral(".DB");
+    for (int i = 0; i < def.fields.size(); ++i) meta.columnByName.insert(def.fields.at(i).name.toLower(), i);
+    BeginWrite();
+    try {
+        SqlStatement maxId = Prepare(QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM %1").arg(Quote(QString::fromLatin1(kMetaTable))));
+        maxId.Step();
+        meta.id = static_cast<int>(maxId.ColumnInt64(0));
+        QStringList cols;
+        for (const FieldDef& f : def.fields) cols << ColumnSql(f);
+        Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(def.name), cols.join(QLatin1String(", "))));
+        CreateIndexes(def);
+        WriteMeta(meta);
+        if (!def.rows.isEmpty()) {
+            QStringList names, marks;
+            for (const FieldDef& f : def.fields) { names << Quote(f.name); marks << QStringLiteral("?"); }
+            const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Quote(def.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            QHash<int, qint64> autoNext;
+            for (const QVariantMap& row : def.rows) {
+                QVariantList values;
+                for (int i = 0; i < def.fields.size(); ++i) {
+                    const FieldDef& f = def.fields.at(i);
+                    QVariant v;
+                    for (auto it = row.begin(); it != row.end(); ++it)
+                        if (it.key().compare(f.name, Qt::CaseInsensitive) == 0) { v = it.value(); break; }
+                    if (v.typeId() == QMetaType::QString && IsTextType(f.type) && f.size > 0) v = v.toString().left(f.size);
+                    v = ToStorage(f.type, v);
+                    if (f.type == TFieldType::ftAutoInc) {
+                        if (v.isNull()) v = ++autoNext[i];
+                        else autoNext[i] = std::max(autoNext.value(i), v.toLongLong());
+                    }
+                    values << v;
+                }
+                SqlStatement ins = Prepare(sql);
+                ins.BindAll(values);
+                ins.Execute();
+            }
+        }
+        CommitWrite();
+    } catch (...) {
+        RollbackWrite();
+        LoadMeta();
+        throw;
+    }
+    LoadMeta();
+}
+
+void SqlEngine::DropTable(const QString& name)
+{
+    const TableMeta& m = Table(name);
+    const QString real = m.def.name;
+    for (sqlite3_stmt* s : std::as_const(m_cache)) sqlite3_finalize(s);
+    m_cache.clear();
+    BeginWrite();
+    try {
+        Exec(QStringLiteral("DROP TABLE %1").arg(Quote(real)));
+        SqlStatement st = Prepare(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(Quote(QString::fromLatin1(kMetaTable))));
+        st.Bind(1, real);
+        st.Execute();
+        CommitWrite();
+    } catch (...) {
+        RollbackWrite();
+        throw;
+    }
+    LoadMeta();
+}
+
+void SqlEngine::AddField(const QString& table, const FieldDef& field)
+{
+    TableMeta meta = Table(table);
+    if (meta.ColumnIndex(field.name) >= 0)
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Das Feld \"%1\" gibt es in der Tabelle \"%2\" bereits.").arg(field.name, meta.def.name));
+    BeginWrite();
+    try {
+        Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(Quote(meta.def.name), ColumnSql(field)));
+        meta.def.fields.append(field);
+        WriteMeta(meta);
+        CommitWrite();
+    } catch (...) {
+        RollbackWrite();
+        throw;
+    }
+    LoadMeta();
+}
+
+// ---------------------------------------------------------------- values
+
+QVariant SqlEngine::ToStorage(TFieldType type, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return QVariant();
+    auto toDateTime = [&](TDateTime& out) -> bool {
+        switch (value.typeId()) {
+        case QMetaType::QDateTime: out = FromQDateTime(value.toDateTime()); return true;
+        case QMetaType::QDate: out = FromQDate(value.toDate()); return true;
+        case QMetaType::QTime: out = FromQTime(value.toTime()); return true;
+        case QMetaType::QString: return IsoToDateTime(value.toString(), out);
+        default: {
+            bool ok = false;
+            out = value.toDouble(&ok);
+            return ok;
+        }
+        }
+    };
+    switch (type) {
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString:
+    case TFieldType::ftMemo:
+    case TFieldType::ftWideMemo:
+    case TFieldType::ftGuid: {
+        const QString s = value.toString();
+        if (s.trimmed().isEmpty()) return QVariant();
+        return s;
+    }
+    case TFieldType::ftBoolean:
+        if (value.typeId() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toLower();
+            return (s == QLatin1String("true") || s == QLatin1String("wahr") || s == QLatin1String("1")) ? 1 : 0;
+        }
+        return value.toBool() ? 1 : 0;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+        return value.toLongLong();
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+        return value.toDouble();
+    case TFieldType::ftDate: {
+        TDateTime d;
+        if (!toDateTime(d)) return QVariant();
+        return DateToIso(d);
+    }
+    case TFieldType::ftTime: {
+        TDateTime d;
+        if (!toDateTime(d)) return QVariant();
+        return TimeToIso(d);
+    }
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp: {
+        TDateTime d;
+        if (!toDateTime(d)) return QVariant();
+        return DateTimeToIso(d);
+    }
+    case TFieldType::ftBlob:
+    case TFieldType::ftGraphic:
+    case TFieldType::ftBytes:
+        return value.toByteArray();
+    default:
+        return value;
+    }
+}
+
+QVariant SqlEngine::FromStorage(TFieldType type, const QVariant& stored)
+{
+    if (!stored.isValid() || stored.isNull()) return QVariant();
+    switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+        return stored.toInt();
+    case TFieldType::ftLargeint:
+        return stored.toLongLong();
+    case TFieldType::ftBoolean:
+        return stored.toLongLong() != 0;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+        return stored.toDouble();
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp: {
+        if (stored.typeId() != QMetaType::QString) return stored.toDouble();
+        TDateTime d;
+        if (IsoToDateTime(stored.toString(), d)) return d;
+        return QVariant();
+    }
+    case TFieldType::ftBlob:
+    case TFieldType::ftGraphic:
+    case TFieldType::ftBytes:
+        return stored.toByteArray();
+    default:
+        return stored.toString();
+    }
+}
+
+// ---------------------------------------------------------------- local SQL
+
+QString SqlEngine::TranslateSql(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'')) {
+            int j = i + 1;
+            while (j < sql.size()) {
+                if (sql.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < sql.size() && sql.at(j + 1) == QLatin1Char('\'')) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == QLatin1Char('"')) {
+            const int j = sql.indexOf(QLatin1Char('"'), i + 1);
+            if (j < 0) { out += sql.mid(i); break; }
+            QString ident = sql.mid(i + 1, j - i - 1);
+            if (ident.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) {
+                ident = BaseName(ident);
+                if (const TableMeta* m = FindTable(ident)) ident = m->def.name;
+            }
+            out += Quote(ident);
+            // "ZIMMER.DB"Zimmer: the alias follows directly
+            if (j + 1 < sql.size() && (sql.at(j + 1).isLetter() || sql.at(j + 1) == QLatin1Char('_'))) out += QLatin1Char(' ');
+            i = j;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int SqlEngine::ExecSql(const QString& sql, const QVariantMap& params)
+{
+    const QString text = TranslateSql(sql).trimmed();
+    static const QRegularExpression alter(
+        QStringLiteral(R"re(^alter\s+table\s+(?:"([^"]+)"|(\S+))\s+add\s+(?:column\s+)?(?:"([^"]+)"|(\S+))\s+([A-Za-z]+)\s*(?:\(\s*(\d+)\s*(?:,\s*\d+\s*)?\))?\s*;?$)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = alter.match(text);
+    if (m.hasMatch()) {
+        const QString table = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+        FieldDef f;
+        f.name = m.captured(3).isEmpty() ? m.captured(4) : m.captured(3);
+        const QString t = m.captured(5).toLower();
+        const int size = m.captured(6).toInt();
+        if (t == QLatin1String("integer") || t == QLatin1String("int")) f.type = TFieldType::ftInteger;
+        else if (t == QLatin1String("smallint")) f.type = TFieldType::ftSmallint;
+        else if (t == QLatin1String("autoinc")) f.type = TFieldType::ftAutoInc;
+        else if (t == QLatin1String("boolean")) f.type = TFieldType::ftBoolean;
+        else if (t == QLatin1String("date")) f.type = TFieldType::ftDate;
+        else if (t == QLatin1String("time")) f.type = TFieldType::ftTime;
+        else if (t == QLatin1String("timestamp")) f.type = TFieldType::ftTimeStamp;
+        else if (t == QLatin1String("money")) f.type = TFieldType::ftCurrency;
+        else if (t == QLatin1String("float") || t == QLatin1String("numeric") || t == QLatin1String("decimal") || t == QLatin1String("real") || t == QLatin1String("double")) f.type = TFieldType::ftFloat;
+        else if (t == QLatin1String("char") || t == QLatin1String("varchar")) { f.type = TFieldType::ftString; f.size = size > 0 ? size : 255; }
+        else if (t == QLatin1String("blob") || t == QLatin1String("memo")) f.type = TFieldType::ftMemo;
+        else RaiseCode(DBIERR_SQL, QStringLiteral("Unbekannter Feldtyp in der SQL-Anweisung: %1").arg(m.captured(5)));
+        AddField(table, f);
+        return 0;
+    }
+    BeginWrite();
+    try {
+        SqlStatement st = Prepare(text);
+        for (auto it = params.begin(); it != params.end(); ++it) st.BindNamed(it.key(), it.value());
+        const int n = st.Execute();
+        CommitWrite();
+        return n;
+    } catch (...) {
+        RollbackWrite();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- referential rules
+
+void SqlEngine::CheckReferences(const TableMeta& meta, const QVector<QVariant>& row) const
+{
+    for (const ReferenceDef& r : meta.def.references) {
+        if (!r.checkValue) continue;
+        QVariantList values;
+        bool empty = false;
+        for (const QString& f : r.fields) {
+            const int c = meta.ColumnIndex(f);
+            const QVariant v = c >= 0 ? row.value(c) : QVariant();
+            if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) { empty = true; break; }
+            values << v;
+        }
+        if (empty) continue;
+        const TableMeta* master = FindTable(r.masterTable);
+        if (!master) continue;
+        QStringList conds;
+        for (const QString& mf : r.masterFields) conds << Quote(mf) + QStringLiteral(" = ?");
+        SqlStatement st = const_cast<SqlEngine*>(this)->Prepare(
+            QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(Quote(master->def.name), conds.join(QLatin1String(" AND "))));
+        st.BindAll(values);
+        if (!st.Step())
+            RaiseCode(DBIERR_FOREIGNKEYERR, QStringLiteral("Der Wert von \"%1\" fehlt in der Tabelle \"%2\".")
+                                               .arg(r.fields.join(QLatin1Char(';')), master->def.paradoxName));
+    }
+}
+
+void SqlEngine::CheckReferrers(const TableMeta& meta, const QVector<QVariant>& oldRow, const QVector<QVariant>* newRow) const
+{
+    for (const TableMeta::Referrer& ref : meta.referrers) {
+        if (!ref.ref.restrictDelete) continue;
+        QVariantList values;
+        bool changed = newRow == nullptr, empty = false;
+        for (const QString& mf : ref.ref.masterFields) {
+            const int c = meta.ColumnIndex(mf);
+            const QVariant v = c >= 0 ? oldRow.value(c) : QVariant();
+            if (v.isNull()) { empty = true; break; }
+            if (newRow && newRow->value(c) != v) changed = true;
+            values << v;
+        }
+        if (empty || !changed) continue;
+        const TableMeta* detail = FindTable(ref.table);
+        if (!detail) continue;
+        QStringList conds;
+        for (const QString& f : ref.ref.fields) conds << Quote(f) + QStringLiteral(" = ?");
+        SqlStatement st = const_cast<SqlEngine*>(this)->Prepare(
+            QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(Quote(detail->def.name), conds.join(QLatin1String(" AND "))));
+        st.BindAll(values);
+        if (st.Step())
+            RaiseCode(DBIERR_DETAILRECORDSEXIST, QStringLiteral("Es gibt noch Detaildatensätze in der Tabelle \"%1\".").arg(detail->def.paradoxName));
+    }
+}
+
+// ---------------------------------------------------------------- record locks
+
+bool SqlEngine::TryLockRecord(int tableId, qint64 rowId)
+{
+    QMutexLocker lock(&g_lockMutex);
+    LockFile& lf = LockFiles()[m_lockFile];
+    if (lf.fd < 0) {
+        lf.fd = ::open(QFile::encodeName(m_lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lf.fd < 0)
+            RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Sperrdatei \"%1\" kann nicht geöffnet werden.").arg(m_lockFile));
+    }
+    const quint64 off = LockOffset(tableId, rowId);
+    int& count = lf.counts[off];
+    if (count == 0) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(off);
+        fl.l_len = 1;
+        if (fcntl(lf.fd, F_SETLK, &fl) != 0) {
+            lf.counts.remove(off);
+            return false;
+        }
+    }
+    ++count;
+    ++m_heldLocks[off];
+    return true;
+}
+
+void SqlEngine::UnlockRecord(int tableId, qint64 rowId)
+{
+    QMutexLocker lock(&g_lockMutex);
+    const quint64 off = LockOffset(tableId, rowId);
+    auto held = m_heldLocks.find(off);
+    if (held == m_heldLocks.end()) return;
+    if (--held.value() == 0) m_heldLocks.erase(held);
+    auto it = LockFiles().find(m_lockFile);
+    if (it == LockFiles().end()) return;
+    int& count = it->counts[off];
+    if (--count <= 0) {
+        it->counts.remove(off);
+        struct flock fl {};
+        fl.l_type = F_UNLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(off);
+        fl.l_len = 1;
+        fcntl(it->fd, F_SETLK, &fl);
+    }
+}
+
+// ---------------------------------------------------------------- sessions
+
+namespace {
+QString SessionDir(const QString& dir) { return dir + QStringLiteral("/hotel.sessions"); }
+QString OsUserName()
+{
+    if (const passwd* pw = getpwuid(getuid())) return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+} // namespace
+
+void SqlEngine::RegisterSession()
+{
+    if (m_sessionFd >= 0) return;
+    const QString dir = SessionDir(m_dir);
+    QDir().mkpath(dir);
+    const QString host = QSysInfo::machineHostName();
+    const QString base = QStringLiteral("%1/%2-%3-%4-%5").arg(dir, host).arg(getpid()).arg(++g_sessionCounter)
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString tmp = base + QStringLiteral(".tmp");
+    const int fd = ::open(QFile::encodeName(tmp).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Sitzung kann im Verzeichnis \"%1\" nicht angemeldet werden.").arg(m_dir));
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Sitzung kann nicht angemeldet werden."));
+    }
+    const QByteArray text = (OsUserName() + QLatin1Char('\n') + host + QLatin1Char('\n') + QString::number(getpid()) + QLatin1Char('\n')).toUtf8();
+    if (::write(fd, text.constData(), text.size()) != text.size() ||
+        ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(base + QStringLiteral(".ses")).constData()) != 0) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(tmp).constData());
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Sitzung kann nicht angemeldet werden."));
+    }
+    m_sessionFd = fd;
+    m_sessionFile = base + QStringLiteral(".ses");
+}
+
+void SqlEngine::UnregisterSession()
+{
+    if (m_sessionFd < 0) return;
+    ::unlink(QFile::encodeName(m_sessionFile).constData());
+    ::close(m_sessionFd);
+    m_sessionFd = -1;
+    m_sessionFile.clear();
+}
+
+QList<TSessionInfo> SqlEngine::Sessions() const
+{
+    QList<TSessionInfo> out;
+    const QDir dir(SessionDir(m_dir));
+    const QStringList files = dir.entryList({QStringLiteral("*.ses")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            // nobody holds it: its process has ended
+            ::unlink(path.constData());
+            ::close(fd);
+            continue;
+        }
+        QByteArray text;
+        char buf[512];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, n);
+        ::close(fd);
+        const QStringList parts = QString::fromUtf8(text).split(QLatin1Char('\n'));
+        TSessionInfo s;
+        s.UserName = parts.value(0);
+        s.HostName = parts.value(1);
+        s.ProcessId = parts.value(2).toLongLong();
+        out << s;
+    }
+    return out;
+}

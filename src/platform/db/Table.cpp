@@ -1,0 +1,822 @@
+// TTable: a windowed cursor over one table of the database. Rows are read in
+// the order of the active index by key seeks (never the whole table), a small
+// window of rows ahead is kept, counts are cached until the view changes.
+#include "DBTables.h"
+#include "SqlEngine.h"
+
+#include <deque>
+
+namespace {
+
+constexpr int kWindow = 32;
+
+bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+bool IsTextType(TFieldType t)
+{
+    return t == TFieldType::ftString || t == TFieldType::ftFixedChar || t == TFieldType::ftWideString ||
+           t == TFieldType::ftMemo || t == TFieldType::ftWideMemo || t == TFieldType::ftGuid;
+}
+
+QStringList SplitNames(const QString& names)
+{
+    QStringList out;
+    for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) out << n.trimmed();
+    return out;
+}
+
+struct OrderCol {
+    int column;      // index in the table's fields
+    QString expr;    // quoted name with collation
+    bool desc;
+};
+
+// A piece of WHERE text with its bound values.
+struct Cond {
+    QString sql;
+    QVariantList binds;
+};
+
+} // namespace
+
+struct TTable::Impl {
+    SqlEngine* engine = nullptr;
+    int tableId = 0;
+    QString quotedTable;
+    QString selectList;
+    QList<OrderCol> order;
+    bool orderDesc = false;      // direction of the row id tie-break
+    QList<Cond> base;            // master link and range
+    bool masterEmpty = false;    // the master has no row: no detail rows
+    // range
+    bool rangeSet = false;
+    QVariantList rangeStart, rangeEnd;
+    // window of rows read ahead of an anchor
+    qint64 winAnchor = -1;
+    bool winForward = true;
+    std::deque<TRowData> window;
+    int cachedCount = -1;
+    QVariantList masterValues;
+};
+
+TTable::TTable(QObject* owner) : TDataSet(owner), d(std::make_unique<Impl>()) {}
+
+TTable::~TTable()
+{
+    if (m_masterConn) disconnect(m_masterConn);
+    // the base destructor can no longer reach our lock
+    if (m_locked && m_hasCurrent && d->engine) d->engine->UnlockRecord(d->tableId, m_current.id);
+    m_locked = false;
+}
+
+QString TTable::DisplayName() const
+{
+    return objectName().isEmpty() ? m_tableName : objectName();
+}
+
+void TTable::SetTableName(const QString& name)
+{
+    CheckInactive();
+    m_tableName = name;
+}
+
+QString TTable::CanonicalTableName() const
+{
+    if (!m_def.paradoxName.isEmpty()) return m_def.paradoxName.toUpper();
+    QString n = m_tableName.toUpper();
+    if (!n.endsWith(QLatin1String(".DB"))) n += QStringLiteral(".DB");
+    return n;
+}
+
+void TTable::SetIndexName(const QString& name)
+{
+    m_indexName = name;
+    m_indexFieldNames.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        RebuildView();
+        Resync();
+        DataEvent(nullptr);
+    }
+}
+
+void TTable::SetIndexFieldNames(const QString& names)
+{
+    m_indexFieldNames = names;
+    m_indexName.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        RebuildView();
+        Resync();
+        DataEvent(nullptr);
+    }
+}
+
+void TTable::GetIndexNames(QStringList& list)
+{
+    list.clear();
+    if (m_def.name.isEmpty()) {
+        TDatabase* db = Database();
+        if (!db) return;
+        if (!db->Connected()) db->Open();
+        m_def = db->Engine()->Table(m_tableName).def;
+    }
+    for (const IndexDef& i : m_def.indexes) list << i.name;
+}
+
+QList<IndexDef> TTable::IndexDefs()
+{
+    QStringList dummy;
+    GetIndexNames(dummy);
+    QList<IndexDef> out;
+    if (!m_def.primaryKey.isEmpty()) {
+        IndexDef pk;
+        pk.fields = m_def.primaryKey;
+        pk.unique = true;
+        pk.caseInsensitive = false;
+        out << pk;
+    }
+    out += m_def.indexes;
+    return out;
+}
+
+QStringList TTable::IndexFields() const
+{
+    QStringList out;
+    for (const OrderCol& o : d->order) out << m_def.fields.at(o.column).name;
+    return out;
+}
+
+// ---- view: order, master link, range
+
+void TTable::RebuildView()
+{
+    auto colOf = [&](const QString& name) {
+        for (int i = 0; i < m_def.fields.size(); ++i)
+            if (m_def.fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+        throw EDatabaseError(QStringLiteral("%1: Feld '%2' nicht gefunden.").arg(DisplayName(), name));
+    };
+    QStringList fields;
+    bool ci = true, desc = false;
+    if (!m_indexFieldNames.isEmpty()) {
+        fields = SplitNames(m_indexFieldNames);
+        // collation of a named index that begins with these fields, else of the primary key
+        ci = true;
+        bool matched = false;
+        for (const IndexDef& i : m_def.indexes) {
+            if (i.fields.size() < fields.size()) continue;
+            bool same = true;
+            for (int k = 0; k < fields.size() && same; ++k) same = i.fields.at(k).compare(fields.at(k), Qt::CaseInsensitive) == 0;
+            if (same) { ci = i.caseInsensitive; matched = true; break; }
+        }
+        if (!matched && m_def.primaryKey.size() >= fields.size()) {
+            bool same = true;
+            for (int k = 0; k < fields.size() && same; ++k) same = m_def.primaryKey.at(k).compare(fields.at(k), Qt::CaseInsensitive) == 0;
+            if (same) ci = false;
+        }
+    } else if (!m_indexName.isEmpty()) {
+        bool found = false;
+        for (const IndexDef& i : m_def.indexes)
+            if (i.name.compare(m_indexName, Qt::CaseInsensitive) == 0) {
+                fields = i.fields;
+                ci = i.caseInsensitive;
+                desc = i.descending;
+                found = true;
+                break;
+            }
+        if (!found)
+            throw EDatabaseError(QStringLiteral("%1: Index '%2' nicht gefunden.").arg(DisplayName(), m_indexName));
+    } else {
+        fields = m_def.primaryKey;
+        ci = false;
+    }
+    d->order.clear();
+    for (const QString& f : fields) {
+        const int c = colOf(f);
+        QString expr = d->engine->Quote(m_def.fields.at(c).name);
+        if (ci && IsTextType(m_def.fields.at(c).type)) expr += QStringLiteral(" COLLATE ") + d->engine->TextCollation();
+        d->order << OrderCol{c, expr, desc};
+    }
+    d->orderDesc = desc;
+
+    // master link and range on the leading order fields
+    d->base.clear();
+    d->masterEmpty = false;
+    auto eq = [&](int k, const QVariant& v) {
+        const OrderCol& o = d->order.at(k);
+        const QVariant s = SqlEngine::ToStorage(m_def.fields.at(o.column).type, v);
+        if (IsNullValue(s)) return Cond{d->engine->Quote(m_def.fields.at(o.column).name) + QStringLiteral(" IS NULL"), {}};
+        return Cond{o.expr + QStringLiteral(" = ?"), {s}};
+    };
+    [[maybe_unused]] int linked = 0;
+    if (m_masterSource && !m_masterFields.isEmpty()) {
+        TDataSet* master = m_masterSource->DataSet();
+        const QStringList mf = SplitNames(m_masterFields);
+        d->masterValues.clear();
+        if (!master || !master->Active() || (master->IsEmpty() && master->State() != dsInsert)) {
+            d->masterEmpty = true;
+        } else {
+            for (int k = 0; k < mf.size() && k < d->order.size(); ++k) {
+                const QVariant v = master->FieldByName(mf.at(k))->Value();
+                d->masterValues << v;
+                if (IsNullValue(v)) d->masterEmpty = true;
+                d->base << eq(k, v);
+            }
+        }
+        linked = static_cast<int>(mf.size());
+    }
+    if (d->rangeSet) {
+        const int ns = static_cast<int>(d->rangeStart.size()), ne = static_cast<int>(d->rangeEnd.size());
+        int k = 0;
+        while (k < ns && k < ne && k < d->order.size()) {
+            const OrderCol& o = d->order.at(k);
+            const TFieldType t = m_def.fields.at(o.column).type;
+            const QVariant s = SqlEngine::ToStorage(t, d->rangeStart.at(k)), e = SqlEngine::ToStorage(t, d->rangeEnd.at(k));
+            if (s != e) break;
+            d->base << eq(k, d->rangeStart.at(k));
+            ++k;
+        }
+        // lexicographic bound on the remaining values
+        auto bound = [&](const QVariantList& values, bool lower) {
+            int n = std::min<int>(static_cast<int>(values.size()), static_cast<int>(d->order.size()));
+            for (int j = k; j < n; ++j)
+                if (IsNullValue(SqlEngine::ToStorage(m_def.fields.at(d->order.at(j).column).type, values.at(j)))) { n = j; break; }
+            if (k >= n) return;
+            QStringList ors;
+            QVariantList binds;
+            QString prefix;
+            QVariantList prefixBinds;
+            const QString op = (lower != d->orderDesc) ? QStringLiteral(">") : QStringLiteral("<");
+            for (int j = k; j < n; ++j) {
+                const OrderCol& o = d->order.at(j);
+                const QVariant s = SqlEngine::ToStorage(m_def.fields.at(o.column).type, values.at(j));
+                const bool last = j == n - 1;
+                QString c = prefix + o.expr + QLatin1Char(' ') + op + (last ? QStringLiteral("= ?") : QStringLiteral(" ?"));
+                ors << QLatin1Char('(') + c + QLatin1Char(')');
+                binds += prefixBinds;
+                binds << s;
+                prefix += o.expr + QStringLiteral(" = ? AND ");
+                prefixBinds << s;
+                if (j == k && !last) {
+                    // a leading comparison the index can use
+                    d->base << Cond{o.expr + QLatin1Char(' ') + op + QStringLiteral("= ?"), {s}};
+                }
+                if (last) break;
+            }
+            // the lower bound excludes NULLs of an ascending order only where a value is given
+            if (!ors.isEmpty()) d->base << Cond{QLatin1Char('(') + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')'), binds};
+        };
+        bound(d->rangeStart, true);
+        bound(d->rangeEnd, false);
+    }
+    InvalidateCursor();
+}
+
+void TTable::InvalidateCursor()
+{
+    d->window.clear();
+    d->winAnchor = -1;
+    d->cachedCount = -1;
+}
+
+void TTable::OpenCursor()
+{
+    TDatabase* db = Database();
+    d->engine = db->Engine();
+    d->engine->CheckSchema();
+    if (m_tableName.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: Kein Tabellenname angegeben.").arg(DisplayName()));
+    const TableMeta& meta = d->engine->Table(m_tableName);
+    m_def = meta.def;
+    d->tableId = meta.id;
+    d->quotedTable = d->engine->Quote(m_def.name);
+    QStringList cols{QStringLiteral("rowid")};
+    for (const FieldDef& f : m_def.fields) cols << d->engine->Quote(f.name);
+    d->selectList = cols.join(QLatin1Char(','));
+    if (m_masterSource && !m_masterConn)
+        m_masterConn = connect(m_masterSource, &TDataSource::masterChanged, this, [this](TField* f) { MasterChanged(f); });
+    RebuildView();
+}
+
+void TTable::CloseCursor()
+{
+    InvalidateCursor();
+    d->engine = nullptr;
+}
+
+void TTable::DescribeColumns(QStringList& names, QList<FieldDef>& defs)
+{
+    for (const FieldDef& f : m_def.fields) {
+        names << f.name;
+        defs << f;
+    }
+}
+
+// ---- reading
+
+namespace {
+
+void ReadRow(const SqlStatement& st, const TableDef& def, TRowData& out)
+{
+    out.id = st.ColumnInt64(0);
+    out.values.resize(def.fields.size());
+    for (int i = 0; i < def.fields.size(); ++i) out.values[i] = st.Column(i + 1, def.fields.at(i).type);
+}
+
+} // namespace
+
+struct TTableImplAccess {
+    // SELECT of the view with extra conditions, in the given direction.
+    static int Query(TTable* t, const QList<Cond>& extra, bool forward, int limit, std::deque<TRowData>& out, int offset = 0)
+    {
+        auto& d = *t->d;
+        if (d.masterEmpty) return 0;
+        QStringList where;
+        QVariantList binds;
+        for (const Cond& c : d.base) { where << c.sql; binds += c.binds; }
+        for (const Cond& c : extra) { where << c.sql; binds += c.binds; }
+        QStringList ord;
+        for (const OrderCol& o : d.order) ord << o.expr + ((o.desc == !forward) ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        ord << ((d.orderDesc == !forward) ? QStringLiteral("rowid ASC") : QStringLiteral("rowid DESC"));
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(d.selectList, d.quotedTable);
+        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        sql += QStringLiteral(" ORDER BY ") + ord.join(QLatin1Char(',')) + QStringLiteral(" LIMIT %1").arg(limit);
+        if (offset > 0) sql += QStringLiteral(" OFFSET %1").arg(offset);
+        SqlStatement st = d.engine->Prepare(sql);
+        st.BindAll(binds);
+        int n = 0;
+        while (st.Step()) {
+            TRowData r;
+            ReadRow(st, t->m_def, r);
+            out.push_back(std::move(r));
+            ++n;
+        }
+        return n;
+    }
+
+    static int Count(TTable* t, const QList<Cond>& extra)
+    {
+        auto& d = *t->d;
+        if (d.masterEmpty) return 0;
+        QStringList where;
+        QVariantList binds;
+        for (const Cond& c : d.base) { where << c.sql; binds += c.binds; }
+        for (const Cond& c : extra) { where << c.sql; binds += c.binds; }
+        QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(d.quotedTable);
+        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        SqlStatement st = d.engine->Prepare(sql);
+        st.BindAll(binds);
+        st.Step();
+        return static_cast<int>(st.ColumnInt64(0));
+    }
+
+    // Conditions, in traversal order, that select the rows after (forward) or before a row.
+    // Each entry is one index range; NULLs sort first in ascending order.
+    static QList<QList<Cond>> SeekLevels(TTable* t, const TRowData& from, bool forward)
+    {
+        auto& d = *t->d;
+        QList<QList<Cond>> levels;
+        const int k = static_cast<int>(d.order.size());
+        QList<Cond> prefixes;
+        QList<QVariant> storage;
+        for (int j = 0; j < k; ++j) {
+            const OrderCol& o = d.order.at(j);
+            storage << SqlEngine::ToStorage(t->m_def.fields.at(o.column).type, from.values.value(o.column));
+        }
+        auto eq = [&](int j) {
+            const OrderCol& o = d.order.at(j);
+            if (IsNullValue(storage.at(j))) return Cond{t->d->engine->Quote(t->m_def.fields.at(o.column).name) + QStringLiteral(" IS NULL"), {}};
+            return Cond{o.expr + QStringLiteral(" = ?"), {storage.at(j)}};
+        };
+        QList<Cond> prefix;
+        for (int j = 0; j < k; ++j) prefix << eq(j);
+        // same key, further row id
+        {
+            QList<Cond> lvl = prefix;
+            const bool up = forward != d.orderDesc;
+            lvl << Cond{up ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?"), {from.id}};
+            levels << lvl;
+        }
+        for (int j = k - 1; j >= 0; --j) {
+            const OrderCol& o = d.order.at(j);
+            QList<Cond> pre = prefix.mid(0, j);
+            const bool up = forward != o.desc; // ascending sense
+            const QString plain = t->d->engine->Quote(t->m_def.fields.at(o.column).name);
+            const QVariant& v = storage.at(j);
+            if (up) {
+                QList<Cond> lvl = pre;
+                if (IsNullValue(v)) lvl << Cond{plain + QStringLiteral(" IS NOT NULL"), {}};
+                else lvl << Cond{o.expr + QStringLiteral(" > ?"), {v}};
+                levels << lvl;
+            } else {
+                if (IsNullValue(v)) continue;
+                QList<Cond> lvl = pre;
+                lvl << Cond{o.expr + QStringLiteral(" < ?"), {v}};
+                levels << lvl;
+                QList<Cond> nulls = pre;
+                nulls << Cond{plain + QStringLiteral(" IS NULL"), {}};
+                levels << nulls;
+            }
+        }
+        return levels;
+    }
+};
+
+bool TTable::FetchEdge(bool forward, TRowData& out)
+{
+    std::deque<TRowData> rows;
+    if (TTableImplAccess::Query(this, {}, forward, kWindow, rows) == 0) return false;
+    out = rows.front();
+    rows.pop_front();
+    d->window = std::move(rows);
+    d->winAnchor = out.id;
+    d->winForward = forward;
+    return true;
+}
+
+bool TTable::FetchNeighbour(const TRowData& from, bool forward, TRowData& out)
+{
+    if (d->winAnchor == from.id && d->winForward == forward && d->winAnchor != -1) {
+        if (!d->window.empty()) {
+            out = d->window.front();
+            d->window.pop_front();
+            d->winAnchor = out.id;
+            return true;
+        }
+    }
+    std::deque<TRowData> rows;
+    const auto levels = TTableImplAccess::SeekLevels(this, from, forward);
+    for (const auto& lvl : levels) {
+        TTableImplAccess::Query(this, lvl, forward, kWindow - static_cast<int>(rows.size()), rows);
+        if (static_cast<int>(rows.size()) >= kWindow) break;
+    }
+    if (rows.empty()) {
+        d->winAnchor = -1;
+        return false;
+    }
+    out = rows.front();
+    rows.pop_front();
+    d->window = std::move(rows);
+    d->winAnchor = out.id;
+    d->winForward = forward;
+    return true;
+}
+
+bool TTable::FetchById(qint64 id, TRowData& out)
+{
+    SqlStatement st = d->engine->Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(d->selectList, d->quotedTable));
+    st.Bind(1, id);
+    if (!st.Step()) return false;
+    ReadRow(st, m_def, out);
+    return true;
+}
+
+int TTable::SourceCount()
+{
+    if (d->cachedCount < 0) d->cachedCount = TTableImplAccess::Count(this, {});
+    return d->cachedCount;
+}
+
+int TTable::SourcePosition(const TRowData& row)
+{
+    int n = 0;
+    for (const auto& lvl : TTableImplAccess::SeekLevels(this, row, false)) n += TTableImplAccess::Count(this, lvl);
+    return n;
+}
+
+bool TTable::FetchAt(int index, TRowData& out)
+{
+    std::deque<TRowData> rows;
+    if (TTableImplAccess::Query(this, {}, true, 1, rows, index) == 0) return false;
+    out = rows.front();
+    return true;
+}
+
+// ---- key search and ranges
+
+bool TTable::FindKey(const QVariantList& keyValues)
+{
+    CheckBrowseMode();
+    CheckActive();
+    const int n = std::min<int>(static_cast<int>(keyValues.size()), static_cast<int>(d->order.size()));
+    if (n == 0) throw EDatabaseError(QStringLiteral("%1: Kein Index für die Suche.").arg(DisplayName()));
+    QList<Cond> conds;
+    for (int j = 0; j < n; ++j) {
+        const OrderCol& o = d->order.at(j);
+        const QVariant s = SqlEngine::ToStorage(m_def.fields.at(o.column).type, keyValues.at(j));
+        if (IsNullValue(s)) conds << Cond{d->engine->Quote(m_def.fields.at(o.column).name) + QStringLiteral(" IS NULL"), {}};
+        else conds << Cond{o.expr + QStringLiteral(" = ?"), {s}};
+    }
+    std::deque<TRowData> rows;
+    const int limit = HasRowFilter() ? 1000000 : 1;
+    TTableImplAccess::Query(this, conds, true, limit, rows);
+    for (const TRowData& r : rows) {
+        if (!AcceptRow(r)) continue;
+        if (BeforeScroll) BeforeScroll(this);
+        InvalidateCursor();
+        ReadCurrent(r);
+        m_bof = m_eof = false;
+        DataEvent(nullptr);
+        DoAfterScroll();
+        return true;
+    }
+    return false;
+}
+
+void TTable::FindNearest(const QVariantList& keyValues)
+{
+    CheckBrowseMode();
+    CheckActive();
+    const int n = std::min<int>(static_cast<int>(keyValues.size()), static_cast<int>(d->order.size()));
+    QList<QVariant> storage;
+    for (int j = 0; j < n; ++j)
+        storage << SqlEngine::ToStorage(m_def.fields.at(d->order.at(j).column).type, keyValues.at(j));
+    // levels of "key >= given" in index order
+    QList<QList<Cond>> levels;
+    for (int j = n - 1; j >= 0; --j) {
+        QList<Cond> lvl;
+        bool impossible = false;
+        for (int p = 0; p < j; ++p) {
+            const OrderCol& o = d->order.at(p);
+            if (IsNullValue(storage.at(p))) lvl << Cond{d->engine->Quote(m_def.fields.at(o.column).name) + QStringLiteral(" IS NULL"), {}};
+            else lvl << Cond{o.expr + QStringLiteral(" = ?"), {storage.at(p)}};
+        }
+        const OrderCol& o = d->order.at(j);
+        const QString plain = d->engine->Quote(m_def.fields.at(o.column).name);
+        const bool last = j == n - 1;
+        const QVariant& v = storage.at(j);
+        if (!o.desc) {
+            if (IsNullValue(v)) { if (!last) lvl << Cond{plain + QStringLiteral(" IS NOT NULL"), {}}; }
+            else lvl << Cond{o.expr + (last ? QStringLiteral(" >= ?") : QStringLiteral(" > ?")), {v}};
+        } else {
+            if (IsNullValue(v)) {
+                if (last) lvl << Cond{plain + QStringLiteral(" IS NULL"), {}};
+                else impossible = true;
+            } else {
+                lvl << Cond{QStringLiteral("(") + o.expr + (last ? QStringLiteral(" <= ?") : QStringLiteral(" < ?")) +
+                                QStringLiteral(" OR ") + plain + QStringLiteral(" IS NULL)"), {v}};
+            }
+        }
+        if (!impossible) levels << lvl;
+    }
+    if (n == 0) levels << QList<Cond>{};
+    TRowData found;
+    bool ok = false;
+    for (const auto& lvl : levels) {
+        std::deque<TRowData> rows;
+        if (TTableImplAccess::Query(this, lvl, true, 1, rows) > 0) {
+            found = rows.front();
+            ok = true;
+            break;
+        }
+    }
+    InvalidateCursor();
+    if (ok) {
+        while (ok && !AcceptRow(found)) {
+            TRowData next;
+            ok = FetchNeighbour(found, true, next);
+            found = next;
+        }
+    }
+    if (!ok) {
+        // no key at or after the given one: the last row
+        Last();
+        return;
+    }
+    if (BeforeScroll) BeforeScroll(this);
+    ReadCurrent(found);
+    m_bof = m_eof = false;
+    DataEvent(nullptr);
+    DoAfterScroll();
+}
+
+void TTable::SetRange(const QVariantList& startValues, const QVariantList& endValues)
+{
+    d->rangeStart = startValues;
+    d->rangeEnd = endValues;
+    ApplyRange();
+}
+
+void TTable::SetRangeStart(const QVariantList& values) { d->rangeStart = values; }
+void TTable::SetRangeEnd(const QVariantList& values) { d->rangeEnd = values; }
+
+void TTable::ApplyRange()
+{
+    CheckBrowseMode();
+    d->rangeSet = true;
+    if (Active()) {
+        RebuildView();
+        First();
+    }
+}
+
+void TTable::CancelRange()
+{
+    CheckBrowseMode();
+    d->rangeSet = false;
+    d->rangeStart.clear();
+    d->rangeEnd.clear();
+    if (Active()) {
+        RebuildView();
+        First();
+    }
+}
+
+// ---- master-detail
+
+void TTable::SetMasterSource(TDataSource* source)
+{
+    if (m_masterConn) disconnect(m_masterConn);
+    m_masterConn = {};
+    m_masterSource = source;
+    if (source && Active())
+        m_masterConn = connect(source, &TDataSource::masterChanged, this, [this](TField* f) { MasterChanged(f); });
+    if (Active()) {
+        CheckBrowseMode();
+        RebuildView();
+        First();
+    }
+}
+
+void TTable::SetMasterFields(const QString& fields)
+{
+    m_masterFields = fields;
+    if (Active()) {
+        CheckBrowseMode();
+        RebuildView();
+        First();
+    }
+}
+
+void TTable::MasterChanged(TField* field)
+{
+    if (!Active() || !m_masterSource || m_masterFields.isEmpty()) return;
+    const QStringList mf = SplitNames(m_masterFields);
+    if (field) {
+        bool linked = false;
+        for (const QString& f : mf) if (f.compare(field->FieldName(), Qt::CaseInsensitive) == 0) linked = true;
+        if (!linked) return;
+    }
+    TDataSet* master = m_masterSource->DataSet();
+    QVariantList values;
+    bool empty = !master || !master->Active() || (master->IsEmpty() && master->State() != dsInsert);
+    if (!empty)
+        for (const QString& f : mf) values << master->FieldByName(f)->Value();
+    const bool wasEmpty = d->masterEmpty;
+    if (!empty && !wasEmpty && values == d->masterValues) return;
+    if (empty && wasEmpty) return;
+    CheckBrowseMode();
+    RebuildView();
+    First();
+}
+
+void TTable::InitNewRow(TRowData& row)
+{
+    if (!m_masterSource || m_masterFields.isEmpty()) return;
+    TDataSet* master = m_masterSource->DataSet();
+    if (!master || !master->Active()) return;
+    const QStringList mf = SplitNames(m_masterFields);
+    for (int k = 0; k < mf.size() && k < d->order.size(); ++k)
+        row.values[d->order.at(k).column] = master->FieldByName(mf.at(k))->Value();
+}
+
+// ---- writing
+
+void TTable::WriteInsert(TRowData& row)
+{
+    QVector<QVariant> storage(m_def.fields.size());
+    for (int i = 0; i < m_def.fields.size(); ++i) storage[i] = SqlEngine::ToStorage(m_def.fields.at(i).type, row.values.value(i));
+    SqlEngine* e = d->engine;
+    e->BeginWrite();
+    try {
+        for (int i = 0; i < m_def.fields.size(); ++i) {
+            if (m_def.fields.at(i).type != TFieldType::ftAutoInc || !IsNullValue(storage[i])) continue;
+            SqlStatement st = e->Prepare(QStringLiteral("SELECT coalesce(max(%1), 0) + 1 FROM %2").arg(e->Quote(m_def.fields.at(i).name), d->quotedTable));
+            st.Step();
+            storage[i] = st.ColumnInt64(0);
+        }
+        e->CheckReferences(e->Table(m_def.name), storage);
+        QStringList names, marks;
+        for (const FieldDef& f : m_def.fields) { names << e->Quote(f.name); marks << QStringLiteral("?"); }
+        SqlStatement ins = e->Prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(d->quotedTable, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        ins.BindAll(QVariantList(storage.begin(), storage.end()));
+        ins.Execute();
+        row.id = e->LastInsertRowId();
+        e->CommitWrite();
+    } catch (...) {
+        e->RollbackWrite();
+        throw;
+    }
+}
+
+void TTable::WriteUpdate(const TRowData& oldRow, TRowData& row)
+{
+    QVector<QVariant> oldStorage(m_def.fields.size()), storage(m_def.fields.size());
+    QStringList sets;
+    QVariantList binds;
+    SqlEngine* e = d->engine;
+    for (int i = 0; i < m_def.fields.size(); ++i) {
+        oldStorage[i] = SqlEngine::ToStorage(m_def.fields.at(i).type, oldRow.values.value(i));
+        storage[i] = SqlEngine::ToStorage(m_def.fields.at(i).type, row.values.value(i));
+        if (storage[i] != oldStorage[i] || storage[i].isNull() != oldStorage[i].isNull()) {
+            sets << e->Quote(m_def.fields.at(i).name) + QStringLiteral(" = ?");
+            binds << storage[i];
+        }
+    }
+    if (sets.isEmpty()) return;
+    e->BeginWrite();
+    try {
+        const TableMeta& meta = e->Table(m_def.name);
+        e->CheckReferences(meta, storage);
+        e->CheckReferrers(meta, oldStorage, &storage);
+        binds << row.id;
+        SqlStatement st = e->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(d->quotedTable, sets.join(QLatin1Char(','))));
+        st.BindAll(binds);
+        if (st.Execute() == 0) {
+            throw EDBEngineError(DBIERR_RECDELETED, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer gelöscht."));
+        }
+        e->CommitWrite();
+    } catch (...) {
+        e->RollbackWrite();
+        throw;
+    }
+}
+
+void TTable::WriteDelete(const TRowData& row)
+{
+    QVector<QVariant> storage(m_def.fields.size());
+    for (int i = 0; i < m_def.fields.size(); ++i) storage[i] = SqlEngine::ToStorage(m_def.fields.at(i).type, row.values.value(i));
+    SqlEngine* e = d->engine;
+    e->BeginWrite();
+    try {
+        e->CheckReferrers(e->Table(m_def.name), storage, nullptr);
+        SqlStatement st = e->Prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(d->quotedTable));
+        st.Bind(1, row.id);
+        st.Execute();
+        e->CommitWrite();
+    } catch (...) {
+        e->RollbackWrite();
+        throw;
+    }
+}
+
+void TTable::LockRow(const TRowData& row)
+{
+    if (!d->engine->TryLockRecord(d->tableId, row.id))
+        throw EDBEngineError(DBIERR_LOCKED, QStringLiteral("Der Datensatz ist durch einen anderen Benutzer gesperrt."));
+}
+
+void TTable::UnlockRow(const TRowData& row)
+{
+    if (d->engine) d->engine->UnlockRecord(d->tableId, row.id);
+}
+
+bool TTable::FindRow(const QStringList& columns, const QVariantList& values, TLocateOptions options, TRowData& out)
+{
+    if (HasRowFilter()) return TDataSet::FindRow(columns, values, options, out);
+    QList<Cond> conds;
+    for (int k = 0; k < columns.size(); ++k) {
+        int c = -1;
+        for (int i = 0; i < m_def.fields.size(); ++i)
+            if (m_def.fields.at(i).name.compare(columns.at(k), Qt::CaseInsensitive) == 0) c = i;
+        if (c < 0) throw EDatabaseError(QStringLiteral("%1: Feld '%2' nicht gefunden.").arg(DisplayName(), columns.at(k)));
+        const FieldDef& f = m_def.fields.at(c);
+        const QString q = d->engine->Quote(f.name);
+        const QVariant s = SqlEngine::ToStorage(f.type, values.value(k));
+        if (IsNullValue(s)) { conds << Cond{q + QStringLiteral(" IS NULL"), {}}; continue; }
+        if (IsTextType(f.type)) {
+            const QString coll = (options & loCaseInsensitive) ? QStringLiteral(" COLLATE NOCASE") : QString();
+            if (options & loPartialKey)
+                conds << Cond{QStringLiteral("substr(%1, 1, ?)%2 = ?%2").arg(q, coll), {s.toString().size(), s}};
+            else
+                conds << Cond{q + coll + QStringLiteral(" = ?"), {s}};
+        } else {
+            conds << Cond{q + QStringLiteral(" = ?"), {s}};
+        }
+    }
+    std::deque<TRowData> rows;
+    if (TTableImplAccess::Query(this, conds, true, 1, rows) == 0) return false;
+    out = rows.front();
+    return true;
+}
+
+void TTable::EmptyTable()
+{
+    CheckBrowseMode();
+    TDatabase* db = Database();
+    if (!db) return;
+    if (!db->Connected()) db->Open();
+    SqlEngine* e = db->Engine();
+    e->BeginWrite();
+    try {
+        e->Exec(QStringLiteral("DELETE FROM %1").arg(e->Quote(e->Table(m_tableName).def.name)));
+        e->CommitWrite();
+    } catch (...) {
+        e->RollbackWrite();
+        throw;
+    }
+    if (Active()) {
+        InvalidateCursor();
+        First();
+    }
+}

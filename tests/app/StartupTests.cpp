@@ -1,0 +1,196 @@
+// The start-up handler against real data directories: error report, directory
+// dialog retries, login, rights registration.
+#include "ConfigStatus.h"
+#include "DBTables.h"
+#include "DataDirSetup.h"
+#include "Datenbank.h"
+#include "DirectoryEdit.h"
+#include "MainForm.h"
+#include "QuarnelWrapper.h"
+#include "StatusBar.h"
+#include "TestSupport.h"
+#include "UserVerw.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using testing_support::ScriptedMessages;
+
+namespace {
+
+// Answers the modal dialogs of the start-up in turn, by their class.
+class DialogScript : public QObject {
+public:
+    using Step = std::function<void(QWidget*)>;
+    void Add(const char* className, Step step) { m_steps.append({className, std::move(step)}); }
+    void Start()
+    {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || m_steps.isEmpty() || modal == m_last)
+                return;
+            const auto [name, step] = m_steps.takeFirst();
+            EXPECT_STREQ(modal->metaObject()->className(), name);
+            m_last = modal;
+            step(modal);
+        });
+        timer->start(10);
+    }
+    int Pending() const { return static_cast<int>(m_steps.size()); }
+
+private:
+    QList<QPair<const char*, Step>> m_steps;
+    QPointer<QWidget> m_last;
+};
+
+void chooseDirectory(QWidget* dlg, const QString& dir)
+{
+    dlg->findChild<TDirectoryEdit*>("edDatabase")->SetText(dir);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
+}
+
+void cancel(QWidget* dlg)
+{
+    QTest::mouseClick(dlg->findChild<QPushButton*>("pbCancel"), Qt::LeftButton);
+}
+
+void login(QWidget* dlg, const QString& user, const QString& password)
+{
+    dlg->findChild<QLineEdit*>("edUser")->setText(user);
+    dlg->findChild<QLineEdit*>("edPassword")->setText(password);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitConfigStatusModule();
+        SetQuarnelLibraryPath(testing_support::NewTempDir("nolib") + "/libquarnel.so");
+        TfrmMain::SplashWaitMs = 0;
+        good = testing_support::NewTempDir("data") + "/Hotel/";
+        QString error;
+        ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(good, "geheim", TDM::CurrentDBVersion, &error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        DoneConfigStatusModule();
+        SetQuarnelLibraryPath(QString());
+    }
+    template <class Pred>
+    static bool waitFor(Pred pred, int ms = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < ms)
+            QTest::qWait(10);
+        return pred();
+    }
+    QString good;
+};
+
+} // namespace
+
+TEST_F(StartupTest, WrongDirectoryThenRightOneThenLogin)
+{
+    CfgStatus->DatabaseDir = testing_support::NewTempDir("leer") + "/";
+    ScriptedMessages messages;
+    messages.Answer(mrOk).Answer(mrOk);
+    DialogScript script;
+    script.Add("TDlgDBConfig", [&](QWidget* d) { chooseDirectory(d, good); });
+    script.Add("TUserVerwLoginDlg", [](QWidget* d) { login(d, "admin", "GEHEIM"); });
+    script.Start();
+
+    TfrmMain form;
+    const QString initialCaption = form.windowTitle();
+    EXPECT_EQ(DM->OpenError, 1);
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return form.SysTimer->isActive(); }));
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(messages.Texts(),
+              QStringList({"Fehler beim Öffnen der Datenbank! Dateien sind fehlerhaft oder das Datenverzeichnis ist "
+                           "falsch gesetzt.\n\nCode(1)\nOperation abgebrochen",
+                           "Es wurden neue Menüpunkte hinzugefügt.Bitte überprüfen Sie die Benutzerrechte"}));
+    EXPECT_EQ(DM->OpenError, 0);
+    EXPECT_EQ(CfgStatus->DatabaseDir, good);
+    EXPECT_EQ(DM->UserVerwaltung->CurrentUser->User, "ADMIN");
+    EXPECT_EQ(form.StatusLine()->PanelText(1), DM->UserVerwaltung->CurrentUser->Name);
+    EXPECT_EQ(form.windowTitle(), initialCaption); // the caption is set only when the first opening works
+
+    // The right of the telephone menu entry is registered and saved.
+    TUserVerw onDisk;
+    ASSERT_TRUE(onDisk.Load(good));
+    ASSERT_NE(FindRight(onDisk.Users.Rights, "204"), nullptr);
+    EXPECT_EQ(FindRight(onDisk.Users.Rights, "204")->Description, "Telefonanlagen (Karvell)...");
+
+    // "Aktive Benutzer..." only for ADMIN.
+    form.ActionList1Update();
+    EXPECT_TRUE(form.ActionByTag(10001)->isEnabled());
+
+    // A change of user logs in again without the registration message.
+    script.Add("TUserVerwLoginDlg", [](QWidget* d) { login(d, "ADMIN", "GEHEIM"); });
+    form.ChangeUser();
+    EXPECT_EQ(messages.Shown().size(), 2);
+    EXPECT_EQ(script.Pending(), 0);
+}
+
+TEST_F(StartupTest, ThreeFailedRetriesCloseTheProgram)
+{
+    CfgStatus->DatabaseDir = testing_support::NewTempDir("leer") + "/";
+    const QString other = testing_support::NewTempDir("auch-leer");
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    DialogScript script;
+    // The dialog refuses a folder without database, so each retry keeps the current (empty) one.
+    for (int i = 0; i < 3; ++i)
+        script.Add("TDlgDBConfig", [](QWidget* d) { QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton); });
+    script.Start();
+    QPointer<TfrmMain> form = new TfrmMain();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(messages.Shown().size(), 1);
+}
+
+TEST_F(StartupTest, CancelledLoginClosesTheProgram)
+{
+    CfgStatus->DatabaseDir = good;
+    ScriptedMessages messages;
+    DialogScript script;
+    script.Add("TUserVerwLoginDlg", [](QWidget* d) { cancel(d); });
+    script.Start();
+    QPointer<TfrmMain> form = new TfrmMain();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    EXPECT_EQ(DM->OpenError, 0);
+    EXPECT_TRUE(form->windowTitle().startsWith("Tolvex Hotel Basic"));
+    form->show();
+    EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
+    EXPECT_TRUE(messages.Shown().isEmpty());
+}
+
+TEST_F(StartupTest, DeclinedUpgradeClosesWithoutTheErrorMessage)
+{
+    const QString old = testing_support::NewTempDir("alt") + "/Hotel/";
+    ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(old, "geheim", 201003, nullptr));
+    CfgStatus->DatabaseDir = old;
+    ScriptedMessages messages;
+    messages.Answer(mrNo);
+    ShowSplash(30);
+    QPointer<TfrmMain> form = new TfrmMain();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    EXPECT_FALSE(SplashShown()); // closed before the question
+    EXPECT_EQ(DM->OpenError, 99);
+    form->show();
+    EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
+    EXPECT_EQ(messages.Shown().size(), 1); // only the upgrade question
+}

@@ -1,0 +1,389 @@
+// Cursor, states, indexes, ranges, filters, master-detail and computed fields.
+#include "DbTestSchema.h"
+
+#include <gtest/gtest.h>
+
+using dbtest::Fixture;
+
+namespace {
+
+QStringList Column(TDataSet& ds, const QString& field)
+{
+    QStringList out;
+    ds.First();
+    while (!ds.Eof()) {
+        out << ds.FieldByName(field)->AsString();
+        ds.Next();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(DataSet, NavigationKeepsEofBofAndPositions)
+{
+    Fixture fx;
+    auto t = fx.Table("Kunde.DB");
+    EXPECT_EQ(t->RecordCount(), 9);
+    EXPECT_TRUE(t->Bof());
+    EXPECT_FALSE(t->Eof());
+    EXPECT_EQ(t->FieldByName("nummer")->AsInteger(), 1); // names without regard to case
+    t->Prior();
+    EXPECT_TRUE(t->Bof());
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 1);
+    EXPECT_EQ(t->MoveBy(4), 4);
+    EXPECT_EQ(t->RecNo(), 5);
+    t->Last();
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 9);
+    t->Next();
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(t->RecNo(), 9);
+    t->SetRecNo(3);
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 3);
+    EXPECT_FALSE(t->Bof());
+    EXPECT_EQ(t->MoveBy(-10), -2);
+    EXPECT_TRUE(t->Bof());
+    EXPECT_EQ(Column(*t, "Nummer"), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+
+    // an empty view
+    t->SetRange({100}, {200});
+    EXPECT_TRUE(t->IsEmpty());
+    EXPECT_TRUE(t->Eof());
+    EXPECT_TRUE(t->Bof());
+    EXPECT_EQ(t->RecordCount(), 0);
+    EXPECT_EQ(t->RecNo(), 0);
+}
+
+TEST(DataSet, StatesPostCancelAndStoredValues)
+{
+    Fixture fx;
+    auto t = fx.Table("BUCHUNG");
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_THROW(t->FieldByName("Bemerkung")->SetAsString("x"), EDatabaseError); // not editing
+
+    t->Insert();
+    EXPECT_EQ(t->State(), dsInsert);
+    t->FieldByName("Knd-Nr.")->SetAsInteger(3);
+    t->FieldByName("Bemerkung")->SetAsString("eine viel zu lange Bemerkung");
+    t->FieldByName("Reserv.-Datum")->SetAsDateTime(EncodeDateTime(2012, 5, 1, 14, 30, 0, 0));
+    t->Post();
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 3);                       // autoincrement
+    EXPECT_EQ(t->FieldByName("Bemerkung")->AsString(), "eine viel zu lange B"); // cut to 20
+    EXPECT_EQ(t->FieldByName("Reserv.-Datum")->AsDateTime(), EncodeDate(2012, 5, 1)); // a date keeps no time
+    EXPECT_EQ(t->RecordCount(), 3);
+
+    t->Edit();
+    t->FieldByName("Bemerkung")->SetAsString("   ");
+    EXPECT_TRUE(t->FieldByName("Bemerkung")->IsNull()); // blank text is NULL
+    t->Cancel();
+    EXPECT_EQ(t->FieldByName("Bemerkung")->AsString(), "eine viel zu lange B");
+
+    t->Edit();
+    t->FieldByName("Bemerkung")->Clear();
+    t->Post();
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    q.SQL().Add("select count(*) as N from Buchung where Bemerkung is null and Nummer = 3");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("N")->AsInteger(), 1);
+
+    // cancelling an insert returns to the row before
+    t->First();
+    t->Insert();
+    t->Cancel();
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 1);
+    EXPECT_EQ(t->RecordCount(), 3);
+
+    // Delete moves to the next row, or the one before at the end
+    ASSERT_TRUE(t->FindKey({3}));
+    t->Delete();
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 2);
+    EXPECT_EQ(t->RecordCount(), 2);
+
+    // a required field without a value refuses the post and keeps the insert
+    auto b = fx.Table("BELEGUNG");
+    b->Insert();
+    b->FieldByName("Buch-Nr.")->SetAsInteger(2);
+    EXPECT_THROW(b->Post(), EDatabaseError);
+    EXPECT_EQ(b->State(), dsInsert);
+    b->Cancel();
+}
+
+TEST(DataSet, BeforePostMayChangeOrAbort)
+{
+    Fixture fx;
+    auto t = fx.Table("BUCHUNG");
+    bool abort = true;
+    t->BeforePost = [&](TDataSet* ds) {
+        if (abort) Abort();
+        ds->FieldByName("Bemerkung")->SetAsString("nummeriert");
+    };
+    t->Insert();
+    t->FieldByName("Knd-Nr.")->SetAsInteger(1);
+    EXPECT_THROW(t->Post(), EAbort);
+    EXPECT_EQ(t->State(), dsInsert);            // state kept
+    EXPECT_EQ(t->FieldByName("Knd-Nr.")->AsInteger(), 1);
+    auto other = fx.Table("BUCHUNG");
+    EXPECT_EQ(other->RecordCount(), 2);         // nothing written
+    abort = false;
+    t->Post();
+    other->Refresh();
+    EXPECT_EQ(other->RecordCount(), 3);
+    other->Last();
+    EXPECT_EQ(other->FieldByName("Bemerkung")->AsString(), "nummeriert");
+}
+
+TEST(DataSet, GermanIndexOrderAndKeySearch)
+{
+    Fixture fx;
+    auto t = fx.Table("KUNDE");
+    t->SetIndexName("Namen");
+    EXPECT_EQ(Column(*t, "Name"),
+              QStringList({"Abel", QString::fromUtf8("Ärger"), "Mahler", QString::fromUtf8("Müller"), "Mullner",
+                           QString::fromUtf8("Öser"), "Otto", "Stratmann", QString::fromUtf8("Strauß")}));
+    struct Case {
+        QVariantList key;
+        const char* nearest;
+    } cases[] = {
+        {{QString::fromUtf8("mü")}, "Müller"},
+        {{"MAH"}, "Mahler"},
+        {{"mb"}, "Müller"},
+        {{"mullm"}, "Mullner"},
+        {{QString::fromUtf8("ärg")}, "Ärger"},
+        {{"o"}, "Öser"},
+        {{"strass"}, "Stratmann"},
+        {{"strau"}, "Strauß"},
+        {{"STRAUSS"}, "Strauß"},
+        {{"zz"}, "Strauß"},     // nothing at or after: the last row
+        {{"Mullner", "Hans"}, "Mullner"},
+        {{QString::fromUtf8("Müller"), "B"}, "Mullner"},
+        {{""}, "Abel"},
+    };
+    for (const Case& c : cases) {
+        t->FindNearest(c.key);
+        EXPECT_EQ(t->FieldByName("Name")->AsString(), QString::fromUtf8(c.nearest)) << c.key.first().toString().toStdString();
+    }
+    EXPECT_TRUE(t->FindKey({QString::fromUtf8("MÜLLER")}));
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 1);
+    EXPECT_FALSE(t->FindKey({"Mül"}));
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 1); // a failed search does not move
+
+    t->SetIndexName("");
+    EXPECT_TRUE(t->FindKey({7}));
+    EXPECT_EQ(t->FieldByName("Name")->AsString(), QString::fromUtf8("Strauß"));
+    t->Next();
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 8);
+    EXPECT_THROW(t->SetIndexName("Gibtsnicht"), EDatabaseError);
+
+    // descending index, and IndexFieldNames
+    auto b = fx.Table("BELEGUNG");
+    b->SetIndexName("Belegt_bis");
+    EXPECT_EQ(Column(*b, "Zimmer-Nr."), QStringList({"103", "101", "102", "101"}));
+    b->FindNearest({EncodeDate(2012, 5, 5)});
+    EXPECT_EQ(b->FieldByName("Belegt bis")->AsDateTime(), EncodeDate(2012, 5, 4));
+    b->SetIndexFieldNames("Zimmer-Nr.");
+    EXPECT_EQ(Column(*b, "Zimmer-Nr."), QStringList({"101", "101", "102", "103"}));
+}
+
+TEST(DataSet, RangesOnIndexFields)
+{
+    Fixture fx;
+    auto b = fx.Table("BELEGUNG");
+    b->SetIndexName("Zimmer-Nr/Belegt_bis");
+    struct Case {
+        QVariantList from, to;
+        int count;
+    } cases[] = {
+        {{101}, {101}, 2},
+        {{101, EncodeDate(2012, 5, 4)}, {101, EncodeDate(2012, 12, 31)}, 1},
+        {{101, EncodeDate(2012, 5, 1)}, {101}, 2},
+        {{101}, {102}, 3},
+        {{104}, {200}, 0},
+        {{101, EncodeDate(2012, 5, 9)}, {103, EncodeDate(2012, 6, 1)}, 2}, // key order, not a box
+    };
+    for (const Case& c : cases) {
+        b->SetRange(c.from, c.to);
+        EXPECT_EQ(b->RecordCount(), c.count);
+        int walked = 0;
+        for (b->First(); !b->Eof(); b->Next()) ++walked;
+        EXPECT_EQ(walked, c.count);
+    }
+    b->CancelRange();
+    EXPECT_EQ(b->RecordCount(), 4);
+}
+
+TEST(DataSet, FilterExpressionsAndEvents)
+{
+    Fixture fx;
+    auto n = fx.Table("Nummern.db");
+    struct Case {
+        const char* expr;
+        int count;
+    } cases[] = {
+        {"TableName='BUCHUNG.DB'", 1},   // case matters: "buchung.db" is another table
+        {"Public=Wahr", 2},
+        {"Public = Falsch", 2},
+        {"NOT Public", 2},
+        {"Public", 2},
+        {"AktValue > 5 and Public = Wahr", 2},
+        {"AktValue >= 10 or Fieldname = 'Person-Nr.'", 2},
+        {"(AktValue < 5) AND NOT (Tablename = 'WOHNT.DB')", 1},
+        {"[Tablename] = 'KUNDE.DB'", 1},
+        {"Tablename = 'BU*'", 1},
+        {"Tablename <> 'KUNDE.DB'", 3},
+    };
+    for (const Case& c : cases) {
+        n->SetFilter(c.expr);
+        n->SetFiltered(true);
+        EXPECT_EQ(n->RecordCount(), c.count) << c.expr;
+        int walked = 0;
+        for (n->First(); !n->Eof(); n->Next()) ++walked;
+        EXPECT_EQ(walked, c.count) << c.expr;
+    }
+    EXPECT_THROW(n->SetFilter("Public = = 1"), EDatabaseError);
+    n->SetFiltered(false);
+    EXPECT_EQ(n->RecordCount(), 4);
+
+    // the event filter; switching filtering on again re-evaluates and goes to the first row
+    int limit = 5;
+    n->SetFilter("");
+    n->OnFilterRecord = [&](TDataSet* ds, bool& accept) { accept = ds->FieldByName("AktValue")->AsInteger() > limit; };
+    n->SetFiltered(true);
+    EXPECT_EQ(n->RecordCount(), 2);
+    n->Last();
+    limit = -1;
+    n->SetFiltered(true);
+    EXPECT_TRUE(n->Bof());
+    EXPECT_EQ(n->RecordCount(), 4);
+    EXPECT_TRUE(n->Locate("Tablename", "buchung.db"));
+    EXPECT_EQ(n->FieldByName("AktValue")->AsInteger(), 3);
+    EXPECT_TRUE(n->Locate("Tablename;Fieldname", QVariantList{"kunde.db", "NUMMER"}, loCaseInsensitive));
+    EXPECT_EQ(n->FieldByName("AktValue")->AsInteger(), 9);
+}
+
+TEST(DataSet, MasterDetailFollowsTheMaster)
+{
+    Fixture fx;
+    auto buchung = fx.Table("BUCHUNG");
+    TDataSource ds;
+    ds.SetDataSet(buchung.get());
+    auto bel = fx.Table("BELEGUNG", false);
+    bel->SetIndexFieldNames("Buch-Nr.;Knd-Nr.");
+    bel->SetMasterSource(&ds);
+    bel->SetMasterFields("Nummer;Knd-Nr.");
+    bel->Open();
+    EXPECT_EQ(Column(*bel, "Zimmer-Nr."), QStringList({"101", "102"}));
+    buchung->Next();
+    EXPECT_EQ(Column(*bel, "Zimmer-Nr."), QStringList({"101", "103"}));
+
+    // a new detail row takes the master's link fields
+    bel->Insert();
+    EXPECT_EQ(bel->FieldByName("Buch-Nr.")->AsInteger(), 2);
+    EXPECT_EQ(bel->FieldByName("Knd-Nr.")->AsInteger(), 2);
+    bel->FieldByName("Zimmer-Nr.")->SetAsInteger(104);
+    bel->Post();
+    EXPECT_EQ(bel->RecordCount(), 3);
+
+    // a new master shows no details; changing a link field while editing follows it
+    buchung->Insert();
+    EXPECT_TRUE(bel->IsEmpty());
+    buchung->Cancel();
+    buchung->First();
+    buchung->Edit();
+    buchung->FieldByName("Knd-Nr.")->SetAsInteger(2);
+    EXPECT_TRUE(bel->IsEmpty());   // no occupancies of booking 1 under customer 2
+    buchung->FieldByName("Knd-Nr.")->SetAsInteger(1);
+    EXPECT_EQ(bel->RecordCount(), 2);
+    buchung->Cancel();
+}
+
+TEST(DataSet, LookupCalculatedAndDisplayTexts)
+{
+    Fixture fx;
+    auto anrede = fx.Table("ANREDE");
+    auto kunde = fx.Table("KUNDE", false);
+    kunde->AddField("Nummer");
+    kunde->AddField("Name");
+    kunde->AddField("Anrede");
+    TField* serien = kunde->AddField("Serienbrief");
+    TField* umsatz = kunde->AddField("Umsatz");
+    kunde->AddLookupField("Anredetext", TFieldType::ftString, 30, anrede.get(), "Anrede", "Kuerzel", "Anredetext");
+    kunde->AddCalcField("Anzeige", TFieldType::ftString, 60);
+    kunde->OnCalcFields = [](TDataSet* ds) {
+        ds->FieldByName("Anzeige")->SetAsString(ds->FieldByName("Anredetext")->AsString() + "|" + ds->FieldByName("Name")->AsString());
+    };
+    serien->SetDisplayValues("Ja;Nein");
+    umsatz->SetDisplayFormat("#,##0.00");
+    kunde->Open();
+    EXPECT_EQ(kunde->FieldCount(), 7);
+    EXPECT_EQ(kunde->FindField("Vorname"), nullptr); // persistent fields only
+    EXPECT_EQ(kunde->FieldByName("Anredetext")->AsString(), "Frau");
+    EXPECT_EQ(kunde->FieldByName("Anzeige")->AsString(), QString::fromUtf8("Frau|Müller"));
+    kunde->Next();
+    EXPECT_EQ(kunde->FieldByName("Anzeige")->AsString(), "Herr|Mahler");
+    kunde->Next(); // no salutation: the lookup reads empty
+    EXPECT_TRUE(kunde->FieldByName("Anredetext")->IsNull());
+    EXPECT_EQ(kunde->FieldByName("Anredetext")->AsString(), "");
+
+    EXPECT_EQ(serien->DisplayText(), "");
+    kunde->Edit();
+    serien->SetAsBoolean(true);
+    umsatz->SetAsFloat(1234.5);
+    kunde->FieldByName("Anrede")->SetAsString("HR");
+    EXPECT_EQ(kunde->FieldByName("Anzeige")->AsString(), QString::fromUtf8("Herr|Ärger")); // recalculated on change
+    kunde->Post();
+    EXPECT_EQ(serien->DisplayText(), "Ja");
+    EXPECT_EQ(umsatz->DisplayText(), "1.234,50");
+    kunde->Edit();
+    serien->SetAsString("Nein");
+    EXPECT_FALSE(serien->AsBoolean());
+    EXPECT_EQ(serien->DisplayText(), "Nein");
+    EXPECT_THROW(kunde->FieldByName("Nummer")->SetAsString("abc"), EConvertError);
+    kunde->Cancel();
+    kunde->Close();
+    EXPECT_EQ(kunde->FieldCount(), 7); // persistent fields survive closing
+}
+
+TEST(DataSet, BookmarksRefreshAndNotifications)
+{
+    Fixture fx;
+    auto a = fx.Table("KUNDE");
+    auto b = fx.Table("KUNDE");
+    TDataSource src;
+    src.SetDataSet(a.get());
+    int dataChanges = 0, stateChanges = 0;
+    QObject::connect(&src, &TDataSource::dataChanged, [&](TField*) { ++dataChanges; });
+    QObject::connect(&src, &TDataSource::stateChanged, [&] { ++stateChanges; });
+
+    a->MoveBy(3);
+    const TBookmark bm = a->GetBookmark();
+    a->Last();
+    EXPECT_TRUE(a->BookmarkValid(bm));
+    a->GotoBookmark(bm);
+    EXPECT_EQ(a->FieldByName("Nummer")->AsInteger(), 4);
+    EXPECT_GT(dataChanges, 0);
+
+    b->FindKey({4});
+    b->Edit();
+    EXPECT_EQ(stateChanges, 0);
+    b->FieldByName("Name")->SetAsString("Abendroth");
+    b->Post();
+    EXPECT_EQ(a->FieldByName("Name")->AsString(), "Abel");
+    a->Refresh();
+    EXPECT_EQ(a->FieldByName("Name")->AsString(), "Abendroth");
+
+    a->Edit();
+    EXPECT_EQ(stateChanges, 1);
+    a->Cancel();
+    EXPECT_EQ(stateChanges, 2);
+
+    const int before = dataChanges;
+    a->DisableControls();
+    a->First();
+    a->Next();
+    EXPECT_EQ(dataChanges, before);
+    a->EnableControls();
+    EXPECT_EQ(dataChanges, before + 1);
+}

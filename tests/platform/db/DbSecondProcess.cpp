@@ -1,0 +1,64 @@
+// A second workstation for the dataset tests: opens the data directory given on
+// the command line and holds a record lock or just its session, driven by
+// commands on standard input ("post", "cancel", "quit").
+#include "DBTables.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: db_second_process lock|session <dir> [table key]\n");
+        return 2;
+    }
+    const QString mode = args.at(1);
+    try {
+        TDatabase db;
+        db.SetDatabaseName(QStringLiteral("dbHotel"));
+        db.SetDirectory(args.at(2));
+        db.Open();
+        TTable table;
+        if (mode == QLatin1String("lock")) {
+            table.SetDatabaseName(QStringLiteral("dbHotel"));
+            table.SetTableName(args.value(3));
+            table.Open();
+            if (!table.FindKey({args.value(4).toInt()})) {
+                std::printf("NOTFOUND\n");
+                std::fflush(stdout);
+                return 3;
+            }
+            table.Edit();
+        }
+        std::printf("READY\n");
+        std::fflush(stdout);
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line == "post") {
+                table.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Zweiter Platz"));
+                table.Post();
+            } else if (line == "cancel") {
+                table.Cancel();
+            } else if (line == "quit") {
+                break;
+            }
+            std::printf("DONE\n");
+            std::fflush(stdout);
+        }
+    } catch (const EDBEngineError& e) {
+        std::printf("ERROR %d %s\n", e.ErrorCode(), e.what());
+        std::fflush(stdout);
+        return 1;
+    } catch (const Exception& e) {
+        std::printf("ERROR %s\n", e.what());
+        std::fflush(stdout);
+        return 1;
+    }
+    return 0;
+}
