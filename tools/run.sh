@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it.
+# Installs what is missing, builds the program and starts it. On the first start
+# a data directory is set up in the configured place; the password of the user
+# ADMIN comes from HOTEL_ADMIN_PASSWORD or is asked for here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target hotel quarnel
+cmake --build "$BUILD" -j"$(nproc)" --target hotel quarnel hotel-mkdatadir
+set +e
+"$BUILD/bin/hotel-mkdatadir" --configured --exists
+state=$?
+set -e
+if [ "$state" -eq 2 ]; then
+  password=${HOTEL_ADMIN_PASSWORD:-}
+  while [ ${#password} -lt 4 ] || [ ${#password} -gt 20 ]; do
+    read -r -s -p "Neues Datenverzeichnis: Passwort für den Benutzer ADMIN (4 bis 20 Zeichen): " password
+    echo
+  done
+  HOTEL_ADMIN_PASSWORD="$password" "$BUILD/bin/hotel-mkdatadir" --configured
+elif [ "$state" -ne 0 ]; then
+  exit "$state"
+fi
 exec "$BUILD/bin/hotel" "$@"

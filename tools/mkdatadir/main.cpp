@@ -2,11 +2,17 @@
 // every table, its delivered rows and the user files with the user ADMIN.
 //
 //   hotel-mkdatadir <dir> [--version N] [--admin-password P]
+//   hotel-mkdatadir --configured [--exists] [--admin-password P]
 //
+// --configured takes the data directory the program is configured to use
+// (defaults and registry); with --exists it only tells whether that directory
+// holds a database already (exit code 0) or not (2).
 // The ADMIN password comes from --admin-password or, when that is missing,
 // from the environment variable HOTEL_ADMIN_PASSWORD. Exit code 0 on success,
 // 1 on any failure (with a German message on stderr).
+#include "ConfigStatus.h"
 #include "DataDirSetup.h"
+#include "Datenbank.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,8 +48,14 @@ int main(int argc, char* argv[])
         QStringLiteral("admin-password"),
         QStringLiteral("Anfangspasswort des Benutzers ADMIN (sonst aus HOTEL_ADMIN_PASSWORD)."),
         QStringLiteral("P"));
+    const QCommandLineOption configuredOption(
+        QStringLiteral("configured"), QStringLiteral("Das Datenverzeichnis nehmen, das das Programm verwendet."));
+    const QCommandLineOption existsOption(
+        QStringLiteral("exists"), QStringLiteral("Nur prüfen, ob dort schon eine Datenbank liegt (0: ja, 2: nein)."));
     parser.addOption(versionOption);
     parser.addOption(passwordOption);
+    parser.addOption(configuredOption);
+    parser.addOption(existsOption);
 
     if (!parser.parse(QCoreApplication::arguments()))
         return Fail(parser.errorText());
@@ -53,9 +65,19 @@ int main(int argc, char* argv[])
     }
 
     const QStringList args = parser.positionalArguments();
-    if (args.size() != 1)
-        return Fail(QStringLiteral("Bitte genau ein Datenverzeichnis angeben.\n%1").arg(parser.helpText()));
-    const QString dir = args.first();
+    QString dir;
+    if (parser.isSet(configuredOption)) {
+        if (!args.isEmpty())
+            return Fail(QStringLiteral("Mit --configured wird kein Verzeichnis angegeben."));
+        TConfigStatus config;
+        dir = config.DatabaseDir;
+        if (parser.isSet(existsOption))
+            return DataDirectoryHasDatabase(dir) ? 0 : 2;
+    } else {
+        if (args.size() != 1)
+            return Fail(QStringLiteral("Bitte genau ein Datenverzeichnis angeben.\n%1").arg(parser.helpText()));
+        dir = args.first();
+    }
 
     int version = hotel_catalogue::CurrentDBVersion;
     if (parser.isSet(versionOption)) {
