@@ -5,6 +5,7 @@
 #include "ConfigStatus.h"
 #include "DBConfig.h"
 #include "Datenbank.h"
+#include "Cursors.h"
 #include "Dialogs.h"
 #include "FormRoutines.h"
 #include "FormStorage.h"
@@ -14,6 +15,7 @@
 #include "QuarnelWrapper.h"
 #include "Registry.h"
 #include "Shell.h"
+#include "SpecialFolders.h"
 #include "StatusBar.h"
 #include "SysUtils.h"
 #include "UserVerw.h"
@@ -31,6 +33,8 @@
 
 TfrmMain* frmMain = nullptr;
 int TfrmMain::SplashWaitMs = 4000;
+std::function<void(QWidget*, TDatabase*, const QString&)> TfrmMain::RebuildDialog;
+std::function<bool(QWidget*, const QString&, const QString&, const QString&, bool&, QString&)> TfrmMain::ExecuteBackup;
 
 namespace {
 
@@ -280,6 +284,18 @@ void TfrmMain::RegisterMenuRights()
     bool changed = false;
     for (QAction* item : menuBar()->actions())
         RegisterMenuItemRight(item, changed);
+    // The rights the planning board and the overviews test on their buttons, so that an
+    // administrator can withdraw them.
+    static const char* const kControlRights[][2] = {
+        {"303", "Buchungen bearbeiten"},
+        {"304", "Check-In und Telefon/Internet"},
+        {"305", "Check-Out"},
+        {"306", "Gebuchte Leistungen"},
+        {"307", "Rechnungen"},
+    };
+    for (const auto& right : kControlRights)
+        if (AddRight(DM->UserVerwaltung->Users.Rights, QString::fromLatin1(right[0]), QString::fromUtf8(right[1]), true))
+            changed = true;
     if (changed) {
         MessageDlg(QStringLiteral("Es wurden neue Menüpunkte hinzugefügt.Bitte überprüfen Sie die Benutzerrechte"),
                    mtInformation, mbOK);
@@ -402,6 +418,119 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(8003, [this] { StartRemoteSupport(); });
     m_dispatch.insert(8004, [this] { ShellOpen(this, kHomepage); });
     m_dispatch.insert(8005, [this] { ShowAbout(); });
+    m_dispatch.insert(60007, [this] { EditUsers(); });
+    m_dispatch.insert(60051, [this] { SetDBDirectory(); });
+    m_dispatch.insert(60052, [this] {
+        if (!RebuildDialog)
+            return notAvailable(60052);
+        ReorganizeDatabase();
+    });
+    m_dispatch.insert(10002, [this] {
+        if (!ExecuteBackup)
+            return notAvailable(10002);
+        BackupDatabase();
+    });
+    m_dispatch.insert(60081, [this] {
+        // The telephone settings are guarded by the right of their menu entry.
+        if (!userHasRight(QStringLiteral("204"))) {
+            MessageDlg(QStringLiteral("Sie haben keine Berechtigung für diese Funktion."), mtError, mbOK);
+            return;
+        }
+        notAvailable(60081);
+    });
+}
+
+void TfrmMain::notAvailable(int tag)
+{
+    MessageDlg(Format(QStringLiteral("Funktion in dieser Version nicht verfügbar. (Aktion %d)."), {tag}), mtError, mbOK);
+}
+
+bool TfrmMain::userHasRight(const QString& id) const
+{
+    const TUser* user = currentUser();
+    return user && user->HasRight(id);
+}
+
+bool TfrmMain::refuseWhileWindowsOpen()
+{
+    if (MDIClient()->subWindowList().isEmpty())
+        return false;
+    MessageDlg(QStringLiteral("Bitte schließen Sie zuerst alle Fenster!"), mtInformation, mbOK);
+    return true;
+}
+
+void TfrmMain::EditUsers()
+{
+    // Only the administrator may change users, passwords and rights.
+    if (loggedInLoginName() != QLatin1String("ADMIN")) {
+        MessageDlg(QStringLiteral("Sie haben keine Berechtigung für diese Funktion."), mtError, mbOK);
+        return;
+    }
+    DM->UserVerwaltung->EditUsers(this, true);
+    UpdateStatusBar(false);
+}
+
+void TfrmMain::SetDBDirectory()
+{
+    if (refuseWhileWindowsOpen())
+        return;
+    if (!ShowDBConfig(this, false))
+        return;
+    if (CfgStatus->DatabaseDir.compare(DM->ActiveDatabaseDir, Qt::CaseInsensitive) == 0)
+        return;
+    if (DM->UserVerwaltung)
+        DM->UserVerwaltung->Logout();
+    DM->CloseDatabase();
+    DM->ActiveDatabaseDir = CfgStatus->DatabaseDir;
+    DM->OpenDatabase();
+    PostMessage(this, WM_STARTUP, 1);
+}
+
+void TfrmMain::reopenAfterMaintenance(const QString& loginName)
+{
+    {
+        TCursorGuard cursor(crSQLWait);
+        DM->OpenDatabase();
+    }
+    if (DM->OpenError != 0) {
+        // Nobody can be looked up on a closed module: report it and offer the directory dialog.
+        WMStartUp(1);
+        return;
+    }
+    DM->UserVerwaltung->CurrentUser = DM->UserVerwaltung->Users.FindUser(loginName);
+    UpdateStatusBar(false);
+}
+
+void TfrmMain::ReorganizeDatabase()
+{
+    if (refuseWhileWindowsOpen())
+        return;
+    const int n = DM->GetActiveUserCount();
+    if (n != 1) {
+        // A failed count (-1) refuses as well: nobody can tell who else is working.
+        MessageDlg(Format(QStringLiteral("Bitte sorgen Sie zuerst dafür, daß außer Ihnen kein weiterer Benutzer das "
+                                         "Programm aufgerufen hat.\r\rMomentan aktive Benutzer : %d"),
+                          {n}),
+                   mtInformation, mbOK);
+        return;
+    }
+    const QString loginName = loggedInLoginName();
+    DM->CloseDatabase();
+    RebuildDialog(this, DM->DB.get(), GetTempDirectory());
+    reopenAfterMaintenance(loginName);
+}
+
+void TfrmMain::BackupDatabase()
+{
+    if (refuseWhileWindowsOpen())
+        return;
+    bool showHint = CfgStatus->GetBackupShowHint();
+    const QString loginName = loggedInLoginName();
+    DM->CloseDatabase();
+    QString zipName;
+    ExecuteBackup(this, CfgStatus->DatabaseDir, QStringLiteral("VlxBasic_"), CfgStatus->BackupDir, showHint, zipName);
+    reopenAfterMaintenance(loginName);
+    CfgStatus->SetBackupShowHint(showHint);
 }
 
 void TfrmMain::ActionList1Execute(QAction* action)
@@ -412,13 +541,15 @@ void TfrmMain::ActionList1Execute(QAction* action)
         (*it)();
         return;
     }
-    MessageDlg(Format(QStringLiteral("Funktion in dieser Version nicht verfügbar. (Aktion %d)."), {tag}), mtError, mbOK);
+    notAvailable(tag);
 }
 
 void TfrmMain::ActionList1Update()
 {
+    const bool admin = loggedInLoginName() == QLatin1String("ADMIN");
     for (QAction* action : Actions()) {
-        const bool enabled = action->property("Tag").toInt() != 10001 || loggedInLoginName() == QLatin1String("ADMIN");
+        const int tag = action->property("Tag").toInt();
+        const bool enabled = (tag != 10001 && tag != 60007) || admin;
         if (action->isEnabled() != enabled)
             action->setEnabled(enabled);
     }

@@ -17,6 +17,7 @@ class TFormStorage;
 class TOutlookBar;
 class TStatusBar;
 class TUser;
+class TDatabase;
 
 constexpr int HELP_CONTEXT = 1;
 constexpr int HELP_QUIT = 2;
@@ -58,9 +59,18 @@ public:
 
     // Entry routines of the actions.
     void ChangeUser();
+    void EditUsers();
+    void SetDBDirectory();
+    void ReorganizeDatabase();
+    void BackupDatabase();
     void ShowManual();
     void StartRemoteSupport();
     void ShowAbout();
+
+    // The table rebuild dialog (owner, database, work folder) and the backup wizard
+    // (owner, folder, file prefix, target folder, show hint, zip name); set by their parts.
+    static std::function<void(QWidget*, TDatabase*, const QString&)> RebuildDialog;
+    static std::function<bool(QWidget*, const QString&, const QString&, const QString&, bool&, QString&)> ExecuteBackup;
 
     // How long the start-up waits for the splash screen (ms).
     static int SplashWaitMs;
@@ -78,6 +88,10 @@ private:
     void FormClose();
     void registerDispatch();
     bool loginUser();
+    void notAvailable(int tag);
+    bool userHasRight(const QString& id) const;
+    bool refuseWhileWindowsOpen();
+    void reopenAfterMaintenance(const QString& loginName);
     TUser* currentUser() const;
     QString loggedInUserName() const;
     QString loggedInLoginName() const;

@@ -1,0 +1,279 @@
+// The action dispatcher, the menu rights and the maintenance entry points of the main window.
+#include "ConfigStatus.h"
+#include "DBTables.h"
+#include "DataDirSetup.h"
+#include "Datenbank.h"
+#include "MainForm.h"
+#include "OutlookBar.h"
+#include "QuarnelWrapper.h"
+#include "TestSupport.h"
+#include "UserVerw.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using testing_support::ScriptedMessages;
+
+namespace {
+
+const char* kNotAvailable = "Funktion in dieser Version nicht verfügbar. (Aktion %1).";
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitConfigStatusModule();
+        SetQuarnelLibraryPath(testing_support::NewTempDir("nolib") + "/libquarnel.so");
+        dir = testing_support::NewTempDir("data") + "/Hotel/";
+        ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(dir, "geheim", TDM::CurrentDBVersion, nullptr));
+        CfgStatus->DatabaseDir = dir;
+        form = new TfrmMain();
+        ASSERT_EQ(DM->OpenError, 0);
+        auto anna = std::make_unique<TUser>();
+        anna->User = "ANNA";
+        anna->Name = "Anna Berg";
+        anna->SetPassword("ANNA1234");
+        ASSERT_TRUE(DM->UserVerwaltung->Users.AddUser(anna));
+        loginAs("ADMIN");
+    }
+    void TearDown() override
+    {
+        TfrmMain::RebuildDialog = nullptr;
+        TfrmMain::ExecuteBackup = nullptr;
+        delete form;
+        DoneConfigStatusModule();
+        SetQuarnelLibraryPath(QString());
+    }
+    void loginAs(const QString& name) { DM->UserVerwaltung->CurrentUser = DM->UserVerwaltung->Users.FindUser(name); }
+
+    QString dir;
+    TfrmMain* form = nullptr;
+};
+
+// Cancels every modal dialog that opens while it lives.
+struct CancelDialogs {
+    QTimer timer;
+    int cancelled = 0;
+    CancelDialogs()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++cancelled;
+                d->reject();
+            }
+        });
+        timer.start(10);
+    }
+};
+
+} // namespace
+
+TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
+{
+    const int tags[] = {20001, 20002, 20003, 20004, 20005, 20006, 20007, 30001, 30002, 30003, 30004, 30005,
+                        40001, 40002, 40003, 40004, 40005, 40006, 40007, 50001, 50002, 60001, 60003, 60004,
+                        60053, 60061, 60062, 60063, 60064, 60065, 60066, 60081, 10001, 10002, 60052};
+    for (int tag : tags) {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        QAction* action = form->ActionByTag(tag);
+        ASSERT_NE(action, nullptr) << tag;
+        form->ActionList1Execute(action);
+        EXPECT_EQ(messages.Texts(), QStringList({QString(kNotAvailable).arg(tag)})) << tag;
+        EXPECT_EQ(messages.Shown().value(0).type, mtError);
+    }
+}
+
+TEST_F(DispatcherTest, OutlookButtonsExecuteTheirActions)
+{
+    const int expected[] = {20002, 20003, 20004, 20001, 20005, 20006, 40001};
+    for (int i = 0; i < 7; ++i) {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        QTest::mouseClick(form->JvOutlookBar1()->Button(0, i), Qt::LeftButton);
+        EXPECT_EQ(messages.Texts(), QStringList({QString(kNotAvailable).arg(expected[i])})) << i;
+    }
+}
+
+TEST_F(DispatcherTest, AdministrationOnlyForAdmin)
+{
+    struct Case {
+        const char* user;
+        bool enabled;
+    } cases[] = {{"ADMIN", true}, {"ANNA", false}};
+    for (const Case& c : cases) {
+        loginAs(c.user);
+        form->ActionList1Update();
+        EXPECT_EQ(form->ActionByTag(10001)->isEnabled(), c.enabled) << c.user;
+        EXPECT_EQ(form->ActionByTag(60007)->isEnabled(), c.enabled) << c.user;
+        EXPECT_TRUE(form->ActionByTag(60051)->isEnabled()) << c.user;
+    }
+    // Even called directly, the user administration refuses anybody but ADMIN.
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    form->EditUsers();
+    EXPECT_EQ(messages.Texts(), QStringList({"Sie haben keine Berechtigung für diese Funktion."}));
+}
+
+TEST_F(DispatcherTest, TelephoneEntryChecksItsRight)
+{
+    TUser* anna = DM->UserVerwaltung->Users.FindUser("ANNA");
+    AddRight(anna->Rights, "204", "Telefonanlagen (Karvell)...", false);
+    loginAs("ANNA");
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    form->ActionList1Execute(form->ActionByTag(60081));
+    EXPECT_EQ(messages.Texts(), QStringList({"Sie haben keine Berechtigung für diese Funktion."}));
+}
+
+TEST_F(DispatcherTest, RightsAreRegisteredOnceAndSaved)
+{
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    form->RegisterMenuRights();
+    EXPECT_EQ(messages.Texts(), QStringList({"Es wurden neue Menüpunkte hinzugefügt.Bitte überprüfen Sie die Benutzerrechte"}));
+    form->RegisterMenuRights(); // nothing new: no message
+    EXPECT_EQ(messages.Shown().size(), 1);
+
+    TUserVerw onDisk;
+    ASSERT_TRUE(onDisk.Load(dir));
+    QStringList ids;
+    for (int i = 0; i < onDisk.Users.Rights.Count(); ++i)
+        ids << onDisk.Users.Rights[i]->ID;
+    EXPECT_EQ(ids, QStringList({"204", "303", "304", "305", "306", "307"}));
+
+    // A withdrawn right is refused; a right never recorded for the user is granted.
+    TUser* anna = DM->UserVerwaltung->Users.FindUser("ANNA");
+    AddRight(anna->Rights, "303", "", false);
+    EXPECT_FALSE(anna->HasRight("303"));
+    EXPECT_TRUE(anna->HasRight("304"));
+    EXPECT_TRUE(DM->UserVerwaltung->Users.FindUser("ADMIN")->HasRight("303"));
+}
+
+TEST_F(DispatcherTest, MaintenanceRefusesWhileWindowsAreOpen)
+{
+    TfrmMain::RebuildDialog = [](QWidget*, TDatabase*, const QString&) { FAIL() << "must not run"; };
+    TfrmMain::ExecuteBackup = [](QWidget*, const QString&, const QString&, const QString&, bool&, QString&) {
+        ADD_FAILURE() << "must not run";
+        return false;
+    };
+    form->MDIClient()->addSubWindow(new QWidget)->show();
+    for (int tag : {60051, 60052, 10002}) {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        form->ActionList1Execute(form->ActionByTag(tag));
+        EXPECT_EQ(messages.Texts(), QStringList({"Bitte schließen Sie zuerst alle Fenster!"})) << tag;
+    }
+}
+
+TEST_F(DispatcherTest, ReorganisationRefusesWithASecondWorkstationOrAFailedCount)
+{
+    int runs = 0;
+    TfrmMain::RebuildDialog = [&](QWidget*, TDatabase*, const QString&) { ++runs; };
+    QProcess other;
+    other.start(DB_SECOND_PROCESS, {"session", dir});
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    ASSERT_TRUE(other.readLine().startsWith("READY"));
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        form->ReorganizeDatabase();
+        ASSERT_EQ(messages.Shown().size(), 1);
+        EXPECT_TRUE(messages.Texts()[0].endsWith("Momentan aktive Benutzer : 2")) << messages.Texts()[0].toStdString();
+        EXPECT_TRUE(messages.Texts()[0].startsWith("Bitte sorgen Sie zuerst dafür, daß außer Ihnen kein weiterer Benutzer"));
+    }
+    other.write("quit\n");
+    other.waitForFinished(10000);
+    EXPECT_EQ(runs, 0);
+
+    // A count that fails refuses as well.
+    DM->CloseDatabase();
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    form->ReorganizeDatabase();
+    EXPECT_EQ(messages.Shown().size(), 1);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(DispatcherTest, ReorganisationReopensAndFindsTheUserAgain)
+{
+    TDatabase* seen = nullptr;
+    bool closedWhileRunning = false;
+    TfrmMain::RebuildDialog = [&](QWidget*, TDatabase* db, const QString& work) {
+        seen = db;
+        closedWhileRunning = !DM->IsOpen;
+        EXPECT_FALSE(work.isEmpty());
+    };
+    ScriptedMessages messages;
+    form->ActionList1Execute(form->ActionByTag(60052));
+    EXPECT_EQ(seen, DM->DB.get());
+    EXPECT_TRUE(closedWhileRunning);
+    EXPECT_TRUE(DM->IsOpen);
+    ASSERT_NE(DM->UserVerwaltung->CurrentUser, nullptr);
+    EXPECT_EQ(DM->UserVerwaltung->CurrentUser->User, "ADMIN");
+}
+
+TEST_F(DispatcherTest, FailedReopeningGoesThroughTheStartupReport)
+{
+    TfrmMain::ExecuteBackup = [&](QWidget*, const QString& folder, const QString& prefix, const QString&, bool& showHint,
+                                  QString&) {
+        EXPECT_EQ(prefix, "VlxBasic_");
+        showHint = false;
+        QFile::remove(folder + "usr.usv"); // the data directory is damaged meanwhile
+        return true;
+    };
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    CancelDialogs cancel;
+    form->ActionList1Execute(form->ActionByTag(10002));
+    ASSERT_EQ(messages.Shown().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].contains("Code(1)"));
+    EXPECT_EQ(cancel.cancelled, 1); // the directory dialog was offered
+    EXPECT_FALSE(DM->IsOpen);
+    EXPECT_FALSE(CfgStatus->GetBackupShowHint());
+}
+
+TEST_F(DispatcherTest, DirectoryChangeToTheSameFolderKeepsTheDatabase)
+{
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
+    });
+    ScriptedMessages messages;
+    TUser* before = DM->UserVerwaltung->CurrentUser;
+    form->SetDBDirectory();
+    EXPECT_TRUE(DM->IsOpen);
+    EXPECT_EQ(DM->UserVerwaltung->CurrentUser, before);
+}
+
+TEST_F(DispatcherTest, ChangeUserClosesWindowsAndLogsInAgain)
+{
+    form->MDIClient()->addSubWindow(new QWidget)->show();
+    form->MDIClient()->addSubWindow(new QWidget)->show();
+    QTimer::singleShot(50, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->findChild<QLineEdit*>("edUser")->setText("ANNA");
+        d->findChild<QLineEdit*>("edPassword")->setText("ANNA1234");
+        QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
+    });
+    ScriptedMessages messages;
+    messages.Answer(mrOk); // the rights registration of the first login on this directory
+    form->ActionList1Execute(form->ActionByTag(1001));
+    EXPECT_TRUE(form->MDIClient()->subWindowList().isEmpty());
+    ASSERT_NE(DM->UserVerwaltung->CurrentUser, nullptr);
+    EXPECT_EQ(DM->UserVerwaltung->CurrentUser->User, "ANNA");
+}
