@@ -494,6 +494,7 @@ private:
     QMetaObject::Connection m_masterConn;
     void MasterChanged(TField* field);
     void RebuildView();
+    void OrderChanged(); // the active order changed: re-read, keep the current record
     friend struct TTableImplAccess;
 };
 

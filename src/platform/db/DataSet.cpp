@@ -2,25 +2,15 @@
 // that the concrete classes provide, filters, events and notifications.
 #include "DBTables.h"
 #include "Filter.h"
+#include "DbUtil.h"
 #include "SqlEngine.h"
 #include "SysUtils.h"
 
 namespace {
 
-bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-bool IsTextType(TFieldType t)
-{
-    return t == TFieldType::ftString || t == TFieldType::ftFixedChar || t == TFieldType::ftWideString ||
-           t == TFieldType::ftMemo || t == TFieldType::ftWideMemo || t == TFieldType::ftGuid;
-}
-
-QStringList SplitNames(const QString& names)
-{
-    QStringList out;
-    for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) out << n.trimmed();
-    return out;
-}
+using dbutil::IsNullValue;
+using dbutil::IsTextType;
+using dbutil::SplitNames;
 
 QVariantList ToList(const QVariant& v, int count)
 {

@@ -2,6 +2,7 @@
 // the order of the active index by key seeks (never the whole table), a small
 // window of rows ahead is kept, counts are cached until the view changes.
 #include "DBTables.h"
+#include "DbUtil.h"
 #include "SqlEngine.h"
 
 #include <deque>
@@ -10,20 +11,9 @@ namespace {
 
 constexpr int kWindow = 32;
 
-bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-bool IsTextType(TFieldType t)
-{
-    return t == TFieldType::ftString || t == TFieldType::ftFixedChar || t == TFieldType::ftWideString ||
-           t == TFieldType::ftMemo || t == TFieldType::ftWideMemo || t == TFieldType::ftGuid;
-}
-
-QStringList SplitNames(const QString& names)
-{
-    QStringList out;
-    for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) out << n.trimmed();
-    return out;
-}
+using dbutil::IsNullValue;
+using dbutil::IsTextType;
+using dbutil::SplitNames;
 
 struct OrderCol {
     int column;      // index in the table's fields
@@ -92,18 +82,18 @@ void TTable::SetIndexName(const QString& name)
 {
     m_indexName = name;
     m_indexFieldNames.clear();
-    if (Active()) {
-        CheckBrowseMode();
-        RebuildView();
-        Resync();
-        DataEvent(nullptr);
-    }
+    OrderChanged();
 }
 
 void TTable::SetIndexFieldNames(const QString& names)
 {
     m_indexFieldNames = names;
     m_indexName.clear();
+    OrderChanged();
+}
+
+void TTable::OrderChanged()
+{
     if (Active()) {
         CheckBrowseMode();
         RebuildView();
