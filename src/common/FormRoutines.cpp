@@ -2,6 +2,7 @@
 #include "BitBtn.h"
 #include "Checked.h"
 #include "Cursors.h"
+#include "DBTables.h"
 #include "Exceptions.h"
 #include "FormStorage.h"
 #include "Paths.h"
@@ -171,6 +172,31 @@ QString GetVersionInfoString(const QString& fileName, int index)
     if (index < 0 || index >= VersionInfoKeys().size())
         return QString();
     return QueryFileVersionValue(fileName, QStringLiteral("040704E4"), VersionInfoKeys().at(index));
+}
+
+bool CopyCurrentRecord(TDataSet* table)
+{
+    try {
+        QVariantList values;
+        QStringList names;
+        for (int i = 0; i < table->FieldCount(); ++i) {
+            names << table->Fields(i)->FieldName();
+            values << table->Fields(i)->Value();
+        }
+        table->Insert();
+        for (int i = 0; i < names.size(); ++i) {
+            TField* field = table->FieldByName(names[i]);
+            if (!field->ReadOnly() && field->FieldKind() == TFieldKind::fkData)
+                field->SetValue(values[i]);
+        }
+        return true;
+    } catch (const std::exception&) {
+        try {
+            table->Cancel();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
 }
 
 bool IsIntegerField(TFieldType type)

@@ -14,6 +14,7 @@ class QWidget;
 class TBitBtn;
 class TFormStorage;
 class TAppStorage;
+class TDataSet;
 
 enum TPosition { poDesigned, poDefault, poScreenCenter, poOwnerFormCenter };
 
@@ -55,6 +56,10 @@ double Percent(double total, double part);
 QString GetVersionInfoString(const QString& fileName, int index);
 // Records the version block of the running program (done once at start).
 void RegisterProgramVersionInfo();
+
+// Copies the current record into a new one left in insert state (read-only fields keep
+// what Insert gave them); false, with the table back in browse state, on any failure.
+bool CopyCurrentRecord(TDataSet* table);
 
 bool IsIntegerField(TFieldType type);
 bool IsBooleanField(TFieldType type);

@@ -1,4 +1,6 @@
 #include "BitBtn.h"
+#include "DBTables.h"
+#include "TestSupport.h"
 #include "Cursors.h"
 #include "Exceptions.h"
 #include "FormRoutines.h"
@@ -201,6 +203,43 @@ TEST(FormRoutines, CreateTempFileNameMakesAnEmptyFile)
     EXPECT_TRUE(ExtractFileName(a).startsWith("exp"));
     EXPECT_TRUE(QFileInfo(a).exists());
     EXPECT_EQ(QFileInfo(a).size(), 0);
+}
+
+TEST(FormRoutines, CopyCurrentRecordLeavesAnUnpostedCopy)
+{
+    const QString dir = testing_support::NewTempDir("copy");
+    TableDef def;
+    def.name = "KOPIE";
+    def.paradoxName = "KOPIE.DB";
+    def.fields = {{"Nummer", TFieldType::ftAutoInc, 0, false}, {"Zimmer", TFieldType::ftInteger, 0, false},
+                  {"Name", TFieldType::ftString, 20, false}};
+    def.primaryKey = {"Nummer"};
+    def.rows = {QVariantMap{{"Nummer", 1}, {"Zimmer", 101}, {"Name", "Berg"}}};
+    TDatabase::CreateDatabase(dir, {def});
+    TDatabase db;
+    db.SetDatabaseName("CopyTest");
+    db.SetDirectory(dir);
+    db.Open();
+    TTable table;
+    table.SetDatabase(&db);
+    table.SetTableName("Kopie.db");
+    table.Open();
+    table.FieldByName("Nummer")->SetReadOnly(true);
+
+    ASSERT_TRUE(CopyCurrentRecord(&table));
+    EXPECT_EQ(table.State(), dsInsert);
+    EXPECT_TRUE(table.FieldByName("Nummer")->IsNull()); // read-only: what Insert gave it
+    EXPECT_EQ(table.FieldByName("Zimmer")->AsInteger(), 101);
+    EXPECT_EQ(table.FieldByName("Name")->AsString(), "Berg");
+    table.FieldByName("Zimmer")->SetAsInteger(102);
+    table.Post();
+    EXPECT_EQ(table.RecordCount(), 2);
+
+    // A table that cannot take a new record: false, back in browse state, no new record.
+    table.SetReadOnly(true);
+    EXPECT_FALSE(CopyCurrentRecord(&table));
+    EXPECT_EQ(table.State(), dsBrowse);
+    EXPECT_EQ(table.RecordCount(), 2);
 }
 
 #include "FormRoutinesTests.moc"
