@@ -6,10 +6,15 @@
 #include "DBConfig.h"
 #include "Datenbank.h"
 #include "Cursors.h"
+#include "DBTables.h"
 #include "Dialogs.h"
+#include "FirmenDlg.h"
 #include "FormRoutines.h"
 #include "FormStorage.h"
 #include "Messages.h"
+#include "Mwst.h"
+#include "MwstDlg.h"
+#include "NumKreisDlg.h"
 #include "OutlookBar.h"
 #include "Paths.h"
 #include "QuarnelWrapper.h"
@@ -418,6 +423,12 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(8003, [this] { StartRemoteSupport(); });
     m_dispatch.insert(8004, [this] { ShellOpen(this, kHomepage); });
     m_dispatch.insert(8005, [this] { ShowAbout(); });
+    m_dispatch.insert(60001, [this] {
+        ShowModalForm<TDlgFirma>(this);
+        SetMainFormCaption();
+    });
+    m_dispatch.insert(60003, [this] { EditVatRates(); });
+    m_dispatch.insert(60004, [this] { EditNumberRanges(this, DM->DB->DatabaseName(), QStringLiteral("Nummern.db")); });
     m_dispatch.insert(60007, [this] { EditUsers(); });
     m_dispatch.insert(60051, [this] { SetDBDirectory(); });
     m_dispatch.insert(60052, [this] {
@@ -457,6 +468,12 @@ bool TfrmMain::refuseWhileWindowsOpen()
         return false;
     MessageDlg(QStringLiteral("Bitte schließen Sie zuerst alle Fenster!"), mtInformation, mbOK);
     return true;
+}
+
+void TfrmMain::EditVatRates()
+{
+    ShowMwstDialog(this, DM->DB->DatabaseName());
+    DM->MwstSaetze->Reload();
 }
 
 void TfrmMain::EditUsers()

@@ -60,6 +60,7 @@ public:
     // Entry routines of the actions.
     void ChangeUser();
     void EditUsers();
+    void EditVatRates();
     void SetDBDirectory();
     void ReorganizeDatabase();
     void BackupDatabase();

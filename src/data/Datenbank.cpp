@@ -3,7 +3,10 @@
 #include "ConfigStatus.h"
 #include "DBTables.h"
 #include "Dialogs.h"
+#include "HotelSettings.h"
 #include "Messages.h"
+#include "Mwst.h"
+#include "NumKreis.h"
 #include "Paths.h"
 #include "QuarnelWrapper.h"
 #include "SysUtils.h"
@@ -13,35 +16,9 @@ TDM* DM = nullptr;
 QPointer<QObject> BPWindowHandle;
 const QString SAbortText = QStringLiteral("Operation abgebrochen");
 
-std::function<TMwst*(TDM*)> TDM::CreateMwst;
-std::function<void(TMwst*)> TDM::FreeMwst;
-std::function<std::unique_ptr<INumberRanges>(TDM*)> TDM::CreateNumberRanges;
 std::function<void(TDM*)> TDM::LoadHotelSettings;
 
 namespace {
-
-// Until the number ranges are part of the program: the table must open, nothing is numbered.
-class TPlainNumberRanges : public INumberRanges {
-public:
-    explicit TPlainNumberRanges(TDatabase* db) : m_db(db) {}
-    bool Open() override
-    {
-        try {
-            TTable table;
-            table.SetDatabase(m_db);
-            table.SetTableName(QStringLiteral("Nummern.db"));
-            table.Open();
-            table.Close();
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    bool AssignNumbers(TDataSet*) override { return true; }
-
-private:
-    TDatabase* m_db;
-};
 
 // Raises the silent abort with its text, as the opening records it.
 [[noreturn]] void abortOpening()
@@ -218,9 +195,8 @@ bool TDM::OpenDatabase()
         }
 
         OpenError = 3;
-        if (CreateMwst)
-            MwstSaetze = CreateMwst(this);
-        NummernKreise = CreateNumberRanges ? CreateNumberRanges(this) : std::make_unique<TPlainNumberRanges>(DB.get());
+        MwstSaetze = std::make_unique<TMwst>(QStringLiteral("dbHotel"));
+        NummernKreise = std::make_unique<TNummernKreise>(QStringLiteral("dbHotel"), QStringLiteral("Nummern.db"));
         if (!NummernKreise->Open())
             abortOpening();
 
@@ -256,6 +232,8 @@ bool TDM::OpenDatabase()
         OpenError = 4;
         if (LoadHotelSettings)
             LoadHotelSettings(this);
+        else
+            ::LoadHotelSettings(this, false);
         if (QuorvelEnabled)
             CheckQuorvelStatus();
 
@@ -277,11 +255,7 @@ void TDM::CloseDatabase()
         delete m_dataModules[i].data();
     m_dataModules.clear();
     NummernKreise.reset();
-    if (MwstSaetze) {
-        if (FreeMwst)
-            FreeMwst(MwstSaetze);
-        MwstSaetze = nullptr;
-    }
+    MwstSaetze.reset();
     UserVerwaltung.reset();
     for (TTable* table : findChildren<TTable*>(QString(), Qt::FindDirectChildrenOnly))
         table->Close();

@@ -16,16 +16,7 @@ class TDataSet;
 class TTable;
 class TUserVerw;
 class TMwst;
-
-// Number ranges as the opening and the BeforePost hook use them.
-class INumberRanges {
-public:
-    virtual ~INumberRanges() = default;
-    // Opens the number-range table; false when it cannot.
-    virtual bool Open() = 0;
-    // Writes the next numbers into a record being inserted; false on failure.
-    virtual bool AssignNumbers(TDataSet* dataSet) = 0;
-};
+class TNummernKreise;
 
 // A data module of another part, created by the opening and owned by DM.
 struct TDataModuleFactory {
@@ -70,8 +61,8 @@ public:
     int DBVersion = 0;
     std::unique_ptr<TUserVerw> UserVerwaltung;
     QString ActiveDatabaseDir;
-    TMwst* MwstSaetze = nullptr;
-    std::unique_ptr<INumberRanges> NummernKreise;
+    std::unique_ptr<TMwst> MwstSaetze;
+    std::unique_ptr<TNummernKreise> NummernKreise;
     bool QuorvelEnabled = false;
     bool IsOpen = false;
 
@@ -94,12 +85,9 @@ public:
     // The hotel's first name line ("Name1" of the hotel data), or "" when closed.
     QString HotelName() const;
 
-    // Extension points that later parts fill: the data modules in creation order,
-    // the VAT object, the number ranges and the loading of the hotel settings.
+    // The data modules of later parts, in creation order.
     static QList<TDataModuleFactory>& DataModuleFactories();
-    static std::function<TMwst*(TDM*)> CreateMwst;
-    static std::function<void(TMwst*)> FreeMwst;
-    static std::function<std::unique_ptr<INumberRanges>(TDM*)> CreateNumberRanges;
+    // Replaces the loading of the hotel settings (tests make it fail).
     static std::function<void(TDM*)> LoadHotelSettings;
 
     static constexpr int CurrentDBVersion = 201201;

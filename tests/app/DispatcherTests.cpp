@@ -83,7 +83,7 @@ struct CancelDialogs {
 TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 {
     const int tags[] = {20001, 20002, 20003, 20004, 20005, 20006, 20007, 30001, 30002, 30003, 30004, 30005,
-                        40001, 40002, 40003, 40004, 40005, 40006, 40007, 50001, 50002, 60001, 60003, 60004,
+                        40001, 40002, 40003, 40004, 40005, 40006, 40007, 50001, 50002,
                         60053, 60061, 60062, 60063, 60064, 60065, 60066, 60081, 10001, 10002, 60052};
     for (int tag : tags) {
         ScriptedMessages messages;
@@ -276,4 +276,45 @@ TEST_F(DispatcherTest, ChangeUserClosesWindowsAndLogsInAgain)
     EXPECT_TRUE(form->MDIClient()->subWindowList().isEmpty());
     ASSERT_NE(DM->UserVerwaltung->CurrentUser, nullptr);
     EXPECT_EQ(DM->UserVerwaltung->CurrentUser->User, "ANNA");
+}
+
+TEST_F(DispatcherTest, HotelDataUpdatesTheCaption)
+{
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->metaObject()->className(), "TDlgFirma");
+        auto* name = d->findChild<QWidget*>("edName1");
+        ASSERT_NE(name, nullptr);
+        auto* edit = qobject_cast<QLineEdit*>(name) ? qobject_cast<QLineEdit*>(name) : name->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "Hotel Seeblick");
+        QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
+    });
+    ScriptedMessages messages;
+    form->ActionList1Execute(form->ActionByTag(60001));
+    EXPECT_TRUE(form->windowTitle().endsWith(" - Hotel Seeblick")) << form->windowTitle().toStdString();
+}
+
+TEST_F(DispatcherTest, VatRatesAndNumberRangesOpenTheirDialogs)
+{
+    struct Case {
+        int tag;
+        const char* dialog;
+    } cases[] = {{60003, "TDlgMwst"}, {60004, "TdlgNumKreis"}};
+    for (const Case& c : cases) {
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            seen = d->metaObject()->className();
+            QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton);
+        });
+        ScriptedMessages messages;
+        form->ActionList1Execute(form->ActionByTag(c.tag));
+        EXPECT_EQ(seen, c.dialog);
+    }
+    EXPECT_TRUE(DM->IsOpen);
 }

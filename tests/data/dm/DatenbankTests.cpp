@@ -128,24 +128,6 @@ TEST_F(DatenbankTest, FailingHotelSettingsEndTheOpeningWithCode4)
     EXPECT_FALSE(dm->IsOpen);
 }
 
-TEST_F(DatenbankTest, NumberRangeFailureCancelsThePostSilently)
-{
-    struct Refusing : INumberRanges {
-        bool Open() override { return true; }
-        bool AssignNumbers(TDataSet*) override { return false; }
-    };
-    makeDataDir();
-    TDM::CreateNumberRanges = [](TDM*) { return std::make_unique<Refusing>(); };
-    TDM* dm = newDM();
-    ASSERT_TRUE(dm->OpenDatabase());
-    dm->tbKunde->Insert();
-    dm->tbKunde->FieldByName("Name")->SetAsString("Müller");
-    EXPECT_THROW(dm->tbKunde->Post(), EAbort);
-    EXPECT_EQ(dm->tbKunde->State(), dsInsert); // nothing typed is lost
-    dm->tbKunde->Cancel();
-    EXPECT_EQ(dm->tbKunde->RecordCount(), 0);
-}
-
 TEST_F(DatenbankTest, QuorvelStatusRowIsAddedOnce)
 {
     makeDataDir();

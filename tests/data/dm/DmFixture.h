@@ -17,7 +17,6 @@ public:
         delete DM;
         DM = nullptr;
         TDM::LoadHotelSettings = nullptr;
-        TDM::CreateNumberRanges = nullptr;
         DoneConfigStatusModule();
     }
 

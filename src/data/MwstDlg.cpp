@@ -1,0 +1,172 @@
+#include "MwstDlg.h"
+#include "ui_MwstDlg.h"
+
+#include "ConfigStatus.h"
+#include "DBCtrls.h"
+#include "DBGrid.h"
+#include "DBTables.h"
+#include "Dialogs.h"
+#include "FormRoutines.h"
+#include "FormStorage.h"
+#include "Mwst.h"
+
+#include <QMetaObject>
+
+TDlgMwst::TDlgMwst(QWidget* owner)
+    : QDialog(owner), ui(new Ui::TDlgMwst), tbMwst(new TTable(this)), dsMwst(new TDataSource(this))
+{
+    ui->setupUi(this);
+    tbMwst->setObjectName(QStringLiteral("tbMwst"));
+    dsMwst->setObjectName(QStringLiteral("dsMwst"));
+    dsMwst->SetDataSet(tbMwst);
+    tbMwst->OnNewRecord = [this](TDataSet* ds) {
+        ds->FieldByName(QStringLiteral("STKZ"))->SetAsInteger(SelectedKey());
+        for (const char* account : {"StKontoErloes", "StKontoEinkauf", "StKontoSkonto"})
+            ds->FieldByName(QString::fromLatin1(account))->SetAsInteger(0);
+    };
+    connect(dsMwst, &TDataSource::stateChanged, this, &TDlgMwst::updateButtons);
+    connect(dsMwst, &TDataSource::dataChanged, this, [this](TField*) { updateButtons(); });
+
+    ui->rgBerechnung->SetColumns(2);
+    ui->rgBerechnung->SetItems({QStringLiteral("von Hundert"), QStringLiteral("im Hundert")});
+    ui->rgBerechnung->SetValues({QStringLiteral("Nein"), QStringLiteral("Ja")});
+
+    FitFormToButton(this, ui->pbClose, 8, 8);
+    FormStorage = new TFormStorage(this, QStringLiteral("DlgMwst\\"));
+    FormStorage->setObjectName(QStringLiteral("FormStorage"));
+    if (CfgStatus)
+        CfgStatus->AttachFormStorage(this, FormStorage);
+    updateButtons();
+}
+
+TDlgMwst::~TDlgMwst()
+{
+    ui->DBGrid1->SetDataSource(nullptr);
+    for (auto* edit : {ui->edSatz, ui->edBezeichnung, ui->edExtKz})
+        edit->SetDataSource(nullptr);
+    ui->edGueltigAb->SetDataSource(nullptr);
+    ui->rgBerechnung->SetDataSource(nullptr);
+    delete ui;
+}
+
+int TDlgMwst::SelectedKey() const
+{
+    return ui->cbStKz->currentText().toInt();
+}
+
+void TDlgMwst::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_opened) {
+        m_opened = true;
+        openTable();
+    }
+}
+
+void TDlgMwst::openTable()
+{
+    QStringList keys;
+    TMwst::GetStKzList(keys);
+    {
+        const QSignalBlocker block(ui->cbStKz);
+        ui->cbStKz->clear();
+        ui->cbStKz->addItems(keys);
+        ui->cbStKz->setCurrentIndex(1);
+    }
+    try {
+        tbMwst->Close();
+        tbMwst->SetDatabaseName(DatabaseName);
+        tbMwst->SetTableName(QStringLiteral("MWSTTAB"));
+        tbMwst->Open();
+        tbMwst->FieldByName(QStringLiteral("STSATZ"))->SetDisplayFormat(QStringLiteral("0.00"));
+        tbMwst->FieldByName(QStringLiteral("STIMHUNDERT"))->SetDisplayValues(QStringLiteral("Ja;Nein"));
+
+        ui->DBGrid1->SetDataSource(dsMwst);
+        ui->DBGrid1->SetColumns({
+            TDBGridColumn::Of(QStringLiteral("STGUELTIGAB"), QStringLiteral("Gültig ab")),
+            TDBGridColumn::Of(QStringLiteral("STSATZ"), QStringLiteral("Satz in %")),
+            TDBGridColumn::Of(QStringLiteral("STIMHUNDERT"), QStringLiteral("Im Hundert")),
+            TDBGridColumn::Of(QStringLiteral("STTEXT"), QStringLiteral("Bezeichnung")),
+            TDBGridColumn::Of(QStringLiteral("STEXTKZ"), QStringLiteral("Ext. Kz.")),
+        });
+        ui->DBGrid1->SetReadOnly(true);
+        ui->DBGrid1->SetRowSelect(true);
+        ui->edGueltigAb->SetDataSource(dsMwst);
+        ui->edGueltigAb->SetDataField(QStringLiteral("STGUELTIGAB"));
+        ui->edSatz->SetDataSource(dsMwst);
+        ui->edSatz->SetDataField(QStringLiteral("STSATZ"));
+        ui->rgBerechnung->SetDataSource(dsMwst);
+        ui->rgBerechnung->SetDataField(QStringLiteral("STIMHUNDERT"));
+        ui->edBezeichnung->SetDataSource(dsMwst);
+        ui->edBezeichnung->SetDataField(QStringLiteral("STTEXT"));
+        ui->edExtKz->SetDataSource(dsMwst);
+        ui->edExtKz->SetDataField(QStringLiteral("STEXTKZ"));
+        selectKey(SelectedKey());
+    } catch (const std::exception&) {
+        MessageDlg(QStringLiteral("Die Steuersatztabelle kann nicht geöffnet werden!"), mtError, mbOK);
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
+}
+
+void TDlgMwst::selectKey(int key)
+{
+    if (!tbMwst->Active())
+        return;
+    tbMwst->Cancel();
+    tbMwst->SetRange({key}, {key});
+    tbMwst->Last();
+    updateButtons();
+}
+
+void TDlgMwst::updateButtons()
+{
+    const TDataSetState state = tbMwst->State();
+    const bool editing = state == dsEdit || state == dsInsert;
+    ui->pbSpeichern->setEnabled(editing);
+    ui->pbNeu->setEnabled(true);
+    ui->pbLoeschen->setEnabled(editing || (tbMwst->Active() && !tbMwst->IsEmpty()));
+}
+
+void TDlgMwst::on_cbStKz_currentIndexChanged(int)
+{
+    selectKey(SelectedKey());
+}
+
+void TDlgMwst::on_pbNeu_clicked()
+{
+    tbMwst->Insert();
+    ui->edGueltigAb->setFocus();
+}
+
+void TDlgMwst::on_pbSpeichern_clicked()
+{
+    tbMwst->Post();
+}
+
+void TDlgMwst::on_pbLoeschen_clicked()
+{
+    if (MessageDlg(QStringLiteral("Möchten Sie den Steuersatz wirklich löschen?"), mtConfirmation, mbYesNoCancel) == mrYes)
+        tbMwst->Delete();
+}
+
+void TDlgMwst::on_pbClose_clicked()
+{
+    reject();
+}
+
+void TDlgMwst::done(int result)
+{
+    const TDataSetState state = tbMwst->State();
+    if (state == dsEdit || state == dsInsert)
+        tbMwst->Cancel();
+    QDialog::done(result);
+}
+
+void ShowMwstDialog(QWidget* owner, const QString& databaseName)
+{
+    ShowModalForm(owner, [&](QWidget* parent) -> QDialog* {
+        auto* dialog = new TDlgMwst(parent);
+        dialog->DatabaseName = databaseName;
+        return dialog;
+    });
+}

@@ -1,0 +1,682 @@
+#include "DBGrid.h"
+
+#include "DBCtrls.h"
+#include "DBTables.h"
+#include "Dialogs.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace {
+
+// Rows are read without moving the data set's cursor, through the cursor
+// primitives every data set provides; a row is read into the record buffer only
+// for the moment its calculated and looked-up fields are computed.
+struct RowAccess : TDataSet {
+    static bool At(TDataSet* ds, int index, TRowData& out) { return (ds->*(&RowAccess::FetchAt))(index, out); }
+    static bool Edge(TDataSet* ds, TRowData& out) { return (ds->*(&RowAccess::FetchEdge))(true, out); }
+    static bool After(TDataSet* ds, const TRowData& from, TRowData& out)
+    {
+        return (ds->*(&RowAccess::FetchNeighbour))(from, true, out);
+    }
+    static bool ById(TDataSet* ds, qint64 id, TRowData& out) { return (ds->*(&RowAccess::FetchById))(id, out); }
+    static bool Filtered(TDataSet* ds) { return (ds->*(&RowAccess::HasRowFilter))(); }
+    static bool Accept(TDataSet* ds, const TRowData& row) { return (ds->*(&RowAccess::AcceptRow))(row); }
+    static int Total(TDataSet* ds) { return (ds->*(&RowAccess::SourceCount))(); }
+
+    // Fills values and texts of every field for row, leaving the data set as it was.
+    template <typename Fill>
+    static void Read(TDataSet* ds, const TRowData& row, Fill fill)
+    {
+        TRowData& current = ds->*(&RowAccess::m_current);
+        bool& hasCurrent = ds->*(&RowAccess::m_hasCurrent);
+        QVector<QVariant>& record = ds->*(&RowAccess::m_record);
+        TDataSetState& state = ds->*(&RowAccess::m_state);
+        const TRowData savedRow = current;
+        const bool savedHas = hasCurrent;
+        const QVector<QVariant> savedRecord = record;
+        const TDataSetState savedState = state;
+        auto restore = [&] {
+            current = savedRow;
+            hasCurrent = savedHas;
+            record = savedRecord;
+            state = savedState;
+        };
+        try {
+            state = dsBrowse;
+            (ds->*(&RowAccess::ReadCurrent))(row);
+            fill();
+        } catch (...) {
+            restore();
+            throw;
+        }
+        restore();
+    }
+};
+
+constexpr int kWindow = 32;       // rows read at a time
+constexpr int kCacheLimit = 1024; // cached rows before the cache starts anew
+
+bool Editing(TDataSet* ds) { return ds && (ds->State() == dsEdit || ds->State() == dsInsert); }
+
+bool SameValue(const QVariant& a, const QVariant& b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn) return an == bn;
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
+    bool okA = false, okB = false;
+    const double da = a.toDouble(&okA), db = b.toDouble(&okB);
+    if (okA && okB) return da == db;
+    return a == b;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- model
+
+TDataSetModel::TDataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+TDataSetModel::~TDataSetModel()
+{
+    for (const auto& c : std::as_const(m_conns)) disconnect(c);
+}
+
+TDataSet* TDataSetModel::DataSet() const { return m_source ? m_source->DataSet() : nullptr; }
+
+void TDataSetModel::SetDataSource(TDataSource* source)
+{
+    if (m_source == source && source) return;
+    for (const auto& c : std::as_const(m_conns)) disconnect(c);
+    m_conns.clear();
+    m_source = source;
+    if (source) {
+        m_conns << connect(source, &TDataSource::stateChanged, this, &TDataSetModel::SourceState);
+        m_conns << connect(source, &TDataSource::dataChanged, this, &TDataSetModel::SourceData);
+        m_conns << connect(source, &QObject::destroyed, this, [this] { SetDataSource(nullptr); });
+    }
+    Reload();
+}
+
+void TDataSetModel::SetColumns(const QList<TDBGridColumn>& columns)
+{
+    m_columns = columns;
+    Reload();
+}
+
+void TDataSetModel::SetColumnVisible(const QString& fieldName, bool visible)
+{
+    if (m_columns.isEmpty()) {
+        // make the default columns explicit so that one can be hidden
+        if (TDataSet* ds = DataSet(); ds && ds->Active())
+            for (int i = 0; i < ds->FieldCount(); ++i)
+                if (ds->Fields(i)->Visible()) m_columns << TDBGridColumn::Of(ds->Fields(i)->FieldName());
+    }
+    for (TDBGridColumn& c : m_columns)
+        if (c.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0) c.Visible = visible;
+    Reload();
+}
+
+TField* TDataSetModel::ColumnField(int column) const
+{
+    return column >= 0 && column < m_shownFields.size() ? m_shownFields.at(column).data() : nullptr;
+}
+
+const TDBGridColumn& TDataSetModel::Column(int column) const { return m_shown.at(column); }
+
+int TDataSetModel::ColumnOfField(const QString& fieldName) const
+{
+    for (int i = 0; i < m_shown.size(); ++i)
+        if (m_shown.at(i).FieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+void TDataSetModel::RebuildShown()
+{
+    m_shown.clear();
+    m_shownFields.clear();
+    TDataSet* ds = DataSet();
+    if (!m_active || !ds) return;
+    if (m_columns.isEmpty()) {
+        for (int i = 0; i < ds->FieldCount(); ++i) {
+            TField* f = ds->Fields(i);
+            if (!f->Visible()) continue;
+            m_shown << TDBGridColumn::Of(f->FieldName());
+            m_shownFields << f;
+        }
+        return;
+    }
+    for (const TDBGridColumn& c : std::as_const(m_columns)) {
+        if (!c.Visible) continue;
+        m_shown << c;
+        m_shownFields << ds->FindField(c.FieldName);
+    }
+}
+
+void TDataSetModel::Reload()
+{
+    beginResetModel();
+    m_cache.clear();
+    m_ids.clear();
+    m_currentKnown = false;
+    TDataSet* ds = DataSet();
+    m_active = m_source && m_source->State() != dsInactive && ds;
+    m_count = 0;
+    m_filtered = false;
+    m_insertRow = false;
+    m_lastState = static_cast<int>(dsInactive);
+    m_lastId = 0;
+    m_sourceTotal = -1;
+    if (m_active) {
+        try {
+            m_filtered = RowAccess::Filtered(ds);
+            if (m_filtered) {
+                TRowData row;
+                bool more = RowAccess::Edge(ds, row);
+                while (more) {
+                    ++m_rowsFetched;
+                    if (RowAccess::Accept(ds, row)) m_ids << row.id;
+                    TRowData next;
+                    more = RowAccess::After(ds, row, next);
+                    row = next;
+                }
+                m_idIndex.clear();
+                for (int i = 0; i < m_ids.size(); ++i) m_idIndex.insert(m_ids.at(i), i);
+                m_count = static_cast<int>(m_ids.size());
+                m_sourceTotal = RowAccess::Total(ds);
+            } else {
+                m_count = ds->RecordCount();
+            }
+        } catch (const std::exception& e) {
+            m_count = 0;
+            m_ids.clear();
+            HandleControlException(e);
+        }
+        m_insertRow = ds->State() == dsInsert;
+        m_lastState = static_cast<int>(ds->State());
+        m_lastId = ds->GetBookmark().id;
+    }
+    RebuildShown();
+    endResetModel();
+    emit currentRowChanged(CurrentRow());
+}
+
+void TDataSetModel::Refresh() { Reload(); }
+
+void TDataSetModel::SourceState()
+{
+    TDataSet* ds = DataSet();
+    const bool active = m_source && m_source->State() != dsInactive && ds;
+    if (active != m_active) {
+        Reload();
+        return;
+    }
+    if (!active) return;
+    const TDataSetState s = ds->State();
+    if (s == dsInsert && !m_insertRow) {
+        beginInsertRows(QModelIndex(), m_count, m_count);
+        m_insertRow = true;
+        m_currentKnown = false;
+        endInsertRows();
+    } else if (s != dsInsert && m_insertRow) {
+        Reload();
+        return;
+    }
+    m_currentKnown = false;
+}
+
+void TDataSetModel::SourceData(TField* field)
+{
+    TDataSet* ds = DataSet();
+    if (!m_active || !ds || !ds->Active()) {
+        if (m_active || (ds && ds->Active() && m_source->State() != dsInactive)) Reload();
+        return;
+    }
+    if (field) {
+        // one field of the current record
+        const int row = CurrentRow();
+        if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        return;
+    }
+    // the record changed: a scroll, or rows changed
+    const TDataSetState state = ds->State();
+    bool reset = false;
+    if (RowAccess::Filtered(ds) != m_filtered) reset = true;
+    else if (m_filtered) {
+        const qint64 id = ds->GetBookmark().id;
+        reset = RowAccess::Total(ds) != m_sourceTotal || (id != 0 && !m_idIndex.contains(id));
+    } else {
+        reset = ds->RecordCount() != m_count;
+    }
+    if (reset) {
+        Reload();
+        return;
+    }
+    const int oldCurrent = m_currentKnown ? m_current : -1;
+    m_currentKnown = false;
+    const int row = CurrentRow();
+    const qint64 id = ds->GetBookmark().id;
+    // A pure scroll lands on a row the cache already holds with the same id; anything
+    // else (a post, a refresh, a new master row of a detail) reads the rows again.
+    bool keep = state == dsBrowse && m_lastState == static_cast<int>(dsBrowse) && id != 0 && id != m_lastId;
+    if (keep) {
+        auto it = m_cache.constFind(row);
+        keep = it != m_cache.constEnd() && it->id == id;
+    }
+    m_lastState = static_cast<int>(state);
+    m_lastId = id;
+    if (!keep) {
+        m_cache.clear();
+        if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    } else {
+        if (oldCurrent >= 0 && oldCurrent < rowCount()) emit dataChanged(index(oldCurrent, 0), index(oldCurrent, columnCount() - 1));
+    }
+    emit currentRowChanged(row);
+}
+
+void TDataSetModel::ComputeCurrent() const
+{
+    m_currentKnown = true;
+    m_current = -1;
+    TDataSet* ds = DataSet();
+    if (!m_active || !ds || !ds->Active()) return;
+    if (ds->State() == dsInsert) {
+        m_current = m_count;
+        return;
+    }
+    const qint64 id = ds->GetBookmark().id;
+    if (id == 0) return;
+    try {
+        if (m_filtered) m_current = m_idIndex.value(id, -1);
+        else m_current = ds->RecNo() - 1;
+    } catch (const std::exception&) {
+        m_current = -1;
+    }
+}
+
+int TDataSetModel::CurrentRow() const
+{
+    if (!m_currentKnown) ComputeCurrent();
+    return m_current;
+}
+
+bool TDataSetModel::LiveRow(int row) const
+{
+    TDataSet* ds = DataSet();
+    return Editing(ds) && row == CurrentRow();
+}
+
+bool TDataSetModel::EnsureRow(int row) const
+{
+    if (m_cache.contains(row)) return true;
+    TDataSet* ds = DataSet();
+    if (!m_active || !ds || row < 0 || row >= m_count) return false;
+    if (m_cache.size() > kCacheLimit) m_cache.clear();
+    const int start = row - row % kWindow;
+    auto store = [&](int at, const TRowData& data) {
+        ++m_rowsFetched;
+        Row entry;
+        entry.id = data.id;
+        RowAccess::Read(ds, data, [&] {
+            const int n = ds->FieldCount();
+            entry.values = ds->RecordValues();
+            entry.texts.resize(n);
+            entry.editTexts.resize(n);
+            for (int i = 0; i < n; ++i) {
+                TField* f = ds->Fields(i);
+                entry.texts[i] = f->DisplayText();
+                entry.editTexts[i] = f->Text();
+            }
+        });
+        m_cache.insert(at, std::move(entry));
+    };
+    try {
+        if (m_filtered) {
+            for (int i = start; i < std::min(start + kWindow, m_count); ++i) {
+                TRowData data;
+                if (RowAccess::ById(ds, m_ids.at(i), data)) store(i, data);
+                else m_cache.insert(i, Row{});
+            }
+        } else {
+            TRowData data;
+            if (!RowAccess::At(ds, start, data)) return false;
+            store(start, data);
+            for (int i = start + 1; i < std::min(start + kWindow, m_count); ++i) {
+                TRowData next;
+                if (!RowAccess::After(ds, data, next)) break;
+                data = next;
+                store(i, data);
+            }
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return m_cache.contains(row);
+}
+
+const TDataSetModel::Row* TDataSetModel::CachedRow(int row) const
+{
+    if (!EnsureRow(row)) return nullptr;
+    return &*m_cache.constFind(row);
+}
+
+int TDataSetModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_active) return 0;
+    return m_count + (m_insertRow ? 1 : 0);
+}
+
+int TDataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
+}
+
+QVariant TDataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= m_shown.size()) return {};
+    const TDBGridColumn& col = m_shown.at(index.column());
+    TField* f = m_shownFields.at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        if (!f) return {};
+        if (LiveRow(index.row())) return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
+        const Row* r = CachedRow(index.row());
+        if (!r || f->Index() >= r->texts.size()) return QString();
+        return role == Qt::DisplayRole ? r->texts.at(f->Index()) : r->editTexts.at(f->Index());
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue((f ? f->Alignment() : Qt::AlignLeft) | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        return col.Color.isValid() ? QVariant(col.Color) : QVariant();
+    case Qt::ForegroundRole:
+        return col.FontColor.isValid() ? QVariant(col.FontColor) : QVariant();
+    case Qt::FontRole:
+        return col.UseFont ? QVariant(col.Font) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_shown.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const TDBGridColumn& col = m_shown.at(section);
+    if (role == Qt::DisplayRole) {
+        if (!col.Title.isEmpty()) return col.Title;
+        TField* f = m_shownFields.at(section);
+        return f ? f->DisplayLabel() : col.FieldName;
+    }
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(col.TitleAlignment | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    TField* f = ColumnField(index.column());
+    TDataSet* ds = DataSet();
+    if (!m_readOnly && f && ds && !m_shown.at(index.column()).ReadOnly && f->FieldKind() == TFieldKind::fkData
+        && !f->ReadOnly() && ds->CanModify())
+        fl |= Qt::ItemIsEditable;
+    return fl;
+}
+
+bool TDataSetModel::BeginEdit(int row)
+{
+    TDataSet* ds = DataSet();
+    if (!m_active || !ds || m_readOnly) return false;
+    try {
+        if (row != CurrentRow()) MoveToRow(row);
+        if (row != CurrentRow()) return false;
+        return m_source->Edit();
+    } catch (const std::exception& e) {
+        HandleControlException(e);
+        return false;
+    }
+}
+
+bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    TField* f = ColumnField(index.column());
+    if (!f || !BeginEdit(index.row())) return false;
+    try {
+        if (f->Text() != value.toString()) f->SetText(value.toString());
+    } catch (const std::exception& e) {
+        HandleControlException(e);
+        return false;
+    }
+    return true;
+}
+
+void TDataSetModel::MoveToRow(int row)
+{
+    TDataSet* ds = DataSet();
+    if (!m_active || !ds || row < 0 || row >= rowCount()) return;
+    const int current = CurrentRow();
+    if (row == current) return;
+    if (m_insertRow && row == m_count) return; // the new row is reached only by inserting
+    if (current >= 0 && row == current + 1 && !m_insertRow) ds->Next();
+    else if (current >= 0 && row == current - 1 && !m_insertRow) ds->Prior();
+    else if (m_filtered) ds->GotoBookmark(TBookmark{m_ids.at(row)});
+    else ds->SetRecNo(row + 1);
+}
+
+int TDataSetModel::FieldIndexOf(const QString& name) const
+{
+    TDataSet* ds = DataSet();
+    TField* f = ds && ds->Active() ? ds->FindField(name) : nullptr;
+    return f ? f->Index() : -1;
+}
+
+QVariant TDataSetModel::FieldValue(int row, const QString& fieldName) const
+{
+    const int fi = FieldIndexOf(fieldName);
+    if (fi < 0) return {};
+    if (LiveRow(row)) return DataSet()->FindField(fieldName)->Value();
+    const Row* r = CachedRow(row);
+    return r && fi < r->values.size() ? r->values.at(fi) : QVariant();
+}
+
+QString TDataSetModel::FieldText(int row, const QString& fieldName) const
+{
+    const int fi = FieldIndexOf(fieldName);
+    if (fi < 0) return {};
+    if (LiveRow(row)) return DataSet()->FindField(fieldName)->DisplayText();
+    const Row* r = CachedRow(row);
+    return r && fi < r->texts.size() ? r->texts.at(fi) : QString();
+}
+
+int TDataSetModel::FindRow(const QString& fieldName, const QVariant& value) const
+{
+    if (FieldIndexOf(fieldName) < 0) return -1;
+    for (int row = 0; row < m_count; ++row)
+        if (SameValue(FieldValue(row, fieldName), value)) return row;
+    return -1;
+}
+
+// ---------------------------------------------------------------- grid
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDataSetModel(this))
+{
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->hide();
+    setWordWrap(false);
+    connect(m_model, &TDataSetModel::currentRowChanged, this, &TDBGrid::FollowCursor);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        ApplyWidths();
+        FollowCursor(m_model->CurrentRow());
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { FollowCursor(m_model->CurrentRow()); });
+}
+
+TDataSource* TDBGrid::DataSource() const { return m_model->DataSource(); }
+
+void TDBGrid::SetDataSource(TDataSource* source) { m_model->SetDataSource(source); }
+
+void TDBGrid::SetColumns(const QList<TDBGridColumn>& columns) { m_model->SetColumns(columns); }
+
+void TDBGrid::SetColumnVisible(const QString& fieldName, bool visible) { m_model->SetColumnVisible(fieldName, visible); }
+
+void TDBGrid::SetReadOnly(bool v)
+{
+    m_readOnly = v;
+    m_model->SetReadOnly(v);
+    setEditTriggers(v ? QAbstractItemView::NoEditTriggers
+                      : QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+}
+
+void TDBGrid::SetRowSelect(bool v)
+{
+    m_rowSelect = v;
+    setSelectionBehavior(v ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void TDBGrid::SetAlternateRowColor(int colorRef)
+{
+    m_altColor = QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
+    QPalette p = palette();
+    p.setColor(QPalette::AlternateBase, m_altColor);
+    setPalette(p);
+    setAlternatingRowColors(true);
+}
+
+TField* TDBGrid::SelectedField() const
+{
+    const QModelIndex i = currentIndex();
+    return m_model->ColumnField(i.isValid() ? i.column() : 0);
+}
+
+void TDBGrid::ApplyWidths()
+{
+    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (int c = 0; c < m_model->ColumnCount(); ++c) {
+        const TDBGridColumn& col = m_model->Column(c);
+        int w = col.Width;
+        if (w <= 0) {
+            TField* f = m_model->ColumnField(c);
+            const int chars = f ? f->DisplayWidth() : 10;
+            const QString title = m_model->headerData(c, Qt::Horizontal).toString();
+            w = std::max(std::min(chars, 64) * charWidth, fontMetrics().horizontalAdvance(title)) + 8;
+        }
+        setColumnWidth(c, w);
+    }
+}
+
+void TDBGrid::FollowCursor(int row)
+{
+    if (m_syncing) return;
+    m_syncing = true;
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clearCurrentIndex();
+        clearSelection();
+    } else {
+        const int column = std::max(0, currentIndex().column());
+        const QModelIndex target = m_model->index(row, std::min(column, std::max(0, m_model->columnCount() - 1)));
+        if (target != currentIndex()) {
+            selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
+                                                          | (m_rowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
+        } else if (!selectionModel()->isSelected(target)) {
+            selectionModel()->select(target, QItemSelectionModel::ClearAndSelect
+                                                 | (m_rowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
+        }
+        scrollTo(target);
+    }
+    m_syncing = false;
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !current.isValid() || current.row() == m_model->CurrentRow()) return;
+    try {
+        m_model->MoveToRow(current.row());
+    } catch (const std::exception& e) {
+        // the row could not be left (a refused post): back to the data set's row
+        QTimer::singleShot(0, this, [this] { FollowCursor(m_model->CurrentRow()); });
+        HandleControlException(e);
+        return;
+    }
+    if (m_model->CurrentRow() != current.row())
+        QTimer::singleShot(0, this, [this] { FollowCursor(m_model->CurrentRow()); });
+}
+
+bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (state() != EditingState && index.isValid() && (m_model->flags(index) & Qt::ItemIsEditable)
+        && (trigger == AllEditTriggers || (editTriggers() & trigger))) {
+        if (!m_model->BeginEdit(index.row())) return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::RevertModelCache) {
+        // Esc in the cell editor: the row's edit is cancelled
+        TDataSet* ds = m_model->DataSet();
+        if (Editing(ds)) {
+            try {
+                ds->Cancel();
+            } catch (const std::exception& e) {
+                HandleControlException(e);
+            }
+        }
+    }
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (OnKeyPress && OnKeyPress(event)) return;
+    TDataSet* ds = m_model->DataSet();
+    try {
+        if (event->key() == Qt::Key_Escape && Editing(ds)) {
+            ds->Cancel();
+            event->accept();
+            return;
+        }
+        if (!m_readOnly && ds && ds->Active()) {
+            if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+                if (!ds->IsEmpty() && ds->CanModify()
+                    && (!m_confirmDelete || MessageDlg(QStringLiteral("Datensatz löschen?"), mtConfirmation, mbOKCancel) != mrCancel))
+                    ds->Delete();
+                event->accept();
+                return;
+            }
+            if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier && ds->CanModify()) {
+                ds->Insert();
+                event->accept();
+                return;
+            }
+            if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && ds->CanModify()
+                && currentIndex().row() == m_model->rowCount() - 1) {
+                // below the last row a new row is appended; an untouched new row stays
+                if (ds->State() != dsInsert || ds->Modified()) {
+                    ds->CheckBrowseMode();
+                    ds->Append();
+                }
+                event->accept();
+                return;
+            }
+        }
+    } catch (const std::exception& e) {
+        HandleControlException(e);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    emit dblClick();
+}
