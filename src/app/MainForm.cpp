@@ -20,7 +20,7 @@
 #include "QuarnelWrapper.h"
 #include "Registry.h"
 #include "Shell.h"
-#include "SpecialFolders.h"
+#include "ShellFolders.h"
 #include "StatusBar.h"
 #include "SysUtils.h"
 #include "UserVerw.h"

@@ -7,7 +7,7 @@
 #include "FormStorage.h"
 #include "Paths.h"
 #include "Shell.h"
-#include "SpecialFolders.h"
+#include "ShellFolders.h"
 #include "VersionConstants.h"
 #include "VersionInfo.h"
 

@@ -3,7 +3,7 @@
 #include "FormStorage.h"
 #include "Paths.h"
 #include "Registry.h"
-#include "SpecialFolders.h"
+#include "ShellFolders.h"
 #include "SysUtils.h"
 
 #include <QDir>

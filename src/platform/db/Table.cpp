@@ -316,20 +316,26 @@ void ReadRow(const SqlStatement& st, const TableDef& def, TRowData& out)
 } // namespace
 
 struct TTableImplAccess {
+    // " WHERE ..." of the view's own conditions and the extra ones ("" without any); binds filled in order.
+    static QString Where(TTable* t, const QList<Cond>& extra, QVariantList& binds)
+    {
+        QStringList where;
+        for (const Cond& c : t->d->base) { where << c.sql; binds += c.binds; }
+        for (const Cond& c : extra) { where << c.sql; binds += c.binds; }
+        return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    }
+
     // SELECT of the view with extra conditions, in the given direction.
     static int Query(TTable* t, const QList<Cond>& extra, bool forward, int limit, std::deque<TRowData>& out, int offset = 0)
     {
         auto& d = *t->d;
         if (d.masterEmpty) return 0;
-        QStringList where;
         QVariantList binds;
-        for (const Cond& c : d.base) { where << c.sql; binds += c.binds; }
-        for (const Cond& c : extra) { where << c.sql; binds += c.binds; }
+        const QString where = Where(t, extra, binds);
         QStringList ord;
         for (const OrderCol& o : d.order) ord << o.expr + ((o.desc == !forward) ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
         ord << ((d.orderDesc == !forward) ? QStringLiteral("rowid ASC") : QStringLiteral("rowid DESC"));
-        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(d.selectList, d.quotedTable);
-        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(d.selectList, d.quotedTable) + where;
         sql += QStringLiteral(" ORDER BY ") + ord.join(QLatin1Char(',')) + QStringLiteral(" LIMIT %1").arg(limit);
         if (offset > 0) sql += QStringLiteral(" OFFSET %1").arg(offset);
         SqlStatement st = d.engine->Prepare(sql);
@@ -348,12 +354,8 @@ struct TTableImplAccess {
     {
         auto& d = *t->d;
         if (d.masterEmpty) return 0;
-        QStringList where;
         QVariantList binds;
-        for (const Cond& c : d.base) { where << c.sql; binds += c.binds; }
-        for (const Cond& c : extra) { where << c.sql; binds += c.binds; }
-        QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(d.quotedTable);
-        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        const QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(d.quotedTable) + Where(t, extra, binds);
         SqlStatement st = d.engine->Prepare(sql);
         st.BindAll(binds);
         st.Step();

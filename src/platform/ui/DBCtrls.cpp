@@ -181,7 +181,7 @@ void TFieldDataLink::SourceUpdateData() { UpdateRecord(); }
 
 // ---------------------------------------------------------------- edit
 
-TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), m_link(new TFieldDataLink(this))
+TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), TDataAware(new TFieldDataLink(this))
 {
     m_link->OnDataChange = [this] { Load(); };
     m_link->OnUpdateData = [this] { Store(); };
@@ -224,36 +224,56 @@ void TDBEdit::UserEdited()
     m_link->Modified();
 }
 
+// Focus and Esc handling of the two line edits (text and date): entering shows the
+// edit text selected, leaving writes pending input, Esc drops it.
+namespace {
+
+void lineFocusIn(QLineEdit* edit, TFieldDataLink* link, const std::function<void()>& load)
+{
+    if (!link->IsModified() && link->Field()) {
+        load();
+        edit->selectAll();
+    }
+}
+
+void lineFocusOut(QWidget* edit, TFieldDataLink* link, const std::function<void()>& load)
+{
+    if (!StoreOnExit(edit, link)) return;
+    if (!link->IsModified()) load();
+}
+
+bool lineEscape(QLineEdit* edit, TFieldDataLink* link, QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || !link->IsModified()) return false;
+    link->Reset();
+    edit->selectAll();
+    event->accept();
+    return true;
+}
+
+} // namespace
+
 void TDBEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (!m_link->IsModified() && m_link->Field()) {
-        Load();
-        selectAll();
-    }
+    lineFocusIn(this, m_link, [this] { Load(); });
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!StoreOnExit(this, m_link)) return;
-    if (!m_link->IsModified()) Load();
+    lineFocusOut(this, m_link, [this] { Load(); });
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && m_link->IsModified()) {
-        m_link->Reset();
-        selectAll();
-        event->accept();
-        return;
-    }
+    if (lineEscape(this, m_link, event)) return;
     QLineEdit::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- memo
 
-TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent), m_link(new TFieldDataLink(this))
+TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent), TDataAware(new TFieldDataLink(this))
 {
     m_link->OnDataChange = [this] { Load(); };
     m_link->OnUpdateData = [this] { Store(); };
@@ -307,7 +327,7 @@ void TDBMemo::keyPressEvent(QKeyEvent* event)
 
 // ---------------------------------------------------------------- check box
 
-TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent), m_link(new TFieldDataLink(this))
+TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent), TDataAware(new TFieldDataLink(this))
 {
     m_link->OnDataChange = [this] { Load(); };
 }
@@ -336,7 +356,7 @@ void TDBCheckBox::nextCheckState()
 // ---------------------------------------------------------------- radio group
 
 TDBRadioGroup::TDBRadioGroup(QWidget* parent)
-    : QGroupBox(parent), m_link(new TFieldDataLink(this)), m_group(new QButtonGroup(this)), m_layout(new QGridLayout(this))
+    : QGroupBox(parent), TDataAware(new TFieldDataLink(this)), m_group(new QButtonGroup(this)), m_layout(new QGridLayout(this))
 {
     m_link->OnDataChange = [this] { Load(); };
     connect(m_group, &QButtonGroup::idClicked, this, &TDBRadioGroup::Clicked);
@@ -430,7 +450,7 @@ void TDBRadioGroup::Clicked(int index)
 
 // ---------------------------------------------------------------- combo box
 
-TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent), m_link(new TFieldDataLink(this))
+TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent), TDataAware(new TFieldDataLink(this))
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -541,7 +561,7 @@ void TDBComboBox::keyPressEvent(QKeyEvent* event)
 // ---------------------------------------------------------------- lookup combo
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget* parent)
-    : QComboBox(parent), m_link(new TFieldDataLink(this)), m_model(new TDataSetModel(this))
+    : QComboBox(parent), TDataAware(new TFieldDataLink(this)), m_model(new TDataSetModel(this))
 {
     setEditable(false);
     setModel(m_model);
@@ -716,7 +736,7 @@ void TDBLookupComboBox::Chosen(int index)
 
 // ---------------------------------------------------------------- date edit
 
-TDBDateEdit::TDBDateEdit(QWidget* parent) : QLineEdit(parent), m_link(new TFieldDataLink(this))
+TDBDateEdit::TDBDateEdit(QWidget* parent) : QLineEdit(parent), TDataAware(new TFieldDataLink(this))
 {
     m_link->OnDataChange = [this] { Load(); };
     m_link->OnUpdateData = [this] { Store(); };
@@ -792,27 +812,18 @@ void TDBDateEdit::DropDown()
 void TDBDateEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (!m_link->IsModified() && m_link->Field()) {
-        Load();
-        selectAll();
-    }
+    lineFocusIn(this, m_link, [this] { Load(); });
 }
 
 void TDBDateEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!StoreOnExit(this, m_link)) return;
-    if (!m_link->IsModified()) Load();
+    lineFocusOut(this, m_link, [this] { Load(); });
 }
 
 void TDBDateEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && m_link->IsModified()) {
-        m_link->Reset();
-        selectAll();
-        event->accept();
-        return;
-    }
+    if (lineEscape(this, m_link, event)) return;
     if (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) {
         DropDown();
         event->accept();
@@ -823,7 +834,7 @@ void TDBDateEdit::keyPressEvent(QKeyEvent* event)
 
 // ---------------------------------------------------------------- label
 
-TDBText::TDBText(QWidget* parent) : QLabel(parent), m_link(new TFieldDataLink(this))
+TDBText::TDBText(QWidget* parent) : QLabel(parent), TDataAware(new TFieldDataLink(this))
 {
     m_link->OnDataChange = [this] { Load(); };
 }

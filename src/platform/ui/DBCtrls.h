@@ -72,13 +72,12 @@ private:
     QList<QMetaObject::Connection> m_conns;
 };
 
-// ---------------------------------------------------------------- edit
+// ---------------------------------------------------------------- binding
 
-class TDBEdit : public QLineEdit {
-    Q_OBJECT
+// What every bound control offers: its data source, its field and its own read-only switch.
+class TDataAware {
 public:
-    explicit TDBEdit(QWidget* parent = nullptr);
-
+    explicit TDataAware(TFieldDataLink* link) : m_link(link) {}
     TDataSource* DataSource() const { return m_link->DataSource(); }
     void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
     QString DataField() const { return m_link->FieldName(); }
@@ -87,6 +86,18 @@ public:
     bool ReadOnly() const { return m_link->ReadOnly(); }
     void SetReadOnly(bool v) { m_link->SetReadOnly(v); }
     TFieldDataLink* DataLink() const { return m_link; }
+
+protected:
+    TFieldDataLink* m_link; // owned by the control (a child QObject)
+};
+
+// ---------------------------------------------------------------- edit
+
+class TDBEdit : public QLineEdit, public TDataAware {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget* parent = nullptr);
+
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -97,25 +108,16 @@ private:
     void Load();
     void Store();
     void UserEdited();
-    TFieldDataLink* m_link;
     bool m_loading = false;
 };
 
 // ---------------------------------------------------------------- memo
 
-class TDBMemo : public QPlainTextEdit {
+class TDBMemo : public QPlainTextEdit, public TDataAware {
     Q_OBJECT
 public:
     explicit TDBMemo(QWidget* parent = nullptr);
 
-    TDataSource* DataSource() const { return m_link->DataSource(); }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    QString DataField() const { return m_link->FieldName(); }
-    void SetDataField(const QString& name) { m_link->SetFieldName(name); }
-    TField* Field() const { return m_link->Field(); }
-    bool ReadOnly() const { return m_link->ReadOnly(); }
-    void SetReadOnly(bool v) { m_link->SetReadOnly(v); }
-    TFieldDataLink* DataLink() const { return m_link; }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -124,52 +126,34 @@ protected:
 private:
     void Load();
     void Store();
-    TFieldDataLink* m_link;
     bool m_loading = false;
 };
 
 // ---------------------------------------------------------------- check box
 
 // Bound to a Boolean field; a null value shows unchecked. A click writes at once.
-class TDBCheckBox : public QCheckBox {
+class TDBCheckBox : public QCheckBox, public TDataAware {
     Q_OBJECT
 public:
     explicit TDBCheckBox(QWidget* parent = nullptr);
 
-    TDataSource* DataSource() const { return m_link->DataSource(); }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    QString DataField() const { return m_link->FieldName(); }
-    void SetDataField(const QString& name) { m_link->SetFieldName(name); }
-    TField* Field() const { return m_link->Field(); }
-    bool ReadOnly() const { return m_link->ReadOnly(); }
-    void SetReadOnly(bool v) { m_link->SetReadOnly(v); }
-    TFieldDataLink* DataLink() const { return m_link; }
 
 protected:
     void nextCheckState() override;
 
 private:
     void Load();
-    TFieldDataLink* m_link;
 };
 
 // ---------------------------------------------------------------- radio group
 
 // A group of radio buttons; item i stands for Values[i] (the item text when
 // Values has no entry for it). Choosing an item writes at once; no match: no item.
-class TDBRadioGroup : public QGroupBox {
+class TDBRadioGroup : public QGroupBox, public TDataAware {
     Q_OBJECT
 public:
     explicit TDBRadioGroup(QWidget* parent = nullptr);
 
-    TDataSource* DataSource() const { return m_link->DataSource(); }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    QString DataField() const { return m_link->FieldName(); }
-    void SetDataField(const QString& name) { m_link->SetFieldName(name); }
-    TField* Field() const { return m_link->Field(); }
-    bool ReadOnly() const { return m_link->ReadOnly(); }
-    void SetReadOnly(bool v) { m_link->SetReadOnly(v); }
-    TFieldDataLink* DataLink() const { return m_link; }
 
     QStringList Items() const { return m_items; }
     void SetItems(const QStringList& items);
@@ -188,7 +172,6 @@ private:
     void Load();
     void Rebuild();
     void Clicked(int index);
-    TFieldDataLink* m_link;
     QStringList m_items, m_values;
     int m_columns = 1;
     QButtonGroup* m_group;
@@ -200,20 +183,12 @@ private:
 
 // A combo box whose text is the field's value: drop-down (editable text) or
 // drop-down list (only the items).
-class TDBComboBox : public QComboBox {
+class TDBComboBox : public QComboBox, public TDataAware {
     Q_OBJECT
 public:
     enum TComboStyle { csDropDown, csDropDownList };
     explicit TDBComboBox(QWidget* parent = nullptr);
 
-    TDataSource* DataSource() const { return m_link->DataSource(); }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    QString DataField() const { return m_link->FieldName(); }
-    void SetDataField(const QString& name) { m_link->SetFieldName(name); }
-    TField* Field() const { return m_link->Field(); }
-    bool ReadOnly() const { return m_link->ReadOnly(); }
-    void SetReadOnly(bool v) { m_link->SetReadOnly(v); }
-    TFieldDataLink* DataLink() const { return m_link; }
 
     QStringList Items() const;
     void SetItems(const QStringList& items);
@@ -232,7 +207,6 @@ private:
     void Store();
     void Chosen(int index);
     void TextEdited();
-    TFieldDataLink* m_link;
     TComboStyle m_style = csDropDown;
     bool m_loading = false;
 };
@@ -245,20 +219,15 @@ private:
 // When DataField is a lookup field and no ListSource is set, the list, key and
 // result come from the field's lookup definition and its key field is written.
 // Works unbound too (KeyValue only). Choosing writes at once.
-class TDBLookupComboBox : public QComboBox {
+class TDBLookupComboBox : public QComboBox, public TDataAware {
     Q_OBJECT
 public:
     explicit TDBLookupComboBox(QWidget* parent = nullptr);
     ~TDBLookupComboBox() override;
 
-    TDataSource* DataSource() const { return m_link->DataSource(); }
+    // Binding also follows the lookup definition of the field.
     void SetDataSource(TDataSource* source);
-    QString DataField() const { return m_link->FieldName(); }
     void SetDataField(const QString& name);
-    TField* Field() const { return m_link->Field(); }
-    bool ReadOnly() const { return m_link->ReadOnly(); }
-    void SetReadOnly(bool v) { m_link->SetReadOnly(v); }
-    TFieldDataLink* DataLink() const { return m_link; }
 
     TDataSource* ListSource() const { return m_listSource; }
     void SetListSource(TDataSource* source);
@@ -285,7 +254,6 @@ private:
     QString EffectiveKeyField() const;
     QString EffectiveListField() const;
     QString WrittenField() const;
-    TFieldDataLink* m_link;
     QPointer<TDataSource> m_listSource;
     TDataSource* m_ownListSource = nullptr;   // for a lookup field's data set
     TDataSetModel* m_model;
@@ -299,19 +267,11 @@ private:
 
 // A date edit with a calendar button: shows the field's display text, edits
 // the short date ("dd.mm.yyyy"); an empty text clears the field.
-class TDBDateEdit : public QLineEdit {
+class TDBDateEdit : public QLineEdit, public TDataAware {
     Q_OBJECT
 public:
     explicit TDBDateEdit(QWidget* parent = nullptr);
 
-    TDataSource* DataSource() const { return m_link->DataSource(); }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    QString DataField() const { return m_link->FieldName(); }
-    void SetDataField(const QString& name) { m_link->SetFieldName(name); }
-    TField* Field() const { return m_link->Field(); }
-    bool ReadOnly() const { return m_link->ReadOnly(); }
-    void SetReadOnly(bool v) { m_link->SetReadOnly(v); }
-    TFieldDataLink* DataLink() const { return m_link; }
 
     // Opens the calendar on the shown date; a chosen day is written at once.
     void DropDown();
@@ -325,28 +285,20 @@ private:
     void Load();
     void Store();
     void UserEdited();
-    TFieldDataLink* m_link;
     bool m_loading = false;
 };
 
 // ---------------------------------------------------------------- label
 
 // Shows the field's display text.
-class TDBText : public QLabel {
+class TDBText : public QLabel, public TDataAware {
     Q_OBJECT
 public:
     explicit TDBText(QWidget* parent = nullptr);
 
-    TDataSource* DataSource() const { return m_link->DataSource(); }
-    void SetDataSource(TDataSource* source) { m_link->SetDataSource(source); }
-    QString DataField() const { return m_link->FieldName(); }
-    void SetDataField(const QString& name) { m_link->SetFieldName(name); }
-    TField* Field() const { return m_link->Field(); }
-    TFieldDataLink* DataLink() const { return m_link; }
 
 private:
     void Load();
-    TFieldDataLink* m_link;
 };
 
 // Shows an exception from a control's handler through the application's display.
