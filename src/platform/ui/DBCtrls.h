@@ -98,7 +98,6 @@ class TDBEdit : public QLineEdit, public TDataAware {
 public:
     explicit TDBEdit(QWidget* parent = nullptr);
 
-
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -118,7 +117,6 @@ class TDBMemo : public QPlainTextEdit, public TDataAware {
 public:
     explicit TDBMemo(QWidget* parent = nullptr);
 
-
 protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -137,7 +135,6 @@ class TDBCheckBox : public QCheckBox, public TDataAware {
 public:
     explicit TDBCheckBox(QWidget* parent = nullptr);
 
-
 protected:
     void nextCheckState() override;
 
@@ -153,7 +150,6 @@ class TDBRadioGroup : public QGroupBox, public TDataAware {
     Q_OBJECT
 public:
     explicit TDBRadioGroup(QWidget* parent = nullptr);
-
 
     QStringList Items() const { return m_items; }
     void SetItems(const QStringList& items);
@@ -188,7 +184,6 @@ class TDBComboBox : public QComboBox, public TDataAware {
 public:
     enum TComboStyle { csDropDown, csDropDownList };
     explicit TDBComboBox(QWidget* parent = nullptr);
-
 
     QStringList Items() const;
     void SetItems(const QStringList& items);
@@ -272,7 +267,6 @@ class TDBDateEdit : public QLineEdit, public TDataAware {
 public:
     explicit TDBDateEdit(QWidget* parent = nullptr);
 
-
     // Opens the calendar on the shown date; a chosen day is written at once.
     void DropDown();
 
@@ -295,7 +289,6 @@ class TDBText : public QLabel, public TDataAware {
     Q_OBJECT
 public:
     explicit TDBText(QWidget* parent = nullptr);
-
 
 private:
     void Load();
