@@ -59,6 +59,27 @@ const OutlookEntry kOutlookButtons[] = {
     {"Statistik", "acStatistik", QStyle::SP_ComputerIcon},
 };
 
+// Pictures of the tool-bar actions (the tool bar shows pictures only, the hint as tool tip).
+struct ToolIcon {
+    const char* action;
+    QStyle::StandardPixmap icon;
+};
+const ToolIcon kToolIcons[] = {
+    {"acKunden", QStyle::SP_DirHomeIcon},
+    {"acRechnungsanschriften", QStyle::SP_FileDialogInfoView},
+    {"acZimmer", QStyle::SP_DirIcon},
+    {"acStandardleistungen", QStyle::SP_FileDialogListView},
+    {"acZusatzleistungen", QStyle::SP_FileDialogDetailedView},
+    {"acRechnungsuebersicht", QStyle::SP_FileIcon},
+    {"acBelegungsliste", QStyle::SP_FileDialogContentsView},
+    {"acGaesteliste", QStyle::SP_DirOpenIcon},
+    {"acCheckInListe", QStyle::SP_ArrowRight},
+    {"acCheckOutListe", QStyle::SP_ArrowLeft},
+    {"acGebuchteLeistungen", QStyle::SP_FileDialogNewFolder},
+    {"acHilfeInfo", QStyle::SP_MessageBoxInformation},
+    {"acExit", QStyle::SP_DialogCloseButton},
+};
+
 const QString kHomepage = QStringLiteral("https://www.tolvex-hotel.example/");
 
 // Waits a short while with the message loop running, without burning the processor.
@@ -88,6 +109,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain)
     const int page = JvOutlookBar1()->AddPage(QStringLiteral("Module"));
     for (const OutlookEntry& entry : kOutlookButtons)
         JvOutlookBar1()->AddButton(page, QString::fromUtf8(entry.caption), style()->standardIcon(entry.icon));
+    for (const ToolIcon& entry : kToolIcons)
+        if (QAction* action = findChild<QAction*>(QString::fromLatin1(entry.action)))
+            action->setIcon(style()->standardIcon(entry.icon));
     connect(JvOutlookBar1(), &TOutlookBar::ButtonClick, this, [this](int, int index) { JvOutlookBar1ButtonClick(index); });
     ui->pnlLeft->setMinimumWidth(110);
     ui->Splitter1->setStretchFactor(1, 1);
