@@ -15,7 +15,11 @@ set -e
 if [ "$state" -eq 2 ]; then
   password=${HOTEL_ADMIN_PASSWORD:-}
   while [ ${#password} -lt 4 ] || [ ${#password} -gt 20 ]; do
-    read -r -s -p "Neues Datenverzeichnis: Passwort für den Benutzer ADMIN (4 bis 20 Zeichen): " password
+    if ! read -r -s -p "Neues Datenverzeichnis: Passwort für den Benutzer ADMIN (4 bis 20 Zeichen): " password; then
+      echo
+      echo "Kein Passwort angegeben (HOTEL_ADMIN_PASSWORD setzen oder im Terminal eingeben)." >&2
+      exit 1
+    fi
     echo
   done
   HOTEL_ADMIN_PASSWORD="$password" "$BUILD/bin/hotel-mkdatadir" --configured
