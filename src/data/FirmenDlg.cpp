@@ -89,6 +89,8 @@ TDlgFirma::TDlgFirma(QWidget* owner) : QDialog(owner), ui(new Ui::TDlgFirma)
 
 TDlgFirma::~TDlgFirma()
 {
+    // The children go while this object is already half gone: no focus report may reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     delete ui;
 }
 

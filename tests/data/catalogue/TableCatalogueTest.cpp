@@ -336,7 +336,8 @@ TEST(TableCatalogue, NumberRangesCoverEveryNumberedTable)
 
 TEST(TableCatalogue, VatRatesFollowTheGermanHistory)
 {
-    const TableDef& mwst = Get(Catalogue(), "Mwsttab");
+    const QList<TableDef> catalogue = Catalogue();
+    const TableDef& mwst = Get(catalogue, "Mwsttab");
     // The rate of a key at a day: its latest row dated on or before that day.
     const auto rateAt = [&](int key, const QDate& day) {
         QDate best;
