@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdint>
@@ -51,6 +52,10 @@ __attribute__((visibility("default"))) void StartDialogShow(int32_t mode, int32_
     if (QScreen* screen = QGuiApplication::primaryScreen())
         splash->move(screen->availableGeometry().center() - QPoint(210, 110));
     splash->show();
+    // Keep it above the program's main window also where no window manager honours the hint.
+    auto* keepOnTop = new QTimer(splash);
+    QObject::connect(keepOnTop, &QTimer::timeout, splash, &QWidget::raise);
+    keepOnTop->start(200);
     g_splash = splash;
 }
 
