@@ -261,7 +261,7 @@ void TfrmMain::WMStartUp(int wParam)
                           {DM->OpenError, DM->OpenErrorText}),
                    mtError, mbOK);
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!ShowDBConfig(this, false))
+            if (!ShowDBConfig(this, true)) // without the report page
                 break;
             DM->ActiveDatabaseDir = CfgStatus->DatabaseDir;
             DM->OpenDatabase();

@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -247,14 +248,17 @@ TEST_F(DispatcherTest, FailedReopeningGoesThroughTheStartupReport)
 
 TEST_F(DispatcherTest, DirectoryChangeToTheSameFolderKeepsTheDatabase)
 {
-    QTimer::singleShot(0, [] {
+    int pages = -1;
+    QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
+        pages = d->findChild<QTabWidget*>("PageControl1")->count();
         QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
     });
     ScriptedMessages messages;
     TUser* before = DM->UserVerwaltung->CurrentUser;
     form->SetDBDirectory();
+    EXPECT_EQ(pages, 2); // with the report page
     EXPECT_TRUE(DM->IsOpen);
     EXPECT_EQ(DM->UserVerwaltung->CurrentUser, before);
 }

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -106,7 +107,11 @@ TEST_F(StartupTest, WrongDirectoryThenRightOneThenLogin)
     ScriptedMessages messages;
     messages.Answer(mrOk).Answer(mrOk);
     DialogScript script;
-    script.Add("TDlgDBConfig", [&](QWidget* d) { chooseDirectory(d, good); });
+    int pages = -1;
+    script.Add("TDlgDBConfig", [&](QWidget* d) {
+        pages = d->findChild<QTabWidget*>("PageControl1")->count();
+        chooseDirectory(d, good);
+    });
     script.Add("TUserVerwLoginDlg", [](QWidget* d) { login(d, "admin", "GEHEIM"); });
     script.Start();
 
@@ -116,6 +121,7 @@ TEST_F(StartupTest, WrongDirectoryThenRightOneThenLogin)
     form.show();
     ASSERT_TRUE(waitFor([&] { return form.SysTimer->isActive(); }));
     EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(pages, 1); // the start-up offers the data directory only
     EXPECT_EQ(messages.Texts(),
               QStringList({"Fehler beim Öffnen der Datenbank! Dateien sind fehlerhaft oder das Datenverzeichnis ist "
                            "falsch gesetzt.\n\nCode(1)\nOperation abgebrochen",
