@@ -340,6 +340,20 @@ public:
     // The record buffer (for data-aware controls and the grid model).
     const QVector<QVariant>& RecordValues() const { return m_record; }
 
+    // Row access for views (the grid model) that must not move the cursor: no
+    // scroll, no events. The rows are those of the current view (range, master
+    // link, order), without the row filter, which RowAccepted applies.
+    bool ReadRowAt(int index, TRowData& out) { return FetchAt(index, out); }
+    bool ReadFirstRow(TRowData& out) { return FetchEdge(true, out); }
+    bool ReadRowAfter(const TRowData& from, TRowData& out) { return FetchNeighbour(from, true, out); }
+    bool ReadRowById(qint64 id, TRowData& out) { return FetchById(id, out); }
+    int ViewRowCount() { return SourceCount(); }
+    bool HasRowFilterActive() const { return HasRowFilter(); }
+    bool RowAccepted(const TRowData& row) { return AcceptRow(row); }
+    // Puts row into the record buffer for the time of fill (its calculated and
+    // looked-up fields computed), then restores the buffer and the state.
+    void WithRowInBuffer(const TRowData& row, const std::function<void()>& fill);
+
 signals:
     // For data sources: the state changed; the record changed (field = null) or one field changed.
     void stateChanged();

@@ -882,3 +882,26 @@ void TDataSet::SetFiltered(bool v)
         First();
     }
 }
+
+void TDataSet::WithRowInBuffer(const TRowData& row, const std::function<void()>& fill)
+{
+    const TRowData savedRow = m_current;
+    const bool savedHas = m_hasCurrent;
+    const QVector<QVariant> savedRecord = m_record;
+    const TDataSetState savedState = m_state;
+    auto restore = [&] {
+        m_current = savedRow;
+        m_hasCurrent = savedHas;
+        m_record = savedRecord;
+        m_state = savedState;
+    };
+    try {
+        m_state = dsBrowse;
+        ReadCurrent(row);
+        fill();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}

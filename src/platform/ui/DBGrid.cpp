@@ -10,51 +10,6 @@
 
 namespace {
 
-// Rows are read without moving the data set's cursor, through the cursor
-// primitives every data set provides; a row is read into the record buffer only
-// for the moment its calculated and looked-up fields are computed.
-struct RowAccess : TDataSet {
-    static bool At(TDataSet* ds, int index, TRowData& out) { return (ds->*(&RowAccess::FetchAt))(index, out); }
-    static bool Edge(TDataSet* ds, TRowData& out) { return (ds->*(&RowAccess::FetchEdge))(true, out); }
-    static bool After(TDataSet* ds, const TRowData& from, TRowData& out)
-    {
-        return (ds->*(&RowAccess::FetchNeighbour))(from, true, out);
-    }
-    static bool ById(TDataSet* ds, qint64 id, TRowData& out) { return (ds->*(&RowAccess::FetchById))(id, out); }
-    static bool Filtered(TDataSet* ds) { return (ds->*(&RowAccess::HasRowFilter))(); }
-    static bool Accept(TDataSet* ds, const TRowData& row) { return (ds->*(&RowAccess::AcceptRow))(row); }
-    static int Total(TDataSet* ds) { return (ds->*(&RowAccess::SourceCount))(); }
-
-    // Fills values and texts of every field for row, leaving the data set as it was.
-    template <typename Fill>
-    static void Read(TDataSet* ds, const TRowData& row, Fill fill)
-    {
-        TRowData& current = ds->*(&RowAccess::m_current);
-        bool& hasCurrent = ds->*(&RowAccess::m_hasCurrent);
-        QVector<QVariant>& record = ds->*(&RowAccess::m_record);
-        TDataSetState& state = ds->*(&RowAccess::m_state);
-        const TRowData savedRow = current;
-        const bool savedHas = hasCurrent;
-        const QVector<QVariant> savedRecord = record;
-        const TDataSetState savedState = state;
-        auto restore = [&] {
-            current = savedRow;
-            hasCurrent = savedHas;
-            record = savedRecord;
-            state = savedState;
-        };
-        try {
-            state = dsBrowse;
-            (ds->*(&RowAccess::ReadCurrent))(row);
-            fill();
-        } catch (...) {
-            restore();
-            throw;
-        }
-        restore();
-    }
-};
-
 constexpr int kWindow = 32;       // rows read at a time
 constexpr int kCacheLimit = 1024; // cached rows before the cache starts anew
 
@@ -170,21 +125,21 @@ void TDataSetModel::Reload()
     m_sourceTotal = -1;
     if (m_active) {
         try {
-            m_filtered = RowAccess::Filtered(ds);
+            m_filtered = ds->HasRowFilterActive();
             if (m_filtered) {
                 TRowData row;
-                bool more = RowAccess::Edge(ds, row);
+                bool more = ds->ReadFirstRow(row);
                 while (more) {
                     ++m_rowsFetched;
-                    if (RowAccess::Accept(ds, row)) m_ids << row.id;
+                    if (ds->RowAccepted(row)) m_ids << row.id;
                     TRowData next;
-                    more = RowAccess::After(ds, row, next);
+                    more = ds->ReadRowAfter(row, next);
                     row = next;
                 }
                 m_idIndex.clear();
                 for (int i = 0; i < m_ids.size(); ++i) m_idIndex.insert(m_ids.at(i), i);
                 m_count = static_cast<int>(m_ids.size());
-                m_sourceTotal = RowAccess::Total(ds);
+                m_sourceTotal = ds->ViewRowCount();
             } else {
                 m_count = ds->RecordCount();
             }
@@ -242,10 +197,10 @@ void TDataSetModel::SourceData(TField* field)
     // the record changed: a scroll, or rows changed
     const TDataSetState state = ds->State();
     bool reset = false;
-    if (RowAccess::Filtered(ds) != m_filtered) reset = true;
+    if (ds->HasRowFilterActive() != m_filtered) reset = true;
     else if (m_filtered) {
         const qint64 id = ds->GetBookmark().id;
-        reset = RowAccess::Total(ds) != m_sourceTotal || (id != 0 && !m_idIndex.contains(id));
+        reset = ds->ViewRowCount() != m_sourceTotal || (id != 0 && !m_idIndex.contains(id));
     } else {
         reset = ds->RecordCount() != m_count;
     }
@@ -318,7 +273,7 @@ bool TDataSetModel::EnsureRow(int row) const
         ++m_rowsFetched;
         Row entry;
         entry.id = data.id;
-        RowAccess::Read(ds, data, [&] {
+        ds->WithRowInBuffer(data, [&] {
             const int n = ds->FieldCount();
             entry.values = ds->RecordValues();
             entry.texts.resize(n);
@@ -335,16 +290,16 @@ bool TDataSetModel::EnsureRow(int row) const
         if (m_filtered) {
             for (int i = start; i < std::min(start + kWindow, m_count); ++i) {
                 TRowData data;
-                if (RowAccess::ById(ds, m_ids.at(i), data)) store(i, data);
+                if (ds->ReadRowById(m_ids.at(i), data)) store(i, data);
                 else m_cache.insert(i, Row{});
             }
         } else {
             TRowData data;
-            if (!RowAccess::At(ds, start, data)) return false;
+            if (!ds->ReadRowAt(start, data)) return false;
             store(start, data);
             for (int i = start + 1; i < std::min(start + kWindow, m_count); ++i) {
                 TRowData next;
-                if (!RowAccess::After(ds, data, next)) break;
+                if (!ds->ReadRowAfter(data, next)) break;
                 data = next;
                 store(i, data);
             }
