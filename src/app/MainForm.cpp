@@ -116,7 +116,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain)
     ui->pnlLeft->setMinimumWidth(110);
     ui->Splitter1->setStretchFactor(1, 1);
 
-    for (QAction* action : Actions())
+    // The action list: every action that carries a Tag (collected once; the update runs in idle time).
+    for (QAction* action : findChildren<QAction*>())
+        if (action->objectName().startsWith(QLatin1String("ac")) && action->property("Tag").isValid())
+            m_actions << action;
+    for (QAction* action : m_actions)
         connect(action, &QAction::triggered, this, [this, action] { ActionList1Execute(action); });
     connect(ui->mnuInterfaceKarvell, &QAction::triggered, ui->acInterfaceKarvell, &QAction::trigger);
     registerDispatch();
@@ -156,11 +160,7 @@ TOutlookBar* TfrmMain::JvOutlookBar1() const
 
 QList<QAction*> TfrmMain::Actions() const
 {
-    QList<QAction*> result;
-    for (QAction* action : findChildren<QAction*>())
-        if (action->objectName().startsWith(QLatin1String("ac")) && action->property("Tag").isValid())
-            result << action;
-    return result;
+    return m_actions;
 }
 
 QAction* TfrmMain::ActionByTag(int tag) const

@@ -99,6 +99,7 @@ private:
 
     Ui::TfrmMain* ui;
     QHash<int, std::function<void()>> m_dispatch;
+    QList<QAction*> m_actions;
     bool m_shownOnce = false;
 };
 
