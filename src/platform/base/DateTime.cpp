@@ -15,7 +15,7 @@ NowProvider& nowProvider()
 const int kMonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
                                {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
 
-// Day count since 0001-01-01 (day 1) as Delphi's DateTimeToTimeStamp.Date.
+// Day count since 0001-01-01 (day 1), the classic day-stamp numbering.
 bool daysFromDate(int year, int month, int day, int64_t& days)
 {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
