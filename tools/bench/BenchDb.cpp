@@ -20,7 +20,7 @@ constexpr int kCustomers = 60000;
 constexpr int kGuests = 300000;
 constexpr int kServices = 1000000;
 
-FieldDef F(const char* name, TFieldType t, int size = 0) { return FieldDef{QString::fromUtf8(name), t, size, false}; }
+using schema::F;
 
 QList<TableDef> Tables()
 {

@@ -84,13 +84,7 @@ TableDef Table(const char* name, QList<FieldDef> fields, QStringList primaryKey)
     return table;
 }
 
-QVariantMap Row(std::initializer_list<std::pair<const char*, QVariant>> values)
-{
-    QVariantMap row;
-    for (const auto& [field, value] : values)
-        row.insert(S(field), value);
-    return row;
-}
+using schema::Row;
 
 // --- the tables, in the order of the catalogue listing -------------------------------
 

@@ -8,6 +8,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <initializer_list>
+#include <utility>
+
 // Field data types, named as the dataset components of the program know them.
 enum class TFieldType {
     ftUnknown,
@@ -70,3 +73,21 @@ struct TableDef {
     QList<QVariantMap> rows; // delivered rows, field name -> value
     QString note;           // why keys, sizes or indexes were chosen where the layout left them open
 };
+
+// Short builders for table descriptions written in code.
+namespace schema {
+
+inline FieldDef F(const char* name, TFieldType type, int size = 0, bool required = false)
+{
+    return FieldDef{QString::fromUtf8(name), type, size, required};
+}
+
+inline QVariantMap Row(std::initializer_list<std::pair<const char*, QVariant>> values)
+{
+    QVariantMap row;
+    for (const auto& [field, value] : values)
+        row.insert(QString::fromUtf8(field), value);
+    return row;
+}
+
+} // namespace schema

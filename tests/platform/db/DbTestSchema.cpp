@@ -5,16 +5,8 @@
 namespace dbtest {
 
 namespace {
-FieldDef F(const char* name, TFieldType t, int size = 0, bool required = false)
-{
-    return FieldDef{QString::fromUtf8(name), t, size, required};
-}
-QVariantMap Row(std::initializer_list<std::pair<const char*, QVariant>> values)
-{
-    QVariantMap m;
-    for (const auto& [k, v] : values) m.insert(QString::fromUtf8(k), v);
-    return m;
-}
+using schema::F;
+using schema::Row;
 } // namespace
 
 QList<TableDef> Schema()

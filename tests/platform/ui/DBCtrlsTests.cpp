@@ -16,17 +16,9 @@
 
 namespace {
 
-FieldDef F(const char* name, TFieldType t, int size = 0, bool required = false)
-{
-    return FieldDef{QString::fromUtf8(name), t, size, required};
-}
+using schema::F;
 
-QVariantMap Row(std::initializer_list<std::pair<const char*, QVariant>> values)
-{
-    QVariantMap m;
-    for (const auto& [k, v] : values) m.insert(QString::fromUtf8(k), v);
-    return m;
-}
+using schema::Row;
 
 constexpr int kBigRows = 100000;
 
