@@ -1,6 +1,6 @@
 // The number ranges and the VAT object inside the central data module: made by
 // the opening, numbering the shared tables through their BeforePost hook.
-#include "../dm/DmFixture.h"
+#include "DmFixture.h"
 #include "Mwst.h"
 #include "NumKreis.h"
 #include "NumKreisFixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A data directory from the setup and the central data module opened on it,
 // with the hotel settings loaded as the program loads them.
-#include "../dm/DmFixture.h"
+#include "DmFixture.h"
 
 #include "HotelSettings.h"
 #include "SysUtils.h"
