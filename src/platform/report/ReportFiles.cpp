@@ -1,0 +1,16 @@
+#include "ReportFiles.h"
+
+#include <QSaveFile>
+
+bool WriteWholeFile(const QString& fileName, const QByteArray& bytes, QString& error)
+{
+    QSaveFile file(fileName);
+    // Unbuffered, so that a short write (disk full, size limit) shows in write()'s
+    // count: a buffered QSaveFile commits a file cut short.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    error = file.errorString();
+    if (file.error() == QFileDevice::NoError)
+        error = QStringLiteral("nicht alle Daten konnten geschrieben werden");
+    return false;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Lays a report out on pages: asks for the rows, picks each row's layout, flows the
+// table over pages with its header repeated, keeps the sums, and adds page header
+// and footer once the number of pages is known.
+#include "ReportDocument.h"
+#include "ReportExpression.h"
+#include "ReportJob.h"
+
+#include <QHash>
+#include <QImage>
+
+class ReportPaginator : public ReportEvalContext {
+public:
+    ReportPaginator(ReportJob& job, ReportJob::FieldsHandler fields, ReportJob::ProgressHandler progress);
+    ReportDocument run();
+
+    bool lookupName(const QString& name, ReportValue& out) override;
+    bool callHost(const QString& name, const QList<ReportValue>& args, ReportValue& out) override;
+    int pageNumber() const override { return m_pageNumber; }
+    int pageCount() const override { return m_pageCount; }
+
+private:
+    using Sums = QHash<QString, double>;
+
+    bool fetchRow();
+    void startPage();
+    void endPage();
+    bool fits(double height) const { return m_y + height <= m_bodyBottom + 1e-9; }
+    void placeBand(const ReportBand& band, double top, const QString& where, QList<ReportDrawItem>& into);
+    void placeRow(const ReportRow& row, const QString& where);
+    void placeHeaderRows();
+    void placeTable();
+    const ReportRow* chooseLayout(int& index);
+    void addToSums();
+    QImage image(const QString& file, const QString& where);
+
+    ReportValue evaluate(const ReportExpression& e, const QString& where);
+    bool condition(const ReportExpression& e, const QString& where);
+
+    ReportJob& m_job;
+    const ReportLayout& m_layout;
+    ReportJob::FieldsHandler m_fields;
+    ReportJob::ProgressHandler m_progress;
+    ReportDocument m_doc;
+    QList<Sums> m_pageSums;  // the sums as each page ended
+    Sums m_sums;
+    const Sums* m_readSums = &m_sums;
+    QHash<QString, QImage> m_images;
+    double m_left = 0, m_bodyTop = 0, m_bodyBottom = 0, m_y = 0;
+    int m_rowsOnPage = 0;
+    int m_pageNumber = 1;
+    int m_pageCount = 1;
+    bool m_lastRow = false;
+    bool m_rowsFetched = false;
+};

@@ -1,0 +1,234 @@
+// Laying a list report out on pages and drawing it: rows flow over pages with the
+// header repeated, page numbers, sums, row layouts by condition, PDF and images.
+#include "ReportError.h"
+#include "ReportJob.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFixture = QStringLiteral(REPORT_FIXTURES "/liste.lst");
+
+// The guest list of the fixture over `count` guests; every third is a regular.
+struct GuestList {
+    int count = 0;
+    int index = 0;
+
+    void bind(ReportJob& job)
+    {
+        job.setVariablesHandler([](ReportJob& j) {
+            j.defineVariable("Mandant.Name1", ReportValueKind::Text, "Hotel am See");
+            j.defineVariable("Parameter.Datum", ReportValueKind::Date, FloatToStr(EncodeDate(2012, 5, 1)));
+            j.defineVariable("Parameter.DatumVon", ReportValueKind::Date, FloatToStr(EncodeDate(2012, 4, 1)));
+            j.defineVariable("Parameter.DatumBis", ReportValueKind::Date, FloatToStr(EncodeDate(2012, 4, 30)));
+        });
+        job.setFieldsHandler([this](ReportJob& j, bool design, int& percentage, bool& last) {
+            const int n = index + 1;
+            j.defineField("Gast.Nr", ReportValueKind::Integer, IntToStr(n));
+            j.defineField("Gast.Name", ReportValueKind::Text, QStringLiteral(" Gast Nummer %1 ").arg(n));
+            j.defineField("Gast.Ort", ReportValueKind::Text, n % 2 ? "Köln" : "");
+            j.defineField("Gast.Betrag", ReportValueKind::Numeric, FloatToStr(n * 10.5));
+            j.defineField("Gast.Stammgast", ReportValueKind::Boolean, n % 3 == 0 ? "1" : "0");
+            percentage = count ? 100 * index / count : 0;
+            if (!design && ++index >= count) {
+                last = true;
+                index = 0;
+            }
+        });
+    }
+};
+
+ReportDocument render(int guests)
+{
+    ReportJob job;
+    job.load(kFixture);
+    GuestList list{guests};
+    list.bind(job);
+    return job.run();
+}
+
+QStringList texts(const ReportPage& page)
+{
+    QStringList t;
+    for (const ReportDrawItem& i : page.items)
+        if (i.kind == ReportDrawItem::Kind::Text)
+            t << i.text;
+    return t;
+}
+
+TEST(ReportRender, SmallListOnOnePage)
+{
+    const ReportDocument doc = render(3);
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_DOUBLE_EQ(doc.pageWidth, 210);
+    const QStringList t = texts(doc.pages[0]);
+    EXPECT_TRUE(t.contains("Gästeliste Hotel am See"));
+    EXPECT_TRUE(t.contains("Stand: 01.05.2012"));
+    EXPECT_TRUE(t.contains("Gäste vom 01.04.2012 bis 30.04.2012"));
+    EXPECT_TRUE(t.contains("Gast Nummer 1"));
+    EXPECT_TRUE(t.contains("-"));                              // empty place shown by the condition
+    EXPECT_TRUE(t.contains("Gast Nummer 3 (Stammgast)"));      // second row layout
+    EXPECT_FALSE(t.contains("Gast Nummer 3"));
+    EXPECT_TRUE(t.contains("63,00 €"));                        // 10,50 + 21,00 + 31,50
+    EXPECT_TRUE(t.contains("Anzahl Gäste: 3"));
+    EXPECT_TRUE(t.contains("Seite 1 von 1"));
+    EXPECT_FALSE(t.join('|').contains("Übertrag"));
+    // The regular's row is set in italics by its own layout.
+    for (const ReportDrawItem& i : doc.pages[0].items)
+        if (i.text.startsWith("Gast Nummer"))
+            EXPECT_EQ(i.font.italic, i.text.endsWith("(Stammgast)"));
+}
+
+TEST(ReportRender, RowsFlowOverPagesWithHeaderRepeated)
+{
+    const int guests = 1000;
+    const ReportDocument doc = render(guests);
+    ASSERT_GT(doc.pageCount(), 15);
+    int rows = 0;
+    double carried = 0;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const QStringList t = texts(doc.pages[p]);
+        SCOPED_TRACE(p);
+        EXPECT_EQ(t.count("Name"), 1);  // table header on every page
+        EXPECT_TRUE(t.contains(QStringLiteral("Seite %1 von %2").arg(p + 1).arg(doc.pageCount())));
+        EXPECT_TRUE(t.contains("Gästeliste Hotel am See"));
+        EXPECT_EQ(t.contains("Gäste vom 01.04.2012 bis 30.04.2012"), p == 0);  // title once
+        for (const QString& s : t)
+            if (s.startsWith("Gast Nummer"))
+                ++rows;
+        // Rows stay inside the body: below the page header, above the page footer.
+        for (const ReportDrawItem& i : doc.pages[p].items)
+            if (i.text.startsWith("Gast Nummer")) {
+                EXPECT_GE(i.rect.top(), 15 + 12 - 1e-6);
+                EXPECT_LE(i.rect.bottom(), 297 - 15 - 8 + 1e-6);
+            }
+        // The carry-over of each page equals the sum of the rows so far.
+        for (const QString& s : t)
+            if (s.startsWith("Übertrag: ")) {
+                double expected = 0;
+                for (int n = 1; n <= rows; ++n)
+                    expected += n * 10.5;
+                EXPECT_EQ(s, "Übertrag: " + Format("%m", {expected}));
+                carried = expected;
+            }
+    }
+    EXPECT_EQ(rows, guests);
+    EXPECT_GT(carried, 0);
+    const QStringList last = texts(doc.pages.last());
+    EXPECT_TRUE(last.contains(Format("%m", {10.5 * guests * (guests + 1) / 2})));
+    EXPECT_TRUE(last.contains("Anzahl Gäste: 1000"));
+}
+
+TEST(ReportRender, BadExpressionAtRunNamesTheObject)
+{
+    ReportJob job;
+    job.load(kFixture);
+    GuestList list{2};
+    list.bind(job);
+    job.setVariablesHandler({});  // Mandant.Name1 and the dates stay undeclared
+    try {
+        job.run();
+        FAIL() << "no error";
+    } catch (const EReportError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Fehler im Report \"" + kFixture + "\", Titel, Objekt \"Zeitraum\": Unbekannter Name \"Parameter.DatumVon\""))
+            << e.Message().toStdString();
+    }
+}
+
+TEST(ReportRender, MissingImageIsAnErrorAndEmptyImageLeavesItsPlace)
+{
+    ReportLayout l;
+    ReportObject logo;
+    logo.type = ReportObject::Type::Image;
+    logo.name = "Logo";
+    logo.width = logo.height = 20;
+    logo.value = ReportExpression::parse("Mandant.Logo");
+    l.title.objects = {logo};
+    const QString dir = testing_support::NewTempDir("bild");
+    QImage png(40, 20, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    ASSERT_TRUE(png.save(dir + "/logo.png"));
+
+    for (const auto& [file, items, error] : {std::tuple<QString, int, bool>{"logo.png", 1, false}, {"", 0, false}, {"fehlt.png", 0, true}}) {
+        ReportJob job;
+        job.setLayout(l, dir + "/brief.lst");
+        job.setVariablesHandler([f = file](ReportJob& j) { j.defineVariable("Mandant.Logo", ReportValueKind::Text, f); });
+        if (error) {
+            EXPECT_THROW(job.run(), EReportError);
+            continue;
+        }
+        const ReportDocument doc = job.run();
+        ASSERT_EQ(doc.pages[0].items.size(), items);
+        if (items)
+            EXPECT_EQ(doc.pages[0].items[0].image.size(), QSize(40, 20));
+    }
+}
+
+QString tool(const char* name)
+{
+    const QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        ADD_FAILURE() << name << " missing: install poppler-utils (tools/deps.sh)";
+    return path;
+}
+
+TEST(ReportRender, PdfHoldsTheValues)
+{
+    const ReportDocument doc = render(120);
+    ASSERT_EQ(doc.pageCount(), 3);
+    const QString dir = testing_support::NewTempDir("pdf");
+    const QString pdf = dir + "/liste.pdf";
+    doc.writePdf(pdf);
+
+    QProcess p;
+    p.start(tool("pdftotext"), {"-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString& expected : {QString("Gästeliste Hotel am See"), QString("Stand: 01.05.2012"), QString("Gast Nummer 1"),
+                                    QString("Gast Nummer 120"), QString("Gast Nummer 3 (Stammgast)"), QString("Seite 2 von 3"),
+                                    QString("Seite 3 von 3"), Format("%m", {10.5 * 120 * 121 / 2}), QString("Anzahl Gäste: 120")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
+    EXPECT_EQ(text.count(QChar('\f')), 3);
+
+    // Page 1 as a picture, for a look; it must at least not be blank.
+    const QString prefix = dir + "/seite";
+    QProcess ppm;
+    ppm.start(tool("pdftoppm"), {"-png", "-r", "50", "-f", "1", "-l", "1", pdf, prefix});
+    ASSERT_TRUE(ppm.waitForFinished(30000));
+    ASSERT_EQ(ppm.exitCode(), 0);
+    QImage page1(prefix + "-1.png");
+    ASSERT_FALSE(page1.isNull());
+    if (!qEnvironmentVariableIsEmpty("REPORT_KEEP_PNG"))
+        page1.save(qEnvironmentVariable("REPORT_KEEP_PNG"));
+    const QSize own = doc.pageImage(0, 50).size();  // the tools round the size differently
+    EXPECT_LE(std::abs(page1.width() - own.width()), 1);
+    EXPECT_LE(std::abs(page1.height() - own.height()), 1);
+}
+
+TEST(ReportRender, PdfIntoAMissingFolderFails)
+{
+    const ReportDocument doc = render(1);
+    try {
+        doc.writePdf("/nicht/da/liste.pdf");
+        FAIL() << "no error";
+    } catch (const EReportError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Die PDF-Datei \"/nicht/da/liste.pdf\" kann nicht geschrieben werden")) << e.Message().toStdString();
+    }
+}
+
+TEST(ReportRender, PageImageDrawsSomething)
+{
+    const QImage image = render(5).pageImage(0, 72);
+    ASSERT_EQ(image.size(), QSize(595, 842));
+    // the grey title box lies 1 mm below the page header's 15 + 12 mm, 20 mm from the left
+    EXPECT_EQ(image.pixelColor(qRound(185 / 25.4 * 72), qRound(29 / 25.4 * 72)), QColor("#eeeeee"));
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white));
+}
+
+} // namespace
