@@ -81,7 +81,7 @@ void ReportDocument::paintPage(int index, QPainter& painter) const
     painter.restore();
 }
 
-bool ReportDocument::paint(QPagedPaintDevice& device, int from, int to) const
+bool ReportDocument::paint(QPagedPaintDevice& device, int from, int to, int copies) const
 {
     device.setPageLayout(QPageLayout(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
@@ -90,11 +90,14 @@ bool ReportDocument::paint(QPagedPaintDevice& device, int from, int to) const
         return false;
     from = std::max(from, 0);
     to = std::min(to, pageCount() - 1);
-    for (int i = from; i <= to; ++i) {
-        if (i > from && !device.newPage())
-            return false;
-        paintPage(i, painter);
-    }
+    bool first = true;
+    for (int copy = 0; copy < std::max(copies, 1); ++copy)
+        for (int i = from; i <= to; ++i) {
+            if (!first && !device.newPage())
+                return false;
+            first = false;
+            paintPage(i, painter);
+        }
     return painter.end();
 }
 

@@ -1,0 +1,75 @@
+#include "ReportPrinting.h"
+
+#include "Dialogs.h"
+#include "ReportError.h"
+
+#include <QPageRanges>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+PrintDialogHandler& printDialogHandler()
+{
+    static PrintDialogHandler handler;
+    return handler;
+}
+
+} // namespace
+
+bool ExecPrintDialog(QWidget* parent, QPrinter& printer, int pageCount)
+{
+    if (printDialogHandler())
+        return printDialogHandler()(printer, pageCount);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, std::max(1, pageCount));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void SetPrintDialogHandler(PrintDialogHandler handler)
+{
+    printDialogHandler() = std::move(handler);
+}
+
+bool PrintDocument(const ReportDocument& document, QPrinter& printer)
+{
+    printer.setFullPage(true);  // the layout's margins are measured from the paper's edge
+    int from = 0, to = document.pageCount() - 1;
+    const QPageRanges ranges = printer.pageRanges();
+    if (!ranges.isEmpty()) {
+        from = std::max(from, ranges.firstPage() - 1);
+        to = std::min(to, ranges.lastPage() - 1);
+    }
+    if (from > to)
+        return false;
+    // Printers that cannot make copies themselves (PDF output among them) get them drawn.
+    const int copies = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
+    return document.paint(printer, from, to, copies);
+}
+
+bool PrintJobDocument(QWidget* parent, const ReportJob& job, const ReportDocument& document, const ReportPrintRequest& request)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    ReportJob::PrinterDefaults kept;
+    job.loadPrinterDefaults(kept);
+    const QString name = request.printer.isEmpty() ? kept.printer : request.printer;
+    if (!name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name))
+        printer.setPrinterName(name);
+    printer.setCopyCount(request.copies > 0 ? request.copies : kept.copies);
+    printer.setDocName(document.title);
+    if (request.showDialog && !ExecPrintDialog(parent, printer, document.pageCount()))
+        return false;
+    if (!PrintDocument(document, printer)) {
+        MessageDlg(QStringLiteral("Der Report \"%1\" konnte nicht gedruckt werden.").arg(document.title), mtError, mbOK);
+        return false;
+    }
+    try {
+        job.savePrinterDefaults({printer.printerName(), printer.copyCount()});
+    } catch (const EReportError& e) {
+        // The pages are printed; only the choice of printer is not kept.
+        MessageDlg(e.Message(), mtWarning, mbOK);
+    }
+    return true;
+}
