@@ -11,6 +11,7 @@
 #include "FirmenDlg.h"
 #include "FormRoutines.h"
 #include "FormStorage.h"
+#include "Icons.h"
 #include "Messages.h"
 #include "Mwst.h"
 #include "MwstDlg.h"
@@ -32,7 +33,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusTipEvent>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -43,41 +43,41 @@ std::function<bool(QWidget*, const QString&, const QString&, const QString&, boo
 
 namespace {
 
-// Outlook-bar buttons of the page "Module" and the action each one executes.
+// Outlook-bar buttons of the page "Module", the action each one executes and its picture.
 struct OutlookEntry {
     const char* caption;
     const char* action;
-    QStyle::StandardPixmap icon;
+    const char* icon;
 };
 const OutlookEntry kOutlookButtons[] = {
-    {"Buchungen", "acBuchungen", QStyle::SP_FileDialogNewFolder},
-    {"Check-In", "acCheckIn", QStyle::SP_ArrowRight},
-    {"Check-Out", "acCheckOut", QStyle::SP_ArrowLeft},
-    {"Belegungsplan", "acBelegungsplan", QStyle::SP_FileDialogDetailedView},
-    {"Leistungen", "acLeistungen", QStyle::SP_FileDialogListView},
-    {"Rechnungen", "acRechnungen", QStyle::SP_FileIcon},
-    {"Statistik", "acStatistik", QStyle::SP_ComputerIcon},
+    {"Buchungen", "acBuchungen", "resource-calendar-insert"},
+    {"Check-In", "acCheckIn", "list-add-user"},
+    {"Check-Out", "acCheckOut", "list-remove-user"},
+    {"Belegungsplan", "acBelegungsplan", "view-calendar-timeline"},
+    {"Leistungen", "acLeistungen", "view-task-add"},
+    {"Rechnungen", "acRechnungen", "view-financial-budget"},
+    {"Statistik", "acStatistik", "view-statistics"},
 };
 
 // Pictures of the tool-bar actions (the tool bar shows pictures only, the hint as tool tip).
 struct ToolIcon {
     const char* action;
-    QStyle::StandardPixmap icon;
+    const char* icon;
 };
 const ToolIcon kToolIcons[] = {
-    {"acKunden", QStyle::SP_DirHomeIcon},
-    {"acRechnungsanschriften", QStyle::SP_FileDialogInfoView},
-    {"acZimmer", QStyle::SP_DirIcon},
-    {"acStandardleistungen", QStyle::SP_FileDialogListView},
-    {"acZusatzleistungen", QStyle::SP_FileDialogDetailedView},
-    {"acRechnungsuebersicht", QStyle::SP_FileIcon},
-    {"acBelegungsliste", QStyle::SP_FileDialogContentsView},
-    {"acGaesteliste", QStyle::SP_DirOpenIcon},
-    {"acCheckInListe", QStyle::SP_ArrowRight},
-    {"acCheckOutListe", QStyle::SP_ArrowLeft},
-    {"acGebuchteLeistungen", QStyle::SP_FileDialogNewFolder},
-    {"acHilfeInfo", QStyle::SP_MessageBoxInformation},
-    {"acExit", QStyle::SP_DialogCloseButton},
+    {"acKunden", "view-pim-contacts"},
+    {"acRechnungsanschriften", "view-pim-mail"},
+    {"acZimmer", "go-home"},
+    {"acStandardleistungen", "tag"},
+    {"acZusatzleistungen", "drink-martini"},
+    {"acRechnungsuebersicht", "view-financial-list"},
+    {"acBelegungsliste", "view-calendar-list"},
+    {"acGaesteliste", "view-process-users"},
+    {"acCheckInListe", "document-import"},
+    {"acCheckOutListe", "document-export"},
+    {"acGebuchteLeistungen", "view-task"},
+    {"acHilfeInfo", "help-about"},
+    {"acExit", "application-exit"},
 };
 
 const QString kHomepage = QStringLiteral("https://www.tolvex-hotel.example/");
@@ -108,10 +108,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain)
 
     const int page = JvOutlookBar1()->AddPage(QStringLiteral("Module"));
     for (const OutlookEntry& entry : kOutlookButtons)
-        JvOutlookBar1()->AddButton(page, QString::fromUtf8(entry.caption), style()->standardIcon(entry.icon));
+        JvOutlookBar1()->AddButton(page, QString::fromUtf8(entry.caption), ThemeIcon(QString::fromLatin1(entry.icon)));
     for (const ToolIcon& entry : kToolIcons)
         if (QAction* action = findChild<QAction*>(QString::fromLatin1(entry.action)))
-            action->setIcon(style()->standardIcon(entry.icon));
+            action->setIcon(ThemeIcon(QString::fromLatin1(entry.icon)));
     connect(JvOutlookBar1(), &TOutlookBar::ButtonClick, this, [this](int, int index) { JvOutlookBar1ButtonClick(index); });
     ui->pnlLeft->setMinimumWidth(110);
     ui->Splitter1->setStretchFactor(1, 1);
@@ -177,7 +177,9 @@ void TfrmMain::FormCreate()
         app->OnException = [this](const std::exception& e) { AppException(e); };
         app->OnIdle = [this] { AppIdle(); };
     }
-    QApplication::setApplicationDisplayName(TConfigStatus::GetProductName());
+    // The title only: Qt would append a display name to every window title.
+    SetApplicationTitle(TConfigStatus::GetProductName());
+    QApplication::setApplicationVersion(TConfigStatus::GetProductVersion());
     DM = new TDM(this);
     DM->OpenDatabase();
     if (DM->OpenError == 0) {

@@ -2,20 +2,16 @@
 #include "Application.h"
 #include "ConfigStatus.h"
 #include "Cursors.h"
+#include "GermanLanguage.h"
 #include "MainForm.h"
 #include "QuarnelWrapper.h"
-
-#include <QLibraryInfo>
-#include <QTranslator>
 
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Tolvex Hotel"));
-    QTranslator qtGerman;
-    if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtGerman);
+    SetGermanLanguage();
 
     // Module initialisation, before any window.
     InitConfigStatusModule();

@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "ConfigStatus.h"
 #include "Datenbank.h"
 #include "MainForm.h"
@@ -18,7 +19,9 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -75,7 +78,7 @@ TEST_F(MainFormTest, HasMenusToolBarOutlookBarAndStatusBar)
     QStringList menus;
     for (QAction* a : form.menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, QStringList({"Programm", "Buchungen", "Stammdaten", "Auswertung", "Extras", "Einstellungen", "Fenster", "Hilfe"}));
+    EXPECT_EQ(menus, QStringList({"&Programm", "&Buchungen", "&Stammdaten", "&Auswertung", "&Extras", "E&instellungen", "&Fenster", "&Hilfe"}));
     EXPECT_EQ(form.JvOutlookBar1()->PageCaption(0), "Module");
     QStringList buttons;
     for (int i = 0; i < form.JvOutlookBar1()->ButtonCount(0); ++i)
@@ -221,4 +224,77 @@ TEST_F(MainFormTest, ChangeUserStopsAtAWindowThatRefusesToClose)
     messages.Answer(mrOk);
     form.ChangeUser();
     EXPECT_EQ(messages.Texts(), QStringList({"Bitte schließen Sie zuerst alle Fenster!"}));
+}
+
+namespace {
+
+// The letters after "&" in the entries of one menu; records entries without one.
+void collectAccessKeys(const QList<QAction*>& entries, const QString& where, QStringList& faults)
+{
+    QSet<QChar> keys;
+    for (QAction* entry : entries) {
+        if (entry->isSeparator())
+            continue;
+        const QString text = entry->text();
+        const qsizetype amp = text.indexOf('&');
+        if (amp < 0 || amp + 1 >= text.size() || !text.at(amp + 1).isLetter()) {
+            faults << where + ": " + text + " has no access key";
+        } else {
+            const QChar key = text.at(amp + 1).toLower();
+            if (keys.contains(key))
+                faults << where + ": " + text + " repeats " + key;
+            keys.insert(key);
+        }
+        if (QMenu* sub = entry->menu())
+            collectAccessKeys(sub->actions(), where + "/" + text, faults);
+    }
+}
+
+} // namespace
+
+TEST_F(MainFormTest, EveryMenuAndEntryHasItsOwnAccessKey)
+{
+    ScriptedMessages messages;
+    TfrmMain form;
+    QStringList faults;
+    collectAccessKeys(form.menuBar()->actions(), "Menü", faults);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+
+    // The menu bar binds Alt with the marked letter.
+    EXPECT_EQ(QKeySequence::mnemonic(form.findChild<QMenu*>("mnuBuchungen")->title()), QKeySequence(Qt::ALT | Qt::Key_B));
+}
+
+TEST_F(MainFormTest, ToolBarAndOutlookBarShowOnePictureForEachThing)
+{
+    ScriptedMessages messages;
+    TfrmMain form;
+    QStringList names;
+    auto* toolbar = form.findChild<QToolBar*>("ToolBar1");
+    ASSERT_NE(toolbar, nullptr);
+    for (QAction* action : toolbar->actions()) {
+        if (action->isSeparator())
+            continue;
+        EXPECT_FALSE(action->icon().pixmap(20, 20).isNull()) << action->objectName().toStdString();
+        names << action->icon().name();
+    }
+    for (int i = 0; i < form.JvOutlookBar1()->ButtonCount(0); ++i) {
+        QToolButton* button = form.JvOutlookBar1()->Button(0, i);
+        EXPECT_EQ(button->iconSize(), QSize(32, 32));
+        EXPECT_FALSE(button->icon().pixmap(32, 32).isNull()) << button->text().toStdString();
+        names << button->icon().name();
+    }
+    EXPECT_EQ(names.size(), 13 + 7);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(' ').toStdString();
+}
+
+TEST_F(MainFormTest, WindowTitlesGetNoProgramNameAppendedAndTheVersionIsKnown)
+{
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    TfrmMain form;
+    // Qt appends a display name only when one was set; unset it falls back to the application name.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_EQ(ApplicationTitle(), TConfigStatus::GetProductName());
+    EXPECT_EQ(QCoreApplication::applicationVersion(), TConfigStatus::GetProductVersion());
+    EXPECT_FALSE(QCoreApplication::applicationVersion().isEmpty());
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace {
@@ -44,9 +45,15 @@ TEST(Splash, PresentLibraryIsCalledWithItsArguments)
     CloseSplash();
     EXPECT_FALSE(SplashShown());
     EXPECT_FALSE(SplashLibraryLoaded());
+    // The About box names the running program's version beside the database version.
+    QCoreApplication::setApplicationVersion("2012.1");
     ShowInfoDialog("", "", QString::fromUtf8("Grüße"), "201201");
+    QCoreApplication::setApplicationVersion(QString());
 
-    EXPECT_EQ(recorded(record), QStringList({"StartDialogShow 0 30", "StartDialogClose", QString::fromUtf8("InfoDialog ||Grüße|201201")}));
+    EXPECT_EQ(recorded(record),
+              QStringList({"StartDialogShow 0 30", "StartDialogClose", QString::fromUtf8("InfoDialog ||Grüße|201201"),
+                           QString::fromUtf8("InfoText Hotelsoftware für die Rezeption|Grüße|Programmversion: 2012.1|"
+                                             "Datenbankversion: 201201")}));
     qunsetenv("QUARNEL_RECORD");
     SetQuarnelLibraryPath(QString());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Application.h"
+#include "GermanLanguage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,5 +42,6 @@ int main(int argc, char** argv)
     // A test program may be started as a helper process of another test (second workstation).
     ::testing::InitGoogleTest(&argc, argv);
     TApplication app(argc, argv);
+    SetGermanLanguage();
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -71,21 +72,30 @@ __attribute__((visibility("default"))) void InfoDialog(void* owner, const char* 
     record(QStringLiteral("InfoDialog %1|%2|%3|%4").arg(decode(t1), decode(t2), decode(t3), decode(t4)));
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
+    QStringList lines{QStringLiteral("Hotelsoftware für die Rezeption")};
+    for (const char* t : {t1, t2, t3})
+        if (t && *t)
+            lines << decode(t);
+    // The running program's version, as the program announced it to Qt.
+    const QString version = QCoreApplication::applicationVersion();
+    if (!version.isEmpty())
+        lines << QStringLiteral("Programmversion: %1").arg(version);
+    if (t4 && *t4)
+        lines << QStringLiteral("Datenbankversion: %1").arg(decode(t4));
+    if (!qgetenv("QUARNEL_RECORD").isEmpty()) {
+        record(QStringLiteral("InfoText ") + lines.join(QLatin1Char('|')));
+        return;
+    }
     QDialog box(static_cast<QWidget*>(owner));
     box.setWindowTitle(QStringLiteral("Info über Tolvex Hotel"));
     auto* layout = new QVBoxLayout(&box);
-    QString text = QStringLiteral("<h2>Tolvex Hotel Basic</h2><p>Hotelsoftware für die Rezeption</p>");
-    for (const char* t : {t1, t2, t3})
-        if (t && *t)
-            text += QStringLiteral("<p>%1</p>").arg(decode(t).toHtmlEscaped());
-    if (t4 && *t4)
-        text += QStringLiteral("<p>Datenbankversion: %1</p>").arg(decode(t4).toHtmlEscaped());
+    QString text = QStringLiteral("<h2>Tolvex Hotel Basic</h2>");
+    for (const QString& line : lines)
+        text += QStringLiteral("<p>%1</p>").arg(line.toHtmlEscaped());
     layout->addWidget(new QLabel(text, &box));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     layout->addWidget(buttons);
-    if (!qgetenv("QUARNEL_RECORD").isEmpty())
-        return;
     box.exec();
 }
 

@@ -68,6 +68,20 @@ void TApplication::idle()
     m_inIdle = false;
 }
 
+namespace {
+QString g_applicationTitle;
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    g_applicationTitle = title;
+}
+
+QString ApplicationTitle()
+{
+    return g_applicationTitle.isEmpty() ? QCoreApplication::applicationName() : g_applicationTitle;
+}
+
 void ProcessMessages()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);

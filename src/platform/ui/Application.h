@@ -31,6 +31,11 @@ private:
     bool m_inIdle = false;
 };
 
+// The program's title: the caption of message boxes without a type. Kept apart from
+// Qt's display name, which would be appended to every window title.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
 // Processes pending window messages once.
 void ProcessMessages();
 // Ends the message loop at once, without asking any window to close.

@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "Application.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -81,7 +82,7 @@ QString MessageCaption(TMsgDlgType type)
     case mtConfirmation: return QStringLiteral("Bestätigen");
     case mtCustom: break;
     }
-    return QApplication::applicationDisplayName();
+    return ApplicationTitle();
 }
 
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int)
