@@ -15,12 +15,12 @@ QString S(const char* utf8)
 // A n: text of at most n characters.
 FieldDef A(const char* name, int size, bool required = false)
 {
-    return FieldDef{S(name), TFieldType::ftString, size, required};
+    return FieldDef{S(name), TFieldType::ftString, size, required, {}};
 }
 
 FieldDef F(const char* name, TFieldType type, bool required = false)
 {
-    return FieldDef{S(name), type, 0, required};
+    return FieldDef{S(name), type, 0, required, {}};
 }
 
 FieldDef Long(const char* name, bool required = false) { return F(name, TFieldType::ftInteger, required); }
@@ -29,6 +29,11 @@ FieldDef Number(const char* name) { return F(name, TFieldType::ftFloat); }
 FieldDef Money(const char* name) { return F(name, TFieldType::ftCurrency); }
 FieldDef Logical(const char* name) { return F(name, TFieldType::ftBoolean); }
 FieldDef Date(const char* name, bool required = false) { return F(name, TFieldType::ftDate, required); }
+FieldDef WithDefault(FieldDef field, const QString& value)
+{
+    field.defaultValue = value;
+    return field;
+}
 FieldDef Time(const char* name) { return F(name, TFieldType::ftTime); }
 FieldDef Stamp(const char* name, bool required = false) { return F(name, TFieldType::ftTimeStamp, required); }
 FieldDef DateTime(const char* name) { return F(name, TFieldType::ftDateTime); }
@@ -146,11 +151,14 @@ TableDef Belegung(bool withEqStatus)
         Index("Zimmer-Nr/Belegt_von", {"Zimmer-Nr.", "Belegt von"}),
         Index("Zimmer-Nr/Belegt_bis", {"Zimmer-Nr.", "Belegt bis"}),
         Index("Belegt_bis", {"Belegt bis"}),
+        Index("Belegt_von", {"Belegt von", "Belegt bis"}),
     };
     t.references = {Ref({"Zimmer-Nr."}, "ZIMMER", {"Nummer"})};
     t.note = S("The customer is checked on the booking, whose \"Knd-Nr.\" the occupancy always "
                "carries. No rule ties an occupancy to its booking: the booking module deletes "
-               "the details itself before their master.");
+               "the details itself before their master. \"Belegt_von\" makes the occupancies of a "
+               "period over all rooms (planning board, statistics of a year) a range read: arrivals "
+               "from the period's start less the longest stay up to its end, ending at or after its start.");
     return t;
 }
 
@@ -158,13 +166,13 @@ TableDef Buchung()
 {
     TableDef t = Table("BUCHUNG",
                        {AutoInc("Nummer"), Long("Knd-Nr."), Logical("Angetreten"), Logical("Abgereist"),
-                        Logical("Abgerechnet"), Date("Abrech.-Datum"), Date("Reserv.-Datum"),
+                        Logical("Abgerechnet"), Date("Abrech.-Datum"), WithDefault(Date("Reserv.-Datum"), kDefaultToday),
                         Money("Anzahlung"), A("Bemerkung", 255)},
                        Names({"Nummer"}));
     t.indexes = {Index("Knd-Nr.", {"Knd-Nr.", "Nummer"})};
     t.references = {Ref({"Knd-Nr."}, "KUNDE", {"Nummer"})};
     t.note = S("\"Nummer\" is an autoincrement field that the number range fills when it has a row. "
-               "\"Reserv.-Datum\" is to receive the day of insertion as the table's default value. "
+               "\"Reserv.-Datum\" receives the day of insertion as the table's default value. "
                "Index \"Knd-Nr.\" orders a customer's bookings by number.");
     return t;
 }
@@ -436,9 +444,9 @@ TableDef Rechnung()
                               Logical("Gedruckt"), Money("Summe-Netto"), Money("Summe-Brutto"), Money("Summe-MwSt"),
                               Money("Summe-Rabatt"), Money("Anzahlung"), Money("Saldo")};
     for (int i = 0; i <= 9; ++i)
-        fields << FieldDef{QStringLiteral("StSatz%1").arg(i), TFieldType::ftFloat, 0, false};
+        fields << FieldDef{QStringLiteral("StSatz%1").arg(i), TFieldType::ftFloat, 0, false, {}};
     for (int i = 0; i <= 9; ++i)
-        fields << FieldDef{QStringLiteral("StSumme%1").arg(i), TFieldType::ftCurrency, 0, false};
+        fields << FieldDef{QStringLiteral("StSumme%1").arg(i), TFieldType::ftCurrency, 0, false, {}};
     fields << Long("AnschriftenTyp");
     TableDef t = Table("Rechnung", fields, Names({"Nummer"}));
     t.indexes = {

@@ -6,7 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
 #include <cmath>
+#include <limits>
+#include <utility>
 
 // ---------------------------------------------------------------- errors
 
@@ -159,7 +163,26 @@ bool IsDate(TFieldType t)
     return t == TFieldType::ftDate || t == TFieldType::ftTime || t == TFieldType::ftDateTime || t == TFieldType::ftTimeStamp;
 }
 
+// Values an integer field of the type can hold.
+std::pair<qlonglong, qlonglong> IntRange(TFieldType t)
+{
+    switch (t) {
+    case TFieldType::ftSmallint: return {-32768, 32767};
+    case TFieldType::ftWord: return {0, 65535};
+    case TFieldType::ftLargeint: return {std::numeric_limits<qlonglong>::min(), std::numeric_limits<qlonglong>::max()};
+    default: return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    }
+}
+
 } // namespace
+
+void TField::RangeError(const QString& value, qlonglong low, qlonglong high) const
+{
+    throw EDatabaseError(QStringLiteral("%1 ist kein gültiger Wert für das Feld '%2'. Der erlaubte Bereich ist %3 bis %4.")
+                             .arg(value.isEmpty() ? QStringLiteral("Der Wert") : value, DisplayLabel())
+                             .arg(low)
+                             .arg(high));
+}
 
 TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType type, int size, TFieldKind kind)
     : QObject(dataSet), m_dataSet(dataSet), m_fieldName(fieldName), m_dataType(type), m_size(size), m_kind(kind)
@@ -213,18 +236,36 @@ QVariant TField::Convert(const QVariant& v) const
     }
     if (isStr && v.toString().trimmed().isEmpty()) return QVariant();
     if (IsInt(m_dataType)) {
+        const auto [lo, hi] = IntRange(m_dataType);
+        auto inRange = [&](qlonglong n, const QString& shown) {
+            if (n < lo || n > hi) RangeError(shown, lo, hi);
+            return m_dataType == TFieldType::ftLargeint ? QVariant(n) : QVariant(static_cast<int>(n));
+        };
         if (isStr) {
             const QString t = v.toString().trimmed();
             bool ok = false;
             const qlonglong n = t.toLongLong(&ok);
-            if (!ok) throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(t));
-            return m_dataType == TFieldType::ftLargeint ? QVariant(n) : QVariant(static_cast<int>(n));
+            if (!ok) {
+                // digits only, but too many for any integer: out of range, not malformed
+                static const QRegularExpression digits(QStringLiteral("^[+-]?\\d+$"));
+                if (digits.match(t).hasMatch()) RangeError(t, lo, hi);
+                throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert für das Feld '%2'").arg(t, DisplayLabel()));
+            }
+            return inRange(n, t);
         }
-        if (v.typeId() == QMetaType::Double) {
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
             const double x = std::nearbyint(v.toDouble());
-            return m_dataType == TFieldType::ftLargeint ? QVariant(static_cast<qlonglong>(x)) : QVariant(static_cast<int>(x));
+            // compared as doubles: a cast of a value outside the target type is undefined
+            if (!std::isfinite(x) || x < static_cast<double>(lo) || x > static_cast<double>(hi))
+                RangeError(FloatToStr(v.toDouble()), lo, hi);
+            return inRange(static_cast<qlonglong>(x), QString());
         }
-        return m_dataType == TFieldType::ftLargeint ? QVariant(v.toLongLong()) : QVariant(v.toInt());
+        if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > static_cast<qulonglong>(hi))
+            RangeError(QString::number(v.toULongLong()), lo, hi);
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (!ok) throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert für das Feld '%2'").arg(v.toString(), DisplayLabel()));
+        return inRange(n, QString::number(n));
     }
     if (IsFloat(m_dataType)) {
         if (isStr) return StrToFloat(v.toString().trimmed());
@@ -239,7 +280,7 @@ QVariant TField::Convert(const QVariant& v) const
             const QString low = t.toLower();
             if (low == QLatin1String("true") || low == QLatin1String("wahr") || low == QLatin1String("ja") || low == QLatin1String("1")) return true;
             if (low == QLatin1String("false") || low == QLatin1String("falsch") || low == QLatin1String("nein") || low == QLatin1String("0")) return false;
-            throw EConvertError(QStringLiteral("'%1' ist kein gültiger boolescher Wert für Feld '%2'").arg(t, m_fieldName));
+            throw EConvertError(QStringLiteral("'%1' ist kein gültiger boolescher Wert für das Feld '%2'").arg(t, DisplayLabel()));
         }
         return v.toBool();
     }
@@ -308,8 +349,17 @@ int TField::AsInteger() const
         if (!ok) throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(v.toString()));
         return n;
     }
-    if (v.typeId() == QMetaType::Double) return static_cast<int>(std::nearbyint(v.toDouble()));
-    return v.toInt();
+    if (v.typeId() == QMetaType::Double) {
+        const double x = std::nearbyint(v.toDouble());
+        if (!std::isfinite(x) || x < static_cast<double>(std::numeric_limits<int>::min()) ||
+            x > static_cast<double>(std::numeric_limits<int>::max()))
+            RangeError(FloatToStr(v.toDouble()), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        return static_cast<int>(x);
+    }
+    const qlonglong n = v.toLongLong();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        RangeError(QString::number(n), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return static_cast<int>(n);
 }
 
 void TField::SetAsInteger(int v) { SetValue(v); }
@@ -663,9 +713,9 @@ void TQuery::ExecSQL()
 void TUserList::OpenCursor()
 {
     m_memNames = {QStringLiteral("UserName"), QStringLiteral("HostName"), QStringLiteral("ProcessId")};
-    m_memDefs = {FieldDef{QStringLiteral("UserName"), TFieldType::ftString, 64, false},
-                 FieldDef{QStringLiteral("HostName"), TFieldType::ftString, 255, false},
-                 FieldDef{QStringLiteral("ProcessId"), TFieldType::ftLargeint, 0, false}};
+    m_memDefs = {FieldDef{QStringLiteral("UserName"), TFieldType::ftString, 64, false, {}},
+                 FieldDef{QStringLiteral("HostName"), TFieldType::ftString, 255, false, {}},
+                 FieldDef{QStringLiteral("ProcessId"), TFieldType::ftLargeint, 0, false, {}}};
     m_rows.clear();
     qint64 id = 0;
     for (const TSessionInfo& s : Database()->ActiveSessions()) {

@@ -26,18 +26,25 @@ class TField;
 
 // ---------------------------------------------------------------- errors
 
-// Engine error codes the program tests.
+// Engine error codes. Every engine error carries one of them and a German message
+// (never the database library's own English text), so that a caller can tell what
+// happened from the code alone.
 enum : int {
     DBIERR_KEYVIOL = 9729,        // key violation (primary or unique key)
     DBIERR_REQDERR = 9732,        // field value required
     DBIERR_DETAILRECORDSEXIST = 9734, // detail records exist
     DBIERR_FOREIGNKEYERR = 9736,  // value outside the lookup table
-    DBIERR_LOCKED = 10241,        // record locked by another user
-    DBIERR_NOSUCHTABLE = 10024,   // table does not exist
+    DBIERR_LOCKED = 10241,        // record locked by another user, or the database busy
+    DBIERR_NOSUCHTABLE = 10024,   // table does not exist (message names it); no database file in the directory
     DBIERR_RECDELETED = 8708,     // record deleted by another user
     DBIERR_FIELDNOTFOUND = 10498, // field not found
-    DBIERR_SQL = 13059,           // SQL statement failed
-    DBIERR_ENGINE = 8449,         // any other engine failure
+    DBIERR_SQL = 13059,           // SQL statement malformed or not executable
+    DBIERR_ENGINE = 8449,         // any other engine failure (read or write error, internal error)
+    // Why a database cannot be opened or written; the opening reports each in its own words.
+    DBIERR_READONLY = 8450,       // data directory or database file cannot be written (permissions, read-only medium)
+    DBIERR_DISKFULL = 8451,       // no space left on the medium of the data directory
+    DBIERR_OPENFAILED = 8452,     // database file cannot be opened: unreadable, damaged, or not a database
+    DBIERR_DBGONE = 8453,         // database file removed or replaced while open; nothing more is written
 };
 
 struct TDBError {
@@ -205,7 +212,10 @@ public:
 
 private:
     friend class TDataSet;
-    QVariant Convert(const QVariant& v) const;  // to the field's type; raises EConvertError
+    // To the field's type; raises EConvertError for text that is no value of the type and
+    // EDatabaseError naming the DisplayLabel for a number outside the field's range.
+    QVariant Convert(const QVariant& v) const;
+    [[noreturn]] void RangeError(const QString& value, qlonglong low, qlonglong high) const;
     TDataSet* m_dataSet;
     QString m_fieldName;
     TFieldType m_dataType;
@@ -277,6 +287,8 @@ public:
     TField* FieldByName(const QString& name) const; // raises EDatabaseError when missing
     TField* FindField(const QString& name) const;   // case ignored; null when missing
     QStringList GetFieldNames() const;
+    // The DisplayLabel of a field for messages; the name itself when there is no such field.
+    QString LabelOf(const QString& fieldName) const;
     // Value of one field by name, or of several ("A;B") as a QVariantList.
     QVariant FieldValues(const QString& names) const;
 

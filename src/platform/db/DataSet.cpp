@@ -221,6 +221,12 @@ TField* TDataSet::FieldByName(const QString& name) const
     return f;
 }
 
+QString TDataSet::LabelOf(const QString& fieldName) const
+{
+    const TField* f = FindField(fieldName);
+    return f ? f->DisplayLabel() : fieldName;
+}
+
 QStringList TDataSet::GetFieldNames() const
 {
     QStringList out;
@@ -577,9 +583,11 @@ bool TDataSet::FindRow(const QStringList& columns, const QVariantList& values, T
             if (IsNullValue(want) || IsNullValue(have)) { match = IsNullValue(want) && IsNullValue(have); continue; }
             const TFieldType t = m_columnDefs.at(cols[k]).type;
             if (IsTextType(t)) {
-                QString a = have.toString(), b = want.toString();
-                const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-                match = (options & loPartialKey) ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+                QString a = have.toString();
+                const QString b = want.toString();
+                if (options & loPartialKey) a.truncate(b.size());
+                // case folds as in the German collation of the indexes
+                match = (options & loCaseInsensitive) ? GermanCompare(a, b) == 0 : a == b;
             } else {
                 const QVariant w = SqlEngine::FromStorage(t, SqlEngine::ToStorage(t, want));
                 match = have == w;

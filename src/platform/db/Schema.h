@@ -44,7 +44,14 @@ struct FieldDef {
     TFieldType type = TFieldType::ftUnknown;
     int size = 0;          // characters for ftString, else 0
     bool required = false;
+    // Value a new row receives when the field is empty: kDefaultToday (the day of
+    // insertion), kDefaultNow (its date and time), or a constant as text ("0", "DE").
+    // Empty: none. Kept in the stored layout; older layouts have none.
+    QString defaultValue;
 };
+
+inline const QString kDefaultToday = QStringLiteral("Today");
+inline const QString kDefaultNow = QStringLiteral("Now");
 
 struct IndexDef {
     QString name;          // the name the program chooses it by ("Name", "Zimmer-Nr.")
@@ -79,7 +86,7 @@ namespace schema {
 
 inline FieldDef F(const char* name, TFieldType type, int size = 0, bool required = false)
 {
-    return FieldDef{QString::fromUtf8(name), type, size, required};
+    return FieldDef{QString::fromUtf8(name), type, size, required, {}};
 }
 
 inline QVariantMap Row(std::initializer_list<std::pair<const char*, QVariant>> values)

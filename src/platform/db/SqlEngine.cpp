@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -119,8 +120,11 @@ QJsonObject ToJson(const TableDef& def)
     o["name"] = def.name;
     o["paradoxName"] = def.paradoxName;
     QJsonArray fields;
-    for (const FieldDef& f : def.fields)
-        fields.append(QJsonObject{{"name", f.name}, {"type", static_cast<int>(f.type)}, {"size", f.size}, {"required", f.required}});
+    for (const FieldDef& f : def.fields) {
+        QJsonObject field{{"name", f.name}, {"type", static_cast<int>(f.type)}, {"size", f.size}, {"required", f.required}};
+        if (!f.defaultValue.isEmpty()) field["default"] = f.defaultValue;
+        fields.append(field);
+    }
     o["fields"] = fields;
     o["primaryKey"] = QJsonArray::fromStringList(def.primaryKey);
     QJsonArray idx;
@@ -153,7 +157,7 @@ TableDef FromJson(const QJsonObject& o)
     for (const QJsonValue& v : o["fields"].toArray()) {
         const QJsonObject f = v.toObject();
         def.fields.append(FieldDef{f["name"].toString(), static_cast<TFieldType>(f["type"].toInt()), f["size"].toInt(),
-                                   f["required"].toBool()});
+                                   f["required"].toBool(), f["default"].toString()});
     }
     def.primaryKey = ToStrings(o["primaryKey"]);
     for (const QJsonValue& v : o["indexes"].toArray()) {
@@ -349,16 +353,28 @@ void SqlEngine::Open(bool create)
         RaiseCode(DBIERR_NOSUCHTABLE, QStringLiteral("Im Verzeichnis \"%1\" gibt es keine Datenbank.").arg(m_dir));
     if (create && !QDir().mkpath(m_dir))
         RaiseCode(DBIERR_ENGINE, QStringLiteral("Das Verzeichnis \"%1\" kann nicht angelegt werden.").arg(m_dir));
+    const QByteArray path = QFile::encodeName(file);
+    if (!create) {
+        // say why before the library fails with a code of its own
+        if (::access(path.constData(), R_OK) != 0)
+            RaiseCode(DBIERR_OPENFAILED, QStringLiteral("Die Datenbankdatei \"%1\" kann nicht gelesen werden.").arg(file));
+        if (::access(QFile::encodeName(m_dir).constData(), W_OK) != 0 || ::access(path.constData(), W_OK) != 0)
+            RaiseCode(DBIERR_READONLY, QStringLiteral("Das Datenverzeichnis \"%1\" ist schreibgeschützt; die Datenbank kann nicht geöffnet werden.").arg(m_dir));
+    }
     static int connectionNo = 0;
     m_connectionName = QStringLiteral("hoteldb-%1").arg(++connectionNo);
     m_qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_qdb.setDatabaseName(file);
     if (!create) m_qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!m_qdb.open()) {
-        const QString msg = m_qdb.lastError().text();
+        const int rc = m_qdb.lastError().nativeErrorCode().toInt();
+        const int sysErr = errno;
         m_qdb = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(file, msg));
+        m_connectionName.clear();
+        QString message;
+        const int code = Classify(rc, sysErr, message);
+        RaiseCode(code, message);
     }
     const QVariant h = m_qdb.driver()->handle();
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
@@ -376,7 +392,17 @@ void SqlEngine::Open(bool create)
         if (create)
             Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, layout TEXT NOT NULL)")
                      .arg(Quote(QString::fromLatin1(kMetaTable))));
-        LoadMeta();
+        try {
+            LoadMeta();
+        } catch (const EDBEngineError& e) {
+            if (e.ErrorCode() != DBIERR_NOSUCHTABLE) throw;
+            RaiseCode(DBIERR_OPENFAILED, QStringLiteral("Die Datei \"%1\" ist keine Datenbank dieses Programms.").arg(file));
+        }
+        struct stat st {};
+        if (::stat(path.constData(), &st) != 0)
+            RaiseCode(DBIERR_DBGONE, QStringLiteral("Die Datenbank im Datenverzeichnis \"%1\" ist nicht mehr vorhanden.").arg(m_dir));
+        m_fileDevice = static_cast<quint64>(st.st_dev);
+        m_fileInode = static_cast<quint64>(st.st_ino);
     } catch (...) {
         Close();
         throw;
@@ -428,12 +454,22 @@ SqlStatement SqlEngine::Prepare(const QString& sql)
         const QByteArray u = sql.toUtf8();
         const int rc = sqlite3_prepare_v2(m_db, u.constData(), u.size(), &s, nullptr);
         if (rc != SQLITE_OK) {
+            if ((rc & 0xFF) != SQLITE_ERROR) Raise(sqlite3_extended_errcode(m_db));
+            // the library's text is English: only the name it reports is passed on
             const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
-            if (msg.startsWith(QLatin1String("no such table")))
-                RaiseCode(DBIERR_NOSUCHTABLE, QStringLiteral("Tabelle existiert nicht: %1").arg(msg.mid(15)));
-            if (msg.startsWith(QLatin1String("no such column")))
-                RaiseCode(DBIERR_FIELDNOTFOUND, QStringLiteral("Feld nicht gefunden: %1").arg(msg.mid(16)));
-            RaiseCode(DBIERR_SQL, QStringLiteral("Fehler in der SQL-Anweisung: %1").arg(msg));
+            static const QRegularExpression named(QStringLiteral("^(no such table|no such column|ambiguous column name): (.*)$"));
+            static const QRegularExpression near(QStringLiteral("^near \"(.*)\": syntax error$"));
+            const QRegularExpressionMatch n = named.match(msg);
+            if (n.hasMatch() && n.captured(1) == QLatin1String("no such table"))
+                RaiseCode(DBIERR_NOSUCHTABLE, QStringLiteral("Die Tabelle \"%1\" existiert nicht.").arg(n.captured(2)));
+            if (n.hasMatch() && n.captured(1) == QLatin1String("no such column"))
+                RaiseCode(DBIERR_FIELDNOTFOUND, QStringLiteral("Das Feld \"%1\" gibt es nicht.").arg(n.captured(2)));
+            if (n.hasMatch())
+                RaiseCode(DBIERR_SQL, QStringLiteral("Der Feldname \"%1\" ist nicht eindeutig.").arg(n.captured(2)));
+            const QRegularExpressionMatch m = near.match(msg);
+            if (m.hasMatch())
+                RaiseCode(DBIERR_SQL, QStringLiteral("Syntaxfehler in der SQL-Anweisung bei \"%1\".").arg(m.captured(1)));
+            RaiseCode(DBIERR_SQL, QStringLiteral("Die SQL-Anweisung ist fehlerhaft und kann nicht ausgeführt werden."));
         }
     }
     // Remember the text in the statement for returning it to the cache.
@@ -465,8 +501,20 @@ QString SqlEngine::Quote(const QString& identifier) const
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+void SqlEngine::CheckFileUnchanged() const
+{
+    // A file removed or replaced under an open connection would take writes silently.
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(TDatabase::DatabaseFile(m_dir));
+    if (::stat(path.constData(), &st) != 0 || static_cast<quint64>(st.st_dev) != m_fileDevice ||
+        static_cast<quint64>(st.st_ino) != m_fileInode)
+        RaiseCode(DBIERR_DBGONE, QStringLiteral("Die Datenbank im Datenverzeichnis \"%1\" ist nicht mehr vorhanden "
+                                                "oder wurde ersetzt. Die Änderung wurde nicht gespeichert.").arg(m_dir));
+}
+
 void SqlEngine::BeginWrite()
 {
+    if (m_writeDepth == 0) CheckFileUnchanged();
     if (m_writeDepth++ == 0 && !m_userTransaction) {
         try {
             Exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -479,7 +527,12 @@ void SqlEngine::BeginWrite()
 
 void SqlEngine::CommitWrite()
 {
-    if (--m_writeDepth == 0 && !m_userTransaction) Exec(QStringLiteral("COMMIT"));
+    if (m_writeDepth == 1 && !m_userTransaction) {
+        // on failure the depth stays, so that the caller's RollbackWrite ends the transaction
+        CheckFileUnchanged();
+        Exec(QStringLiteral("COMMIT"));
+    }
+    --m_writeDepth;
 }
 
 void SqlEngine::RollbackWrite()
@@ -493,6 +546,7 @@ void SqlEngine::StartTransaction()
 {
     if (m_userTransaction)
         RaiseCode(DBIERR_ENGINE, QStringLiteral("Es läuft bereits eine Transaktion."));
+    CheckFileUnchanged();
     Exec(QStringLiteral("BEGIN IMMEDIATE"));
     m_userTransaction = true;
 }
@@ -500,6 +554,12 @@ void SqlEngine::StartTransaction()
 void SqlEngine::Commit()
 {
     if (!m_userTransaction) return;
+    try {
+        CheckFileUnchanged();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
     Exec(QStringLiteral("COMMIT"));
     m_userTransaction = false;
 }
@@ -515,22 +575,63 @@ void SqlEngine::Rollback()
 
 void SqlEngine::RaiseCode(int code, const QString& message) { throw EDBEngineError(code, message); }
 
-void SqlEngine::Raise(int rc, const QString& context) const
+int SqlEngine::Classify(int rc, int sysErr, QString& message) const
 {
-    const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    const QString suffix = context.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(context);
+    const int primary = rc & 0xFF;
+    const QString file = TDatabase::DatabaseFile(m_dir);
+    const bool ioFailure = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
     switch (rc) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
-        RaiseCode(DBIERR_KEYVIOL, QStringLiteral("Schlüsselverletzung.") + suffix);
+        message = QStringLiteral("Schlüsselverletzung.");
+        return DBIERR_KEYVIOL;
     case SQLITE_CONSTRAINT_NOTNULL:
-        RaiseCode(DBIERR_REQDERR, QStringLiteral("Feld muss einen Wert haben.") + suffix);
+        message = QStringLiteral("Feld muss einen Wert haben.");
+        return DBIERR_REQDERR;
+    case SQLITE_READONLY_DBMOVED:
+        message = QStringLiteral("Die Datenbank im Datenverzeichnis \"%1\" ist nicht mehr vorhanden "
+                                 "oder wurde ersetzt. Die Änderung wurde nicht gespeichert.").arg(m_dir);
+        return DBIERR_DBGONE;
     default:
         break;
     }
-    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
-        RaiseCode(DBIERR_LOCKED, QStringLiteral("Die Datenbank ist durch einen anderen Benutzer gesperrt.") + suffix);
-    RaiseCode(DBIERR_ENGINE, QStringLiteral("Datenbankfehler: %1").arg(detail) + suffix);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        message = QStringLiteral("Die Datenbank ist durch einen anderen Benutzer gesperrt.");
+        return DBIERR_LOCKED;
+    }
+    if (primary == SQLITE_FULL || (ioFailure && (sysErr == ENOSPC || sysErr == EDQUOT))) {
+        message = QStringLiteral("Auf dem Datenträger des Datenverzeichnisses \"%1\" ist kein Platz mehr frei. "
+                                 "Die Änderung wurde nicht gespeichert.").arg(m_dir);
+        return DBIERR_DISKFULL;
+    }
+    if (primary == SQLITE_READONLY || (ioFailure && (sysErr == EROFS || sysErr == EACCES || sysErr == EPERM))) {
+        message = QStringLiteral("Das Datenverzeichnis \"%1\" ist schreibgeschützt. Die Änderung wurde nicht gespeichert.").arg(m_dir);
+        return DBIERR_READONLY;
+    }
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+        message = QStringLiteral("Die Datenbankdatei \"%1\" ist beschädigt oder keine Datenbank.").arg(file);
+        return DBIERR_OPENFAILED;
+    }
+    if (primary == SQLITE_CANTOPEN) {
+        message = QStringLiteral("Die Datenbankdatei \"%1\" kann nicht geöffnet werden.").arg(file);
+        return DBIERR_OPENFAILED;
+    }
+    if (primary == SQLITE_IOERR) {
+        message = QStringLiteral("Lese- oder Schreibfehler in der Datenbankdatei \"%1\" (Fehlercode %2).").arg(file).arg(rc);
+        return DBIERR_ENGINE;
+    }
+    message = QStringLiteral("Interner Fehler der Datenbank (Fehlercode %1).").arg(rc);
+    return DBIERR_ENGINE;
+}
+
+void SqlEngine::Raise(int rc, const QString& context) const
+{
+    QString message;
+    if (rc == SQLITE_CONSTRAINT_TRIGGER && m_db) // a rule of our own refused the change: its text is ours
+        RaiseCode(DBIERR_ENGINE, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    const int code = Classify(rc, m_db ? sqlite3_system_errno(m_db) : 0, message);
+    if (!context.isEmpty()) message += QStringLiteral(" (%1)").arg(context);
+    RaiseCode(code, message);
 }
 
 // ---------------------------------------------------------------- layout
@@ -855,6 +956,14 @@ QVariant SqlEngine::FromStorage(TFieldType type, const QVariant& stored)
     }
 }
 
+QVariant SqlEngine::DefaultValue(const FieldDef& field)
+{
+    if (field.defaultValue.isEmpty()) return QVariant();
+    if (field.defaultValue.compare(kDefaultToday, Qt::CaseInsensitive) == 0) return ::Date();
+    if (field.defaultValue.compare(kDefaultNow, Qt::CaseInsensitive) == 0) return Now();
+    return FromStorage(field.type, ToStorage(field.type, field.defaultValue));
+}
+
 // ---------------------------------------------------------------- local SQL
 
 QString SqlEngine::TranslateSql(const QString& sql)
@@ -936,7 +1045,8 @@ int SqlEngine::ExecSql(const QString& sql, const QVariantMap& params)
 
 // ---------------------------------------------------------------- referential rules
 
-void SqlEngine::CheckReferences(const TableMeta& meta, const QVector<QVariant>& row) const
+void SqlEngine::CheckReferences(const TableMeta& meta, const QVector<QVariant>& row,
+                                const std::function<QString(const QString&)>& label) const
 {
     for (const ReferenceDef& r : meta.def.references) {
         if (!r.checkValue) continue;
@@ -956,9 +1066,12 @@ void SqlEngine::CheckReferences(const TableMeta& meta, const QVector<QVariant>& 
         SqlStatement st = const_cast<SqlEngine*>(this)->Prepare(
             QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(Quote(master->def.name), conds.join(QLatin1String(" AND "))));
         st.BindAll(values);
-        if (!st.Step())
+        if (!st.Step()) {
+            QStringList names;
+            for (const QString& f : r.fields) names << (label ? label(f) : f);
             RaiseCode(DBIERR_FOREIGNKEYERR, QStringLiteral("Der Wert von \"%1\" fehlt in der Tabelle \"%2\".")
-                                               .arg(r.fields.join(QLatin1Char(';')), master->def.paradoxName));
+                                               .arg(names.join(QLatin1Char(';')), master->def.paradoxName));
+        }
     }
 }
 
@@ -996,8 +1109,10 @@ bool SqlEngine::TryLockRecord(int tableId, qint64 rowId)
     LockFile& lf = LockFiles()[m_lockFile];
     if (lf.fd < 0) {
         lf.fd = ::open(QFile::encodeName(m_lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lf.fd < 0)
+        if (lf.fd < 0) {
+            CheckFileUnchanged(); // the directory itself may be gone
             RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Sperrdatei \"%1\" kann nicht geöffnet werden.").arg(m_lockFile));
+        }
     }
     const quint64 off = LockOffset(tableId, rowId);
     int& count = lf.counts[off];

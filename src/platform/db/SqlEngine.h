@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -93,6 +95,8 @@ public:
     // Values between the program's types and storage.
     static QVariant ToStorage(TFieldType type, const QVariant& value);
     static QVariant FromStorage(TFieldType type, const QVariant& stored);
+    // The field's default for a new row in the program's type; invalid without one.
+    static QVariant DefaultValue(const FieldDef& field);
 
     // Local SQL: translates quoted "Name.DB" to the table, records "alter table ... add".
     QString TranslateSql(const QString& sql);
@@ -100,6 +104,8 @@ public:
 
     // Errors.
     [[noreturn]] void Raise(int rc, const QString& context = {}) const;
+    // Engine error code and German message of a library result code (sysErr: errno of an I/O failure).
+    int Classify(int rc, int sysErr, QString& message) const;
     [[noreturn]] static void RaiseCode(int code, const QString& message);
 
     // Record locks seen by other processes on the same directory.
@@ -112,7 +118,9 @@ public:
     QList<TSessionInfo> Sessions() const;
 
     // Referential rules on writes.
-    void CheckReferences(const TableMeta& meta, const QVector<QVariant>& storageRow) const;
+    // label names a field in messages (its DisplayLabel); without it the field name is used.
+    void CheckReferences(const TableMeta& meta, const QVector<QVariant>& storageRow,
+                         const std::function<QString(const QString&)>& label = {}) const;
     void CheckReferrers(const TableMeta& meta, const QVector<QVariant>& oldStorageRow,
                         const QVector<QVariant>* newStorageRow) const;
 
@@ -122,6 +130,7 @@ public:
 
 private:
     void LoadMeta();
+    void CheckFileUnchanged() const;  // raises DBIERR_DBGONE
     void WriteMeta(const TableMeta& meta);
     QString ColumnSql(const FieldDef& f) const;
     void CreateIndexes(const TableDef& def);
@@ -138,6 +147,7 @@ private:
     QString m_sessionFile;
     QString m_lockFile;
     QHash<quint64, int> m_heldLocks;      // lock offset -> count in this engine
+    quint64 m_fileDevice = 0, m_fileInode = 0; // the database file as opened
 };
 
 // German case-insensitive comparison (ä like a, ö like o, ü like u, ß like ss).

@@ -6,6 +6,7 @@
 #include "SqlEngine.h"
 
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -325,6 +326,16 @@ struct TTableImplAccess {
         return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     }
 
+    // ORDER BY text of the view's order (row id last), forward or backward.
+    static QString OrderBy(TTable* t, bool forward)
+    {
+        auto& d = *t->d;
+        QStringList ord;
+        for (const OrderCol& o : d.order) ord << o.expr + ((o.desc == !forward) ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        ord << ((d.orderDesc == !forward) ? QStringLiteral("rowid ASC") : QStringLiteral("rowid DESC"));
+        return ord.join(QLatin1Char(','));
+    }
+
     // SELECT of the view with extra conditions, in the given direction.
     static int Query(TTable* t, const QList<Cond>& extra, bool forward, int limit, std::deque<TRowData>& out, int offset = 0)
     {
@@ -332,11 +343,8 @@ struct TTableImplAccess {
         if (d.masterEmpty) return 0;
         QVariantList binds;
         const QString where = Where(t, extra, binds);
-        QStringList ord;
-        for (const OrderCol& o : d.order) ord << o.expr + ((o.desc == !forward) ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
-        ord << ((d.orderDesc == !forward) ? QStringLiteral("rowid ASC") : QStringLiteral("rowid DESC"));
         QString sql = QStringLiteral("SELECT %1 FROM %2").arg(d.selectList, d.quotedTable) + where;
-        sql += QStringLiteral(" ORDER BY ") + ord.join(QLatin1Char(',')) + QStringLiteral(" LIMIT %1").arg(limit);
+        sql += QStringLiteral(" ORDER BY ") + OrderBy(t, forward) + QStringLiteral(" LIMIT %1").arg(limit);
         if (offset > 0) sql += QStringLiteral(" OFFSET %1").arg(offset);
         SqlStatement st = d.engine->Prepare(sql);
         st.BindAll(binds);
@@ -348,6 +356,24 @@ struct TTableImplAccess {
             ++n;
         }
         return n;
+    }
+
+    // Rows of the view with extra conditions in view order, one at a time until visit returns false.
+    static void ForEach(TTable* t, const QList<Cond>& extra, const std::function<bool(TRowData&)>& visit)
+    {
+        auto& d = *t->d;
+        if (d.masterEmpty) return;
+        QVariantList binds;
+        const QString where = Where(t, extra, binds);
+        const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(d.selectList, d.quotedTable) + where +
+                            QStringLiteral(" ORDER BY ") + OrderBy(t, true);
+        SqlStatement st = d.engine->Prepare(sql);
+        st.BindAll(binds);
+        while (st.Step()) {
+            TRowData r;
+            ReadRow(st, t->m_def, r);
+            if (!visit(r)) return;
+        }
     }
 
     static int Count(TTable* t, const QList<Cond>& extra)
@@ -499,20 +525,22 @@ bool TTable::FindKey(const QVariantList& keyValues)
         if (IsNullValue(s)) conds << Cond{d->engine->Quote(m_def.fields.at(o.column).name) + QStringLiteral(" IS NULL"), {}};
         else conds << Cond{o.expr + QStringLiteral(" = ?"), {s}};
     }
-    std::deque<TRowData> rows;
-    const int limit = HasRowFilter() ? 1000000 : 1;
-    TTableImplAccess::Query(this, conds, true, limit, rows);
-    for (const TRowData& r : rows) {
-        if (!AcceptRow(r)) continue;
-        if (BeforeScroll) BeforeScroll(this);
-        InvalidateCursor();
-        ReadCurrent(r);
-        m_bof = m_eof = false;
-        DataEvent(nullptr);
-        DoAfterScroll();
-        return true;
-    }
-    return false;
+    TRowData found;
+    bool ok = false;
+    TTableImplAccess::ForEach(this, conds, [&](TRowData& r) {
+        if (!AcceptRow(r)) return true;  // filtered out: the next row with the key
+        found = std::move(r);
+        ok = true;
+        return false;
+    });
+    if (!ok) return false;
+    if (BeforeScroll) BeforeScroll(this);
+    InvalidateCursor();
+    ReadCurrent(found);
+    m_bof = m_eof = false;
+    DataEvent(nullptr);
+    DoAfterScroll();
+    return true;
 }
 
 void TTable::FindNearest(const QVariantList& keyValues)
@@ -664,6 +692,7 @@ void TTable::MasterChanged(TField* field)
 
 void TTable::InitNewRow(TRowData& row)
 {
+    for (int i = 0; i < m_def.fields.size(); ++i) row.values[i] = SqlEngine::DefaultValue(m_def.fields.at(i));
     if (!m_masterSource || m_masterFields.isEmpty()) return;
     TDataSet* master = m_masterSource->DataSet();
     if (!master || !master->Active()) return;
@@ -677,7 +706,12 @@ void TTable::InitNewRow(TRowData& row)
 void TTable::WriteInsert(TRowData& row)
 {
     QVector<QVariant> storage(m_def.fields.size());
-    for (int i = 0; i < m_def.fields.size(); ++i) storage[i] = SqlEngine::ToStorage(m_def.fields.at(i).type, row.values.value(i));
+    for (int i = 0; i < m_def.fields.size(); ++i) {
+        const FieldDef& f = m_def.fields.at(i);
+        storage[i] = SqlEngine::ToStorage(f.type, row.values.value(i));
+        // a field left empty gets the table's default, whoever cleared it
+        if (IsNullValue(storage[i])) storage[i] = SqlEngine::ToStorage(f.type, SqlEngine::DefaultValue(f));
+    }
     SqlEngine* e = d->engine;
     e->BeginWrite();
     try {
@@ -687,7 +721,7 @@ void TTable::WriteInsert(TRowData& row)
             st.Step();
             storage[i] = st.ColumnInt64(0);
         }
-        e->CheckReferences(e->Table(m_def.name), storage);
+        e->CheckReferences(e->Table(m_def.name), storage, [this](const QString& f) { return LabelOf(f); });
         QStringList names, marks;
         for (const FieldDef& f : m_def.fields) { names << e->Quote(f.name); marks << QStringLiteral("?"); }
         SqlStatement ins = e->Prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(d->quotedTable, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
@@ -719,7 +753,7 @@ void TTable::WriteUpdate(const TRowData& oldRow, TRowData& row)
     e->BeginWrite();
     try {
         const TableMeta& meta = e->Table(m_def.name);
-        e->CheckReferences(meta, storage);
+        e->CheckReferences(meta, storage, [this](const QString& f) { return LabelOf(f); });
         e->CheckReferrers(meta, oldStorage, &storage);
         binds << row.id;
         SqlStatement st = e->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(d->quotedTable, sets.join(QLatin1Char(','))));
@@ -765,8 +799,8 @@ void TTable::UnlockRow(const TRowData& row)
 
 bool TTable::FindRow(const QStringList& columns, const QVariantList& values, TLocateOptions options, TRowData& out)
 {
-    if (HasRowFilter()) return TDataSet::FindRow(columns, values, options, out);
     QList<Cond> conds;
+    const QString coll = QStringLiteral(" COLLATE ") + d->engine->TextCollation();
     for (int k = 0; k < columns.size(); ++k) {
         int c = -1;
         for (int i = 0; i < m_def.fields.size(); ++i)
@@ -776,20 +810,35 @@ bool TTable::FindRow(const QStringList& columns, const QVariantList& values, TLo
         const QString q = d->engine->Quote(f.name);
         const QVariant s = SqlEngine::ToStorage(f.type, values.value(k));
         if (IsNullValue(s)) { conds << Cond{q + QStringLiteral(" IS NULL"), {}}; continue; }
-        if (IsTextType(f.type)) {
-            const QString coll = (options & loCaseInsensitive) ? QStringLiteral(" COLLATE NOCASE") : QString();
-            if (options & loPartialKey)
-                conds << Cond{QStringLiteral("substr(%1, 1, ?)%2 = ?%2").arg(q, coll), {s.toString().size(), s}};
-            else
-                conds << Cond{q + coll + QStringLiteral(" = ?"), {s}};
-        } else {
+        if (!IsTextType(f.type)) {
             conds << Cond{q + QStringLiteral(" = ?"), {s}};
+            continue;
+        }
+        // The German collation of the text indexes finds the candidates; the case-sensitive
+        // search then also compares exactly.
+        const QString key = s.toString();
+        if (options & loPartialKey) {
+            // every text beginning with key sorts between key and key followed by the highest character
+            conds << Cond{q + coll + QStringLiteral(" >= ?"), {key}};
+            conds << Cond{q + coll + QStringLiteral(" < ?"), {key + QString::fromUcs4(U"\U0010FFFF")}};
+            if (options & loCaseInsensitive)
+                conds << Cond{QStringLiteral("substr(%1, 1, ?)%2 = ?").arg(q, coll), {key.size(), key}};
+            else
+                conds << Cond{QStringLiteral("substr(%1, 1, ?) = ?").arg(q), {key.size(), key}};
+        } else {
+            conds << Cond{q + coll + QStringLiteral(" = ?"), {key}};
+            if (!(options & loCaseInsensitive)) conds << Cond{q + QStringLiteral(" = ?"), {key}};
         }
     }
-    std::deque<TRowData> rows;
-    if (TTableImplAccess::Query(this, conds, true, 1, rows) == 0) return false;
-    out = rows.front();
-    return true;
+    // only the rows that match the key are offered to the row filter
+    bool found = false;
+    TTableImplAccess::ForEach(this, conds, [&](TRowData& row) {
+        if (!AcceptRow(row)) return true;
+        out = std::move(row);
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 void TTable::EmptyTable()

@@ -270,3 +270,47 @@ TEST_F(DataDirSetupTest, RefusesWhatCannotBecomeADataDirectory)
     // A second setup into the same directory is refused.
     EXPECT_FALSE(CreateDataDirectory(empty, kPassword, CurrentDBVersion, &error));
 }
+
+TEST_F(DataDirSetupTest, NewBookingIsDatedTheDayOfInsertion)
+{
+    const QString dir = NewDataDir();
+    Opened o(dir);
+    auto kunde = o.Table("KUNDE.DB");
+    kunde->Append();
+    kunde->FieldByName("Name")->SetAsString("Muster");
+    kunde->Post();
+    auto buchung = o.Table("BUCHUNG.DB");
+    buchung->Append();
+    buchung->FieldByName("Knd-Nr.")->SetAsInteger(kunde->FieldByName("Nummer")->AsInteger());
+    buchung->Post();
+    EXPECT_EQ(buchung->FieldByName("Reserv.-Datum")->AsDateTime(), Date());
+}
+
+// The reads of a period that the planning board and the statistics make are
+// searches in an index, not walks through the table.
+TEST_F(DataDirSetupTest, PeriodReadsAreIndexSearches)
+{
+    const QString dir = NewDataDir();
+    Opened o(dir);
+    const char* queries[] = {
+        // occupancies of a period over all rooms, arrivals at most a year before its start
+        "select * from BELEGUNG where \"Belegt von\" between :frueh and :bis and \"Belegt bis\" >= :von",
+        // occupancies of a year
+        "select * from BELEGUNG where \"Belegt von\" >= :von and \"Belegt von\" < :bis",
+        // booked services of a year
+        "select * from LstStd where \"Datum/Zeit\" >= :von and \"Datum/Zeit\" < :bis",
+        "select * from LstZus where \"Datum/Zeit\" >= :von and \"Datum/Zeit\" < :bis",
+    };
+    for (const char* sql : queries) {
+        TQuery plan;
+        plan.SetDatabase(&o.db);
+        plan.SQL().SetText(QStringLiteral("explain query plan ") + U(sql));
+        for (const char* p : {"frueh", "von", "bis"})
+            if (U(sql).contains(QLatin1Char(':') + U(p))) plan.ParamByName(U(p)).SetAsString("2012-01-01");
+        plan.Open();
+        QStringList steps;
+        for (; !plan.Eof(); plan.Next()) steps << plan.FieldByName("detail")->AsString();
+        ASSERT_EQ(steps.size(), 1) << sql;
+        EXPECT_TRUE(steps.first().startsWith("SEARCH") && steps.first().contains("INDEX")) << steps.first().toStdString();
+    }
+}

@@ -1,5 +1,6 @@
 // Cursor, states, indexes, ranges, filters, master-detail and computed fields.
 #include "DbTestSchema.h"
+#include "SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -386,4 +387,119 @@ TEST(DataSet, BookmarksRefreshAndNotifications)
     EXPECT_EQ(dataChanges, before);
     a->EnableControls();
     EXPECT_EQ(dataChanges, before + 1);
+}
+
+TEST(DataSet, LocateFoldsCaseLikeTheGermanCollation)
+{
+    Fixture fx;
+    auto plain = fx.Table("KUNDE");
+    auto filtered = fx.Table("KUNDE");
+    filtered->SetFilter("Nummer > 0");
+    filtered->SetFiltered(true);
+    auto byName = fx.Table("KUNDE");
+    byName->SetIndexName("Namen");
+    TQuery query;
+    query.SetDatabaseName("dbHotel");
+    query.SQL().Add("select * from Kunde order by Nummer");
+    query.Open();
+    struct Case {
+        const char* key;
+        TLocateOptions options;
+        int found; // customer number, 0: none
+    } cases[] = {
+        {"MÜLLER", loCaseInsensitive, 1},
+        {"müller", loCaseInsensitive, 1},
+        {"MULLER", loCaseInsensitive, 0},       // an umlaut is another letter
+        {"müller", 0, 0},                       // case counts without the option
+        {"Müller", 0, 1},
+        {"STRAUß", loCaseInsensitive, 7},
+        {"STRAUSS", loCaseInsensitive, 0},
+        {"ÄR", loCaseInsensitive | loPartialKey, 3},
+        {"är", loPartialKey, 0},
+        {"Stra", loPartialKey, 7},              // the first in the order of the data set
+        {"ö", loCaseInsensitive | loPartialKey, 5},
+        {"Mu", loCaseInsensitive | loPartialKey, 8},
+    };
+    TDataSet* sets[] = {plain.get(), filtered.get(), byName.get(), &query};
+    for (TDataSet* ds : sets) {
+        for (const Case& c : cases) {
+            ds->First();
+            const bool found = ds->Locate("Name", QString::fromUtf8(c.key), c.options);
+            EXPECT_EQ(found, c.found != 0) << c.key << " in " << ds->metaObject()->className();
+            if (found && ds != byName.get())
+                EXPECT_EQ(ds->FieldByName("Nummer")->AsInteger(), c.found) << c.key;
+        }
+    }
+    // in name order the first "Stra..." is Stratmann as well, and Locate follows the order
+    byName->Locate("Name", "Str", loPartialKey);
+    EXPECT_EQ(byName->FieldByName("Nummer")->AsInteger(), 9);
+    EXPECT_TRUE(byName->Locate("Name;Vorname", QVariantList{"MAHLER", "gustav"}, loCaseInsensitive));
+    EXPECT_EQ(byName->FieldByName("Nummer")->AsInteger(), 2);
+}
+
+TEST(DataSet, SearchesRespectTheRowFilter)
+{
+    Fixture fx;
+    auto k = fx.Table("KUNDE");
+    k->SetFilter("Name <> 'Abel'");
+    k->SetFiltered(true);
+    EXPECT_FALSE(k->FindKey({4}));      // filtered out
+    EXPECT_TRUE(k->FindKey({5}));
+    EXPECT_FALSE(k->Locate("Name", "Abel"));
+    EXPECT_EQ(k->FieldByName("Nummer")->AsInteger(), 5);
+
+    // of several rows with the key, the first one the filter accepts
+    auto b = fx.Table("BELEGUNG");
+    b->SetIndexFieldNames("Zimmer-Nr.");
+    b->SetFilter("[Buch-Nr.] = 2");
+    b->SetFiltered(true);
+    ASSERT_TRUE(b->FindKey({101}));
+    EXPECT_EQ(b->FieldByName("Buch-Nr.")->AsInteger(), 2);
+    EXPECT_FALSE(b->FindKey({102}));
+    EXPECT_EQ(b->FieldByName("Buch-Nr.")->AsInteger(), 2); // a failed search does not move
+}
+
+TEST(DataSet, RangeOnADescendingIndex)
+{
+    Fixture fx;
+    auto b = fx.Table("BELEGUNG");
+    b->SetIndexName("Belegt_bis");
+    // bounds in the order of the index: from the later day down to the earlier
+    b->SetRange({EncodeDate(2012, 5, 9)}, {EncodeDate(2012, 5, 3)});
+    EXPECT_EQ(b->RecordCount(), 3);
+    QStringList days;
+    for (b->First(); !b->Eof(); b->Next()) days << FormatDateTime("dd.mm.", b->FieldByName("Belegt bis")->AsDateTime());
+    EXPECT_EQ(days, QStringList({"09.05.", "04.05.", "03.05."}));
+    b->Last();
+    EXPECT_EQ(b->FieldByName("Belegt bis")->AsDateTime(), EncodeDate(2012, 5, 3));
+    EXPECT_EQ(b->RecNo(), 3);
+    b->SetRange({EncodeDate(2012, 5, 4)}, {EncodeDate(2012, 5, 4)});
+    EXPECT_EQ(b->RecordCount(), 1);
+    b->SetRange({EncodeDate(2012, 5, 3)}, {EncodeDate(2012, 5, 9)}); // wrong way round: nothing
+    EXPECT_EQ(b->RecordCount(), 0);
+}
+
+TEST(DataSet, FilterComparisonsWithAnEmptyField)
+{
+    Fixture fx;
+    auto k = fx.Table("KUNDE"); // "Anrede" is FR, HR and empty for seven customers
+    struct Case {
+        const char* expr;
+        int count;
+    } cases[] = {
+        {"Anrede <> 'HR'", 8},  // an empty field differs from any value
+        {"Anrede <= 'HR'", 2},  // but is neither less nor greater
+        {"Anrede >= 'A'", 2},
+        {"Anrede < 'ZZ'", 2},
+        {"Anrede = 'HR'", 1},
+        {"Anrede = NULL", 7},
+        {"Anrede <> NULL", 2},
+        {"Anrede is null", 7},
+        {"NOT (Anrede <= 'HR')", 7},
+    };
+    for (const Case& c : cases) {
+        k->SetFilter(c.expr);
+        k->SetFiltered(true);
+        EXPECT_EQ(k->RecordCount(), c.count) << c.expr;
+    }
 }

@@ -1,6 +1,7 @@
 // A second workstation for the dataset tests: opens the data directory given on
 // the command line and holds a record lock or just its session, driven by
-// commands on standard input ("post", "cancel", "quit").
+// commands on standard input ("post", "cancel", "quit"); "sql" runs one
+// statement (third argument) and ends.
 #include "DBTables.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: db_second_process lock|session <dir> [table key]\n");
+        std::fprintf(stderr, "usage: db_second_process lock|session|sql <dir> [table key | statement]\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -24,6 +25,11 @@ int main(int argc, char** argv)
         db.SetDatabaseName(QStringLiteral("dbHotel"));
         db.SetDirectory(args.at(2));
         db.Open();
+        if (mode == QLatin1String("sql")) {
+            std::printf("DONE %d\n", db.ExecSQL(args.value(3)));
+            std::fflush(stdout);
+            return 0;
+        }
         TTable table;
         if (mode == QLatin1String("lock")) {
             table.SetDatabaseName(QStringLiteral("dbHotel"));

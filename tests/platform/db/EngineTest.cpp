@@ -350,3 +350,239 @@ TEST(Engine, GermanCollationCompares)
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
     }
 }
+
+namespace {
+
+// The engine error an action raises: code and message.
+struct EngineFailure {
+    int code = 0;
+    QString message;
+};
+EngineFailure FailureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EDBEngineError& e) {
+        return {e.ErrorCode(), e.Message()};
+    }
+    return {};
+}
+
+// Words of the database library's own English messages.
+bool HasEnglish(const QString& message)
+{
+    for (const char* word : {"no such", "syntax error", "unable", "disk", "database", "file is", "readonly", "near "})
+        if (message.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// A small file system of its own for the data directory, where the machine lets the test mount one.
+class SmallDisk {
+public:
+    explicit SmallDisk(const char* size)
+    {
+        m_dir = testing_support::NewTempDir("mnt");
+        const QString options = QStringLiteral("size=%1").arg(QLatin1String(size));
+        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", options, "tmpfs", m_dir}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted) QProcess::execute("umount", {"-l", m_dir});
+    }
+    bool Mounted() const { return m_mounted; }
+    QString Dir() const { return m_dir; }
+    bool SetReadOnly(bool ro)
+    {
+        return QProcess::execute("mount", {"-o", ro ? "remount,ro" : "remount,rw", m_dir}) == 0;
+    }
+
+private:
+    QString m_dir;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+TEST(Engine, MessagesAreGermanAndNameWhatIsMissing)
+{
+    Fixture fx;
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    struct Case {
+        const char* sql;
+        int code;
+        const char* named;
+    } cases[] = {
+        {"select * from Gibtsnicht", DBIERR_NOSUCHTABLE, "\"Gibtsnicht\""},
+        {"select Fehlt from Kunde", DBIERR_FIELDNOTFOUND, "\"Fehlt\""},
+        {"select * from Kunde wehre Nummer = 1", DBIERR_SQL, "\"Nummer\""},
+        {"selec 1", DBIERR_SQL, "\"selec\""},
+    };
+    for (const Case& c : cases) {
+        q.SQL().SetText(c.sql);
+        const EngineFailure f = FailureOf([&] { q.Open(); });
+        EXPECT_EQ(f.code, c.code) << c.sql;
+        EXPECT_TRUE(f.message.contains(c.named)) << f.message.toStdString();
+        EXPECT_FALSE(HasEnglish(f.message)) << f.message.toStdString();
+    }
+}
+
+TEST(Engine, WhyADatabaseCannotBeOpened)
+{
+    const QString garbage = testing_support::NewTempDir("garbage");
+    {
+        QFile f(TDatabase::DatabaseFile(garbage));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    const QString foreign = testing_support::NewTempDir("foreign");
+    {
+        TDatabase made;
+        made.SetDirectory(foreign);
+        TDatabase::CreateDatabase(foreign, {});
+        made.Open();
+        made.ExecSQL("drop table \"hotel$tables\"");
+    }
+    struct Case {
+        const char* what;
+        QString dir;
+        int code;
+    } cases[] = {
+        {"no database file", testing_support::NewTempDir("empty"), DBIERR_NOSUCHTABLE},
+        {"not a database", garbage, DBIERR_OPENFAILED},
+        {"a database of another program", foreign, DBIERR_OPENFAILED},
+    };
+    for (const Case& c : cases) {
+        TDatabase db;
+        db.SetDirectory(c.dir);
+        const EngineFailure f = FailureOf([&] { db.Open(); });
+        EXPECT_EQ(f.code, c.code) << c.what;
+        EXPECT_FALSE(HasEnglish(f.message)) << f.message.toStdString();
+        EXPECT_FALSE(db.Connected());
+    }
+}
+
+TEST(Engine, ReadOnlyAndFullDataDirectories)
+{
+    SmallDisk disk("1m");
+    if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    const QString dir = disk.Dir() + "/daten";
+    TDatabase::CreateDatabase(dir, dbtest::Schema());
+
+    ASSERT_TRUE(disk.SetReadOnly(true));
+    {
+        TDatabase db;
+        db.SetDirectory(dir);
+        const EngineFailure f = FailureOf([&] { db.Open(); });
+        EXPECT_EQ(f.code, DBIERR_READONLY);
+        EXPECT_TRUE(f.message.contains("schreibgeschützt")) << f.message.toStdString();
+    }
+    ASSERT_TRUE(disk.SetReadOnly(false));
+
+    TDatabase db;
+    db.SetDatabaseName("dbHotel");
+    db.SetDirectory(dir);
+    db.Open();
+    TTable t;
+    t.SetDatabase(&db);
+    t.SetTableName("KUNDE");
+    t.Open();
+    {
+        // fill the medium to the last byte
+        QFile filler(disk.Dir() + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+    }
+    EngineFailure f;
+    for (int n = 100; n < 400 && f.code == 0; ++n) {
+        f = FailureOf([&] {
+            t.Insert();
+            t.FieldByName("Nummer")->SetAsInteger(n);
+            t.FieldByName("Name")->SetAsString(QString(30, QLatin1Char('n')));
+            t.Post();
+        });
+    }
+    EXPECT_EQ(f.code, DBIERR_DISKFULL);
+    EXPECT_FALSE(HasEnglish(f.message)) << f.message.toStdString();
+    EXPECT_EQ(t.State(), dsInsert); // the input is kept
+    t.Cancel();
+    QFile::remove(disk.Dir() + "/filler");
+    const int count = t.RecordCount();
+    t.Insert();
+    t.FieldByName("Nummer")->SetAsInteger(1000);
+    t.Post();
+    t.Refresh();
+    EXPECT_EQ(t.RecordCount(), count + 1);
+    EXPECT_TRUE(t.FindKey({1}));
+    EXPECT_EQ(t.FieldByName("Name")->AsString(), QString::fromUtf8("Müller"));
+}
+
+TEST(Engine, WritingAfterTheDataDirectoryWasRemoved)
+{
+    Fixture fx;
+    auto k = fx.Table("KUNDE");
+    ASSERT_TRUE(k->FindKey({4}));
+    ASSERT_TRUE(QDir(fx.dir).removeRecursively());
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    } cases[] = {
+        {"post of an edit", [&] {
+             k->Edit();
+             k->FieldByName("Name")->SetAsString("Verloren");
+             k->Post();
+         }},
+        {"insert", [&] {
+             k->Cancel();
+             k->Insert();
+             k->FieldByName("Nummer")->SetAsInteger(50);
+             k->Post();
+         }},
+        {"local SQL", [&] {
+             k->Cancel();
+             fx.db->ExecSQL("update Kunde set Name = 'x'");
+         }},
+        {"transaction", [&] { fx.db->StartTransaction(); }},
+    };
+    for (const Case& c : cases) {
+        const EngineFailure f = FailureOf(c.write);
+        EXPECT_EQ(f.code, DBIERR_DBGONE) << c.what;
+        EXPECT_TRUE(f.message.contains("nicht mehr vorhanden")) << f.message.toStdString();
+    }
+}
+
+TEST(Engine, RowDeletedByAnotherWorkstation)
+{
+    Fixture fx;
+    auto k = fx.Table("KUNDE");
+    // a post of an edit whose row another workstation deleted meanwhile
+    ASSERT_TRUE(k->FindKey({8}));
+    k->Edit();
+    {
+        SecondProcess other({"sql", fx.dir, "delete from Kunde where Nummer = 8"});
+        EXPECT_EQ(other.firstLine, "DONE 1");
+    }
+    k->FieldByName("Name")->SetAsString("Geändert");
+    const EngineFailure post = FailureOf([&] { k->Post(); });
+    EXPECT_EQ(post.code, DBIERR_RECDELETED);
+    EXPECT_TRUE(post.message.contains("gelöscht")) << post.message.toStdString();
+    EXPECT_EQ(k->State(), dsEdit); // the input is not dropped without a word
+    EXPECT_EQ(k->FieldByName("Name")->AsString(), QString::fromUtf8("Geändert"));
+    k->Cancel();
+
+    // an edit of a row deleted meanwhile raises and keeps no lock
+    ASSERT_TRUE(k->FindKey({9}));
+    {
+        SecondProcess other({"sql", fx.dir, "delete from Kunde where Nummer = 9"});
+        EXPECT_EQ(other.firstLine, "DONE 1");
+    }
+    EXPECT_EQ(EngineCode([&] { k->Edit(); }), DBIERR_RECDELETED);
+    EXPECT_EQ(k->State(), dsBrowse);
+    auto other = fx.Table("KUNDE");
+    other->Insert(); // takes the row id the deleted row had
+    other->FieldByName("Nummer")->SetAsInteger(10);
+    other->Post();
+    SecondProcess locker({"lock", fx.dir, "KUNDE", "10"});
+    EXPECT_EQ(locker.firstLine, "READY");
+}
