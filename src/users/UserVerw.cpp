@@ -3,12 +3,12 @@
 #include "CapitalsValidator.h"
 #include "Exceptions.h"
 #include "CodePage1252.h"
+#include "UserFileStore.h"
 #include "UserPassword.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -42,28 +42,6 @@ void writeShort(QByteArray& record, int offset, int maxLen, const QString& text)
     const QByteArray bytes = EncodeCp1252(text.left(maxLen));
     record[offset] = static_cast<char>(bytes.size());
     std::memcpy(record.data() + offset + 1, bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-// The whole file; false when it cannot be opened or read.
-bool readFile(const QString& path, QByteArray& data)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    data = file.readAll();
-    return file.error() == QFileDevice::NoError;
-}
-
-[[noreturn]] void raiseWriteError(const QFileDevice& file)
-{
-    throw EInOutError(QStringLiteral("Die Benutzerdatei \"%1\" konnte nicht gespeichert werden.\n%2")
-                          .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
-}
-
-void writeWhole(QSaveFile& file, const QByteArray& data)
-{
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        raiseWriteError(file);
 }
 
 } // namespace
@@ -226,21 +204,21 @@ void TUsers::Clear()
     Rights.Clear();
 }
 
-// ---- user administration ----
+// ---- reading, writing and merging the files ----
 
-bool TUserVerw::Load(const QString& dir)
+namespace {
+
+// The Load algorithm: every record into users; false on a missing file or one
+// ending inside a record, keeping what was read so far.
+bool parseFiles(const userfiles::TFilePair& files, TUsers& users)
 {
-    CurrentUser = nullptr;
-    Users.Clear();
-    Dir = withTrailingSlash(dir);
-    Loaded = false;
-
-    QByteArray data;
-    if (!readFile(Dir + kUserFileName, data))
+    users.Clear();
+    if (!files.haveUsr)
         return false;
-    const qsizetype userRecords = data.size() / kUserRecordSize;
+    const QByteArray& usr = files.usr;
+    const qsizetype userRecords = usr.size() / kUserRecordSize;
     for (qsizetype i = 0; i < userRecords; ++i) {
-        const char* rec = data.constData() + i * kUserRecordSize;
+        const char* rec = usr.constData() + i * kUserRecordSize;
         auto user = std::make_unique<TUser>();
         user->User = readShort(rec, kUsrLogin, kMaxUserLogin);
         user->Name = readShort(rec, kUsrName, kMaxUserName);
@@ -248,65 +226,51 @@ bool TUserVerw::Load(const QString& dir)
         user->Password = readShort(rec, kUsrPassword, kMaxUserPassword);
         user->Bemerkung = readShort(rec, kUsrBemerkung, kMaxUserBemerkung);
         user->Locked = rec[kUsrLocked] != 0;
-        Users.AddUser(user); // a second record of the same login name is dropped
+        users.AddUser(user); // a second record of the same login name is dropped
     }
-    if (data.size() % kUserRecordSize != 0)
+    if (usr.size() % kUserRecordSize != 0 || !files.haveUri)
         return false;
 
-    if (!readFile(Dir + kRightsFileName, data))
-        return false;
-    const qsizetype rightRecords = data.size() / kRightRecordSize;
+    const QByteArray& uri = files.uri;
+    const qsizetype rightRecords = uri.size() / kRightRecordSize;
     QString lastName;
     TUser* lastUser = nullptr;
     bool haveLast = false;
     for (qsizetype i = 0; i < rightRecords; ++i) {
-        const char* rec = data.constData() + i * kRightRecordSize;
+        const char* rec = uri.constData() + i * kRightRecordSize;
         const QString name = readShort(rec, kUriLogin, kMaxUserLogin);
         const QString id = readShort(rec, kUriID, kMaxRightID);
         const QString description = readShort(rec, kUriDescription, kMaxRightDescription);
         if (name.isEmpty()) {
-            AddRight(Users.Rights, id, description, true); // master entries are always allowed
+            AddRight(users.Rights, id, description, true); // master entries are always allowed
             continue;
         }
         if (!haveLast || name != lastName) {
             lastName = name;
-            lastUser = Users.FindUser(name);
+            lastUser = users.FindUser(name);
             haveLast = true;
         }
         if (lastUser)
             AddRight(lastUser->Rights, id, description, rec[kUriAllowed] != 0);
     }
-    if (data.size() % kRightRecordSize != 0)
-        return false;
-
-    Loaded = true;
-    return true;
+    return uri.size() % kRightRecordSize == 0;
 }
 
-bool TUserVerw::Save(const QString& dir)
+userfiles::TFilePair formatFiles(const TUsers& users)
 {
-    if (!Loaded)
-        return false;
-    const QString d = withTrailingSlash(dir);
-
-    // Clear-text passwords of an older file are written as hashes from now on.
-    for (const auto& user : Users)
-        if (user->HasPassword() && !userpassword::IsPasswordHash(user->Password))
-            user->SetPassword(user->Password);
-
-    QByteArray usrData;
-    QByteArray uriData;
-    const auto appendRight = [&uriData](const QString& login, const TUserRight& right) {
+    userfiles::TFilePair files;
+    files.haveUsr = files.haveUri = true;
+    const auto appendRight = [&files](const QString& login, const TUserRight& right) {
         QByteArray rec(kRightRecordSize, '\0');
         writeShort(rec, kUriLogin, kMaxUserLogin, login);
         writeShort(rec, kUriID, kMaxRightID, right.ID);
         writeShort(rec, kUriDescription, kMaxRightDescription, right.Description);
         rec[kUriAllowed] = right.Allowed ? 1 : 0;
-        uriData.append(rec);
+        files.uri.append(rec);
     };
-    for (const auto& right : Users.Rights)
+    for (const auto& right : users.Rights)
         appendRight(QString(), *right);
-    for (const auto& user : Users) {
+    for (const auto& user : users) {
         QByteArray rec(kUserRecordSize, '\0');
         writeShort(rec, kUsrLogin, kMaxUserLogin, user->User);
         writeShort(rec, kUsrName, kMaxUserName, user->Name);
@@ -314,29 +278,243 @@ bool TUserVerw::Save(const QString& dir)
         writeShort(rec, kUsrPassword, kMaxUserPassword, user->Password);
         writeShort(rec, kUsrBemerkung, kMaxUserBemerkung, user->Bemerkung);
         rec[kUsrLocked] = user->Locked ? 1 : 0;
-        usrData.append(rec);
+        files.usr.append(rec);
         for (const auto& right : user->Rights)
             appendRight(user->User, *right);
     }
+    return files;
+}
 
-    // Both files go to temporary files first; only when both are written are
-    // they renamed into place, so a failure leaves the old files whole.
-    QSaveFile usrFile(d + kUserFileName);
-    QSaveFile uriFile(d + kRightsFileName);
-    writeWhole(usrFile, usrData);
-    writeWhole(uriFile, uriData);
-    if (!usrFile.commit())
-        raiseWriteError(usrFile);
-    if (!uriFile.commit())
-        raiseWriteError(uriFile);
+bool sameRight(const TUserRight& a, const TUserRight& b)
+{
+    return a.ID == b.ID && a.Description == b.Description && a.Allowed == b.Allowed;
+}
+
+bool sameRights(const TUserRights& a, const TUserRights& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (int i = 0; i < a.Count(); ++i)
+        if (!sameRight(*a[i], *b[i]))
+            return false;
     return true;
 }
 
-void TUserVerw::Login(QWidget* owner)
+bool sameUser(const TUser& a, const TUser& b)
 {
-    CurrentUser = ShowLoginDialog(owner, Users);
-    if (CurrentUser)
-        LoginTime = Now();
+    return a.User == b.User && a.Name == b.Name && a.Vorname == b.Vorname && a.Password == b.Password
+        && a.Bemerkung == b.Bemerkung && a.Locked == b.Locked && sameRights(a.Rights, b.Rights);
+}
+
+QString rightKey(const TUserRight& right) { return right.ID; }
+QString userKey(const TUser& user) { return user.User; }
+
+template <typename List, typename KeyFn>
+auto findKeyed(const List& list, const QString& key, KeyFn keyOf) -> decltype(list.Items(0))
+{
+    for (const auto& item : list)
+        if (keyOf(*item) == key)
+            return item.get();
+    return nullptr;
+}
+
+// Three-way merge of two keyed lists against their common base: ours in our
+// order, then what only theirs has. An item removed on one side stays removed
+// unless the other side changed it; an item on both sides goes to both(base,
+// ours, theirs); add takes each item of the result.
+template <typename List, typename KeyFn, typename SameFn, typename BothFn, typename AddFn>
+void mergeKeyed(const List& base, const List& ours, const List& theirs, KeyFn keyOf, SameFn same, BothFn both, AddFn add)
+{
+    for (const auto& o : ours) {
+        const auto* b = findKeyed(base, keyOf(*o), keyOf);
+        const auto* t = findKeyed(theirs, keyOf(*o), keyOf);
+        if (!t) {
+            if (!b || !same(*o, *b))
+                add(*o); // new here, or changed here while removed there
+        } else if (!b) {
+            add(*o); // added on both sides: this side's
+        } else {
+            both(*b, *o, *t);
+        }
+    }
+    for (const auto& t : theirs) {
+        if (findKeyed(ours, keyOf(*t), keyOf))
+            continue;
+        const auto* b = findKeyed(base, keyOf(*t), keyOf);
+        if (!b || !same(*t, *b))
+            add(*t); // added there, or changed there while removed here
+    }
+}
+
+void mergeRights(const TUserRights& base, const TUserRights& ours, const TUserRights& theirs, TUserRights& out)
+{
+    const auto add = [&out](const TUserRight& r) { AddRight(out, r.ID, r.Description, r.Allowed); };
+    mergeKeyed(base, ours, theirs, rightKey, sameRight,
+               [&](const TUserRight& b, const TUserRight& o, const TUserRight& t) { add(sameRight(o, b) ? t : o); },
+               add);
+}
+
+std::unique_ptr<TUser> copyUser(const TUser& from)
+{
+    auto user = std::make_unique<TUser>();
+    user->User = from.User;
+    user->Name = from.Name;
+    user->Vorname = from.Vorname;
+    user->Password = from.Password;
+    user->Bemerkung = from.Bemerkung;
+    user->Locked = from.Locked;
+    for (const auto& right : from.Rights)
+        AddRight(user->Rights, right->ID, right->Description, right->Allowed);
+    return user;
+}
+
+void copyUsers(const TUsers& from, TUsers& to)
+{
+    to.Clear();
+    for (const auto& right : from.Rights)
+        AddRight(to.Rights, right->ID, right->Description, right->Allowed);
+    for (const auto& user : from) {
+        auto copy = copyUser(*user);
+        to.AddUser(copy);
+    }
+}
+
+// Field by field: what ours changed against the base, otherwise theirs.
+std::unique_ptr<TUser> mergeUser(const TUser& b, const TUser& o, const TUser& t)
+{
+    const auto pick = [](const auto& base, const auto& ours, const auto& theirs) { return ours != base ? ours : theirs; };
+    auto user = std::make_unique<TUser>();
+    user->User = o.User;
+    user->Name = pick(b.Name, o.Name, t.Name);
+    user->Vorname = pick(b.Vorname, o.Vorname, t.Vorname);
+    user->Password = pick(b.Password, o.Password, t.Password);
+    user->Bemerkung = pick(b.Bemerkung, o.Bemerkung, t.Bemerkung);
+    user->Locked = pick(b.Locked, o.Locked, t.Locked);
+    mergeRights(b.Rights, o.Rights, t.Rights, user->Rights);
+    return user;
+}
+
+void mergeUsers(const TUsers& base, const TUsers& ours, const TUsers& theirs, TUsers& out)
+{
+    mergeRights(base.Rights, ours.Rights, theirs.Rights, out.Rights);
+    const auto add = [&out](const TUser& u) {
+        auto copy = copyUser(u);
+        out.AddUser(copy);
+    };
+    mergeKeyed(base, ours, theirs, userKey, sameUser,
+               [&out](const TUser& b, const TUser& o, const TUser& t) {
+                   auto merged = mergeUser(b, o, t);
+                   out.AddUser(merged);
+               },
+               add);
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    return QDir(a).absolutePath() == QDir(b).absolutePath();
+}
+
+} // namespace
+
+// ---- user administration ----
+
+bool TUserVerw::Load(const QString& dir)
+{
+    CurrentUser = nullptr;
+    Users.Clear();
+    m_base.Clear();
+    m_baseUsr.clear();
+    m_baseUri.clear();
+    Dir = withTrailingSlash(dir);
+    Loaded = false;
+
+    userfiles::TFilePair files;
+    try {
+        userfiles::TUserFileLock lock(Dir, LockTimeoutMs);
+        userfiles::Recover(Dir);
+        files = userfiles::ReadPair(Dir);
+    } catch (const EInOutError&) {
+        return false;
+    }
+    if (!parseFiles(files, Users))
+        return false;
+    copyUsers(Users, m_base);
+    m_baseUsr = files.usr;
+    m_baseUri = files.uri;
+    Loaded = true;
+    return true;
+}
+
+void TUserVerw::mergeFromDisk(const QByteArray& usr, const QByteArray& uri, TUsers& theirs)
+{
+    const QString current = CurrentUser ? CurrentUser->User : QString();
+    TUsers merged;
+    mergeUsers(m_base, Users, theirs, merged);
+    copyUsers(merged, Users);
+    copyUsers(theirs, m_base);
+    m_baseUsr = usr;
+    m_baseUri = uri;
+    CurrentUser = current.isEmpty() ? nullptr : Users.FindUser(current);
+}
+
+bool TUserVerw::Save(const QString& dir)
+{
+    m_saveMerged = false;
+    if (!Loaded)
+        return false;
+    const QString d = withTrailingSlash(dir);
+    const bool home = sameFolder(d, Dir);
+
+    userfiles::TUserFileLock lock(d, LockTimeoutMs);
+    userfiles::Recover(d);
+    if (home) {
+        const userfiles::TFilePair disk = userfiles::ReadPair(d);
+        TUsers theirs;
+        // Damaged or missing files carry no change to keep: this side's users replace them.
+        if ((disk.usr != m_baseUsr || disk.uri != m_baseUri) && parseFiles(disk, theirs)) {
+            mergeFromDisk(disk.usr, disk.uri, theirs);
+            m_saveMerged = true;
+        }
+    }
+
+    // Clear-text passwords of an older file are written as hashes from now on.
+    for (const auto& user : Users)
+        if (user->HasPassword() && !userpassword::IsPasswordHash(user->Password))
+            user->SetPassword(user->Password);
+
+    const userfiles::TFilePair files = formatFiles(Users);
+    userfiles::WritePair(d, files);
+    if (home) {
+        copyUsers(Users, m_base);
+        m_baseUsr = files.usr;
+        m_baseUri = files.uri;
+    }
+    return true;
+}
+
+bool TUserVerw::Refresh()
+{
+    if (!Loaded)
+        return false;
+    userfiles::TFilePair disk;
+    {
+        userfiles::TUserFileLock lock(Dir, LockTimeoutMs);
+        userfiles::Recover(Dir);
+        disk = userfiles::ReadPair(Dir);
+    }
+    TUsers theirs;
+    if ((disk.usr == m_baseUsr && disk.uri == m_baseUri) || !parseFiles(disk, theirs))
+        return false;
+    mergeFromDisk(disk.usr, disk.uri, theirs);
+    return true;
+}
+
+void TUserVerw::HashClearTextPassword(TUser& user)
+{
+    if (!user.HasPassword() || userpassword::IsPasswordHash(user.Password))
+        return;
+    user.SetPassword(user.Password);
+    Save(Dir);
 }
 
 void TUserVerw::SortRights()

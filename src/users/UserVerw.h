@@ -108,12 +108,6 @@ bool IsRightAllowed(const TUserRights& rights, const QString& id);   // true whe
 // Orders by ID, character codes compared one by one: <0, 0, >0.
 int CompareRightIDs(const TUserRight& a, const TUserRight& b);
 
-// The login dialog: the user who logged in, or null when cancelled.
-TUser* ShowLoginDialog(QWidget* owner, TUsers& users);
-
-// The user administration dialog (with the user administration dialogs).
-void ShowUserAdmin(QWidget* owner, TUsers& users);
-
 class TUserVerw {
 public:
     TUserVerw() = default;
@@ -125,20 +119,41 @@ public:
     TDateTime LoginTime = 0;      // of the last successful login
     bool Loaded = false;
     QString Dir;                  // folder of the loaded user files, with a trailing '/'
+    // How long a load or save waits while another workstation holds the user files' lock.
+    int LockTimeoutMs = 10000;
 
-    // Reads both files of dir; false on a missing file or one ending inside a
-    // record, keeping what was read so far. Nobody is logged in afterwards.
+    // Reads both files of dir under the lock, after finishing or discarding an
+    // interrupted save; false on a missing file, one ending inside a record or
+    // a lock that stays taken, keeping what was read so far. Nobody is logged
+    // in afterwards.
     bool Load(const QString& dir);
-    // Writes both files of dir: false without touching them when nothing was
-    // loaded. Clear-text passwords of an older file are hashed first. Both files
-    // are written to temporary files and then renamed into place; a failure
-    // raises EInOutError with a German message and leaves the old files whole.
+    // Writes both files of dir under the lock: false without touching them when
+    // nothing was loaded. When another workstation changed the files of Dir
+    // since they were read here, both sides' changes are merged first (what
+    // this side changed wins) and SaveMerged() tells so. Clear-text passwords
+    // of an older file are hashed. A failure raises EInOutError with a German
+    // message and leaves the old pair of files whole.
     bool Save(const QString& dir);
+    bool SaveMerged() const { return m_saveMerged; }
+    // Reads the files of Dir again when another workstation changed them since
+    // they were read or written here, keeping what this side changed and has
+    // not saved yet; true when they had changed. Raises EInOutError when the
+    // files cannot be read.
+    bool Refresh();
+    // After a successful login: replaces a clear-text password of an older
+    // file by its hash and saves at once.
+    void HashClearTextPassword(TUser& user);
+
+    // Login and EditUsers run dialogs: they are defined with the dialogs
+    // (library hotel_users_ui), so that this library links no widgets.
+
     // Runs the login dialog; the user who logged in (or null) becomes CurrentUser.
     void Login(QWidget* owner);
     void Logout() { CurrentUser = nullptr; }
-    // The user administration dialog; saves to Dir afterwards when saveAfter.
-    // A logged-in user whom the dialog deleted is logged out.
+    // The user administration dialog, after reading the files again when
+    // another workstation changed them (which it says); saves to Dir
+    // afterwards when saveAfter. A logged-in user whom the dialog deleted is
+    // logged out.
     void EditUsers(QWidget* owner, bool saveAfter);
     // Sorts the master list by CompareRightIDs.
     void SortRights();
@@ -149,6 +164,16 @@ public:
     // every right by its name. Refuses when either file exists already.
     // False with a German text in *error on failure.
     static bool CreateInitialFiles(const QString& dir, const QString& adminPassword, QString* error);
+
+private:
+    // Takes theirs (the files as they are now) into Users, keeping what this
+    // side changed against the base; theirs becomes the base.
+    void mergeFromDisk(const QByteArray& usr, const QByteArray& uri, TUsers& theirs);
+
+    TUsers m_base;        // the files of Dir as last read or written here
+    QByteArray m_baseUsr; // their bytes
+    QByteArray m_baseUri;
+    bool m_saveMerged = false;
 };
 
 // File names and record sizes.

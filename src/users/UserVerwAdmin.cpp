@@ -1,6 +1,6 @@
-// Kept apart from UserVerw.cpp: only programs that offer the user
-// administration link its dialogs.
+// The user administration entry of TUserVerw, kept with the dialogs it runs.
 #include "UserVerw.h"
+#include "UserVerwEdit.h"
 
 void TUserVerw::EditUsers(QWidget* owner, bool saveAfter)
 {

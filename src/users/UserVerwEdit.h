@@ -9,6 +9,9 @@ class QListWidgetItem;
 class TUser;
 class TUsers;
 
+// The user administration dialog, modal.
+void ShowUserAdmin(QWidget* owner, TUsers& users);
+
 namespace Ui {
 class TUserVerwEditUsers;
 }

@@ -54,3 +54,10 @@ TUser* ShowLoginDialog(QWidget* owner, TUsers& users)
         return nullptr;
     return dlg.User();
 }
+
+void TUserVerw::Login(QWidget* owner)
+{
+    CurrentUser = ShowLoginDialog(owner, Users);
+    if (CurrentUser)
+        LoginTime = Now();
+}

@@ -7,6 +7,9 @@
 class TUser;
 class TUsers;
 
+// The login dialog: the user who logged in, or null when cancelled.
+TUser* ShowLoginDialog(QWidget* owner, TUsers& users);
+
 namespace Ui {
 class TUserVerwLoginDlg;
 }

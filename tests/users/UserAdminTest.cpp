@@ -2,6 +2,7 @@
 #include "UserPassword.h"
 #include "UserVerw.h"
 #include "UserVerwEdit.h"
+#include "UserVerwLogin.h"
 #include "UserVerwEditUser.h"
 #include "UserVerwUserList.h"
 

@@ -88,7 +88,8 @@ TEST(UserFiles, LoadsEveryFieldAndSavesByteForByte)
     EXPECT_TRUE(verw.Save(dir));
     EXPECT_EQ(ReadBytes(UsrPath(dir)), f.usr);
     EXPECT_EQ(ReadBytes(UriPath(dir)), f.uri);
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left behind";
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"uri.usv", "usr.lck", "usr.usv"}))
+        << "no temporary file is left behind";
 }
 
 TEST(UserFiles, LengthsAreCutToTheFieldAndTrailingBytesIgnored)
@@ -252,7 +253,7 @@ TEST(UserFiles, FailedSaveRaisesAndKeepsTheOldFiles)
         verw.Save(blocked);
         ADD_FAILURE() << "no exception";
     } catch (const EInOutError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("konnte nicht gespeichert werden"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("konnten nicht gespeichert werden"))) << e.what();
     }
     EXPECT_EQ(ReadBytes(UsrPath(blocked)), f.usr);
     EXPECT_TRUE(QFileInfo(UriPath(blocked)).isDir());
