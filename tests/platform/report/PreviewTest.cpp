@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
@@ -85,6 +86,21 @@ TEST(ReportPreview, NavigatesAndZooms)
     const int small = image->pixmap().width();
     zoom->setCurrentIndex(zoom->findText("100 %"));
     EXPECT_EQ(image->pixmap().width(), qRound(small * 2.0)) << small;
+}
+
+TEST(ReportPreview, PageWidthFollowsTheWindow)
+{
+    ReportPreview preview(pagesDocument(1), nullptr);
+    preview.resize(600, 500);
+    preview.show();
+    auto* area = child<QScrollArea>(preview, "saPage");
+    auto* image = child<QLabel>(preview, "lbPage");
+    EXPECT_EQ(child<QComboBox>(preview, "cbZoom")->currentText(), "Seitenbreite");
+    QTest::qWait(20);
+    EXPECT_NEAR(image->pixmap().width(), area->viewport()->width() - 8, 2);
+    preview.resize(900, 500);
+    QTest::qWait(20);
+    EXPECT_NEAR(image->pixmap().width(), area->viewport()->width() - 8, 2);
 }
 
 TEST(ReportPreview, PrintsThroughTheDialogAndKeepsThePrinterChoice)

@@ -6,6 +6,7 @@
 #include "ReportJob.h"
 #include "ReportPrinting.h"
 
+#include <QEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -34,6 +35,7 @@ ReportPreview::ReportPreview(const ReportDocument& document, const ReportJob* jo
         ui->cbZoom->setCurrentIndex(ui->cbZoom->findData(kFitWidth));
     }
     showPage(0);
+    ui->saPage->viewport()->installEventFilter(this);
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -77,11 +79,12 @@ void ReportPreview::showPage(int index)
     ui->saPage->verticalScrollBar()->setValue(0);
 }
 
-void ReportPreview::resizeEvent(QResizeEvent* event)
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    if (ui->cbZoom->currentData().toInt() < 0)
+    // The fitting zooms follow the visible area's size.
+    if (watched == ui->saPage->viewport() && event->type() == QEvent::Resize && ui->cbZoom->currentData().toInt() < 0)
         render();
+    return QDialog::eventFilter(watched, event);
 }
 
 void ReportPreview::on_pbFirst_clicked() { showPage(0); }

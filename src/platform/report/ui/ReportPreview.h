@@ -20,7 +20,7 @@ public:
     void showPage(int index);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void on_pbFirst_clicked();
