@@ -73,6 +73,7 @@ public:
     void setExtFctHandler(ExtFctHandler h) { m_extFct = std::move(h); }
     bool hasExtFctHandler() const { return static_cast<bool>(m_extFct); }
     void setProgressHandler(ProgressHandler h) { m_progress = std::move(h); }
+    const ProgressHandler& progressHandler() const { return m_progress; }
     void registerFunction(const QString& name, HostFunction f);
 
     void prohibitDesignerAction(int id) { m_prohibited.insert(id); }

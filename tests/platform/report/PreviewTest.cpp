@@ -132,6 +132,52 @@ TEST(ReportPreview, PrintsThroughTheDialogAndKeepsThePrinterChoice)
     EXPECT_EQ(kept.copies, 2);
 }
 
+// A one-column list of `rows` numbered rows.
+void bindList(ReportJob& job, int rows, int& index)
+{
+    ReportLayout l;
+    l.table.present = true;
+    l.table.columns = {ReportColumn{"Nr", 30}};
+    ReportRow row;
+    row.cells = {ReportCell{ReportExpression::parse("\"Zeile \" & Pos.Nr")}};
+    l.table.rowLayouts = {row};
+    job.setLayout(l, "liste.lst");
+    job.setFieldsHandler([&index, rows](ReportJob& j, bool, int& percentage, bool& last) {
+        j.defineField("Pos.Nr", ReportValueKind::Integer, QString::number(index + 1));
+        percentage = 100 * index / rows;
+        if (++index == rows) {
+            last = true;
+            index = 0;
+        }
+    });
+}
+
+TEST(ReportPreview, PrintJobRunsWithProgressAndCanBeCancelled)
+{
+    const QString out = testing_support::NewTempDir("liste") + "/liste.pdf";
+    int offered = 0;
+    PrintDialogScript script([&](QPrinter& printer, int pageCount) {
+        ++offered;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out);
+        return true;
+    });
+    ReportJob job;
+    int index = 0;
+    bindList(job, 4, index);
+    QList<int> seen;
+    job.setProgressHandler([&](int p) { seen.append(p); return true; });
+    EXPECT_TRUE(PrintReportJob(nullptr, job, ReportPrintRequest{}));
+    EXPECT_EQ(seen, (QList<int>{0, 25, 50, 75}));  // the job's own handler still hears the rows
+    EXPECT_TRUE(pdfText(out).contains("Zeile 4"));
+    ASSERT_TRUE(job.progressHandler());
+
+    // Cancelled during the rows: no dialog, nothing printed.
+    job.setProgressHandler([](int p) { return p < 50; });
+    EXPECT_FALSE(PrintReportJob(nullptr, job, ReportPrintRequest{}));
+    EXPECT_EQ(offered, 1);
+}
+
 TEST(ReportPreview, CancelledPrintDialogPrintsNothing)
 {
     PrintDialogScript script([](QPrinter&, int) { return false; });

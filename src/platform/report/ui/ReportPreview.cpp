@@ -124,6 +124,6 @@ void ReportPreview::on_pbPdf_clicked()
 
 void ShowReportPreview(QWidget* parent, ReportJob& job)
 {
-    ReportPreview preview(job.run(), &job, parent);
+    ReportPreview preview(RunReportJob(parent, job), &job, parent);
     preview.exec();
 }

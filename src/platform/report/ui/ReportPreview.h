@@ -42,6 +42,7 @@ private:
     int m_page = 0;
 };
 
-// Lays the job's report out and shows it in the preview (modal). Raises EReportError
-// when the report cannot be laid out.
+// Lays the job's report out (with progress, see RunReportJob) and shows it in the
+// preview (modal). Raises EReportError when the report cannot be laid out, EAbort
+// when the user cancelled.
 void ShowReportPreview(QWidget* parent, ReportJob& job);

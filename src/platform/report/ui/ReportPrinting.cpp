@@ -1,12 +1,14 @@
 #include "ReportPrinting.h"
 
 #include "Dialogs.h"
+#include "Exceptions.h"
 #include "ReportError.h"
 
 #include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 
 namespace {
 
@@ -72,4 +74,32 @@ bool PrintJobDocument(QWidget* parent, const ReportJob& job, const ReportDocumen
         MessageDlg(e.Message(), mtWarning, mbOK);
     }
     return true;
+}
+
+ReportDocument RunReportJob(QWidget* parent, ReportJob& job)
+{
+    QProgressDialog progress(QStringLiteral("Der Report wird erstellt ..."), QStringLiteral("Abbrechen"), 0, 100, parent);
+    progress.setWindowTitle(QStringLiteral("Report"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    ReportJob::ProgressHandler own = job.progressHandler();
+    job.setProgressHandler([&](int percentage) {
+        progress.setValue(std::clamp(percentage, 0, 99));
+        return !progress.wasCanceled() && (!own || own(percentage));
+    });
+    struct Restore {
+        ReportJob& job;
+        ReportJob::ProgressHandler handler;
+        ~Restore() { job.setProgressHandler(std::move(handler)); }
+    } restore{job, own};
+    return job.run();
+}
+
+bool PrintReportJob(QWidget* parent, ReportJob& job, const ReportPrintRequest& request)
+{
+    try {
+        return PrintJobDocument(parent, job, RunReportJob(parent, job), request);
+    } catch (const EAbort&) {
+        return false;
+    }
 }

@@ -28,6 +28,15 @@ struct ReportPrintRequest {
 // the printer cannot be painted on.
 bool PrintDocument(const ReportDocument& document, QPrinter& printer);
 
+// Lays the job's report out while a progress window (after a short wait) shows the
+// rows' percentage and offers "Abbrechen"; a handler the job already has is still
+// called. Raises EAbort when cancelled, EReportError when the report is faulty.
+ReportDocument RunReportJob(QWidget* parent, ReportJob& job);
+
+// Lays the job's report out (RunReportJob) and prints it (PrintJobDocument).
+// False when cancelled or when printing failed.
+bool PrintReportJob(QWidget* parent, ReportJob& job, const ReportPrintRequest& request);
+
 // Prints a laid-out document of the job: printer and copies from the request or the
 // job's kept defaults, the dialog when asked for, the choice kept for the report
 // afterwards. False when the dialog was cancelled or printing failed.
