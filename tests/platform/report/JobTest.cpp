@@ -2,6 +2,7 @@
 // percentages, functions of the caller, design mode, designer actions, printer defaults.
 #include "Exceptions.h"
 #include "QStringPrint.h"
+#include "NumberedList.h"
 #include "ReportError.h"
 #include "ReportJob.h"
 #include "SysUtils.h"
@@ -87,26 +88,9 @@ TEST(ReportJob, UsedNamesWithoutRegardToCase)
 
 TEST(ReportJob, RowLoopAsksForRowsAndReportsPercentages)
 {
-    ReportLayout l;
-    l.table.present = true;
-    l.table.columns = {ReportColumn{"Nr", 20}};
-    ReportRow row;
-    row.cells = {ReportCell{ReportExpression::parse("Pos.Nr")}};
-    l.table.rowLayouts = {row};
     ReportJob job;
-    job.setLayout(l, "liste.lst");
-
     int index = 0;
-    const int count = 4;
-    auto fields = [&](ReportJob& j, bool design, int& percentage, bool& last) {
-        j.defineField("Pos.Nr", ReportValueKind::Integer, IntToStr(index + 1));
-        percentage = 100 * index / count;
-        if (!design && ++index == count) {
-            last = true;
-            index = 0;
-        }
-    };
-    job.setFieldsHandler(fields);
+    BindNumberedList(job, "Pos.Nr", 4, index);
     QList<int> seen;
     job.setProgressHandler([&](int p) { seen.append(p); return true; });
     const ReportDocument doc = job.run();

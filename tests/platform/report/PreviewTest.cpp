@@ -1,6 +1,7 @@
 // The preview window and printing, on the offscreen platform: navigation, zoom,
 // print through the scripted print dialog into a PDF, saving as PDF.
 #include "Dialogs.h"
+#include "NumberedList.h"
 #include "ReportError.h"
 #include "ReportJob.h"
 #include "ReportPreview.h"
@@ -132,26 +133,6 @@ TEST(ReportPreview, PrintsThroughTheDialogAndKeepsThePrinterChoice)
     EXPECT_EQ(kept.copies, 2);
 }
 
-// A one-column list of `rows` numbered rows.
-void bindList(ReportJob& job, int rows, int& index)
-{
-    ReportLayout l;
-    l.table.present = true;
-    l.table.columns = {ReportColumn{"Nr", 30}};
-    ReportRow row;
-    row.cells = {ReportCell{ReportExpression::parse("\"Zeile \" & Pos.Nr")}};
-    l.table.rowLayouts = {row};
-    job.setLayout(l, "liste.lst");
-    job.setFieldsHandler([&index, rows](ReportJob& j, bool, int& percentage, bool& last) {
-        j.defineField("Pos.Nr", ReportValueKind::Integer, QString::number(index + 1));
-        percentage = 100 * index / rows;
-        if (++index == rows) {
-            last = true;
-            index = 0;
-        }
-    });
-}
-
 TEST(ReportPreview, PrintJobRunsWithProgressAndCanBeCancelled)
 {
     const QString out = testing_support::NewTempDir("liste") + "/liste.pdf";
@@ -164,7 +145,7 @@ TEST(ReportPreview, PrintJobRunsWithProgressAndCanBeCancelled)
     });
     ReportJob job;
     int index = 0;
-    bindList(job, 4, index);
+    BindNumberedList(job, "\"Zeile \" & Pos.Nr", 4, index);
     QList<int> seen;
     job.setProgressHandler([&](int p) { seen.append(p); return true; });
     EXPECT_TRUE(PrintReportJob(nullptr, job, ReportPrintRequest{}));
