@@ -3,6 +3,9 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <atomic>
+
 namespace userpassword {
 
 namespace {
@@ -34,20 +37,29 @@ QString encodeBits(const QByteArray& key, int chars)
     return out;
 }
 
+// Looks at every character of the longer text, whatever differs first.
 bool equalConstantTime(const QString& a, const QString& b)
 {
-    if (a.size() != b.size())
-        return false;
-    char16_t diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= a[i].unicode() ^ b[i].unicode();
+    const qsizetype n = std::max(a.size(), b.size());
+    unsigned diff = a.size() == b.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = i < a.size() ? a[i].unicode() : 0;
+        const char16_t y = i < b.size() ? b[i].unicode() : 0;
+        diff |= static_cast<unsigned>(x ^ y);
+    }
     return diff == 0;
 }
+
+// Salt of the derivation that clear-text and empty stored forms do for the time it takes.
+const QString kDummySalt = QStringLiteral("....");
+
+std::atomic<quint64> g_derivations{0};
 
 } // namespace
 
 QByteArray Pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations)
 {
+    ++g_derivations;
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
     mac.addData(salt);
     mac.addData("\0\0\0\1", 4); // block index 1
@@ -90,9 +102,17 @@ bool IsPasswordHash(const QString& stored)
 
 bool VerifyPassword(const QString& stored, const QString& typed)
 {
+    // Every path derives one key, so that no refusal is quicker than another.
     if (IsPasswordHash(stored))
         return equalConstantTime(HashPasswordWithSalt(typed, stored.mid(kPrefix.size(), kSaltChars)), stored);
-    return stored == typed;
+    HashPasswordWithSalt(typed, kDummySalt);
+    const bool same = equalConstantTime(stored, typed);
+    return same && !stored.isEmpty(); // no password lets nobody in
+}
+
+quint64 DerivationCount()
+{
+    return g_derivations.load();
 }
 
 } // namespace userpassword

@@ -26,7 +26,11 @@ QString HashPassword(const QString& clear);
 QString HashPasswordWithSalt(const QString& clear, const QString& salt);
 // True when the stored text is a hash of this form.
 bool IsPasswordHash(const QString& stored);
-// Compares a typed password with the stored form: hash, or clear text of an older file.
+// Compares a typed password with the stored form: hash, or clear text of an
+// older file. An empty stored form matches nothing. Every call derives exactly
+// one key, whatever the stored form, so that all refusals take as long.
 bool VerifyPassword(const QString& stored, const QString& typed);
+// Keys derived in this process so far (tests count them).
+quint64 DerivationCount();
 
 } // namespace userpassword

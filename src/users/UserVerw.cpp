@@ -394,9 +394,20 @@ std::unique_ptr<TUser> mergeUser(const TUser& b, const TUser& o, const TUser& t)
     return user;
 }
 
+bool sortedRights(const TUserRights& rights)
+{
+    for (int i = 1; i < rights.Count(); ++i)
+        if (CompareRightIDs(*rights[i - 1], *rights[i]) > 0)
+            return false;
+    return true;
+}
+
 void mergeUsers(const TUsers& base, const TUsers& ours, const TUsers& theirs, TUsers& out)
 {
     mergeRights(base.Rights, ours.Rights, theirs.Rights, out.Rights);
+    // A master list both sides keep sorted stays sorted.
+    if (sortedRights(ours.Rights) && sortedRights(theirs.Rights))
+        SortRightList(out.Rights);
     const auto add = [&out](const TUser& u) {
         auto copy = copyUser(u);
         out.AddUser(copy);

@@ -4,15 +4,11 @@
 
 #include "CapitalsValidator.h"
 #include "Dialogs.h"
+#include "Exceptions.h"
 #include "UserPassword.h"
 #include "UserVerw.h"
 
 #include <QCoreApplication>
-
-namespace {
-// Compared against when the user is unknown or locked, so that every refusal takes as long.
-const QString kNoUserHash = QStringLiteral("$1....AAAAAAAAAAAAAA");
-} // namespace
 
 TUserVerwLoginDlg::TUserVerwLoginDlg(QWidget* owner, TUsers& users)
     : QDialog(owner), ui(std::make_unique<Ui::TUserVerwLoginDlg>()), m_users(users)
@@ -30,7 +26,8 @@ void TUserVerwLoginDlg::on_pbOk_clicked()
 {
     TUser* user = m_users.FindUser(ui->edUser->text());
     const bool candidate = user && !user->Locked;
-    const bool passwordOk = userpassword::VerifyPassword(candidate ? user->Password : kNoUserHash, ui->edPassword->text());
+    // Unknown and locked users are checked against no password: the same work, refused.
+    const bool passwordOk = userpassword::VerifyPassword(candidate ? user->Password : QString(), ui->edPassword->text());
     if (candidate && passwordOk) {
         m_user = user;
         accept();
@@ -58,6 +55,14 @@ TUser* ShowLoginDialog(QWidget* owner, TUsers& users)
 void TUserVerw::Login(QWidget* owner)
 {
     CurrentUser = ShowLoginDialog(owner, Users);
-    if (CurrentUser)
-        LoginTime = Now();
+    if (!CurrentUser)
+        return;
+    LoginTime = Now();
+    try {
+        HashClearTextPassword(*CurrentUser);
+    } catch (const EInOutError& e) {
+        // The login stands; the password stays as it was until the next save.
+        MessageDlg(QStringLiteral("Das Passwort konnte nicht in gesicherter Form gespeichert werden.\n%1").arg(e.Message()),
+                   mtError, mbOK);
+    }
 }

@@ -1,4 +1,7 @@
 // The login dialog on the offscreen platform.
+#include "UserFileStore.h"
+#include "UserFixtures.h"
+#include "UserPassword.h"
 #include "UserVerw.h"
 #include "UserVerwLogin.h"
 
@@ -50,6 +53,9 @@ protected:
         Add(QStringLiteral("ADMIN"), QStringLiteral("GEHEIM"), false);
         Add(QStringLiteral("MAIER"), QStringLiteral("MAIER1"), true);
         Add(QStringLiteral("klein"), QStringLiteral("KLEIN1"), false);
+        auto none = std::make_unique<TUser>(); // no password at all
+        none->User = QStringLiteral("OHNE");
+        verw.Users.AddUser(none);
         verw.Loaded = true;
     }
 
@@ -123,6 +129,7 @@ TEST_F(LoginDialog, RefusesWithOneMessageAndStaysOpen)
         {"unknown user", QStringLiteral("NIEMAND"), QStringLiteral("GEHEIM")},
         {"stored name with small letters", QStringLiteral("klein"), QStringLiteral("KLEIN1")},
         {"nothing typed", QString(), QString()},
+        {"user without a password, nothing typed", QStringLiteral("OHNE"), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,4 +188,51 @@ TEST_F(LoginDialog, EmptyUserListLetsNobodyIn)
     });
     EXPECT_EQ(ShowLoginDialog(&owner, none), nullptr);
     EXPECT_EQ(messages.Texts(), QStringList{kWrongInput});
+}
+
+TEST_F(LoginDialog, ClearTextPasswordIsHashedRightAfterTheFirstLogin)
+{
+    using namespace userfixtures;
+    const QByteArray usr = UsrRecord("ADMIN", "", "", userpassword::HashPassword(QStringLiteral("GEHEIM")).toLatin1(), "", 0)
+        + UsrRecord("ALT", "Alt", "", "ALT123", "", 0);
+    struct Case {
+        const char* what;
+        int failWith; // errno of a failing write, 0 for none
+    };
+    for (const Case c : {Case{"the save goes through", 0}, Case{"the disk is full", ENOSPC}}) {
+        SCOPED_TRACE(c.what);
+        const QString dir = testing_support::NewTempDir(QStringLiteral("login"));
+        WriteBytes(dir + QStringLiteral("/usr.usv"), usr);
+        WriteBytes(dir + QStringLiteral("/uri.usv"), QByteArray());
+        TUserVerw onDisk;
+        ASSERT_TRUE(onDisk.Load(dir));
+
+        testing_support::ScriptedMessages messages;
+        if (c.failWith)
+            messages.Answer(mrOk);
+        userfiles::SetStepHook([&c](const char* step, const QString&) { return qstrcmp(step, "write") == 0 ? c.failWith : 0; });
+        WhenLoginShown([](TUserVerwLoginDlg* dlg) {
+            Type(dlg, QStringLiteral("alt"), QStringLiteral("alt123"));
+            QTest::mouseClick(Button(dlg, "pbOk"), Qt::LeftButton);
+        });
+        onDisk.Login(&owner);
+        userfiles::SetStepHook({});
+
+        ASSERT_NE(onDisk.CurrentUser, nullptr) << "the login stands either way";
+        EXPECT_EQ(onDisk.CurrentUser->User, QStringLiteral("ALT"));
+        const QByteArray saved = ReadBytes(dir + QStringLiteral("/usr.usv"));
+        TUserVerw reread;
+        ASSERT_TRUE(reread.Load(dir));
+        EXPECT_TRUE(reread.Users.FindUser(QStringLiteral("ALT"))->CheckPassword(QStringLiteral("ALT123")));
+        if (!c.failWith) {
+            EXPECT_FALSE(saved.contains("ALT123")) << "no clear text left in the file";
+            EXPECT_TRUE(userpassword::IsPasswordHash(reread.Users.FindUser(QStringLiteral("ALT"))->Password));
+            EXPECT_TRUE(messages.Shown().isEmpty());
+        } else {
+            EXPECT_EQ(saved, usr) << "the old file stays whole";
+            ASSERT_EQ(messages.Shown().size(), 1);
+            EXPECT_EQ(messages.Shown()[0].type, mtError);
+            EXPECT_TRUE(messages.Shown()[0].text.contains(userfiles::SystemErrorText(ENOSPC))) << qPrintable(messages.Shown()[0].text);
+        }
+    }
 }

@@ -44,7 +44,9 @@ TEST(UserPassword, StoredForm)
         {"hash typed as the password", a, a, false},
         {"clear text of an older file", QStringLiteral("GEHEIM"), QStringLiteral("GEHEIM"), true},
         {"clear text, wrong", QStringLiteral("GEHEIM"), QStringLiteral("GEHEI"), false},
-        {"no password", QString(), QString(), true},
+        {"no password, nothing typed", QString(), QString(), false},
+        {"no password, something typed", QString(), QStringLiteral("X"), false},
+        {"clear text, longer typed", QStringLiteral("GEHEIM"), QStringLiteral("GEHEIMX"), false},
         {"umlauts", HashPassword(QStringLiteral("ÄÖÜ€")), QStringLiteral("ÄÖÜ€"), true},
     };
     for (const Case& c : cases)
@@ -64,4 +66,40 @@ TEST(UserPassword, SetPasswordStoresAHash)
     EXPECT_FALSE(user.CheckPassword(QStringLiteral("NEU")));
     user.SetPassword(QString(25, QLatin1Char('P')));
     EXPECT_TRUE(user.CheckPassword(QString(20, QLatin1Char('P')))) << "cut to the field's 20 characters";
+}
+
+TEST(UserPassword, EveryCharacterOfAStoredHashCounts)
+{
+    const QString stored = HashPasswordWithSalt(QStringLiteral("GEHEIM"), QStringLiteral("ab/."));
+    ASSERT_TRUE(VerifyPassword(stored, QStringLiteral("GEHEIM")));
+    // One character changed anywhere after "$1" (salt or digest), the rest as stored.
+    for (qsizetype i = 2; i < stored.size(); ++i) {
+        QString changed = stored;
+        changed[i] = stored[i] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        ASSERT_TRUE(IsPasswordHash(changed));
+        EXPECT_FALSE(VerifyPassword(changed, QStringLiteral("GEHEIM"))) << "character " << i;
+    }
+}
+
+TEST(UserPassword, EveryRefusalDoesTheSameWork)
+{
+    const QString hash = HashPassword(QStringLiteral("GEHEIM"));
+    struct Case {
+        const char* what;
+        QString stored;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"unknown or locked user (no stored form)", QString(), QStringLiteral("GEHEIM")},
+        {"hashed, wrong", hash, QStringLiteral("FALSCH")},
+        {"clear text, wrong", QStringLiteral("GEHEIM"), QStringLiteral("FALSCH")},
+        {"clear text, wrong length", QStringLiteral("GEHEIM"), QStringLiteral("GEHEIMNISVOLL")},
+        {"hashed, right", hash, QStringLiteral("GEHEIM")},
+        {"clear text, right", QStringLiteral("GEHEIM"), QStringLiteral("GEHEIM")},
+    };
+    for (const Case& c : cases) {
+        const quint64 before = DerivationCount();
+        VerifyPassword(c.stored, c.typed);
+        EXPECT_EQ(DerivationCount() - before, 1u) << c.what;
+    }
 }
