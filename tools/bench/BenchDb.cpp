@@ -1,249 +1,662 @@
-// Speed of the dataset layer on a busy hotel's data: 200 rooms over ten years
-// (about 150,000 occupancies, 300,000 guests, 1,000,000 booked services).
-// The generated data directory is kept (HOTEL_BENCH_DIR, default in /tmp)
-// so that later runs start at once.
-#include "DBTables.h"
+// Speed of the dataset layer on ten years of a busy hotel, measured the way
+// the program uses it: through the central data module on a data directory
+// that the setup routine made, filled to 200 rooms, 150,000 occupancies,
+// 300,000 guests and 1,000,000 booked services. Every figure is checked
+// against the generated data; a wrong result ends the program with exit
+// code 1. A figure beyond its target is reported, not failed.
+//
+//   hotel_bench_db [--small] [--dir PARENT]
+//
+// --small   a hundredth of each count (the same ten years), fewer repetitions
+// --dir     where the temporary data directory is made (default: $TMPDIR or /tmp);
+//           it must lie on a file system with a page cache for the cold figures
+#include "BenchData.h"
+#include "BenchSupport.h"
 
-#include <benchmark/benchmark.h>
+#include "ConfigStatus.h"
+#include "DBTables.h"
+#include "DataDirSetup.h"
+#include "Datenbank.h"
+#include "Dialogs.h"
+#include "NumKreis.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QRandomGenerator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <random>
 
 namespace {
 
-constexpr int kRooms = 200;
-constexpr int kPerRoom = 750;          // occupancies per room in ten years
-constexpr int kCustomers = 60000;
-constexpr int kGuests = 300000;
-constexpr int kServices = 1000000;
+using namespace bench;
 
-using schema::F;
+QString Count(qint64 n) { return QLocale(QLocale::English).toString(n); }
 
-QList<TableDef> Tables()
+void Say(const QString& line)
 {
-    using enum TFieldType;
-    QList<TableDef> out;
-    TableDef zimmer{"ZIMMER", "ZIMMER.DB", {F("Nummer", ftInteger), F("Bezeichnung", ftString, 30), F("Typ", ftString, 5), F("Normalpreis", ftCurrency)}, {"Nummer"}, {}, {}, {}, {}};
-    TableDef kunde{"KUNDE", "KUNDE.DB", {F("Nummer", ftInteger), F("Name", ftString, 50), F("Vorname", ftString, 50), F("Ort", ftString, 40), F("Letzte Buchung", ftDate)},
-                   {"Nummer"}, {IndexDef{"Namen", {"Name", "Vorname"}, false, false, true}}, {}, {}, {}};
-    TableDef buchung{"BUCHUNG", "BUCHUNG.DB", {F("Nummer", ftInteger), F("Knd-Nr.", ftInteger), F("Abgerechnet", ftBoolean), F("Reserv.-Datum", ftDate), F("Bemerkung", ftString, 255)},
-                     {"Nummer"}, {IndexDef{"Knd-Nr.", {"Knd-Nr."}, false, false, true}}, {}, {}, {}};
-    TableDef belegung{"BELEGUNG", "BELEGUNG.DB", {F("Buch-Nr.", ftInteger), F("Knd-Nr.", ftInteger), F("Zimmer-Nr.", ftInteger), F("Belegt von", ftDateTime), F("Belegt bis", ftDateTime), F("Personenzahl", ftInteger)},
-                      {"Buch-Nr.", "Knd-Nr.", "Zimmer-Nr."},
-                      {IndexDef{"Zimmer-Nr/Belegt_bis", {"Zimmer-Nr.", "Belegt bis"}, false, false, true}, IndexDef{"Belegt_bis", {"Belegt bis"}, false, false, true}}, {}, {}, {}};
-    TableDef wohnt{"WOHNT", "WOHNT.DB", {F("Buch-Nr.", ftInteger), F("Knd-Nr.", ftInteger), F("Zimmer-Nr.", ftInteger), F("Person-Nr.", ftInteger), F("Name", ftString, 50), F("Vorname", ftString, 50)},
-                   {"Buch-Nr.", "Knd-Nr.", "Zimmer-Nr.", "Person-Nr."}, {IndexDef{"Namen", {"Name", "Vorname"}, false, false, true}}, {}, {}, {}};
-    TableDef lststd{"LstStd", "LSTSTD.DB", {F("Nummer", ftInteger), F("Buch-Nr.", ftInteger), F("Knd-Nr.", ftInteger), F("Zimmer-Nr.", ftInteger), F("Datum/Zeit", ftDateTime), F("StdLeist-Nr.", ftInteger), F("Anzahl", ftFloat), F("Preis", ftCurrency), F("Abgerechnet", ftBoolean)},
-                    {"Nummer"},
-                    {IndexDef{"DatumZeitStdLeistNr", {"Datum/Zeit", "StdLeist-Nr."}, false, false, true}, IndexDef{"Belegung", {"Buch-Nr.", "Knd-Nr.", "Zimmer-Nr."}, false, false, true}}, {}, {}, {}};
-    out << zimmer << kunde << buchung << belegung << wohnt << lststd;
-    for (int i = 1; i <= 16; ++i) {
-        TableDef small{QStringLiteral("Liste%1").arg(i, 2, 10, QLatin1Char('0')), QString(), {F("Kuerzel", ftString, 5), F("Bezeichnung", ftString, 50)}, {"Kuerzel"}, {}, {}, {}, {}};
-        for (int r = 0; r < 20; ++r) small.rows << QVariantMap{{"Kuerzel", QStringLiteral("K%1").arg(r)}, {"Bezeichnung", QStringLiteral("Eintrag %1").arg(r)}};
-        out << small;
-    }
-    return out;
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
 }
 
-const char* kNames = "'Müller','Meier','Schmidt','Schneider','Fischer','Weber','Wagner','Becker','Schulz','Hoffmann','Schäfer','Koch','Bauer','Richter','Klein','Wolf','Schröder','Neumann','Schwarz','Zimmermann','Braun','Krüger','Hofmann','Hartmann','Lange','Schmitt','Werner','Krause','Meyer','Lehmann','Köhler','Maier'";
+// ------------------------------------------------------------------ query probe
 
-QString Prepare()
+// Runs in a child process, so that the memory a query takes is measured in a
+// process that never held other data: opens the database, opens a query over
+// every booked service, then walks it. Prints one line of numbers.
+int QueryProbe(const QString& dir)
 {
-    QString dir = qEnvironmentVariable("HOTEL_BENCH_DIR");
-    if (dir.isEmpty()) dir = QDir::tempPath() + QStringLiteral("/hotel-bench-data");
-    if (TDatabase::DatabaseExists(dir)) return dir;
-    std::fprintf(stderr, "generating %s ...\n", qPrintable(dir));
-    QDir().mkpath(dir);
-    TDatabase::CreateDatabase(dir, Tables());
-    TDatabase db;
-    db.SetDatabaseName(QStringLiteral("gen"));
-    db.SetDirectory(dir);
-    db.Open();
-    const QString names = QString::fromUtf8(kNames);
-    auto seq = [](int n) { return QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x+1 FROM c WHERE x < %1) ").arg(n - 1); };
-    auto iso = [](const QString& jd) { return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', %1)").arg(jd); };
-    db.StartTransaction();
-    db.ExecSQL(seq(kRooms) + QStringLiteral("INSERT INTO ZIMMER SELECT x+1, 'Zimmer ' || (x+1), 'DZ', 80.0 + x % 40 FROM c"));
-    db.ExecSQL(seq(kCustomers) + QStringLiteral("INSERT INTO KUNDE SELECT x+1, json_extract('[%1]', '$[' || (x %% 32) || ']') || ' ' || (x / 32), 'Vorname ' || (x %% 97), 'Ort', NULL FROM c")
-                                     .arg(QString(names).replace('\'', '"')).replace(QLatin1String("%%"), QLatin1String("%")));
-    // one booking per occupancy; occupancies follow each other in every room
-    const int occ = kRooms * kPerRoom;
-    db.ExecSQL(seq(occ) + QStringLiteral("INSERT INTO BUCHUNG SELECT x+1, (x * 7919) % 60000 + 1, 1, date(julianday('2003-01-01') + (x / 200) * 4.86 - 20), NULL FROM c"));
-    db.ExecSQL(seq(occ) + QStringLiteral("INSERT INTO BELEGUNG SELECT x+1, (x * 7919) % 60000 + 1, x % 200 + 1, %1, %2, 2 FROM c")
-                              .arg(iso(QStringLiteral("julianday('2003-01-01 14:00') + (x / 200) * 4.86")),
-                                   iso(QStringLiteral("julianday('2003-01-01 10:00') + (x / 200) * 4.86 + 4"))));
-    db.ExecSQL(seq(kGuests) + QStringLiteral("INSERT INTO WOHNT SELECT x/2+1, ((x/2) * 7919) % 60000 + 1, (x/2) % 200 + 1, x+1, json_extract('[%1]', '$[' || ((x * 13) % 32) || ']'), 'Gast ' || x FROM c")
-                                  .arg(QString(names).replace('\'', '"')));
-    db.ExecSQL(seq(kServices) + QStringLiteral("INSERT INTO LstStd SELECT x+1, (x/7) %% 150000 + 1, 0, 0, %1, x %% 12 + 1, 1, 12.5, 0 FROM c")
-                                    .arg(iso(QStringLiteral("julianday('2003-01-01 07:00') + (x / 7) * 0.0243")))
-                                    .replace(QLatin1String("%%"), QLatin1String("%")));
-    db.Commit();
-    db.Close();
-    return dir;
-}
-
-QString g_dir;
-
-struct Env {
-    TDatabase db;
-    Env()
-    {
+    try {
+        TDatabase db;
         db.SetDatabaseName(QStringLiteral("dbHotel"));
-        db.SetDirectory(g_dir);
+        db.SetDirectory(dir);
         db.Open();
+        TQuery q;
+        q.SetDatabase(&db);
+        q.SQL().Add(QStringLiteral("select * from \"LstStd.DB\""));
+        const long long rss0 = ResidentKiB();
+        QElapsedTimer timer;
+        timer.start();
+        q.Open();
+        const qint64 openNs = timer.nsecsElapsed();
+        const long long rss1 = ResidentKiB();
+        TField* nummer = q.FieldByName(QStringLiteral("Nummer"));
+        qint64 rows = 0, sum = 0;
+        timer.restart();
+        for (q.First(); !q.Eof(); q.Next()) {
+            ++rows;
+            sum += nummer->AsLargeInt();
+        }
+        const qint64 walkNs = timer.nsecsElapsed();
+        const long long rss2 = ResidentKiB();
+        std::printf("PROBE %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(openNs), rss0, rss1,
+                    static_cast<long long>(walkNs), rss2, static_cast<long long>(rows), static_cast<long long>(sum));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "query probe failed: %s\n", e.what());
+        return 1;
     }
-    std::unique_ptr<TTable> Table(const QString& name, const QString& index = {})
-    {
-        auto t = std::make_unique<TTable>();
-        t->SetDatabase(&db);
-        t->SetTableName(name);
-        if (!index.isEmpty()) t->SetIndexName(index);
-        t->Open();
-        return t;
-    }
+}
+
+// ------------------------------------------------------------------ the runner
+
+struct Target {
+    double ns = 0;         // 0: the issue sets none
+    QString text;          // "< 50 µs"
 };
 
-void BM_FindKeyPrimary(benchmark::State& state)
-{
-    Env env;
-    auto t = env.Table(QStringLiteral("KUNDE.DB"));
-    QRandomGenerator rnd(1);
-    for (auto _ : state) benchmark::DoNotOptimize(t->FindKey({static_cast<int>(rnd.bounded(kCustomers)) + 1}));
-}
-BENCHMARK(BM_FindKeyPrimary)->Unit(benchmark::kMicrosecond);
+struct Probe {
+    std::function<void(int)> prepare;   // not timed
+    std::function<void(int)> run;       // timed
+    std::function<QString(int)> check;  // not timed; empty when the result is right
+};
 
-void BM_FindNearestGermanNames(benchmark::State& state)
-{
-    Env env;
-    auto t = env.Table(QStringLiteral("WOHNT.DB"), QStringLiteral("Namen"));
-    const QStringList keys = {QString::fromUtf8("mü"), QStringLiteral("schm"), QString::fromUtf8("kö"), QStringLiteral("Wag"), QString::fromUtf8("SCHRÖ")};
-    int i = 0;
-    for (auto _ : state) t->FindNearest({keys.at(i++ % keys.size())});
-}
-BENCHMARK(BM_FindNearestGermanNames)->Unit(benchmark::kMicrosecond);
+class Bench {
+public:
+    Bench(const QString& dir, HotelModel model, bool small)
+        : m_dir(dir), m_model(std::move(model)), m_small(small)
+    {
+    }
 
-void BM_FindNearestServicesByTime(benchmark::State& state)
-{
-    Env env;
-    auto t = env.Table(QStringLiteral("LstStd.DB"), QStringLiteral("DatumZeitStdLeistNr"));
-    QRandomGenerator rnd(2);
-    for (auto _ : state) t->FindNearest({EncodeDate(2003, 1, 1) + rnd.bounded(3650)});
-}
-BENCHMARK(BM_FindNearestServicesByTime)->Unit(benchmark::kMicrosecond);
+    int Run();
 
-void BM_RangeOneRoomOneMonth(benchmark::State& state)
+private:
+    int Reps(int full) const { return m_small ? std::max(2, full / 10) : full; }
+    void Wrong(const QString& figure, const QString& what)
+    {
+        ++m_wrong;
+        Say(QStringLiteral("WRONG RESULT in %1: %2").arg(figure, what));
+    }
+    void Reopen();
+    double Evict();
+    void Measure(const QString& figure, const Target& target, bool cold, int reps, const Probe& probe,
+                 const std::function<void()>& coldReset = {});
+    void Line(const QString& figure, const QString& method, double value, const Target& target, const QString& unit = {});
+
+    void OpenFigures();
+    void FindKeyFigures();
+    void LocateFigures();
+    void RangeFigures();
+    void QueryFigures();
+    void WriteFigures();
+
+    QString m_dir;
+    HotelModel m_model;
+    bool m_small;
+    int m_wrong = 0;
+    std::mt19937 m_rnd{20121};
+    QStringList m_messages;   // message boxes that came up (none should)
+    double m_coldResidentMax = 0;
+};
+
+void Bench::Reopen()
 {
-    Env env;
-    auto t = env.Table(QStringLiteral("BELEGUNG.DB"), QStringLiteral("Zimmer-Nr/Belegt_bis"));
-    QRandomGenerator rnd(3);
-    int rows = 0;
-    for (auto _ : state) {
-        const int room = static_cast<int>(rnd.bounded(kRooms)) + 1;
-        const TDateTime from = EncodeDate(2004 + static_cast<int>(rnd.bounded(8)), 1 + static_cast<int>(rnd.bounded(12)), 1);
-        t->SetRange({room, from}, {room, IncMonth(from, 1)});
-        for (t->First(); !t->Eof(); t->Next()) {
-            benchmark::DoNotOptimize(t->FieldByName(QStringLiteral("Belegt von"))->AsDateTime());
-            ++rows;
+    DM->CloseDatabase();
+    if (!DM->OpenDatabase())
+        throw std::runtime_error(qPrintable(QStringLiteral("opening failed: code %1, %2").arg(DM->OpenError).arg(DM->OpenErrorText)));
+}
+
+// Drops the database files from the page cache; returns the share still resident.
+double Bench::Evict()
+{
+    const QString file = TDatabase::DatabaseFile(m_dir);
+    double resident = 0;
+    for (const QString& f : {file, file + QStringLiteral("-wal")}) {
+        QString error;
+        if (!EvictFromPageCache(f, &error))
+            throw std::runtime_error(qPrintable(error));
+        if (QFile::exists(f))
+            resident = std::max(resident, ResidentShare(f));
+    }
+    m_coldResidentMax = std::max(m_coldResidentMax, resident);
+    return resident;
+}
+
+void Bench::Line(const QString& figure, const QString& method, double value, const Target& target, const QString& unit)
+{
+    const QString shown = unit.isEmpty() ? FormatDuration(value) : QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(unit);
+    QString verdict = QStringLiteral("no target given");
+    if (target.ns > 0)
+        verdict = QStringLiteral("target %1: %2").arg(target.text, value < target.ns ? QStringLiteral("met") : QStringLiteral("OVER TARGET"));
+    Say(QStringLiteral("%1 | %2 | %3 | %4").arg(figure, method, shown, verdict));
+}
+
+void Bench::Measure(const QString& figure, const Target& target, bool cold, int reps, const Probe& probe,
+                    const std::function<void()>& coldReset)
+{
+    std::vector<double> times;
+    double resident = 0;
+    try {
+        if (!cold) { // one round to warm the caches, checked but not counted
+            if (probe.prepare) probe.prepare(-1);
+            probe.run(-1);
+            if (const QString fault = probe.check ? probe.check(-1) : QString(); !fault.isEmpty()) {
+                Wrong(figure, fault);
+                return;
+            }
+        }
+        for (int i = 0; i < reps; ++i) {
+            if (cold) {
+                coldReset ? coldReset() : Reopen();
+            }
+            if (probe.prepare) probe.prepare(i);
+            if (cold)
+                resident = std::max(resident, Evict());
+            QElapsedTimer timer;
+            timer.start();
+            probe.run(i);
+            times.push_back(static_cast<double>(timer.nsecsElapsed()));
+            if (const QString fault = probe.check ? probe.check(i) : QString(); !fault.isEmpty()) {
+                Wrong(figure, fault);
+                return;
+            }
+        }
+    } catch (const std::exception& e) {
+        Wrong(figure, QStringLiteral("raised: %1").arg(QString::fromLocal8Bit(e.what())));
+        return;
+    }
+    const Summary s = Summarise(times);
+    const QString method = cold ? QStringLiteral("cold: new connection, file evicted (%1 % resident after), median of %2 reps (mean %3, max %4)")
+                                      .arg(resident * 100, 0, 'f', 1).arg(s.count).arg(FormatDuration(s.mean), FormatDuration(s.max))
+                                : QStringLiteral("warm: median of %1 reps (mean %2, max %3)")
+                                      .arg(s.count).arg(FormatDuration(s.mean), FormatDuration(s.max));
+    Line(figure, method, s.median, target);
+}
+
+// ------------------------------------------------------------------ figures
+
+void Bench::OpenFigures()
+{
+    const auto allOpen = [](int) {
+        if (!DM->IsOpen || DM->OpenError != 0)
+            return QStringLiteral("opening failed: code %1, %2").arg(DM->OpenError).arg(DM->OpenErrorText);
+        int open = 0;
+        for (TTable* t : DM->findChildren<TTable*>(QString(), Qt::FindDirectChildrenOnly))
+            open += t->Active() ? 1 : 0;
+        return open == 22 ? QString() : QStringLiteral("%1 shared tables open instead of 22").arg(open);
+    };
+    const QString whole = QStringLiteral("TDM::OpenDatabase (users, version check, VAT, number ranges, 22 shared tables, hotel settings)");
+    const Probe openDb{[](int) { DM->CloseDatabase(); }, [](int) { DM->OpenDatabase(); }, allOpen};
+    Measure(whole, {}, false, Reps(20), openDb);
+    Measure(whole, {}, true, Reps(10), openDb, [] { DM->CloseDatabase(); });
+
+    const QString tables = QStringLiteral("Opening the 22 shared tables of TDM (OpenAllTables)");
+    QString error;
+    const Probe openTables{
+        [](int) {
+            for (TTable* t : DM->findChildren<TTable*>(QString(), Qt::FindDirectChildrenOnly))
+                t->Close();
+        },
+        [&](int) { OpenAllTables(DM, error); },
+        [&](int i) { return error.isEmpty() ? allOpen(i) : error; }};
+    Measure(tables, {}, false, Reps(20), openTables);
+    Measure(tables, {}, true, Reps(10), openTables);
+}
+
+void Bench::FindKeyFigures()
+{
+    const int n = static_cast<int>(m_model.services.size());
+    const QString rows = Count(n);
+    TTable* t = DM->tbLstStd;
+    int key = 0;
+    bool found = false;
+    int recNo = 0;
+    const auto middle = [&] { return n / 4 + static_cast<int>(m_rnd() % static_cast<uint32_t>(n / 2)); };
+    // The current row must be service number key, with the values it was written with.
+    const auto isService = [&](int k) -> QString {
+        if (t->FieldByName(QStringLiteral("Nummer"))->AsInteger() != k)
+            return QStringLiteral("row %1 instead of %2").arg(t->FieldByName(QStringLiteral("Nummer"))->AsInteger()).arg(k);
+        const Service& s = m_model.services[k - 1];
+        const Occupancy& o = m_model.occupancies[s.occ];
+        if (t->FieldByName(QStringLiteral("Buch-Nr."))->AsInteger() != o.buchNr
+            || t->FieldByName(QStringLiteral("Std-Leistung-Nr."))->AsInteger() != s.stdNr
+            || std::abs(t->FieldByName(QStringLiteral("Datum/Zeit"))->AsDateTime() - s.At()) > 0.5 / 86400000.0)
+            return QStringLiteral("service %1 does not hold the values written").arg(k);
+        return QString();
+    };
+
+    const Target findTarget{50e3, QStringLiteral("< 50 µs")};
+    const QString find = QStringLiteral("FindKey on the primary key of LstStd (%1 rows), random keys").arg(rows);
+    const Probe findKey{[&](int) {
+                            t->SetIndexName(QString());
+                            key = 1 + static_cast<int>(m_rnd() % static_cast<uint32_t>(n));
+                        },
+                        [&](int) { found = t->FindKey({key}); },
+                        [&](int) { return found ? isService(key) : QStringLiteral("key %1 not found").arg(key); }};
+    Measure(find, findTarget, false, Reps(2000), findKey);
+    Measure(find, findTarget, true, Reps(10), findKey);
+
+    const Target posTarget{1e6, QStringLiteral("< 1 ms")};
+    const QString readRecNo = QStringLiteral("RecNo of a row in the middle of LstStd (%1 rows, primary order), read after FindKey").arg(rows);
+    const Probe recNoRead{[&](int) {
+                              t->SetIndexName(QString());
+                              key = middle();
+                              if (!t->FindKey({key}))
+                                  throw std::runtime_error("FindKey missed a service");
+                          },
+                          [&](int) { recNo = t->RecNo(); },
+                          [&](int) { return recNo == key ? QString() : QStringLiteral("RecNo %1 for service %2").arg(recNo).arg(key); }};
+    Measure(readRecNo, posTarget, false, Reps(200), recNoRead);
+    Measure(readRecNo, posTarget, true, Reps(10), recNoRead);
+
+    for (const QString& index : {QString(), QStringLiteral("DatumZeitStdLeistNr")}) {
+        const QString setRecNo = QStringLiteral("Setting RecNo in the middle of LstStd (%1 rows, %2)")
+                                     .arg(rows, index.isEmpty() ? QStringLiteral("primary order") : QStringLiteral("index \"%1\"").arg(index));
+        const Probe position{[&](int) {
+                                 t->SetIndexName(index);
+                                 key = middle();
+                             },
+                             [&](int) { t->SetRecNo(key); },
+                             [&](int) { return isService(key); }};
+        Measure(setRecNo, posTarget, false, Reps(200), position);
+        Measure(setRecNo, posTarget, true, Reps(10), position);
+    }
+    t->SetIndexName(QString());
+}
+
+void Bench::LocateFigures()
+{
+    TTable* t = DM->tbKunde;
+    int customer = 0;
+    bool found = false;
+    QString key;
+    const QString figure = QStringLiteral("Locate on \"Name\" of KUNDE (%1 rows, index \"Namen\"), case-insensitive, key in lower case")
+                               .arg(Count(static_cast<qint64>(m_model.customers.size())));
+    const Probe locate{[&](int) {
+                           customer = 1 + static_cast<int>(m_rnd() % m_model.customers.size());
+                           key = m_model.customers[customer - 1].name.toLower();
+                       },
+                       [&](int) { found = t->Locate(QStringLiteral("Name"), key, loCaseInsensitive); },
+                       [&](int) {
+                           if (!found)
+                               return QStringLiteral("\"%1\" not found").arg(key);
+                           const int got = t->FieldByName(QStringLiteral("Nummer"))->AsInteger();
+                           return got == customer ? QString() : QStringLiteral("\"%1\" found customer %2 instead of %3").arg(key).arg(got).arg(customer);
+                       }};
+    const Target target{1e6, QStringLiteral("< 1 ms")};
+    Measure(figure, target, false, Reps(500), locate);
+    Measure(figure, target, true, Reps(10), locate);
+}
+
+void Bench::RangeFigures()
+{
+    // One room's arrivals of one month, as a room's detail list reads them.
+    TTable* t = DM->tbBelegung;
+    int room = 0, expected = 0, rows = 0, strays = 0;
+    TDateTime from = 0, to = 0;
+    const int years = (m_model.occupancies.back().arrivalDay - m_model.firstDay) / 366;
+    const QString range = QStringLiteral("SetRange over one room's occupancies of one month (BELEGUNG, %1 rows, index \"Zimmer-Nr/Belegt_von\"), rows read")
+                              .arg(Count(static_cast<qint64>(m_model.occupancies.size())));
+    const Probe setRange{[&](int) {
+                             t->SetIndexName(QStringLiteral("Zimmer-Nr/Belegt_von"));
+                             room = m_model.rooms[m_rnd() % m_model.rooms.size()].nummer;
+                             from = EncodeDate(2015 + static_cast<int>(m_rnd() % std::max(1, years)), 1 + static_cast<int>(m_rnd() % 12), 1);
+                             to = IncMonth(from, 1);
+                             expected = m_model.CountArrivals(room, from, to);
+                         },
+                         [&](int) {
+                             rows = strays = 0;
+                             t->SetRange({room, from}, {room, to});
+                             TField* zimmer = t->FieldByName(QStringLiteral("Zimmer-Nr."));
+                             for (t->First(); !t->Eof(); t->Next()) {
+                                 ++rows;
+                                 strays += zimmer->AsInteger() != room ? 1 : 0;
+                             }
+                         },
+                         [&](int) {
+                             if (strays)
+                                 return QStringLiteral("%1 rows of other rooms").arg(strays);
+                             return rows == expected ? QString() : QStringLiteral("%1 rows instead of %2").arg(rows).arg(expected);
+                         }};
+    Measure(range, {}, false, Reps(500), setRange);
+    Measure(range, {}, true, Reps(10), setRange);
+    t->CancelRange();
+    t->SetIndexName(QString());
+
+    // The planning board: every occupancy overlapping 60 days, over all rooms.
+    TQuery q;
+    q.SetDatabaseName(QStringLiteral("dbHotel"));
+    q.SQL().Add(QStringLiteral("select * from \"BELEGUNG.DB\" where \"Belegt von\" < :bis and \"Belegt bis\" > :von"));
+    const QString board = QStringLiteral("Planning-board query: occupancies overlapping 60 days over all rooms (BELEGUNG, %1 rows), open + read all rows")
+                              .arg(Count(static_cast<qint64>(m_model.occupancies.size())));
+    const int span = m_model.occupancies.back().arrivalDay - m_model.firstDay - 60;
+    const Probe planning{[&](int) {
+                             from = m_model.firstDay + static_cast<int>(m_rnd() % static_cast<uint32_t>(span));
+                             to = from + 60;
+                             expected = m_model.CountOverlapping(from, to);
+                         },
+                         [&](int) {
+                             q.Close();
+                             q.ParamByName(QStringLiteral("von")).SetAsDateTime(from);
+                             q.ParamByName(QStringLiteral("bis")).SetAsDateTime(to);
+                             q.Open();
+                             rows = 0;
+                             for (q.First(); !q.Eof(); q.Next())
+                                 ++rows;
+                         },
+                         [&](int) { return rows == expected ? QString() : QStringLiteral("%1 rows instead of %2").arg(rows).arg(expected); }};
+    const Target target{5e6, QStringLiteral("< 5 ms")};
+    Measure(board, target, false, Reps(100), planning);
+    Measure(board, target, true, Reps(10), planning, [&] {
+        q.Close();
+        Reopen();
+    });
+    q.Close();
+}
+
+void Bench::QueryFigures()
+{
+    const qint64 n = static_cast<qint64>(m_model.services.size());
+    struct Result {
+        double openNs, openMiB, walkNs, walkMiB;
+    };
+    const auto probe = [&](bool cold) -> std::optional<Result> {
+        if (cold)
+            Evict();
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--query-probe"), m_dir});
+        if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            Wrong(QStringLiteral("query over LstStd"), QStringLiteral("the probe process failed"));
+            return std::nullopt;
+        }
+        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+        if (f.size() != 8 || f[0] != "PROBE") {
+            Wrong(QStringLiteral("query over LstStd"), QStringLiteral("the probe process printed no result"));
+            return std::nullopt;
+        }
+        const qint64 rows = f[6].toLongLong(), sum = f[7].toLongLong();
+        if (rows != n || sum != n * (n + 1) / 2) {
+            Wrong(QStringLiteral("query over LstStd"), QStringLiteral("%1 rows (sum of numbers %2) instead of %3 (%4)").arg(rows).arg(sum).arg(n).arg(n * (n + 1) / 2));
+            return std::nullopt;
+        }
+        return Result{f[1].toDouble(), (f[3].toDouble() - f[2].toDouble()) / 1024, f[4].toDouble(), (f[5].toDouble() - f[2].toDouble()) / 1024};
+    };
+    const QString figure = QStringLiteral("TQuery \"select * from LstStd\" (%1 rows)").arg(Count(n));
+    for (bool cold : {false, true}) {
+        if (!cold && !probe(false)) // warms the cache; checked, not counted
+            return;
+        std::vector<double> open, openMem, walk, walkMem;
+        for (int i = 0; i < (m_small ? 2 : 3); ++i) {
+            const auto r = probe(cold);
+            if (!r)
+                return;
+            open.push_back(r->openNs);
+            openMem.push_back(r->openMiB);
+            walk.push_back(r->walkNs);
+            walkMem.push_back(r->walkMiB);
+        }
+        const QString method = QStringLiteral("%1, each in a new process%2, median of %3 runs")
+                                   .arg(cold ? QStringLiteral("cold") : QStringLiteral("warm"),
+                                        cold ? QStringLiteral(" after evicting the file") : QString())
+                                   .arg(open.size());
+        Line(figure + QStringLiteral(": time to open"), method, Summarise(open).median, {50e6, QStringLiteral("< 50 ms")});
+        Line(figure + QStringLiteral(": memory taken by the open (RSS delta)"), method, Summarise(openMem).median,
+             {50, QStringLiteral("< 50 MB")}, QStringLiteral("MiB"));
+        Line(figure + QStringLiteral(": time to read every row after the open"), method, Summarise(walk).median, {});
+        Line(figure + QStringLiteral(": memory after reading every row (RSS delta from before the open)"), method,
+             Summarise(walkMem).median, {}, QStringLiteral("MiB"));
+    }
+}
+
+void Bench::WriteFigures()
+{
+    // A new booked service through the shared table: number from the number range, references checked.
+    TTable* t = DM->tbLstStd;
+    const int before = static_cast<int>(m_model.services.size());
+    int posted = 0;
+    const Occupancy& stay = m_model.occupancies.back();
+    const QString post = QStringLiteral("Post of a new booked service into LstStd (%1 rows) through TDM: numbering and reference checks")
+                             .arg(Count(before));
+    const Probe insert{[&](int) { t->SetIndexName(QString()); },
+                       [&](int) {
+                           t->Insert();
+                           t->FieldByName(QStringLiteral("Buch-Nr."))->SetAsInteger(stay.buchNr);
+                           t->FieldByName(QStringLiteral("Knd-Nr."))->SetAsInteger(stay.kndNr);
+                           t->FieldByName(QStringLiteral("Zimmer-Nr."))->SetAsInteger(stay.zimmerNr);
+                           t->FieldByName(QStringLiteral("Datum/Zeit"))->SetAsDateTime(stay.Von() + 0.1);
+                           t->FieldByName(QStringLiteral("Std-Leistung-Nr."))->SetAsInteger(1);
+                           t->FieldByName(QStringLiteral("Anzahl"))->SetAsInteger(stay.persons);
+                           t->FieldByName(QStringLiteral("Summe"))->SetAsFloat(12.5 * stay.persons);
+                           t->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QStringLiteral("Frühstück"));
+                           t->Post();
+                       },
+                       [&](int) {
+                           ++posted;
+                           const int got = t->FieldByName(QStringLiteral("Nummer"))->AsInteger();
+                           if (t->State() != dsBrowse)
+                               return QStringLiteral("still in state %1 after Post").arg(static_cast<int>(t->State()));
+                           return got == before + posted ? QString() : QStringLiteral("numbered %1 instead of %2").arg(got).arg(before + posted);
+                       }};
+    Measure(post, {}, false, Reps(200), insert);
+    Measure(post, {}, true, Reps(10), insert);
+
+    // A service that is not in the list of standard services must be refused, the count unchanged.
+    const auto countRows = [] {
+        TQuery q;
+        q.SetDatabaseName(QStringLiteral("dbHotel"));
+        q.SQL().Add(QStringLiteral("select count(*), max(\"Nummer\") from \"LstStd.DB\""));
+        q.Open();
+        return std::pair<int, int>(q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger());
+    };
+    const auto [rows, last] = countRows();
+    if (rows != before + posted || last != before + posted)
+        Wrong(post, QStringLiteral("%1 rows up to number %2 after %3 posts on %4").arg(rows).arg(last).arg(posted).arg(before));
+    int refusedWith = 0;
+    try {
+        t->Insert();
+        t->FieldByName(QStringLiteral("Buch-Nr."))->SetAsInteger(stay.buchNr);
+        t->FieldByName(QStringLiteral("Datum/Zeit"))->SetAsDateTime(stay.Von());
+        t->FieldByName(QStringLiteral("Std-Leistung-Nr."))->SetAsInteger(999);
+        t->FieldByName(QStringLiteral("Anzahl"))->SetAsInteger(1);
+        t->Post();
+    } catch (const EDBEngineError& e) {
+        refusedWith = e.ErrorCode();
+    } catch (const std::exception&) {
+        refusedWith = -1;
+    }
+    if (t->State() != dsBrowse)
+        t->Cancel();
+    if (refusedWith != DBIERR_FOREIGNKEYERR)
+        Wrong(post, QStringLiteral("a service outside the list was not refused with %1 (got %2)").arg(DBIERR_FOREIGNKEYERR).arg(refusedWith));
+    if (countRows().first != rows)
+        Wrong(post, QStringLiteral("the refused service was stored"));
+
+    // Edit + Post of an occupancy: takes and releases the record lock, re-reads the row.
+    TTable* b = DM->tbBelegung;
+    const Occupancy* o = nullptr;
+    int value = 0;
+    const QString edit = QStringLiteral("Edit + Post of an occupancy (BELEGUNG, %1 rows) through TDM, with its record lock")
+                             .arg(Count(static_cast<qint64>(m_model.occupancies.size())));
+    const Probe editPost{[&](int i) {
+                             b->SetIndexName(QString());
+                             o = &m_model.occupancies[m_rnd() % m_model.occupancies.size()];
+                             value = 1 + (i + 3) % 3;
+                             if (!b->FindKey({o->buchNr, o->kndNr, o->zimmerNr}))
+                                 throw std::runtime_error("an occupancy was not found");
+                         },
+                         [&](int) {
+                             b->Edit();
+                             b->FieldByName(QStringLiteral("EqStatus"))->SetAsInteger(value);
+                             b->Post();
+                         },
+                         [&](int) {
+                             TQuery q;
+                             q.SetDatabaseName(QStringLiteral("dbHotel"));
+                             q.SQL().Add(QStringLiteral("select \"EqStatus\" from \"BELEGUNG.DB\" where \"Buch-Nr.\"=:b and \"Knd-Nr.\"=:k and \"Zimmer-Nr.\"=:z"));
+                             q.ParamByName(QStringLiteral("b")).SetAsInteger(o->buchNr);
+                             q.ParamByName(QStringLiteral("k")).SetAsInteger(o->kndNr);
+                             q.ParamByName(QStringLiteral("z")).SetAsInteger(o->zimmerNr);
+                             q.Open();
+                             if (b->State() != dsBrowse)
+                                 return QStringLiteral("still in state %1 after Post").arg(static_cast<int>(b->State()));
+                             const int stored = q.Fields(0)->AsInteger();
+                             return stored == value ? QString() : QStringLiteral("stored %1 instead of %2").arg(stored).arg(value);
+                         }};
+    Measure(edit, {}, false, Reps(200), editPost);
+    Measure(edit, {}, true, Reps(10), editPost);
+}
+
+int Bench::Run()
+{
+    SetMessageHandler([this](const MessageRequest& r) {
+        m_messages << r.text;
+        Say(QStringLiteral("message box: %1").arg(r.text));
+        return static_cast<int>(mrCancel);
+    });
+    CfgStatus->DatabaseDir = m_dir;
+    DM = new TDM(nullptr);
+    if (!DM->OpenDatabase()) {
+        Wrong(QStringLiteral("opening"), QStringLiteral("code %1, %2").arg(DM->OpenError).arg(DM->OpenErrorText));
+        return 1;
+    }
+    Say(QStringLiteral("figure | method | result | target"));
+    for (const auto& figures : {&Bench::OpenFigures, &Bench::FindKeyFigures, &Bench::LocateFigures, &Bench::RangeFigures,
+                                &Bench::QueryFigures, &Bench::WriteFigures}) {
+        try {
+            if (!DM->IsOpen)
+                Reopen();
+            (this->*figures)();
+        } catch (const std::exception& e) {
+            Wrong(QStringLiteral("a group of figures"), QString::fromLocal8Bit(e.what()));
         }
     }
-    state.counters["rows/range"] = benchmark::Counter(rows, benchmark::Counter::kAvgIterations);
+    delete DM;
+    DM = nullptr;
+    if (!m_messages.isEmpty())
+        Wrong(QStringLiteral("the run"), QStringLiteral("%1 message boxes came up").arg(m_messages.size()));
+    if (m_coldResidentMax > 0.05)
+        Say(QStringLiteral("NOTE: up to %1 % of the database stayed in the page cache after eviction; cold figures are partly warm")
+                .arg(m_coldResidentMax * 100, 0, 'f', 1));
+    return m_wrong;
 }
-BENCHMARK(BM_RangeOneRoomOneMonth)->Unit(benchmark::kMicrosecond);
-
-void BM_PostNewRecord(benchmark::State& state)
-{
-    Env env;
-    auto t = env.Table(QStringLiteral("LstStd.DB"));
-    TQuery q;
-    q.SetDatabase(&env.db);
-    q.SQL().Add(QStringLiteral("select max(Nummer) as N from LstStd"));
-    q.Open();
-    int n = q.FieldByName(QStringLiteral("N"))->AsInteger();
-    for (auto _ : state) {
-        t->Insert();
-        t->FieldByName(QStringLiteral("Nummer"))->SetAsInteger(++n);
-        t->FieldByName(QStringLiteral("Buch-Nr."))->SetAsInteger(17);
-        t->FieldByName(QStringLiteral("Datum/Zeit"))->SetAsDateTime(Now());
-        t->FieldByName(QStringLiteral("Preis"))->SetAsFloat(9.5);
-        t->Post();
-    }
-}
-BENCHMARK(BM_PostNewRecord)->Unit(benchmark::kMicrosecond);
-
-void BM_EditPostWithLock(benchmark::State& state)
-{
-    Env env;
-    auto t = env.Table(QStringLiteral("BELEGUNG.DB"));
-    QRandomGenerator rnd(4);
-    for (auto _ : state) {
-        t->SetRecNo(1 + static_cast<int>(rnd.bounded(1000)));
-        t->Edit();
-        t->FieldByName(QStringLiteral("Personenzahl"))->SetAsInteger(static_cast<int>(rnd.bounded(4)) + 1);
-        t->Post();
-    }
-}
-BENCHMARK(BM_EditPostWithLock)->Unit(benchmark::kMicrosecond);
-
-void BM_Open22Tables(benchmark::State& state)
-{
-    Env env;
-    QStringList names = {QStringLiteral("ZIMMER.DB"), QStringLiteral("KUNDE.DB"), QStringLiteral("BUCHUNG.DB"), QStringLiteral("BELEGUNG.DB"), QStringLiteral("WOHNT.DB"), QStringLiteral("LstStd.DB")};
-    for (int i = 1; i <= 16; ++i) names << QStringLiteral("Liste%1.DB").arg(i, 2, 10, QLatin1Char('0'));
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<TTable>> tables;
-        for (const QString& n : names) tables.push_back(env.Table(n));
-        benchmark::DoNotOptimize(tables.size());
-    }
-}
-BENCHMARK(BM_Open22Tables)->Unit(benchmark::kMillisecond);
-
-void BM_RecordCountBigTable(benchmark::State& state)
-{
-    Env env;
-    auto t = env.Table(QStringLiteral("LstStd.DB"), QStringLiteral("DatumZeitStdLeistNr"));
-    for (auto _ : state) {
-        t->Refresh(); // forgets the cached count
-        benchmark::DoNotOptimize(t->RecordCount());
-    }
-}
-BENCHMARK(BM_RecordCountBigTable)->Unit(benchmark::kMillisecond);
-
-void BM_RecNoJumpIn100000Rows(benchmark::State& state)
-{
-    Env env;
-    auto t = env.Table(QStringLiteral("LstStd.DB"), QStringLiteral("DatumZeitStdLeistNr"));
-    t->SetRange({EncodeDate(2003, 1, 1)}, {EncodeDate(2003, 1, 1) + 411}); // about 100,000 rows
-    QRandomGenerator rnd(5);
-    for (auto _ : state) {
-        t->SetRecNo(1 + static_cast<int>(rnd.bounded(100000)));
-        benchmark::DoNotOptimize(t->RecNo());
-    }
-    state.counters["rows"] = t->RecordCount();
-}
-BENCHMARK(BM_RecNoJumpIn100000Rows)->Unit(benchmark::kMillisecond);
-
-void BM_Next1000Rows(benchmark::State& state)
-{
-    Env env;
-    auto t = env.Table(QStringLiteral("LstStd.DB"), QStringLiteral("DatumZeitStdLeistNr"));
-    for (auto _ : state) {
-        t->FindNearest({EncodeDate(2008, 1, 1)});
-        for (int i = 0; i < 1000; ++i) t->Next();
-    }
-}
-BENCHMARK(BM_Next1000Rows)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--query-probe") == 0) {
+        QCoreApplication app(argc, argv);
+        return QueryProbe(QString::fromLocal8Bit(argv[2]));
+    }
+    QString parent = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
+    bool small = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--small") == 0) {
+            small = true;
+        } else if (qstrcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+            parent = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--small] [--dir PARENT]\n", argv[0]);
+            return 2;
+        }
+    }
+    QTemporaryDir root(parent + QStringLiteral("/hotel-bench-XXXXXX"));
+    if (!root.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder in %s\n", qPrintable(parent));
+        return 2;
+    }
+    UsePrivateFolders(root.path());
     QCoreApplication app(argc, argv);
-    g_dir = Prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    InitConfigStatusModule();
+
+    const Sizes sizes = small ? Sizes::Small() : Sizes();
+    const QString dir = root.path() + QStringLiteral("/Daten/");
+    int wrong = 0;
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        if (!hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error)) {
+            std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        const qint64 setupNs = timer.nsecsElapsed();
+        timer.restart();
+        HotelModel model = MakeHotel(sizes, 2012);
+        const qint64 makeNs = timer.nsecsElapsed();
+        timer.restart();
+        QStringList faults;
+        qint64 writeNs = 0;
+        {
+            TDatabase db;
+            db.SetDatabaseName(QStringLiteral("generator"));
+            db.SetDirectory(dir);
+            db.Open();
+            WriteHotel(db, model);
+            writeNs = timer.nsecsElapsed();
+            timer.restart();
+            faults = CheckHotel(db, model);
+        }
+        const qint64 checkNs = timer.nsecsElapsed();
+        Say(QStringLiteral("data directory %1 (made by the setup routine, removed at the end)").arg(dir));
+        Say(QStringLiteral("data: %1 rooms, %2 customers, %3 bookings, %4 occupancies, %5 guests, %6 booked services, %7 to %8")
+                .arg(Count(model.rooms.size()), Count(model.customers.size()), Count(model.bookings.size()),
+                     Count(model.occupancies.size()), Count(sizes.guests), Count(model.services.size()),
+                     DateToIso(model.firstDay), DateToIso(model.occupancies.back().departureDay)));
+        Say(QStringLiteral("preparation (not part of the figures): setup %1, making up the data %2, writing it in one transaction %3, "
+                           "checking it %4; database file %5 MiB")
+                .arg(FormatDuration(setupNs), FormatDuration(makeNs), FormatDuration(writeNs), FormatDuration(checkNs))
+                .arg(QFileInfo(TDatabase::DatabaseFile(dir)).size() / 1048576.0, 0, 'f', 1));
+        for (const QString& f : faults)
+            Say(QStringLiteral("WRONG RESULT in the generated data: %1").arg(f));
+        if (!faults.isEmpty())
+            return 1;
+        wrong = Bench(dir, std::move(model), small).Run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        return 1;
+    }
+    DoneConfigStatusModule();
+    if (wrong) {
+        Say(QStringLiteral("FAILED: %1 wrong results").arg(wrong));
+        return 1;
+    }
+    Say(QStringLiteral("every result checked and right"));
     return 0;
 }

@@ -1,0 +1,116 @@
+#include "BenchSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <numeric>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bench {
+
+void UsePrivateFolders(const QString& root)
+{
+    const auto setDir = [&](const char* var, const char* sub) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(sub);
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(var, path.toLocal8Bit());
+    };
+    setDir("HOME", "home");
+    setDir("XDG_CONFIG_HOME", "home/.config");
+    setDir("XDG_DATA_HOME", "home/.local/share");
+    setDir("XDG_CACHE_HOME", "home/.cache");
+    setDir("XDG_CONFIG_DIRS", "etc-xdg");
+    setDir("XDG_DATA_DIRS", "usr-share");
+    setDir("XDG_RUNTIME_DIR", "runtime");
+}
+
+Summary Summarise(std::vector<double> ns)
+{
+    Summary s;
+    s.count = static_cast<int>(ns.size());
+    if (ns.empty())
+        return s;
+    std::sort(ns.begin(), ns.end());
+    const size_t n = ns.size();
+    s.median = n % 2 ? ns[n / 2] : (ns[n / 2 - 1] + ns[n / 2]) / 2;
+    s.mean = std::accumulate(ns.begin(), ns.end(), 0.0) / static_cast<double>(n);
+    s.min = ns.front();
+    s.max = ns.back();
+    return s;
+}
+
+QString FormatDuration(double ns)
+{
+    if (ns < 1e3)
+        return QStringLiteral("%1 ns").arg(ns, 0, 'f', 0);
+    if (ns < 1e6)
+        return QStringLiteral("%1 µs").arg(ns / 1e3, 0, 'f', ns < 1e5 ? 2 : 1);
+    if (ns < 1e9)
+        return QStringLiteral("%1 ms").arg(ns / 1e6, 0, 'f', ns < 1e8 ? 2 : 1);
+    return QStringLiteral("%1 s").arg(ns / 1e9, 0, 'f', 2);
+}
+
+bool EvictFromPageCache(const QString& file, QString* error)
+{
+    if (!QFile::exists(file))
+        return true;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot open %1").arg(file);
+        return false;
+    }
+    bool ok = ::fsync(fd) == 0;
+    if (!ok)
+        *error = QStringLiteral("fsync failed on %1").arg(file);
+    else if (::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) {
+        *error = QStringLiteral("posix_fadvise failed on %1").arg(file);
+        ok = false;
+    }
+    ::close(fd);
+    return ok;
+}
+
+double ResidentShare(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    double share = -1;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            const size_t pages = (static_cast<size_t>(st.st_size) + page - 1) / page;
+            std::vector<unsigned char> vec(pages);
+            if (::mincore(map, static_cast<size_t>(st.st_size), vec.data()) == 0) {
+                const auto resident = std::count_if(vec.begin(), vec.end(), [](unsigned char c) { return c & 1; });
+                share = static_cast<double>(resident) / static_cast<double>(pages);
+            }
+            ::munmap(map, static_cast<size_t>(st.st_size));
+        }
+    } else if (st.st_size == 0) {
+        share = 0;
+    }
+    ::close(fd);
+    return share;
+}
+
+long long ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace bench
