@@ -32,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -136,11 +137,37 @@ TfrmMain::~TfrmMain()
         app->OnException = nullptr;
         app->OnIdle = nullptr;
     }
+    // Every window goes first, so that one that still reads its tables while it is
+    // destroyed finds them open; then the data module closes the database.
+    for (QMdiSubWindow* sub : MDIClient()->subWindowList())
+        delete sub;
+    destroyWindows(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     delete DM;
     DM = nullptr;
     delete ui;
     if (frmMain == this)
         frmMain = nullptr;
+}
+
+void TfrmMain::destroyWindows(const QList<QWidget*>& widgets)
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* widget : widgets)
+        if (widget->isWindow())
+            windows << widget;
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data(); // a window freed with an earlier one is null here
+}
+
+void ShutDown(TfrmMain* mainForm)
+{
+    QList<QWidget*> others;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != mainForm && !widget->parentWidget())
+            others << widget;
+    TfrmMain::destroyWindows(others);
+    delete mainForm; // its windows, then the data module, which closes the database
+    DoneConfigStatusModule();
 }
 
 QMdiArea* TfrmMain::MDIClient() const
@@ -278,7 +305,17 @@ void TfrmMain::WMStartUp(int wParam)
 
     if (loginUser()) {
         UpdateStatusBar(false);
-        RegisterMenuRights();
+        try {
+            RegisterMenuRights();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            // The new rights stay registered for this run; the start-up goes on.
+            MessageDlg(Format(QStringLiteral("Die neuen Menüpunkte konnten nicht in den Benutzerrechten gespeichert "
+                                             "werden.\r%s"),
+                              {ExceptionText(e)}),
+                       mtError, mbOK);
+        }
         SysTimer->start();
     } else {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

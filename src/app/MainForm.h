@@ -85,6 +85,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend void ShutDown(TfrmMain* mainForm);
+    static void destroyWindows(const QList<QWidget*>& widgets);
     void SysTimerTimer();
     void FormClose();
     void registerDispatch();
@@ -104,3 +106,7 @@ private:
 };
 
 extern TfrmMain* frmMain;
+
+// The end of the program after its message loop: every other window, then the main
+// window (its windows, then the data module and the database), then the configuration.
+void ShutDown(TfrmMain* mainForm);

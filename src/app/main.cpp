@@ -24,7 +24,6 @@ int main(int argc, char** argv)
     Screen::SetCursor(crDefault);
     const int result = QApplication::exec();
 
-    delete mainForm; // frees the data module and closes the database
-    DoneConfigStatusModule();
+    ShutDown(mainForm);
     return result;
 }

@@ -26,14 +26,14 @@ namespace {
     throw EAbort(SAbortText);
 }
 
-QString messageOf(const std::exception& e)
+} // namespace
+
+QString ExceptionText(const std::exception& e)
 {
     if (const auto* ex = dynamic_cast<const Exception*>(&e))
         return ex->Message();
     return QString::fromLocal8Bit(e.what());
 }
-
-} // namespace
 
 QList<TDataModuleFactory>& TDM::DataModuleFactories()
 {
@@ -167,6 +167,8 @@ bool TDM::OpenDatabase()
         if (!UserVerwaltung->Load(dataDir))
             abortOpening();
 
+        // A failure of the data directory itself raises from the check: the engine's message, code 2.
+        OpenError = 2;
         const int check = CheckDBVersion();
         if (check == -1) {
             OpenError = 5;
@@ -207,17 +209,10 @@ bool TDM::OpenDatabase()
             tableTextSet = true;
             abortOpening();
         }
-        for (const TDataModuleFactory& factory : DataModuleFactories()) {
-            QObject* module = nullptr;
-            try {
-                module = factory.create(this);
-            } catch (const std::exception& e) {
-                // shown by the application; the opening goes on
-                if (auto* app = TApplication::Instance())
-                    app->HandleException(e);
-            }
-            m_dataModules.append(module); // kept in step with the factories, also when null
-        }
+        // A module that cannot be created ends the opening: later parts rely on every
+        // one of them, and an opening that reported success without it would fail later.
+        for (const TDataModuleFactory& factory : DataModuleFactories())
+            m_dataModules.append(factory.create(this));
         for (int i = 0; i < m_dataModules.size(); ++i) {
             if (!m_dataModules[i] || !DataModuleFactories().value(i).openTables)
                 continue;
@@ -242,7 +237,7 @@ bool TDM::OpenDatabase()
         return true;
     } catch (const std::exception& e) {
         if (!tableTextSet)
-            OpenErrorText = messageOf(e);
+            OpenErrorText = ExceptionText(e);
         CloseDatabase();
         return false;
     }

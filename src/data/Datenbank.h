@@ -75,6 +75,8 @@ public:
     void CheckQuorvelStatus();
 
     // Version check and upgrades.
+    // -1 missing, empty or too old, 1 newer than the program, 0 usable; raises the
+    // engine's error when the data directory cannot be read or written at all.
     int CheckDBVersion();
     void UpdateDatabase();
     int SetDBVersion(TTable* table, int version);
@@ -111,6 +113,9 @@ void HandleDBEngineError(const std::exception& e);
 
 // True when dir holds a database with its version table.
 bool DataDirectoryHasDatabase(const QString& dir);
+
+// The message of an exception: its German text, or what() of a foreign one.
+QString ExceptionText(const std::exception& e);
 
 // The text of the silent abort.
 extern const QString SAbortText;

@@ -18,6 +18,19 @@ void showSuccess()
 
 } // namespace
 
+namespace {
+
+// What the version check may call "invalid or too old": a missing database or
+// version table, a version row that cannot be read. A data directory that cannot
+// be read or written (read-only, full, damaged file) is reported as what it is.
+bool isVersionFault(const std::exception& e)
+{
+    const auto* engine = dynamic_cast<const EDBEngineError*>(&e);
+    return !engine || engine->ErrorCode() == DBIERR_NOSUCHTABLE || engine->ErrorCode() == DBIERR_FIELDNOTFOUND;
+}
+
+} // namespace
+
 int TDM::CheckDBVersion()
 {
     int result = 0;
@@ -42,7 +55,9 @@ int TDM::CheckDBVersion()
             result = -1;
         else if (DBVersion > CurrentDBVersion)
             result = 1;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (!isVersionFault(e))
+            throw;
         result = -1;
     }
     return result;

@@ -23,13 +23,6 @@ const QString kBezeichnung = QStringLiteral("Bezeichnung");
 const QString kMinValue = QStringLiteral("MinValue");
 const QString kAktValue = QStringLiteral("AktValue");
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 void showException(const std::exception& e)
 {
     if (TApplication* app = TApplication::Instance())
@@ -139,7 +132,7 @@ TNummernKreise::LockResult TNummernKreise::lockRow(QString* errorText)
         } catch (const std::exception& e) {
             releaseRow();
             if (errorText)
-                *errorText = messageOf(e);
+                *errorText = ExceptionText(e);
             else
                 showException(e);
             return LockResult::Failed;
@@ -170,7 +163,7 @@ bool TNummernKreise::postRow(QString* errorText)
         return true;
     } catch (const std::exception& e) {
         if (errorText)
-            *errorText = messageOf(e);
+            *errorText = ExceptionText(e);
         releaseRow();
         return false;
     }
@@ -239,7 +232,7 @@ bool TNummernKreise::AssignNumbers(TDataSet* dataSet)
                 m_table->FieldByName(kAktValue)->SetAsInteger(number);
             } catch (const std::exception& e) {
                 releaseRow();
-                reason = messageOf(e);
+                reason = ExceptionText(e);
                 failed = true;
                 break;
             }
@@ -252,7 +245,7 @@ bool TNummernKreise::AssignNumbers(TDataSet* dataSet)
         }
     } catch (const std::exception& e) {
         releaseRow();
-        reason = messageOf(e);
+        reason = ExceptionText(e);
         failed = true;
     }
     if (!failed)

@@ -2,6 +2,7 @@
 #include "ConfigStatus.h"
 #include "DBTables.h"
 #include "DataDirSetup.h"
+#include "DialogScript.h"
 #include "Datenbank.h"
 #include "MainForm.h"
 #include "OutlookBar.h"
@@ -249,15 +250,15 @@ TEST_F(DispatcherTest, FailedReopeningGoesThroughTheStartupReport)
 TEST_F(DispatcherTest, DirectoryChangeToTheSameFolderKeepsTheDatabase)
 {
     int pages = -1;
-    QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
+    DialogScript script;
+    script.Add("TDlgDBConfig", [&](QWidget* d) {
         pages = d->findChild<QTabWidget*>("PageControl1")->count();
         QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
     });
     ScriptedMessages messages;
     TUser* before = DM->UserVerwaltung->CurrentUser;
     form->SetDBDirectory();
+    EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(pages, 2); // with the report page
     EXPECT_TRUE(DM->IsOpen);
     EXPECT_EQ(DM->UserVerwaltung->CurrentUser, before);
@@ -267,9 +268,8 @@ TEST_F(DispatcherTest, ChangeUserClosesWindowsAndLogsInAgain)
 {
     form->MDIClient()->addSubWindow(new QWidget)->show();
     form->MDIClient()->addSubWindow(new QWidget)->show();
-    QTimer::singleShot(50, [] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
+    DialogScript script;
+    script.Add("TUserVerwLoginDlg", [](QWidget* d) {
         d->findChild<QLineEdit*>("edUser")->setText("ANNA");
         d->findChild<QLineEdit*>("edPassword")->setText("ANNA1234");
         QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
@@ -277,6 +277,7 @@ TEST_F(DispatcherTest, ChangeUserClosesWindowsAndLogsInAgain)
     ScriptedMessages messages;
     messages.Answer(mrOk); // the rights registration of the first login on this directory
     form->ActionList1Execute(form->ActionByTag(1001));
+    EXPECT_EQ(script.Pending(), 0);
     EXPECT_TRUE(form->MDIClient()->subWindowList().isEmpty());
     ASSERT_NE(DM->UserVerwaltung->CurrentUser, nullptr);
     EXPECT_EQ(DM->UserVerwaltung->CurrentUser->User, "ANNA");
@@ -284,10 +285,8 @@ TEST_F(DispatcherTest, ChangeUserClosesWindowsAndLogsInAgain)
 
 TEST_F(DispatcherTest, HotelDataUpdatesTheCaption)
 {
-    QTimer::singleShot(0, [] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        EXPECT_STREQ(d->metaObject()->className(), "TDlgFirma");
+    DialogScript script;
+    script.Add("TDlgFirma", [](QWidget* d) {
         auto* name = d->findChild<QWidget*>("edName1");
         ASSERT_NE(name, nullptr);
         auto* edit = qobject_cast<QLineEdit*>(name) ? qobject_cast<QLineEdit*>(name) : name->findChild<QLineEdit*>();
@@ -299,6 +298,7 @@ TEST_F(DispatcherTest, HotelDataUpdatesTheCaption)
     });
     ScriptedMessages messages;
     form->ActionList1Execute(form->ActionByTag(60001));
+    EXPECT_EQ(script.Pending(), 0);
     EXPECT_TRUE(form->windowTitle().endsWith(" - Hotel Seeblick")) << form->windowTitle().toStdString();
 }
 
@@ -309,16 +309,11 @@ TEST_F(DispatcherTest, VatRatesAndNumberRangesOpenTheirDialogs)
         const char* dialog;
     } cases[] = {{60003, "TDlgMwst"}, {60004, "TdlgNumKreis"}};
     for (const Case& c : cases) {
-        QString seen;
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            seen = d->metaObject()->className();
-            QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton);
-        });
+        DialogScript script;
+        script.Add(c.dialog, [](QWidget* d) { QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton); });
         ScriptedMessages messages;
         form->ActionList1Execute(form->ActionByTag(c.tag));
-        EXPECT_EQ(seen, c.dialog);
+        EXPECT_EQ(script.Pending(), 0) << c.dialog;
     }
     EXPECT_TRUE(DM->IsOpen);
 }

@@ -3,6 +3,7 @@
 #include "ConfigStatus.h"
 #include "DBTables.h"
 #include "DataDirSetup.h"
+#include "DialogScript.h"
 #include "Datenbank.h"
 #include "DirectoryEdit.h"
 #include "MainForm.h"
@@ -15,6 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,32 +31,6 @@
 using testing_support::ScriptedMessages;
 
 namespace {
-
-// Answers the modal dialogs of the start-up in turn, by their class.
-class DialogScript : public QObject {
-public:
-    using Step = std::function<void(QWidget*)>;
-    void Add(const char* className, Step step) { m_steps.append({className, std::move(step)}); }
-    void Start()
-    {
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || m_steps.isEmpty() || modal == m_last)
-                return;
-            const auto [name, step] = m_steps.takeFirst();
-            EXPECT_STREQ(modal->metaObject()->className(), name);
-            m_last = modal;
-            step(modal);
-        });
-        timer->start(10);
-    }
-    int Pending() const { return static_cast<int>(m_steps.size()); }
-
-private:
-    QList<QPair<const char*, Step>> m_steps;
-    QPointer<QWidget> m_last;
-};
 
 void chooseDirectory(QWidget* dlg, const QString& dir)
 {
@@ -113,7 +92,6 @@ TEST_F(StartupTest, WrongDirectoryThenRightOneThenLogin)
         chooseDirectory(d, good);
     });
     script.Add("TUserVerwLoginDlg", [](QWidget* d) { login(d, "admin", "GEHEIM"); });
-    script.Start();
 
     TfrmMain form;
     const QString initialCaption = form.windowTitle();
@@ -159,7 +137,6 @@ TEST_F(StartupTest, ThreeFailedRetriesCloseTheProgram)
     // The dialog refuses a folder without database, so each retry keeps the current (empty) one.
     for (int i = 0; i < 3; ++i)
         script.Add("TDlgDBConfig", [](QWidget* d) { QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton); });
-    script.Start();
     QPointer<TfrmMain> form = new TfrmMain();
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
@@ -174,7 +151,6 @@ TEST_F(StartupTest, CancelledLoginClosesTheProgram)
     ScriptedMessages messages;
     DialogScript script;
     script.Add("TUserVerwLoginDlg", [](QWidget* d) { cancel(d); });
-    script.Start();
     QPointer<TfrmMain> form = new TfrmMain();
     form->setAttribute(Qt::WA_DeleteOnClose);
     EXPECT_EQ(DM->OpenError, 0);
@@ -199,4 +175,72 @@ TEST_F(StartupTest, DeclinedUpgradeClosesWithoutTheErrorMessage)
     form->show();
     EXPECT_TRUE(waitFor([&] { return form.isNull(); }));
     EXPECT_EQ(messages.Shown().size(), 1); // only the upgrade question
+}
+
+TEST_F(StartupTest, FailedSaveOfTheRightsIsReportedAndTheStartupFinishes)
+{
+    CfgStatus->DatabaseDir = good;
+    ScriptedMessages messages;
+    messages.Answer(mrOk).Answer(mrOk);
+    DialogScript script;
+    script.Add("TUserVerwLoginDlg", [](QWidget* d) { login(d, "ADMIN", "GEHEIM"); });
+    TfrmMain form;
+    ASSERT_EQ(DM->OpenError, 0);
+    // Loaded; now the rights file cannot be replaced any more (a folder in its place).
+    ASSERT_TRUE(QFile::remove(good + "uri.usv"));
+    ASSERT_TRUE(QDir().mkpath(good + "uri.usv/belegt"));
+
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return form.SysTimer->isActive(); }));
+    const QStringList texts = messages.Texts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], "Es wurden neue Menüpunkte hinzugefügt.Bitte überprüfen Sie die Benutzerrechte");
+    EXPECT_TRUE(texts[1].startsWith("Die neuen Menüpunkte konnten nicht in den Benutzerrechten gespeichert werden.\n"))
+        << texts[1].toStdString();
+    EXPECT_EQ(messages.Shown()[1].type, mtError);
+    EXPECT_EQ(form.StatusLine()->PanelText(1), DM->UserVerwaltung->CurrentUser->Name);
+}
+
+namespace {
+
+// A window that reads a shared table while it is destroyed and notes what it found.
+class TableReader : public QWidget {
+public:
+    TableReader(QStringList* log, const QString& name, QWidget* parent = nullptr) : QWidget(parent), m_log(log), m_name(name) {}
+    ~TableReader() override
+    {
+        const bool open = DM && DM->IsOpen && DM->tbLand->Active();
+        *m_log << m_name + (open ? QString(" las %1 Länder").arg(DM->tbLand->RecordCount()) : QString(" fand keine Tabelle"));
+    }
+
+private:
+    QStringList* m_log;
+    QString m_name;
+};
+
+} // namespace
+
+TEST_F(StartupTest, ShutdownDestroysEveryWindowBeforeTheDataModule)
+{
+    CfgStatus->DatabaseDir = good;
+    ScriptedMessages messages;
+    auto* form = new TfrmMain();
+    ASSERT_EQ(DM->OpenError, 0);
+    const int countries = DM->tbLand->RecordCount();
+    ASSERT_GT(countries, 0);
+
+    QStringList log;
+    QObject::connect(DM, &QObject::destroyed, [&log] { log << (CfgStatus ? "DM frei, Konfiguration da" : "DM frei ohne Konfiguration"); });
+    form->MDIClient()->addSubWindow(new TableReader(&log, "MDI"))->show();
+    (new TableReader(&log, "Dialog", form))->setWindowFlag(Qt::Dialog);
+    auto* alone = new TableReader(&log, "Fenster");
+    alone->show();
+
+    ShutDown(form);
+    const QString read = QString(" las %1 Länder").arg(countries);
+    EXPECT_EQ(log.join(" / ").toStdString(),
+              QStringList({"Fenster" + read, "MDI" + read, "Dialog" + read, "DM frei, Konfiguration da"}).join(" / ").toStdString());
+    EXPECT_EQ(DM, nullptr);
+    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(CfgStatus, nullptr);
 }

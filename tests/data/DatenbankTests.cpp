@@ -1,4 +1,5 @@
 #include "DmFixture.h"
+#include "SmallDisk.h"
 
 #include "Dialogs.h"
 #include "Exceptions.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 
 using testing_support::ScriptedMessages;
 
@@ -81,6 +83,92 @@ TEST_F(DatenbankTest, MissingTableReportsItsNameAndClosesWhatWasOpened)
     EXPECT_EQ(dm->OpenError, 4);
     EXPECT_TRUE(dm->OpenErrorText.contains("QVStatus", Qt::CaseInsensitive)) << dm->OpenErrorText.toStdString();
     EXPECT_FALSE(dm->tbAnrede->Active()); // opened before the failure, closed again
+}
+
+namespace {
+
+// The engine's own text for reading the version of dir.
+QString engineText(const QString& dir)
+{
+    try {
+        DatenbankTest::exec(dir, [](TDatabase& db) {
+            TTable version;
+            version.SetDatabase(&db);
+            version.SetTableName("Version.DB");
+            version.Open();
+        });
+    } catch (const EDBEngineError& e) {
+        return e.Message();
+    }
+    return "(kein Fehler)";
+}
+
+} // namespace
+
+// A data directory that cannot be read or written is reported as what happened:
+// code 2 with the engine's text, never the version message.
+TEST_F(DatenbankTest, UnusableDataDirectoryIsReportedAsWhatHappened)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(SmallDisk&, const QString& dir)> spoil; // false: the machine cannot do it
+    } cases[] = {
+        {"damaged database file",
+         [](SmallDisk&, const QString& dir) {
+             QFile f(TDatabase::DatabaseFile(dir));
+             return f.open(QIODevice::WriteOnly) && f.write(QByteArray(8192, 'x')) == 8192 && f.flush();
+         }},
+        {"read-only data directory", [](SmallDisk& disk, const QString&) { return disk.SetReadOnly(true); }},
+        {"full disk", [](SmallDisk& disk, const QString&) { return disk.Fill(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk;
+        if (!disk.Mounted()) {
+            ADD_FAILURE() << "no file system of its own could be mounted";
+            continue;
+        }
+        const QString dir = disk.Dir() + "/Daten/";
+        QString error;
+        ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(dir, "geheim", TDM::CurrentDBVersion, &error)) << error.toStdString();
+        CfgStatus->DatabaseDir = dir;
+        ASSERT_TRUE(c.spoil(disk, dir));
+
+        ScriptedMessages messages; // the opening itself shows nothing
+        TDM* dm = newDM();
+        EXPECT_FALSE(dm->OpenDatabase());
+        EXPECT_EQ(dm->OpenError, 2) << dm->OpenErrorText.toStdString();
+        EXPECT_TRUE(messages.Shown().isEmpty()) << messages.Texts().join("|").toStdString();
+        EXPECT_EQ(dm->OpenErrorText, engineText(dir));
+        EXPECT_FALSE(dm->IsOpen);
+        delete DM;
+        DM = nullptr;
+    }
+}
+
+// A later part's data module that cannot be made ends the opening like a table that
+// cannot be opened; what was made before it is freed again.
+TEST_F(DatenbankTest, DataModuleThatCannotBeCreatedEndsTheOpeningWithCode4)
+{
+    makeDataDir();
+    struct Restore {
+        QList<TDataModuleFactory> saved = TDM::DataModuleFactories();
+        ~Restore() { TDM::DataModuleFactories() = saved; }
+    } restore;
+    QPointer<QObject> first;
+    TDM::DataModuleFactories() = {
+        {"DMErster", [&first](QObject* owner) { return first = new QObject(owner); }, true},
+        {"DMZweiter", [](QObject*) -> QObject* { throw EDatabaseError("Modul konnte nicht erzeugt werden"); }, true},
+    };
+    ScriptedMessages messages;
+    TDM* dm = newDM();
+    EXPECT_FALSE(dm->OpenDatabase());
+    EXPECT_EQ(dm->OpenError, 4);
+    EXPECT_EQ(dm->OpenErrorText, "Modul konnte nicht erzeugt werden");
+    EXPECT_FALSE(dm->IsOpen);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_FALSE(dm->tbAnrede->Active());
+    EXPECT_TRUE(messages.Shown().isEmpty());
 }
 
 TEST_F(DatenbankTest, SuccessfulOpeningAndSecondCall)
