@@ -87,8 +87,8 @@ TEST_F(DatenbankTest, MissingTableReportsItsNameAndClosesWhatWasOpened)
 
 namespace {
 
-// The engine's own text for reading the version of dir.
-QString engineText(const QString& dir)
+// The engine's own failure when the version of dir is read.
+TDBError engineFailure(const QString& dir)
 {
     try {
         DatenbankTest::exec(dir, [](TDatabase& db) {
@@ -98,9 +98,9 @@ QString engineText(const QString& dir)
             version.Open();
         });
     } catch (const EDBEngineError& e) {
-        return e.Message();
+        return {e.ErrorCode(), e.Message()};
     }
-    return "(kein Fehler)";
+    return {};
 }
 
 } // namespace
@@ -112,14 +112,16 @@ TEST_F(DatenbankTest, UnusableDataDirectoryIsReportedAsWhatHappened)
     struct Case {
         const char* name;
         std::function<bool(SmallDisk&, const QString& dir)> spoil; // false: the machine cannot do it
+        int code;                                                  // the engine's
     } cases[] = {
         {"damaged database file",
          [](SmallDisk&, const QString& dir) {
              QFile f(TDatabase::DatabaseFile(dir));
              return f.open(QIODevice::WriteOnly) && f.write(QByteArray(8192, 'x')) == 8192 && f.flush();
-         }},
-        {"read-only data directory", [](SmallDisk& disk, const QString&) { return disk.SetReadOnly(true); }},
-        {"full disk", [](SmallDisk& disk, const QString&) { return disk.Fill(); }},
+         },
+         DBIERR_OPENFAILED},
+        {"read-only data directory", [](SmallDisk& disk, const QString&) { return disk.SetReadOnly(true); }, DBIERR_READONLY},
+        {"full disk", [](SmallDisk& disk, const QString&) { return disk.Fill(); }, DBIERR_DISKFULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +141,9 @@ TEST_F(DatenbankTest, UnusableDataDirectoryIsReportedAsWhatHappened)
         EXPECT_FALSE(dm->OpenDatabase());
         EXPECT_EQ(dm->OpenError, 2) << dm->OpenErrorText.toStdString();
         EXPECT_TRUE(messages.Shown().isEmpty()) << messages.Texts().join("|").toStdString();
-        EXPECT_EQ(dm->OpenErrorText, engineText(dir));
+        const TDBError failure = engineFailure(dir);
+        EXPECT_EQ(failure.ErrorCode, c.code);
+        EXPECT_EQ(dm->OpenErrorText.toStdString(), failure.Message.toStdString());
         EXPECT_FALSE(dm->IsOpen);
         delete DM;
         DM = nullptr;
