@@ -555,6 +555,8 @@ private:
         }
         if (f == QLatin1String("pages")) {
             arity(n, 0, 0);
+            if (m_ctx.pageCount() <= 0)
+                fail(QStringLiteral("Die Zahl der Seiten ist erst im Seitenkopf und Seitenfuß bekannt"));
             return ReportValue::number(m_ctx.pageCount());
         }
         QList<ReportValue> args;

@@ -29,7 +29,7 @@ public:
     // Failures raise EReportError with the function's own message.
     virtual bool callHost(const QString& name, const QList<ReportValue>& args, ReportValue& out) = 0;
     virtual int pageNumber() const { return 1; }
-    virtual int pageCount() const { return 1; }
+    virtual int pageCount() const { return 1; }  // 0 while it is not known yet
 };
 
 class ReportExpression {

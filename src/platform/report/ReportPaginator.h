@@ -49,7 +49,7 @@ private:
     double m_left = 0, m_bodyTop = 0, m_bodyBottom = 0, m_y = 0;
     int m_rowsOnPage = 0;
     int m_pageNumber = 1;
-    int m_pageCount = 1;
+    int m_pageCount = 0;  // known once the body is laid out
     bool m_lastRow = false;
     bool m_rowsFetched = false;
 };

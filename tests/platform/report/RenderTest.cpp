@@ -140,6 +140,27 @@ TEST(ReportRender, BadExpressionAtRunNamesTheObject)
     }
 }
 
+TEST(ReportRender, NumberOfPagesOnlyWhereItIsKnown)
+{
+    ReportLayout l;
+    ReportObject o;
+    o.name = "Seiten";
+    o.value = ReportExpression::parse("Page() & \"/\" & Pages()");
+    l.pageFooter.objects = {o};
+    ReportJob job;
+    job.setLayout(l, "seiten.lst");
+    EXPECT_EQ(texts(job.run().pages[0]), QStringList{"1/1"});
+    l.title.objects = {o};
+    job.setLayout(l, "seiten.lst");
+    try {
+        job.run();
+        FAIL() << "no error";
+    } catch (const EReportError& e) {
+        EXPECT_EQ(e.Message(), "Fehler im Report \"seiten.lst\", Titel, Objekt \"Seiten\": "
+                               "Die Zahl der Seiten ist erst im Seitenkopf und Seitenfuß bekannt");
+    }
+}
+
 TEST(ReportRender, MissingImageIsAnErrorAndEmptyImageLeavesItsPlace)
 {
     ReportLayout l;
