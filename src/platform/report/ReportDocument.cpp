@@ -12,16 +12,17 @@
 #include <QBuffer>
 #include <algorithm>
 
-namespace {
-
-QFont toQFont(const ReportFont& f)
+QFont ReportQFont(const ReportFont& f)
 {
     QFont font(f.family);
     font.setPointSizeF(f.size);
     font.setBold(f.bold);
     font.setItalic(f.italic);
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
+
+namespace {
 
 Qt::Alignment toQtAlign(ReportAlign a)
 {
@@ -49,7 +50,7 @@ void ReportDocument::paintPage(int index, QPainter& painter) const
         const QRectF r = px(item.rect);
         switch (item.kind) {
         case ReportDrawItem::Kind::Text: {
-            painter.setFont(toQFont(item.font));
+            painter.setFont(ReportQFont(item.font));
             painter.setPen(item.color);
             int flags = toQtAlign(item.align) | (item.centerVertically ? Qt::AlignVCenter : Qt::AlignTop);
             if (item.wrap)

@@ -9,8 +9,13 @@
 #include <QRectF>
 #include <QString>
 
+class QFont;
 class QPainter;
 class QPagedPaintDevice;
+
+// The Qt font of a report font, unhinted, so that widths scale with the resolution
+// and lines measured once fit on every device.
+QFont ReportQFont(const ReportFont& font);
 
 struct ReportDrawItem {
     enum class Kind { Text, Line, Rect, Image };

@@ -70,6 +70,7 @@ public:
 
     void setVariablesHandler(VariablesHandler h) { m_variablesHandler = std::move(h); }
     void setFieldsHandler(FieldsHandler h) { m_fieldsHandler = std::move(h); }
+    const FieldsHandler& fieldsHandler() const { return m_fieldsHandler; }
     void setExtFctHandler(ExtFctHandler h) { m_extFct = std::move(h); }
     bool hasExtFctHandler() const { return static_cast<bool>(m_extFct); }
     void setProgressHandler(ProgressHandler h) { m_progress = std::move(h); }

@@ -5,7 +5,7 @@
 //   object {type text|line|rect|image, name, x, y, width, height, condition, value, font,
 //           align left|center|right, wrap, color, fill, pen, keepAspect},
 //   table {name, x, font, columns [{name, width}], headerRows, rowLayouts, footerRows, sums [{name, value, condition}]},
-//   row {name, condition, height, lineAbove, lineBelow, font, cells [{value, span, align, font}]}.
+//   row {name, condition, height, lineAbove, lineBelow, font, cells [{value, span, align, font, wrap}]}.
 #include "ReportLayout.h"
 
 #include "ReportError.h"
@@ -247,6 +247,7 @@ QList<ReportRow> readRows(const Reader& table, const char* key, const QString& w
             cell.span = static_cast<int>(c.number("span", 1, 1, 1000));
             cell.align = c.align();
             cell.font = c.optionalFont(rowFont);
+            cell.wrap = c.flag("wrap", false);
             used += cell.span;
             row.cells.append(cell);
         }
@@ -330,6 +331,8 @@ QJsonArray rowsJson(const QList<ReportRow>& rows)
                 cj.insert(QLatin1String("span"), c.span);
             if (c.font)
                 cj.insert(QLatin1String("font"), fontJson(*c.font));
+            if (c.wrap)
+                cj.insert(QLatin1String("wrap"), true);
             cells.append(cj);
         }
         j.insert(QLatin1String("cells"), cells);

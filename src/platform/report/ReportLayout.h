@@ -49,6 +49,7 @@ struct ReportCell {
     int span = 1;  // columns covered
     ReportAlign align = ReportAlign::Left;
     std::optional<ReportFont> font;
+    bool wrap = false;  // long text breaks into lines and the row grows to hold them
 };
 
 struct ReportRow {

@@ -4,6 +4,7 @@
 #include "ReportError.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFileInfo>
 
 namespace {
@@ -150,11 +151,53 @@ void ReportPaginator::placeBand(const ReportBand& band, double top, const QStrin
     }
 }
 
-void ReportPaginator::placeRow(const ReportRow& row, const QString& where)
+QStringList ReportPaginator::breakLines(const QString& text, const ReportFont& font, double width, double& lineHeight)
+{
+    // Measured at a fine resolution; a little room is left for devices whose
+    // unhinted widths come out a trifle wider.
+    static const double kDpmm = 1200 / 25.4;
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(kDpmm * 1000));
+        image.setDotsPerMeterY(qRound(kDpmm * 1000));
+        return image;
+    }();
+    const QFontMetricsF metrics(ReportQFont(font), &device);
+    lineHeight = metrics.lineSpacing() / kDpmm;
+    const double room = width * kDpmm * 0.97;
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QString line;
+        for (QString word : paragraph.split(u' ')) {
+            const QString joined = line.isEmpty() ? word : line + u' ' + word;
+            if (metrics.horizontalAdvance(joined) <= room) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines.append(line);
+            // A word wider than the cell is broken between characters.
+            while (word.size() > 1 && metrics.horizontalAdvance(word) > room) {
+                int n = word.size() - 1;
+                while (n > 1 && metrics.horizontalAdvance(word.left(n)) > room)
+                    --n;
+                lines.append(word.left(n));
+                word = word.mid(n);
+            }
+            line = word;
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+ReportPaginator::PreparedRow ReportPaginator::prepareRow(const ReportRow& row, const QString& where)
 {
     const ReportTable& table = m_layout.table;
     const ReportFont rowFont = row.font.value_or(table.font.value_or(m_layout.font));
-    QList<ReportDrawItem>& items = m_doc.pages.last().items;
+    PreparedRow prepared;
+    prepared.row = &row;
+    prepared.height = row.height;
     double x = m_left + table.x;
     int column = 0;
     for (int i = 0; i < row.cells.size(); ++i) {
@@ -167,14 +210,41 @@ void ReportPaginator::placeRow(const ReportRow& row, const QString& where)
         if (!text.isEmpty()) {
             ReportDrawItem item;
             item.kind = ReportDrawItem::Kind::Text;
-            item.rect = QRectF(x + kCellPadding, m_y, std::max(0.0, width - 2 * kCellPadding), row.height);
+            item.rect = QRectF(x + kCellPadding, 0, std::max(0.0, width - 2 * kCellPadding), row.height);
             item.text = text;
             item.font = cell.font.value_or(rowFont);
             item.align = cell.align;
             item.centerVertically = true;
-            items.append(item);
+            if (cell.wrap) {
+                double lineHeight = 0;
+                const QStringList lines = breakLines(text, item.font, item.rect.width(), lineHeight);
+                if (lines.size() > 1) {
+                    // The first line sits where a single line would; the row grows below it.
+                    // Below the last line as much room as above the first, and at least a
+                    // little, for devices whose lines come out a trifle higher.
+                    const double top = std::max(0.0, (row.height - lineHeight) / 2);
+                    const double bottom = std::max(top, lineHeight / 4);
+                    item.text = lines.join(u'\n');
+                    item.centerVertically = false;
+                    item.rect.setTop(top);
+                    item.rect.setHeight(lines.size() * lineHeight + bottom);
+                    prepared.height = std::max(prepared.height, item.rect.bottom());
+                }
+            }
+            prepared.items.append(item);
         }
         x += width;
+    }
+    return prepared;
+}
+
+void ReportPaginator::emitRow(const PreparedRow& prepared)
+{
+    const ReportTable& table = m_layout.table;
+    QList<ReportDrawItem>& items = m_doc.pages.last().items;
+    for (ReportDrawItem item : prepared.items) {
+        item.rect.translate(0, m_y);
+        items.append(item);
     }
     double tableWidth = 0;
     for (const ReportColumn& c : table.columns)
@@ -186,11 +256,11 @@ void ReportPaginator::placeRow(const ReportRow& row, const QString& where)
         item.pen = pen;
         items.append(item);
     };
-    if (row.lineAbove > 0)
-        line(m_y, row.lineAbove);
-    if (row.lineBelow > 0)
-        line(m_y + row.height, row.lineBelow);
-    m_y += row.height;
+    if (prepared.row->lineAbove > 0)
+        line(m_y, prepared.row->lineAbove);
+    if (prepared.row->lineBelow > 0)
+        line(m_y + prepared.height, prepared.row->lineBelow);
+    m_y += prepared.height;
     ++m_rowsOnPage;
 }
 
@@ -198,7 +268,7 @@ void ReportPaginator::placeHeaderRows()
 {
     const QList<ReportRow>& rows = m_layout.table.headerRows;
     for (int i = 0; i < rows.size(); ++i)
-        placeRow(rows[i], rowWhere(QStringLiteral("Kopfzeile"), rows[i], i));
+        emitRow(prepareRow(rows[i], rowWhere(QStringLiteral("Kopfzeile"), rows[i], i)));
     m_rowsOnPage = 0;
 }
 
@@ -232,24 +302,30 @@ void ReportPaginator::placeTable()
         int index = 0;
         if (const ReportRow* row = chooseLayout(index)) {
             // A row that does not fit moves to a new page, unless the page holds no row yet.
-            if (!fits(row->height) && m_rowsOnPage > 0) {
+            const QString where = rowWhere(QStringLiteral("Zeilenart"), *row, index);
+            PreparedRow prepared = prepareRow(*row, where);
+            if (!fits(prepared.height) && m_rowsOnPage > 0) {
                 endPage();
                 startPage();
                 placeHeaderRows();
+                prepared = prepareRow(*row, where);  // again, for the new page's number
             }
-            placeRow(*row, rowWhere(QStringLiteral("Zeilenart"), *row, index));
+            emitRow(prepared);
             addToSums();
         }
         haveRow = fetchRow();
     }
     const QList<ReportRow>& footer = m_layout.table.footerRows;
     for (int i = 0; i < footer.size(); ++i) {
-        if (!fits(footer[i].height) && m_y > m_bodyTop) {
+        const QString where = rowWhere(QStringLiteral("Fußzeile"), footer[i], i);
+        PreparedRow prepared = prepareRow(footer[i], where);
+        if (!fits(prepared.height) && m_y > m_bodyTop) {
             endPage();
             startPage();
             placeHeaderRows();
+            prepared = prepareRow(footer[i], where);
         }
-        placeRow(footer[i], rowWhere(QStringLiteral("Fußzeile"), footer[i], i));
+        emitRow(prepared);
     }
 }
 

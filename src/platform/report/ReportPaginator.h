@@ -27,7 +27,15 @@ private:
     void endPage();
     bool fits(double height) const { return m_y + height <= m_bodyBottom + 1e-9; }
     void placeBand(const ReportBand& band, double top, const QString& where, QList<ReportDrawItem>& into);
-    void placeRow(const ReportRow& row, const QString& where);
+    // A table row evaluated, its cells placed from y = 0, grown for wrapped cells.
+    struct PreparedRow {
+        const ReportRow* row = nullptr;
+        QList<ReportDrawItem> items;
+        double height = 0;
+    };
+    PreparedRow prepareRow(const ReportRow& row, const QString& where);
+    void emitRow(const PreparedRow& prepared);
+    static QStringList breakLines(const QString& text, const ReportFont& font, double width, double& lineHeight);
     void placeHeaderRows();
     void placeTable();
     const ReportRow* chooseLayout(int& index);

@@ -1,11 +1,13 @@
 // Laying a list report out on pages and drawing it: rows flow over pages with the
 // header repeated, page numbers, sums, row layouts by condition, PDF and images.
+#include "NumberedList.h"
 #include "ReportError.h"
 #include "ReportJob.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -137,6 +139,47 @@ TEST(ReportRender, BadExpressionAtRunNamesTheObject)
     } catch (const EReportError& e) {
         EXPECT_TRUE(e.Message().startsWith("Fehler im Report \"" + kFixture + "\", Titel, Objekt \"Zeitraum\": Unbekannter Name \"Parameter.DatumVon\""))
             << e.Message().toStdString();
+    }
+}
+
+TEST(ReportRender, WrappedCellsGrowTheirRow)
+{
+    ReportJob job;
+    int index = 0;
+    BindNumberedList(job, "Pos.Text", 3, index);
+    ReportLayout l = job.layout();
+    l.table.columns = {ReportColumn{"Text", 40}, ReportColumn{"Nr", 15}};
+    l.table.rowLayouts[0].cells[0].wrap = true;
+    l.table.rowLayouts[0].cells.append(ReportCell{ReportExpression::parse("Pos.Nr")});
+    job.setLayout(l, "liste.lst");
+    const QStringList values = {"kurz", "Übernachtung mit Frühstück im Doppelzimmer zur Einzelnutzung, Seeseite",
+                                "Zimmernummer-Einhundertdreiundzwanzig-Nordflügel-Obergeschoss"};
+    auto fields = job.fieldsHandler();
+    job.setFieldsHandler([&](ReportJob& j, bool design, int& percentage, bool& last) {
+        j.defineField("Pos.Text", ReportValueKind::Text, values[index]);
+        fields(j, design, percentage, last);
+    });
+    const ReportDocument doc = job.run();
+    QList<ReportDrawItem> textItems, numbers;
+    for (const ReportDrawItem& i : doc.pages[0].items)
+        (i.text.size() == 1 ? numbers : textItems).append(i);
+    ASSERT_EQ(textItems.size(), 3);
+    ASSERT_EQ(numbers.size(), 3);
+    EXPECT_EQ(textItems[0].text, "kurz");
+    EXPECT_GT(textItems[1].text.count('\n'), 0);
+    EXPECT_EQ(QString(textItems[1].text).replace('\n', ' '), values[1]);  // broken between words
+    EXPECT_EQ(QString(textItems[2].text).remove('\n'), values[2]);       // a long word between characters
+    // Each row starts below the last line of the one before.
+    EXPECT_DOUBLE_EQ(numbers[1].rect.top() - numbers[0].rect.top(), 5);
+    EXPECT_GE(numbers[2].rect.top(), textItems[1].rect.bottom() - 1e-6);
+    // The lines fit their cell at a screen's resolution too.
+    QImage screen(1, 1, QImage::Format_RGB32);
+    screen.setDotsPerMeterX(qRound(96 / 0.0254));
+    screen.setDotsPerMeterY(qRound(96 / 0.0254));
+    for (const ReportDrawItem& i : textItems) {
+        const QFontMetricsF metrics(ReportQFont(i.font), &screen);
+        for (const QString& line : i.text.split('\n'))
+            EXPECT_LE(metrics.horizontalAdvance(line), i.rect.width() * 96 / 25.4) << line.toStdString();
     }
 }
 
