@@ -82,18 +82,20 @@ void ReportDocument::paintPage(int index, QPainter& painter) const
     painter.restore();
 }
 
-bool ReportDocument::paint(QPagedPaintDevice& device, int from, int to, int copies) const
+bool ReportDocument::paint(QPagedPaintDevice& device, const QList<int>& pageIndexes, int copies) const
 {
     device.setPageLayout(QPageLayout(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&device))
         return false;
-    from = std::max(from, 0);
-    to = std::min(to, pageCount() - 1);
+    QList<int> indexes = pageIndexes;
+    if (indexes.isEmpty())
+        for (int i = 0; i < pageCount(); ++i)
+            indexes.append(i);
     bool first = true;
     for (int copy = 0; copy < std::max(copies, 1); ++copy)
-        for (int i = from; i <= to; ++i) {
+        for (int i : indexes) {
             if (!first && !device.newPage())
                 return false;
             first = false;
@@ -112,7 +114,7 @@ void ReportDocument::writePdf(const QString& fileName) const
         QPdfWriter writer(&buffer);
         writer.setResolution(600);
         writer.setTitle(title);
-        painted = paint(writer, 0, pageCount() - 1);
+        painted = paint(writer);
     }
     QString error = QStringLiteral("die Seiten konnten nicht gezeichnet werden");
     if (!painted || !WriteWholeFile(fileName, buffer.data(), error))

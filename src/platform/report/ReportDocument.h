@@ -48,10 +48,10 @@ public:
 
     // Draws one page on a painter whose device counts in its own dots per inch.
     void paintPage(int index, QPainter& painter) const;
-    // Draws the pages from..to (0-based, inclusive), copies times, onto a paged device
-    // that is not yet painted on; its page size is set from the document. False when
-    // the device cannot be painted on.
-    bool paint(QPagedPaintDevice& device, int from, int to, int copies = 1) const;
+    // Draws the given pages (0-based; all when the list is empty), copies times, onto a
+    // paged device that is not yet painted on; its page size is set from the document.
+    // False when the device cannot be painted on.
+    bool paint(QPagedPaintDevice& device, const QList<int>& pageIndexes = {}, int copies = 1) const;
     // Writes the whole document as PDF, replacing the file atomically; raises
     // EReportError with a German message when the file cannot be written.
     void writePdf(const QString& fileName) const;

@@ -113,7 +113,7 @@ TEST(ReportPreview, PrintsThroughTheDialogAndKeepsThePrinterChoice)
         offered = pageCount;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(out);
-        printer.setPageRanges(QPageRanges::fromString("2-3"));
+        printer.setPageRanges(QPageRanges::fromString("1,3"));
         printer.setCopyCount(2);
         return true;
     });
@@ -125,9 +125,9 @@ TEST(ReportPreview, PrintsThroughTheDialogAndKeepsThePrinterChoice)
     QTest::mouseClick(child<QPushButton>(preview, "pbPrint"), Qt::LeftButton);
     EXPECT_EQ(offered, 3);
     const QString text = pdfText(out);
-    EXPECT_EQ(text.count("Seite 2"), 2);  // pages 2 and 3, twice
+    EXPECT_EQ(text.count("Seite 1"), 2);  // pages 1 and 3, twice
     EXPECT_EQ(text.count("Seite 3"), 2);
-    EXPECT_FALSE(text.contains("Seite 1"));
+    EXPECT_FALSE(text.contains("Seite 2"));
     ReportJob::PrinterDefaults kept;
     ASSERT_TRUE(job.loadPrinterDefaults(kept));
     EXPECT_EQ(kept.copies, 2);

@@ -38,17 +38,16 @@ void SetPrintDialogHandler(PrintDialogHandler handler)
 bool PrintDocument(const ReportDocument& document, QPrinter& printer)
 {
     printer.setFullPage(true);  // the layout's margins are measured from the paper's edge
-    int from = 0, to = document.pageCount() - 1;
+    QList<int> pages;
     const QPageRanges ranges = printer.pageRanges();
-    if (!ranges.isEmpty()) {
-        from = std::max(from, ranges.firstPage() - 1);
-        to = std::min(to, ranges.lastPage() - 1);
-    }
-    if (from > to)
+    for (int i = 0; i < document.pageCount(); ++i)
+        if (ranges.isEmpty() || ranges.contains(i + 1))
+            pages.append(i);
+    if (pages.isEmpty())
         return false;
     // Printers that cannot make copies themselves (PDF output among them) get them drawn.
     const int copies = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
-    return document.paint(printer, from, to, copies);
+    return document.paint(printer, pages, copies);
 }
 
 bool PrintJobDocument(QWidget* parent, const ReportJob& job, const ReportDocument& document, const ReportPrintRequest& request)
