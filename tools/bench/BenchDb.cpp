@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -36,7 +37,22 @@ namespace {
 
 using namespace bench;
 
+// "8 processors, load average 3.1 over the last minute": other work on the machine shows in the figures.
+QString MachineLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray("unknown");
+    return QStringLiteral("%1 processors, load average %2 over the last minute").arg(QThread::idealThreadCount()).arg(QString::fromLatin1(load));
+}
+
 QString Count(qint64 n) { return QLocale(QLocale::English).toString(n); }
+
+// Changes the order only when it differs, as a program sets it once.
+void UseIndex(TTable* table, const QString& index)
+{
+    if (table->IndexName() != index)
+        table->SetIndexName(index);
+}
 
 void Say(const QString& line)
 {
@@ -263,7 +279,7 @@ void Bench::FindKeyFigures()
     const Target findTarget{50e3, QStringLiteral("< 50 µs")};
     const QString find = QStringLiteral("FindKey on the primary key of LstStd (%1 rows), random keys").arg(rows);
     const Probe findKey{[&](int) {
-                            t->SetIndexName(QString());
+                            UseIndex(t, QString());
                             key = 1 + static_cast<int>(m_rnd() % static_cast<uint32_t>(n));
                         },
                         [&](int) { found = t->FindKey({key}); },
@@ -274,7 +290,7 @@ void Bench::FindKeyFigures()
     const Target posTarget{1e6, QStringLiteral("< 1 ms")};
     const QString readRecNo = QStringLiteral("RecNo of a row in the middle of LstStd (%1 rows, primary order), read after FindKey").arg(rows);
     const Probe recNoRead{[&](int) {
-                              t->SetIndexName(QString());
+                              UseIndex(t, QString());
                               key = middle();
                               if (!t->FindKey({key}))
                                   throw std::runtime_error("FindKey missed a service");
@@ -288,7 +304,7 @@ void Bench::FindKeyFigures()
         const QString setRecNo = QStringLiteral("Setting RecNo in the middle of LstStd (%1 rows, %2)")
                                      .arg(rows, index.isEmpty() ? QStringLiteral("primary order") : QStringLiteral("index \"%1\"").arg(index));
         const Probe position{[&](int) {
-                                 t->SetIndexName(index);
+                                 UseIndex(t, index);
                                  key = middle();
                              },
                              [&](int) { t->SetRecNo(key); },
@@ -296,7 +312,7 @@ void Bench::FindKeyFigures()
         Measure(setRecNo, posTarget, false, Reps(200), position);
         Measure(setRecNo, posTarget, true, Reps(10), position);
     }
-    t->SetIndexName(QString());
+    UseIndex(t, QString());
 }
 
 void Bench::LocateFigures()
@@ -305,11 +321,14 @@ void Bench::LocateFigures()
     int customer = 0;
     bool found = false;
     QString key;
-    const QString figure = QStringLiteral("Locate on \"Name\" of KUNDE (%1 rows, index \"Namen\"), case-insensitive, key in lower case")
+    const QString figure = QStringLiteral("Locate on \"Name\" of KUNDE (%1 rows, index \"Namen\"), case-insensitive, key in capitals (\"SCHRÖDER 1500\")")
                                .arg(Count(static_cast<qint64>(m_model.customers.size())));
     const Probe locate{[&](int) {
                            customer = 1 + static_cast<int>(m_rnd() % m_model.customers.size());
-                           key = m_model.customers[customer - 1].name.toLower();
+                           // Letter by letter, so that ß stays ß ("WEIß 12"): only the case changes.
+                           key = m_model.customers[customer - 1].name;
+                           for (QChar& c : key)
+                               c = c.toUpper();
                        },
                        [&](int) { found = t->Locate(QStringLiteral("Name"), key, loCaseInsensitive); },
                        [&](int) {
@@ -333,7 +352,7 @@ void Bench::RangeFigures()
     const QString range = QStringLiteral("SetRange over one room's occupancies of one month (BELEGUNG, %1 rows, index \"Zimmer-Nr/Belegt_von\"), rows read")
                               .arg(Count(static_cast<qint64>(m_model.occupancies.size())));
     const Probe setRange{[&](int) {
-                             t->SetIndexName(QStringLiteral("Zimmer-Nr/Belegt_von"));
+                             UseIndex(t, QStringLiteral("Zimmer-Nr/Belegt_von"));
                              room = m_model.rooms[m_rnd() % m_model.rooms.size()].nummer;
                              from = EncodeDate(2015 + static_cast<int>(m_rnd() % std::max(1, years)), 1 + static_cast<int>(m_rnd() % 12), 1);
                              to = IncMonth(from, 1);
@@ -356,7 +375,7 @@ void Bench::RangeFigures()
     Measure(range, {}, false, Reps(500), setRange);
     Measure(range, {}, true, Reps(10), setRange);
     t->CancelRange();
-    t->SetIndexName(QString());
+    UseIndex(t, QString());
 
     // The planning board: every occupancy overlapping 60 days, over all rooms.
     TQuery q;
@@ -453,7 +472,7 @@ void Bench::WriteFigures()
     const Occupancy& stay = m_model.occupancies.back();
     const QString post = QStringLiteral("Post of a new booked service into LstStd (%1 rows) through TDM: numbering and reference checks")
                              .arg(Count(before));
-    const Probe insert{[&](int) { t->SetIndexName(QString()); },
+    const Probe insert{[&](int) { UseIndex(t, QString()); },
                        [&](int) {
                            t->Insert();
                            t->FieldByName(QStringLiteral("Buch-Nr."))->SetAsInteger(stay.buchNr);
@@ -514,7 +533,7 @@ void Bench::WriteFigures()
     const QString edit = QStringLiteral("Edit + Post of an occupancy (BELEGUNG, %1 rows) through TDM, with its record lock")
                              .arg(Count(static_cast<qint64>(m_model.occupancies.size())));
     const Probe editPost{[&](int i) {
-                             b->SetIndexName(QString());
+                             UseIndex(b, QString());
                              o = &m_model.occupancies[m_rnd() % m_model.occupancies.size()];
                              value = 1 + (i + 3) % 3;
                              if (!b->FindKey({o->buchNr, o->kndNr, o->zimmerNr}))
@@ -555,6 +574,7 @@ int Bench::Run()
         Wrong(QStringLiteral("opening"), QStringLiteral("code %1, %2").arg(DM->OpenError).arg(DM->OpenErrorText));
         return 1;
     }
+    Say(QStringLiteral("machine at the start: %1").arg(MachineLoad()));
     Say(QStringLiteral("figure | method | result | target"));
     for (const auto& figures : {&Bench::OpenFigures, &Bench::FindKeyFigures, &Bench::LocateFigures, &Bench::RangeFigures,
                                 &Bench::QueryFigures, &Bench::WriteFigures}) {
@@ -566,6 +586,7 @@ int Bench::Run()
             Wrong(QStringLiteral("a group of figures"), QString::fromLocal8Bit(e.what()));
         }
     }
+    Say(QStringLiteral("machine at the end: %1").arg(MachineLoad()));
     delete DM;
     DM = nullptr;
     if (!m_messages.isEmpty())
