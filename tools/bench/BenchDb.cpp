@@ -110,6 +110,7 @@ struct Probe {
     std::function<void(int)> prepare;   // not timed
     std::function<void(int)> run;       // timed
     std::function<QString(int)> check;  // not timed; empty when the result is right
+    std::function<QString()> note = {}; // added to the method, after the run
 };
 
 class Bench {
@@ -221,7 +222,7 @@ void Bench::Measure(const QString& figure, const Target& target, bool cold, int 
                                       .arg(resident * 100, 0, 'f', 1).arg(s.count).arg(FormatDuration(s.mean), FormatDuration(s.max))
                                 : QStringLiteral("warm: median of %1 reps (mean %2, max %3)")
                                       .arg(s.count).arg(FormatDuration(s.mean), FormatDuration(s.max));
-    Line(figure, method, s.median, target);
+    Line(figure, probe.note ? method + QStringLiteral("; ") + probe.note() : method, s.median, target);
 }
 
 // ------------------------------------------------------------------ figures
@@ -287,7 +288,22 @@ void Bench::FindKeyFigures()
     Measure(find, findTarget, false, Reps(2000), findKey);
     Measure(find, findTarget, true, Reps(10), findKey);
 
+    // Beyond some size a table may estimate positions (a grid's scroll position), so a
+    // position counts as right within 1 % of the rows; the largest error seen is shown.
+    // Numbers run in the order of both indexes, so a service's number is its true position.
     const Target posTarget{1e6, QStringLiteral("< 1 ms")};
+    const int tolerance = std::max(1, n / 100);
+    int worst = 0;
+    const auto offBy = [&](int position, int truePosition, const QString& what) {
+        const int off = std::abs(position - truePosition);
+        worst = std::max(worst, off);
+        return off <= tolerance ? QString() : QStringLiteral("%1 %2 for true position %3 (more than 1 % off)").arg(what).arg(position).arg(truePosition);
+    };
+    const auto positionNote = [&] {
+        const QString note = QStringLiteral("largest position error %1 rows (allowed %2)").arg(worst).arg(tolerance);
+        worst = 0;
+        return note;
+    };
     const QString readRecNo = QStringLiteral("RecNo of a row in the middle of LstStd (%1 rows, primary order), read after FindKey").arg(rows);
     const Probe recNoRead{[&](int) {
                               UseIndex(t, QString());
@@ -296,7 +312,8 @@ void Bench::FindKeyFigures()
                                   throw std::runtime_error("FindKey missed a service");
                           },
                           [&](int) { recNo = t->RecNo(); },
-                          [&](int) { return recNo == key ? QString() : QStringLiteral("RecNo %1 for service %2").arg(recNo).arg(key); }};
+                          [&](int) { return offBy(recNo, key, QStringLiteral("RecNo")); },
+                          positionNote};
     Measure(readRecNo, posTarget, false, Reps(200), recNoRead);
     Measure(readRecNo, posTarget, true, Reps(10), recNoRead);
 
@@ -308,7 +325,17 @@ void Bench::FindKeyFigures()
                                  key = middle();
                              },
                              [&](int) { t->SetRecNo(key); },
-                             [&](int) { return isService(key); }};
+                             [&](int) {
+                                 const int landed = t->FieldByName(QStringLiteral("Nummer"))->AsInteger();
+                                 if (landed < 1 || landed > n)
+                                     return QStringLiteral("landed on service %1").arg(landed);
+                                 if (const QString fault = isService(landed); !fault.isEmpty())
+                                     return fault;
+                                 if (const QString fault = offBy(landed, key, QStringLiteral("landed on position")); !fault.isEmpty())
+                                     return fault;
+                                 return offBy(t->RecNo(), key, QStringLiteral("RecNo after setting it said"));
+                             },
+                             positionNote};
         Measure(setRecNo, posTarget, false, Reps(200), position);
         Measure(setRecNo, posTarget, true, Reps(10), position);
     }
@@ -412,7 +439,7 @@ void Bench::QueryFigures()
 {
     const qint64 n = static_cast<qint64>(m_model.services.size());
     struct Result {
-        double openNs, openMiB, walkNs, walkMiB;
+        double openNs, openMB, walkNs, walkMB;
     };
     const auto probe = [&](bool cold) -> std::optional<Result> {
         if (cold)
@@ -434,7 +461,8 @@ void Bench::QueryFigures()
             Wrong(QStringLiteral("query over LstStd"), QStringLiteral("%1 rows (sum of numbers %2) instead of %3 (%4)").arg(rows).arg(sum).arg(n).arg(n * (n + 1) / 2));
             return std::nullopt;
         }
-        return Result{f[1].toDouble(), (f[3].toDouble() - f[2].toDouble()) / 1024, f[4].toDouble(), (f[5].toDouble() - f[2].toDouble()) / 1024};
+        const auto mb = [](double kib) { return kib * 1024 / 1e6; };
+        return Result{f[1].toDouble(), mb(f[3].toDouble() - f[2].toDouble()), f[4].toDouble(), mb(f[5].toDouble() - f[2].toDouble())};
     };
     const QString figure = QStringLiteral("TQuery \"select * from LstStd\" (%1 rows)").arg(Count(n));
     for (bool cold : {false, true}) {
@@ -446,9 +474,9 @@ void Bench::QueryFigures()
             if (!r)
                 return;
             open.push_back(r->openNs);
-            openMem.push_back(r->openMiB);
+            openMem.push_back(r->openMB);
             walk.push_back(r->walkNs);
-            walkMem.push_back(r->walkMiB);
+            walkMem.push_back(r->walkMB);
         }
         const QString method = QStringLiteral("%1, each in a new process%2, median of %3 runs")
                                    .arg(cold ? QStringLiteral("cold") : QStringLiteral("warm"),
@@ -456,10 +484,10 @@ void Bench::QueryFigures()
                                    .arg(open.size());
         Line(figure + QStringLiteral(": time to open"), method, Summarise(open).median, {50e6, QStringLiteral("< 50 ms")});
         Line(figure + QStringLiteral(": memory taken by the open (RSS delta)"), method, Summarise(openMem).median,
-             {50, QStringLiteral("< 50 MB")}, QStringLiteral("MiB"));
+             {50, QStringLiteral("< 50 MB")}, QStringLiteral("MB"));
         Line(figure + QStringLiteral(": time to read every row after the open"), method, Summarise(walk).median, {});
         Line(figure + QStringLiteral(": memory after reading every row (RSS delta from before the open)"), method,
-             Summarise(walkMem).median, {}, QStringLiteral("MiB"));
+             Summarise(walkMem).median, {}, QStringLiteral("MB"));
     }
 }
 
