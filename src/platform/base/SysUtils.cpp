@@ -28,16 +28,14 @@ struct Decimal {
     bool isZero() const { return digits.empty(); }
 };
 
-// precision = significant digits (1..17); 0 = the shortest text that reads back as the same double.
-Decimal toDecimal(double v, int precision)
+// The value's 18 leading significant digits, correctly rounded: what the
+// classic routines read out of the 80-bit register.
+Decimal leadingDigits(double v)
 {
     Decimal d;
     d.negative = std::signbit(v);
     char buf[64];
-    const double a = std::fabs(v);
-    const auto r = precision > 0
-        ? std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, precision - 1)
-        : std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
     const std::string s(buf, r.ptr);
     const auto e = s.find('e');
     int exp = 0;
@@ -68,8 +66,9 @@ void normalise(Decimal& d)
     }
 }
 
-// Rounds to `decimals` places after the decimal point, working on the digits.
-void roundDecimal(Decimal& d, int decimals, bool halfEven)
+// Rounds to `decimals` places after the decimal point, working on the digits,
+// an exact half away from zero.
+void roundDecimal(Decimal& d, int decimals)
 {
     if (d.isZero())
         return;
@@ -83,12 +82,7 @@ void roundDecimal(Decimal& d, int decimals, bool halfEven)
         return;
     }
     const char first = d.digits[keep];
-    bool up = first > '5';
-    if (first == '5') {
-        const bool moreFollow = keep + 1 < len; // trailing zeros are stripped, so anything after is non-zero
-        const bool prevOdd = keep > 0 && ((d.digits[keep - 1] - '0') % 2 == 1);
-        up = !halfEven || moreFollow || prevOdd;
-    }
+    const bool up = first >= '5';
     d.digits.resize(keep);
     if (up) {
         int i = keep - 1;
@@ -148,12 +142,26 @@ QString exponentText(int exp, int minDigits, bool plus)
     return s;
 }
 
+// The digits the classic routines work with: the value's 18 leading digits
+// (what the 80-bit register yields), rounded once at `precision` significant
+// digits or `decimals` places after the point, whichever comes first, an exact
+// half away from zero.
+Decimal classicDigits(double v, int precision, int decimals = 9999)
+{
+    Decimal d = leadingDigits(v);
+    if (d.isZero())
+        return d;
+    const int keep = std::min(std::clamp(precision, 1, 18), d.exponent + decimals);
+    roundDecimal(d, keep - d.exponent);
+    return d;
+}
+
 // General format: fixed unless the exponent is large or the value tiny.
 QString generalText(double v, int precision)
 {
     if (!std::isfinite(v))
         return specialText(v);
-    const Decimal d = toDecimal(v, precision);
+    const Decimal d = classicDigits(v, precision);
     if (d.isZero())
         return QStringLiteral("0");
     const QChar sep = FormatSettings().DecimalSeparator;
@@ -178,8 +186,7 @@ QString exponentFormText(double v, int precision, int expDigits)
 {
     if (!std::isfinite(v))
         return specialText(v);
-    precision = std::clamp(precision, 1, 17);
-    const Decimal d = toDecimal(v, precision);
+    const Decimal d = classicDigits(v, precision);
     std::string digits = d.digits;
     digits.resize(precision, '0');
     QString out = d.negative ? QStringLiteral("-") : QString();
@@ -189,17 +196,15 @@ QString exponentFormText(double v, int precision, int expDigits)
     return out + QLatin1Char('E') + exponentText(d.isZero() ? 0 : d.exponent - 1, expDigits, true);
 }
 
-// Fixed with `decimals` places, rounded on the 15 significant digits a double
-// carries, an exact half away from zero (as the classic display routines).
+// Fixed with `decimals` places on up to 18 significant digits.
 // Returns the text without sign and tells whether the rounded value is negative.
 QString fixedText(double v, int decimals, bool group, bool& negative)
 {
-    Decimal d = toDecimal(v, 15);
+    const Decimal d = classicDigits(v, 18, decimals);
     if (d.exponent > 18) { // beyond the fixed range: general form
         negative = false;
         return generalText(v, 15);
     }
-    roundDecimal(d, decimals, false);
     negative = d.negative;
     std::string intPart, fracPart;
     splitDecimal(d, decimals, intPart, fracPart);
@@ -495,8 +500,10 @@ bool scanDate(Scanner& sc, TDateTime& result)
         case DateOrder::MDY: m = n1; d = n2; y = n3; break;
         case DateOrder::YMD: y = n1; m = n2; d = n3; l3 = l1; break;
         }
+        // Two-digit years use the fixed window 1950..2049, not one that moves
+        // with the current year: a date typed today means the same next year.
         if (l3 <= 2)
-            y += y < 50 ? 2000 : 1900; // two-digit years: 1950..2049
+            y += y < 50 ? 2000 : 1900;
         sc.ch(fs.DateSeparator);
     } else {
         int cy, cm, cd;
@@ -531,13 +538,10 @@ bool scanTime(Scanner& sc, TDateTime& result)
         if (sc.ch(fs.TimeSeparator)) {
             if (!sc.number(second, digits))
                 return false;
-            if (sc.ch(fs.DecimalSeparator)) {
-                const int start = sc.pos;
-                if (!sc.number(msec, digits) || sc.pos - start > 3)
-                    return false;
-                for (int k = digits; k < 3; ++k)
-                    msec *= 10; // a fraction of a second
-            }
+            // The digits after the decimal separator count milliseconds, not a
+            // fraction: ",5" is 5 ms (as the classic StrToTime reads them).
+            if (sc.ch(fs.DecimalSeparator) && !sc.number(msec, digits))
+                return false;
         }
     }
     if (base < 0) {
@@ -791,7 +795,7 @@ QString Format(const QString& format, const QVariantList& args)
         case 'e':
             if (!variantFloat(arg, f))
                 invalidFormat(format);
-            text = exponentFormText(f, prec < 0 ? 15 : prec, 3);
+            text = exponentFormText(f, prec < 0 ? 15 : std::clamp(prec, 2, 18), 3);
             break;
         case 'f':
             if (!variantFloat(arg, f))
@@ -806,7 +810,7 @@ QString Format(const QString& format, const QVariantList& args)
         case 'g':
             if (!variantFloat(arg, f))
                 invalidFormat(format);
-            text = generalText(f, prec <= 0 ? 15 : std::min(prec, 17));
+            text = generalText(f, prec < 0 ? 15 : std::clamp(prec, 2, 18));
             break;
         case 'm':
             if (!variantFloat(arg, f))
@@ -916,15 +920,14 @@ QString FormatFloat(const QString& format, double value)
         p = analyse(sections[index]);
         if (p.scientific) {
             const int intDigits = std::max(1, p.intPlaceholders);
-            d = toDecimal(v, std::clamp(intDigits + p.maxDec, 1, 15));
+            d = classicDigits(v, intDigits + p.maxDec);
             exponent = d.isZero() ? 0 : d.exponent - intDigits;
             if (!d.isZero())
                 d.exponent = intDigits;
         } else {
-            d = toDecimal(v, 15);
+            d = classicDigits(v, 18, p.maxDec);
             if (d.exponent > 18)
                 return false;
-            roundDecimal(d, p.maxDec, false);
         }
         return true;
     };
@@ -1054,7 +1057,11 @@ bool TryStrToInt(const QString& text, int& value)
     }
     if (i >= len)
         return false;
-    int64_t v = 0;
+    // Decimal text must fit a 32-bit integer; hex text is a 32-bit pattern
+    // ("$FFFFFFFF" is -1) and fails only beyond eight significant digits.
+    const uint64_t limit = base == 16 ? std::numeric_limits<uint32_t>::max()
+                                      : static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) + (neg ? 1 : 0);
+    uint64_t magnitude = 0;
     for (; i < len; ++i) {
         const char16_t ch = text[i].toLower().unicode();
         int digitValue = -1;
@@ -1064,16 +1071,14 @@ bool TryStrToInt(const QString& text, int& value)
             digitValue = ch - 'a' + 10;
         if (digitValue < 0 || digitValue >= base)
             return false;
-        v = v * base + digitValue;
-        if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1)
+        magnitude = magnitude * base + digitValue;
+        if (magnitude > limit)
             return false;
     }
+    uint32_t bits = static_cast<uint32_t>(magnitude);
     if (neg)
-        v = -v;
-    if (base == 16 && !neg && v > std::numeric_limits<int32_t>::max() && v <= std::numeric_limits<uint32_t>::max())
-        v = static_cast<int32_t>(static_cast<uint32_t>(v)); // hex reads as a 32-bit pattern
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        return false;
+        bits = 0u - bits;
+    const int32_t v = static_cast<int32_t>(bits);
     value = static_cast<int>(v);
     return true;
 }
@@ -1094,8 +1099,13 @@ int StrToIntDef(const QString& text, int def)
 
 bool TryStrToFloat(const QString& text, double& value)
 {
+    return TryStrToFloat(text, value, FormatSettings());
+}
+
+bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& settings)
+{
     const QString t = Trim(text);
-    const QChar dec = FormatSettings().DecimalSeparator;
+    const QChar dec = settings.DecimalSeparator;
     std::string s;
     int i = 0;
     const int len = t.size();
@@ -1111,7 +1121,7 @@ bool TryStrToFloat(const QString& text, double& value)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             s += static_cast<char>(c.unicode());
             ++mantissaDigits;
-        } else if ((c == dec || c == QLatin1Char('.')) && !point) {
+        } else if (c == dec && !point) {
             point = true;
             s += '.';
         } else {
@@ -1164,22 +1174,51 @@ int64_t Round(double value)
     return static_cast<int64_t>(r);
 }
 
-// Rounds on the shortest decimal text that reads back as the same double, so a
-// value typed or computed as 1.005 counts as exactly 1.005: an amount's exact
-// decimal half goes to the even neighbour (1.005 -> 1.00, 1.015 -> 1.02,
-// 2.675 -> 2.68), and the binary representation error never decides.
+namespace {
+
+// The classic integer power: square and multiply in 80-bit precision, a
+// negative exponent as the reciprocal of the positive power.
+long double IntPower10(int exponent)
+{
+    long double result = 1.0L, x = 10.0L;
+    for (unsigned n = static_cast<unsigned>(std::abs(exponent)); n != 0; n >>= 1) {
+        if (n & 1U)
+            result *= x;
+        if (n > 1)
+            x *= x;
+    }
+    return exponent < 0 ? 1.0L / result : result;
+}
+
+} // namespace
+
+// The classic RoundTo: Round(value / factor) * factor with the factor 10^digits
+// held as a double, quotient and product in 80-bit precision as the x87 computes
+// them. The binary value decides, and the factor 0.01 lies a little above a
+// hundredth, so RoundTo(0.375, -2) is 0.37; amounts are rounded by RoundToCent.
 double RoundTo(double value, int digits)
 {
-    if (!std::isfinite(value))
+    static_assert(std::numeric_limits<long double>::digits == 64, "RoundTo needs the 80-bit extended type");
+    const double factor = static_cast<double>(IntPower10(digits));
+    const long double quotient = std::nearbyintl(static_cast<long double>(value) / factor);
+    // Beyond the 64-bit range (or not finite) there is nothing left to round.
+    if (!(quotient >= -9223372036854775808.0L && quotient < 9223372036854775808.0L))
         return value;
-    Decimal d = toDecimal(value, 0);
-    roundDecimal(d, -digits, true);
-    if (d.isZero())
-        return 0.0;
-    const std::string text = (d.negative ? "-0." : "0.") + d.digits + "e" + std::to_string(d.exponent);
-    double r = 0;
-    std::from_chars(text.data(), text.data() + text.size(), r);
-    return r;
+    return static_cast<double>(quotient * factor);
+}
+
+double RoundToDecimals(double value, int decimals)
+{
+    double scale = 1.0;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10.0;
+    // nearbyint in the default rounding mode takes an exact half to the even neighbour.
+    return std::nearbyint(value * scale) / scale;
+}
+
+double RoundToCent(double value)
+{
+    return RoundToDecimals(value, 2);
 }
 
 int64_t Trunc(double value)
@@ -1226,41 +1265,137 @@ QString AnsiLowerCase(const QString& s)
     return s.toLower();
 }
 
+int GermanFoldPrimary(char32_t c, char32_t out[2])
+{
+    if (c < 0x80) {
+        out[0] = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return 1;
+    }
+    if (c >= 0xC0 && c <= 0xFF) {
+        static const char* const map =
+            // C0..DF: ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞß
+            "aaaaaa\1ceeeeiiiidnooooo\2ouuuuyts"
+            // E0..FF: àáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ
+            "aaaaaa\1ceeeeiiiidnooooo\2ouuuuyty";
+        const char m = map[c - 0xC0];
+        if (c == 0xDF) { out[0] = 's'; out[1] = 's'; return 2; }
+        if (m == '\1') { out[0] = 'a'; out[1] = 'e'; return 2; }
+        if (m == '\2') { out[0] = c; return 1; } // × ÷
+        out[0] = static_cast<unsigned char>(m);
+        return 1;
+    }
+    // Letters with a stroke and the ligature have no decomposition of their own.
+    switch (c) {
+    case 0x0110: case 0x0111: out[0] = 'd'; return 1;                // Đ đ
+    case 0x0141: case 0x0142: out[0] = 'l'; return 1;                // Ł ł
+    case 0x0152: case 0x0153: out[0] = 'o'; out[1] = 'e'; return 2;  // Œ œ
+    default: break;
+    }
+    if (c <= 0xFFFF) {
+        const QString dec = QChar(static_cast<char16_t>(c)).decomposition();
+        const char32_t base = dec.isEmpty() ? c : dec.at(0).unicode();
+        out[0] = QChar::toLower(base);
+        return 1;
+    }
+    out[0] = c;
+    return 1;
+}
+
+char32_t GermanFoldSecondary(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return QChar::toLower(c);
+}
+
 namespace {
 
-// Letters without their accents (ä as a, ß as ss), case folded.
-QString primaryKey(const QString& s)
-{
-    const QString t = s.toLower().normalized(QString::NormalizationForm_D);
-    QString r;
-    r.reserve(t.size());
-    for (QChar c : t) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        if (c == QChar(0x00DF))
-            r += QLatin1String("ss");
-        else
-            r += c;
+struct Utf8Text {
+    const unsigned char* s;
+    int n;
+    int pos = 0;
+
+    bool atEnd() const { return pos >= n; }
+    char32_t next()
+    {
+        const unsigned char c = s[pos];
+        if (c < 0x80) {
+            ++pos;
+            return c;
+        }
+        const int len = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : 2;
+        char32_t cp = (len == 4) ? (c & 0x07) : (len == 3) ? (c & 0x0F) : (c & 0x1F);
+        for (int i = 1; i < len && pos + i < n; ++i)
+            cp = (cp << 6) | (s[pos + i] & 0x3F);
+        pos += len;
+        return cp;
     }
-    return r;
+};
+
+struct Utf16Text {
+    const QChar* s;
+    int n;
+    int pos = 0;
+
+    bool atEnd() const { return pos >= n; }
+    char32_t next()
+    {
+        const QChar c = s[pos++];
+        if (c.isHighSurrogate() && pos < n && s[pos].isLowSurrogate())
+            return QChar::surrogateToUcs4(c, s[pos++]);
+        return c.unicode();
+    }
+};
+
+// Primary forms first; only when they are equal do accents decide.
+template <typename Text>
+int compareGerman(Text a, Text b)
+{
+    Text pa = a, pb = b;
+    char32_t qa[2], qb[2];
+    int ia = 0, la = 0, ib = 0, lb = 0;
+    for (;;) {
+        if (ia == la) {
+            la = pa.atEnd() ? 0 : GermanFoldPrimary(pa.next(), qa);
+            ia = 0;
+        }
+        if (ib == lb) {
+            lb = pb.atEnd() ? 0 : GermanFoldPrimary(pb.next(), qb);
+            ib = 0;
+        }
+        if (la == 0 || lb == 0) {
+            if (la == 0 && lb == 0)
+                break;
+            return la == 0 ? -1 : 1;
+        }
+        if (qa[ia] != qb[ib])
+            return qa[ia] < qb[ib] ? -1 : 1;
+        ++ia;
+        ++ib;
+    }
+    while (!a.atEnd() && !b.atEnd()) {
+        const char32_t ca = GermanFoldSecondary(a.next());
+        const char32_t cb = GermanFoldSecondary(b.next());
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (!a.atEnd())
+        return 1;
+    if (!b.atEnd())
+        return -1;
+    return 0;
 }
 
 } // namespace
 
+int CompareTextGermanUtf8(const unsigned char* a, int na, const unsigned char* b, int nb)
+{
+    return compareGerman(Utf8Text{a, na}, Utf8Text{b, nb});
+}
+
 int AnsiCompareText(const QString& a, const QString& b)
 {
-    const auto ascii = [](const QString& s) {
-        return std::all_of(s.begin(), s.end(), [](QChar ch) { return ch.unicode() < 0x80; });
-    };
-    int c;
-    if (ascii(a) && ascii(b)) { // the common case needs no decomposition
-        c = a.compare(b, Qt::CaseInsensitive);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    c = primaryKey(a).compare(primaryKey(b));
-    if (c == 0) // equal but for accents: the plain letter first, so a and ä sort side by side
-        c = a.toLower().normalized(QString::NormalizationForm_D).compare(b.toLower().normalized(QString::NormalizationForm_D));
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return compareGerman(Utf16Text{a.constData(), static_cast<int>(a.size())}, Utf16Text{b.constData(), static_cast<int>(b.size())});
 }
 
 bool SameText(const QString& a, const QString& b)

@@ -46,6 +46,7 @@ QString DateTimeToStr(TDateTime dt);  // date, and time when it is not midnight
 // mapped into the window 1950..2049). Raises EConvertError when it is no date.
 TDateTime StrToDate(const QString& text);
 bool TryStrToDate(const QString& text, TDateTime& result);
+// Hours, minutes, seconds and milliseconds: "14:30:15,5" is 5 ms past the second.
 TDateTime StrToTime(const QString& text);
 bool TryStrToTime(const QString& text, TDateTime& result);
 TDateTime StrToDateTime(const QString& text);
@@ -54,6 +55,9 @@ bool TryStrToDateTime(const QString& text, TDateTime& result);
 // printf-like formatting with the classic specifiers:
 // %[index:][-][width][.prec]type, type one of d u e f g n m p s x, "%%" a percent sign.
 // "n" groups thousands, "m" formats money with CurrencyString; decimal comma throughout.
+// Numbers are taken at 18 significant digits and rounded once, an exact half away from
+// zero: %.2f of 2.675 (held as 2.67499999...) is "2,67". %e and %g default to 15
+// digits and take at least 2.
 // Raises EConvertError when an argument does not fit its specifier or is missing.
 QString Format(const QString& format, const QVariantList& args);
 inline QString Format(const QString& format, std::initializer_list<QVariant> args)
@@ -61,25 +65,36 @@ inline QString Format(const QString& format, std::initializer_list<QVariant> arg
     return Format(format, QVariantList(args));
 }
 
-// Number formatting with sections "pos;neg;zero" and the characters 0 # . , E+ 'text' "text".
+// Number formatting with sections "pos;neg;zero" and the characters 0 # . , E+ 'text' "text",
+// rounded as Format rounds (18 digits, an exact half away from zero).
 QString FormatFloat(const QString& format, double value);
 QString FormatCurr(const QString& format, double value);
-QString FloatToStr(double value);               // shortest form, up to 15 significant digits, decimal comma
+QString FloatToStr(double value);               // general form, 15 significant digits, decimal comma
 QString CurrToStr(double value);
 QString FloatToStrF2(double value);             // fixed, two decimals ("1234,50")
 QString IntToStr(int64_t value);
+// Decimal or hex ("$FF", "0xFF"; hex is a 32-bit pattern, "$FFFFFFFF" = -1).
 int StrToInt(const QString& text);              // EConvertError: "'%s' ist kein gültiger Integerwert"
 int StrToIntDef(const QString& text, int def);
 bool TryStrToInt(const QString& text, int& value);
-double StrToFloat(const QString& text);         // decimal comma (a point is accepted too); EConvertError
+// Text as the classic TextToFloat reads it: blanks around, sign, digits with at most one
+// DecimalSeparator, exponent; no thousand separators. With the German settings "1.000"
+// and "1.5" are no numbers. EConvertError: "'%s' ist kein gültiger Gleitkommawert".
+double StrToFloat(const QString& text);
 bool TryStrToFloat(const QString& text, double& value);
+bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& settings);
 double StrToFloatDef(const QString& text, double def);
 
 // Rounding of the classic Round: to the nearest integer, an exact half to the even neighbour.
 // Raises EIntOverflow when the result does not fit 64 bits.
 int64_t Round(double value);
-// Rounds to 10^digits (digits = -2: to the cent), an exact half (as decimal text) to the even neighbour.
+// The classic RoundTo: to a multiple of 10^digits, computed on the binary value
+// (see the definition); it is not the rounding of amounts.
 double RoundTo(double value, int digits);
+// Amounts: value x 10^decimals to the nearest integer in double arithmetic, an
+// exact half to the even neighbour, divided back. decimals >= 0.
+double RoundToDecimals(double value, int decimals);
+double RoundToCent(double value); // RoundToDecimals(value, 2)
 int64_t Trunc(double value);
 double Frac(double value);
 
@@ -89,7 +104,15 @@ QString TrimLeft(const QString& s);
 QString TrimRight(const QString& s);
 QString AnsiUpperCase(const QString& s);
 QString AnsiLowerCase(const QString& s);
-int AnsiCompareText(const QString& a, const QString& b); // German, case-insensitive
+// The one German sort rule of AnsiCompareText, the dataset's collation and Locate.
+// Primary: letters without case and accents, ß as ss, Æ as ae, Œ as oe, Ø as o, Þ as t,
+// Ð and Đ as d, Ł as l; other letters by their decomposition's base letter. Only when
+// the primary forms are equal do the lower-case code points decide (a before ä).
+// GermanFoldPrimary writes the primary letter(s) of one code point to out, returns 1 or 2.
+int GermanFoldPrimary(char32_t c, char32_t out[2]);
+char32_t GermanFoldSecondary(char32_t c);
+int CompareTextGermanUtf8(const unsigned char* a, int na, const unsigned char* b, int nb); // <0, 0, >0
+int AnsiCompareText(const QString& a, const QString& b); // -1, 0 or 1
 bool SameText(const QString& a, const QString& b);
 QString QuotedStr(const QString& s);   // 'O''Neil'
 QString AnsiDequotedStr(const QString& s, QChar quote);

@@ -222,7 +222,11 @@ int CompareValues(const QVariant& a, const QVariant& b, bool& comparable)
         if (!isStr) { bool ok; out = v.toDouble(&ok); return ok; }
         TDateTime d;
         if (TryStrToDateTime(v.toString(), d)) { out = d; return true; }
-        return TryStrToFloat(v.toString(), out);
+        if (TryStrToFloat(v.toString(), out)) return true;
+        // Numbers in filter texts are written with a decimal point as well.
+        TFormatSettings point = FormatSettings();
+        point.DecimalSeparator = QLatin1Char('.');
+        return TryStrToFloat(v.toString(), out, point);
     };
     double x, y;
     if (!number(a, aStr, x) || !number(b, bStr, y)) {

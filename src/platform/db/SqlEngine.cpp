@@ -1,4 +1,5 @@
 #include "SqlEngine.h"
+#include "SysUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,88 +29,10 @@ const char* const kMetaTable = "hotel$tables";
 
 // ---------------------------------------------------------------- German collation
 
-// Reads one code point of UTF-8 text; advances pos.
-inline char32_t NextCodePoint(const unsigned char* s, int n, int& pos)
-{
-    const unsigned char c = s[pos];
-    if (c < 0x80) { ++pos; return c; }
-    int len = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : 2;
-    char32_t cp = (len == 4) ? (c & 0x07) : (len == 3) ? (c & 0x0F) : (c & 0x1F);
-    for (int i = 1; i < len && pos + i < n; ++i)
-        cp = (cp << 6) | (s[pos + i] & 0x3F);
-    pos += len;
-    return cp;
-}
-
-// Folds a code point to its primary letter(s): case and umlauts ignored, ß as ss.
-// Returns the number of letters written to out (1 or 2).
-inline int FoldPrimary(char32_t c, char32_t out[2])
-{
-    if (c < 0x80) {
-        out[0] = (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        return 1;
-    }
-    if (c >= 0xC0 && c <= 0xFF) {
-        static const char* const map =
-            // C0..DF: ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞß
-            "aaaaaa\1ceeeeiiiidnooooo\2ouuuuyts"
-            // E0..FF: àáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ
-            "aaaaaa\1ceeeeiiiidnooooo\2ouuuuyty";
-        const char m = map[c - 0xC0];
-        if (c == 0xDF) { out[0] = 's'; out[1] = 's'; return 2; }
-        if (m == '\1') { out[0] = 'a'; out[1] = 'e'; return 2; }
-        if (m == '\2') { out[0] = c; return 1; } // × ÷
-        out[0] = static_cast<unsigned char>(m);
-        return 1;
-    }
-    const QChar qc = (c <= 0xFFFF) ? QChar(static_cast<char16_t>(c)) : QChar();
-    if (!qc.isNull()) {
-        QString dec = qc.decomposition();
-        char32_t base = dec.isEmpty() ? c : dec.at(0).unicode();
-        out[0] = QChar::toLower(base);
-        return 1;
-    }
-    out[0] = c;
-    return 1;
-}
-
-inline char32_t FoldSecondary(char32_t c)
-{
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return QChar::toLower(c);
-}
-
-int CompareUtf8German(const unsigned char* a, int na, const unsigned char* b, int nb)
-{
-    // Primary: letters without case and accents.
-    int pa = 0, pb = 0;
-    char32_t qa[2], qb[2];
-    int ia = 0, la = 0, ib = 0, lb = 0;
-    for (;;) {
-        if (ia == la) { if (pa >= na) { la = 0; } else { la = FoldPrimary(NextCodePoint(a, na, pa), qa); } ia = 0; }
-        if (ib == lb) { if (pb >= nb) { lb = 0; } else { lb = FoldPrimary(NextCodePoint(b, nb, pb), qb); } ib = 0; }
-        if (la == 0 || lb == 0) {
-            if (la == 0 && lb == 0) break;
-            return la == 0 ? -1 : 1;
-        }
-        if (qa[ia] != qb[ib]) return qa[ia] < qb[ib] ? -1 : 1;
-        ++ia; ++ib;
-    }
-    // Secondary: accents count (a before ä), case does not.
-    pa = pb = 0;
-    while (pa < na && pb < nb) {
-        const char32_t ca = FoldSecondary(NextCodePoint(a, na, pa));
-        const char32_t cb = FoldSecondary(NextCodePoint(b, nb, pb));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (pa < na) return 1;
-    if (pb < nb) return -1;
-    return 0;
-}
-
+// The same rule as AnsiCompareText, so that index order and sorted lists agree.
 int SqliteGermanCollation(void*, int na, const void* a, int nb, const void* b)
 {
-    return CompareUtf8German(static_cast<const unsigned char*>(a), na, static_cast<const unsigned char*>(b), nb);
+    return CompareTextGermanUtf8(static_cast<const unsigned char*>(a), na, static_cast<const unsigned char*>(b), nb);
 }
 
 // ---------------------------------------------------------------- layout as JSON
@@ -216,9 +139,7 @@ int g_sessionCounter = 0;
 
 int GermanCompare(const QString& a, const QString& b)
 {
-    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
-    return CompareUtf8German(reinterpret_cast<const unsigned char*>(ua.constData()), ua.size(),
-                             reinterpret_cast<const unsigned char*>(ub.constData()), ub.size());
+    return AnsiCompareText(a, b);
 }
 
 // ---------------------------------------------------------------- statements

@@ -159,7 +159,12 @@ TEST_F(DateTexts, StrToTimeAndStrToDateTime)
         TDateTime expected;
     } times[] = {
         {"14:30", true, EncodeTime(14, 30, 0, 0)},      {"14:30:15", true, EncodeTime(14, 30, 15, 0)},
-        {"8", true, EncodeTime(8, 0, 0, 0)},            {"14:30:15,5", true, EncodeTime(14, 30, 15, 500)},
+        {"8", true, EncodeTime(8, 0, 0, 0)},
+        // the digits after the comma are milliseconds, not a fraction of the second
+        {"14:30:15,5", true, EncodeTime(14, 30, 15, 5)},    {"14:30:15,05", true, EncodeTime(14, 30, 15, 5)},
+        {"14:30:15,500", true, EncodeTime(14, 30, 15, 500)}, {"14:30:15,0005", true, EncodeTime(14, 30, 15, 5)},
+        {"14:30:15,999", true, EncodeTime(14, 30, 15, 999)}, {"14:30:15,1000", false, 0},
+        {"14:30:15,", false, 0},
         {"2:30 PM", true, EncodeTime(14, 30, 0, 0)},    {"12:10 vorm.", true, EncodeTime(0, 10, 0, 0)},
         {"2:30 nachm.", true, EncodeTime(14, 30, 0, 0)}, {"25:00", false, 0},
         {"14:", false, 0},                              {"14:30x", false, 0},

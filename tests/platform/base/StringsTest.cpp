@@ -50,6 +50,61 @@ TEST(Strings, AnsiCompareTextIsGermanAndCaseInsensitive)
     EXPECT_EQ(names, QStringList({"ähnlich", "Ahorn", "Apfel", "Ärger", "Arm", "Bach", "Zorn"}));
 }
 
+int compareUtf8(const QString& a, const QString& b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return CompareTextGermanUtf8(reinterpret_cast<const unsigned char*>(ua.constData()), static_cast<int>(ua.size()),
+                                 reinterpret_cast<const unsigned char*>(ub.constData()), static_cast<int>(ub.size()));
+}
+
+// The dataset's collation (on UTF-8) and AnsiCompareText follow one rule, so a
+// sorted list and the index order agree, also for letters without a decomposition.
+TEST(Strings, CollationAndAnsiCompareTextAgreeOnEveryLetter)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        int expected;
+        const char* why;
+    } cases[] = {
+        {"Æble", "Aeble", 1, "Æ is ae; the plain letters first"},
+        {"Æble", "Afrika", -1, "Æ is ae, before af"},
+        {"Ærø", "Zebra", -1, "Æ no longer sorts after Z"},
+        {"Øresund", "Oslo", -1, "Ø is o"},
+        {"Øresund", "Zürich", -1, "Ø no longer sorts after Z"},
+        {"Þór", "Tor", 1, "Þ is t; the plain letter first"},
+        {"Þór", "Tosa", -1, "Þ is t"},
+        {"Łódź", "Lodz", 1, "Ł is l; the plain letters first"},
+        {"Łódź", "Lübeck", -1, "Ł is l"},
+        {"Łódź", "Zagreb", -1, "Ł no longer sorts after Z"},
+        {"Đakovo", "Dakar", 1, "Đ is d"},
+        {"đakovo", "Zagreb", -1, "đ no longer sorts after Z"},
+        {"Œuvre", "Oeuvre", 1, "Œ is oe; the plain letters first"},
+        {"œuvre", "Ofen", -1, "Œ is oe, before of"},
+        {"Straße", "Strasse", 1, "ß is ss; the plain letters first"},
+        {"Šimon", "Simon", 1, "a decomposed accent counts only on a tie"},
+        {"Müller", "MÜLLER", 0, "case never counts"},
+        {"ÆBLE", "æble", 0, "case never counts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+        EXPECT_EQ(AnsiCompareText(a, b), c.expected);
+        EXPECT_EQ(AnsiCompareText(b, a), -c.expected);
+        EXPECT_EQ(sign(compareUtf8(a, b)), c.expected);
+        EXPECT_EQ(sign(compareUtf8(b, a)), -c.expected);
+    }
+
+    const QStringList expected = {"Aeble", "Æble", "Dakar", "Đakovo", "Łódź", "Lübeck", "Øresund", "Oslo", "Þór", "Tosa", "Zagreb"};
+    QStringList names = expected;
+    std::reverse(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return AnsiCompareText(a, b) < 0; });
+    EXPECT_EQ(names, expected);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return compareUtf8(b, a) < 0; });
+    std::reverse(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+}
+
 TEST(Strings, SameTextAndCase)
 {
     EXPECT_TRUE(SameText(QStringLiteral("abc"), QStringLiteral("ABC")));
