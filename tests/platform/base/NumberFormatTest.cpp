@@ -348,10 +348,16 @@ struct MoneyCase {
     const char* why;
 };
 
-QString formatMoney(const MoneyCase& c)
+template <size_t N>
+void expectFormatted(const MoneyCase (&cases)[N])
 {
-    const QString format = QString::fromUtf8(c.format);
-    return format.startsWith(QLatin1Char('%')) ? Format(format, {c.value}) : FormatFloat(format, c.value);
+    for (const MoneyCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        SCOPED_TRACE(c.format);
+        const QString format = QString::fromUtf8(c.format);
+        const QString text = format.startsWith(QLatin1Char('%')) ? Format(format, {c.value}) : FormatFloat(format, c.value);
+        EXPECT_EQ(text, QString::fromUtf8(c.expected));
+    }
 }
 
 TEST_F(Numbers, MoneyFormatsRoundTheEighteenDigitValueHalfUp)
@@ -380,11 +386,7 @@ TEST_F(Numbers, MoneyFormatsRoundTheEighteenDigitValueHalfUp)
         {"%m", -0.125, "-0,13 €", "an exact negative half"},
         {"%m", 123456789012345.67, "123.456.789.012.345,67 €", "18 digits keep the cents"},
     };
-    for (const MoneyCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        SCOPED_TRACE(c.format);
-        EXPECT_EQ(formatMoney(c), QString::fromUtf8(c.expected));
-    }
+    expectFormatted(cases);
 }
 
 // Every half-cent amount from 0,005 to 199,995 as a double lies a little above
@@ -424,11 +426,7 @@ TEST_F(Numbers, ScientificAndGeneralTiesRoundTheDigitHalfUp)
         {"%e", 2.675, "2,67500000000000E+000", "15 digits without a precision"},
         {"%.18e", 0.1, "1,00000000000000006E-001", "18 digits at most: 0.1 is held as 0.1000000000000000055"},
     };
-    for (const MoneyCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        SCOPED_TRACE(c.format);
-        EXPECT_EQ(formatMoney(c), QString::fromUtf8(c.expected));
-    }
+    expectFormatted(cases);
     // FloatToStr keeps its 15 digits
     EXPECT_EQ(FloatToStr(2.675), QStringLiteral("2,675"));
     EXPECT_EQ(FloatToStr(0.1 + 0.2), QStringLiteral("0,3"));
