@@ -273,34 +273,36 @@ bool TNummernKreise::ReturnNumber(TTable* table, const QString& fieldName, const
         return false;
 
     // Under the lock: the highest number still present ...
-    int last = 0;
     try {
-        TTable second;
-        if (TDatabase* db = table->Database())
-            second.SetDatabase(db);
-        else
-            second.SetDatabaseName(table->DatabaseName());
-        second.SetTableName(table->TableName());
-        second.SetIndexName(indexName);
-        second.Open();
-        second.Last();
-        if (!second.IsEmpty())
-            last = second.FieldByName(fieldName)->AsInteger();
-        second.Close();
+        int last = 0;
+        {
+            TTable second;
+            if (TDatabase* db = table->Database())
+                second.SetDatabase(db);
+            else
+                second.SetDatabaseName(table->DatabaseName());
+            second.SetTableName(table->TableName());
+            second.SetIndexName(indexName);
+            second.Open();
+            second.Last();
+            if (!second.IsEmpty())
+                last = second.FieldByName(fieldName)->AsInteger();
+            second.Close();
+        }
+
+        // ... and the range steps back only while our number is still its last one:
+        // a number another workstation drew meanwhile (posted or not) stays taken.
+        const auto drawn = m_drawn.constFind(key);
+        const int akt = m_table->FieldByName(kAktValue)->AsInteger();
+        if (drawn != m_drawn.constEnd() && drawn.value() == akt) {
+            const int back = akt > INT_MIN ? std::max(akt - 1, last) : akt;
+            if (back != akt)
+                m_table->FieldByName(kAktValue)->SetAsInteger(back);
+        }
     } catch (const std::exception& e) {
-        releaseRow();
+        releaseRow(); // never left locked
         showException(e);
         return false;
-    }
-
-    // ... and the range steps back only while our number is still its last one:
-    // a number another workstation drew meanwhile (posted or not) stays taken.
-    const auto drawn = m_drawn.constFind(key);
-    const int akt = m_table->FieldByName(kAktValue)->AsInteger();
-    if (drawn != m_drawn.constEnd() && drawn.value() == akt) {
-        const int back = akt > INT_MIN ? std::max(akt - 1, last) : akt;
-        if (back != akt)
-            m_table->FieldByName(kAktValue)->SetAsInteger(back);
     }
     m_drawn.remove(key);
     postRow(nullptr);

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QPointer>
 
 using testing_support::ScriptedMessages;
@@ -173,6 +175,49 @@ TEST_F(DatenbankTest, DataModuleThatCannotBeCreatedEndsTheOpeningWithCode4)
     EXPECT_TRUE(first.isNull());
     EXPECT_FALSE(dm->tbAnrede->Active());
     EXPECT_TRUE(messages.Shown().isEmpty());
+}
+
+// The setup takes an administrator password of 4 to 20 characters, in the routine
+// and in the setup tool; a refused one leaves nothing behind.
+TEST_F(DatenbankTest, InitialAdministratorPasswordHasFourToTwentyCharacters)
+{
+    const struct {
+        QString password;
+        bool accepted;
+    } cases[] = {
+        {"ab1", false}, {"ab12", true}, {QString(20, 'x'), true}, {QString(21, 'x'), false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password.size());
+        const QString dir = testing_support::NewTempDir("pw") + "/Daten/";
+        QString error;
+        EXPECT_EQ(hotel_catalogue::CreateDataDirectory(dir, c.password, TDM::CurrentDBVersion, &error), c.accepted)
+            << error.toStdString();
+        if (!c.accepted) {
+            EXPECT_TRUE(error.contains("mindestens 4 und darf höchstens 20 Zeichen")) << error.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dir));
+            continue;
+        }
+        CfgStatus->DatabaseDir = dir;
+        TDM* dm = newDM();
+        ASSERT_TRUE(dm->OpenDatabase()) << dm->OpenErrorText.toStdString();
+        const TUser* admin = dm->UserVerwaltung->Users.FindUser("ADMIN");
+        ASSERT_NE(admin, nullptr);
+        EXPECT_TRUE(admin->CheckPassword(c.password.toUpper())); // as the login edit types it
+    }
+
+    for (const auto& c : {std::pair<const char*, int>{"ab1", 1}, {"ab12", 0}}) {
+        SCOPED_TRACE(c.first);
+        const QString dir = testing_support::NewTempDir("pw-tool") + "/Daten";
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("HOTEL_ADMIN_PASSWORD");
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(HOTEL_MKDATADIR), {dir, "--admin-password", c.first});
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        EXPECT_EQ(tool.exitCode(), c.second) << tool.readAllStandardError().toStdString();
+        EXPECT_EQ(QFileInfo::exists(dir + "/usr.usv"), c.second == 0);
+    }
 }
 
 TEST_F(DatenbankTest, SuccessfulOpeningAndSecondCall)

@@ -15,7 +15,6 @@ public:
         DmFixture::SetUp();
         HotelSettings = THotelSettings();
         FormatSettings().CurrencyString = QStringLiteral("€");
-        TDM::LoadHotelSettings = [](TDM* dm) { LoadHotelSettings(dm, false); };
     }
     void TearDown() override
     {

@@ -1,6 +1,7 @@
 #include "FirmaFixture.h"
 
 #include "Exceptions.h"
+#include "NumKreisFixture.h"
 
 namespace {
 
@@ -33,6 +34,17 @@ void SeedNettoRows(TDatabase& db)
                    {{"n", b.nummer}, {"d", "2012-05-10T08:00:00.000"}, {"a", b.abgerechnet}});
     }
 }
+
+using NettoFlags = QMap<QString, QList<bool>>;
+
+// The flags as SeedNettoRows writes them.
+const NettoFlags kSeededFlags = {
+    {"ZIMMER", {false, true, false}},
+    {"Stdleist", {false, false}},
+    {"Zusleist", {false, false}},
+    {"LstStd", {false, false, false, false}},
+    {"LstZus", {false, false, false, false}},
+};
 
 } // namespace
 
@@ -162,15 +174,76 @@ TEST_F(HotelSettingsTest, RecordIsCopiedAndItsCurrencyFormatsMoney)
 
 TEST_F(HotelSettingsTest, OpeningNeverRewritesTheNetFlags)
 {
-    // The settings held before (another data directory) said gross; this one says net.
-    TDM* dm = openDM([](TDatabase& db) {
-        SeedNettoRows(db);
-        db.ExecSQL("insert into \"FIRMA\" (\"Name1\", \"Nettopreise\") values (:n, 1)", {{"n", "Hotel Linde"}});
-    });
-    const auto before = flags(dm);
-    EXPECT_TRUE(HotelSettings.NettoPreise);
-    LoadHotelSettings(dm, false);
-    EXPECT_EQ(flags(dm), before);
+    // The settings held before (another data directory) say the opposite of this one's record.
+    struct Case {
+        const char* name;
+        bool heldBefore;
+        int recordNetto;
+    } cases[] = {{"gross before, net record", false, 1}, {"net before, gross record", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HotelSettings = THotelSettings();
+        HotelSettings.NettoPreise = c.heldBefore;
+        TDM* dm = openDM([&](TDatabase& db) {
+            SeedNettoRows(db);
+            db.ExecSQL("insert into \"FIRMA\" (\"Name1\", \"Nettopreise\") values (:n, :netto)",
+                       {{"n", "Hotel Linde"}, {"netto", c.recordNetto}});
+        });
+        EXPECT_EQ(HotelSettings.NettoPreise, c.recordNetto != 0);
+        EXPECT_EQ(flags(dm), kSeededFlags);
+        dm->CloseDatabase();
+        ASSERT_TRUE(dm->OpenDatabase());
+        EXPECT_EQ(flags(dm), kSeededFlags);
+    }
+}
+
+// Another workstation holds one row of one of the five tables: the rewrite stops there,
+// and nothing of it stays, whichever table it is, the last one too.
+TEST_F(HotelSettingsTest, RowHeldByAnotherWorkstationLeavesEveryFlagAsItWas)
+{
+    const struct {
+        const char* table;
+        int nummer; // the table's last row that the rewrite changes
+    } tables[] = {{"ZIMMER.DB", 3}, {"Stdleist.DB", 2}, {"Zusleist.db", 2}, {"LstZus.DB", 4}, {"LstStd.DB", 4}};
+    for (const bool throughSave : {true, false}) {
+        for (const auto& c : tables) {
+            SCOPED_TRACE(QString("%1, %2").arg(c.table, throughSave ? "save of the hotel data" : "rewrite alone").toStdString());
+            HotelSettings = THotelSettings();
+            TDM* dm = openDM(SeedNettoRows);
+            ASSERT_EQ(flags(dm), kSeededFlags);
+            SecondWorkstation other(CfgStatus->DatabaseDir);
+            ASSERT_TRUE(other.Ready());
+            ASSERT_EQ(other.Command(QString("lockrow %1 Nummer %2").arg(c.table).arg(c.nummer)), "LOCKED");
+
+            const auto rewrite = [&] {
+                if (throughSave)
+                    SaveHotelData(dm);
+                else
+                    SetNettoFlags(dm, true);
+            };
+            setNettopreise(dm, true);
+            try {
+                rewrite();
+                ADD_FAILURE() << "rewritten although a row is held";
+            } catch (const EDBEngineError& e) {
+                EXPECT_EQ(e.ErrorCode(), DBIERR_LOCKED);
+            }
+            EXPECT_FALSE(dm->DB->InTransaction());
+            EXPECT_EQ(flags(dm), kSeededFlags);
+            EXPECT_FALSE(HotelSettings.NettoPreise);
+            TQuery stored;
+            stored.SetDatabase(dm->DB.get());
+            stored.SQL().Add("select \"Nettopreise\" from \"FIRMA\"");
+            stored.Open();
+            EXPECT_FALSE(stored.Fields(0)->AsBoolean());
+            stored.Close();
+
+            // Once the row is free the same rewrite goes through.
+            ASSERT_EQ(other.Command("release"), "DONE");
+            rewrite();
+            EXPECT_EQ(flags(dm), expectedAfterSwitch(true, kSeededFlags));
+        }
+    }
 }
 
 TEST_F(HotelSettingsTest, SwitchingNetAndGrossRewritesCatalogueAndUnbilledServices)

@@ -184,6 +184,59 @@ TEST_F(MwstTest, KeyTextsAndList)
     EXPECT_EQ(list, QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
+// Keys 0 and 9 are full keys like any other; 10 is none.
+TEST_F(MwstTest, KeysAtTheBoundaries)
+{
+    addRate(0, EncodeDate(2001, 1, 1), 3, true, QStringLiteral("Schlüssel null"), QStringLiteral("N0"));
+    addRate(9, EncodeDate(2001, 1, 1), 4, true, QStringLiteral("alt"), QStringLiteral("A9"));
+    addRate(9, EncodeDate(2005, 1, 1), 5.5, false, QStringLiteral("Sondersatz Schlüssel neun"), QStringLiteral("S9"));
+    addRate(10, EncodeDate(2001, 1, 1), 8, true, QStringLiteral("kein Schlüssel"), QStringLiteral("ZH"));
+    TMwst mwst(QStringLiteral("dbHotel"));
+    mwst.SetDate(EncodeDate(2010, 1, 1));
+
+    struct Case {
+        int key;
+        bool valid;
+        double rate;
+        bool imHundert;
+        const char* text;
+        const char* extKz;
+        const char* keyText;
+    };
+    const Case cases[] = {
+        {-1, false, 0, true, "", "", "-1 (0,00 %)"},
+        {0, true, 3, true, "Schlüssel null", "N0", "0 (3,00 %)"},
+        {9, true, 5.5, false, "Sondersatz Schlüssel neun", "S9", "9 (5,50 %)"},
+        {10, false, 0, true, "", "", "10 (0,00 %)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(TMwst::IsValidStKz(c.key), c.valid);
+        EXPECT_DOUBLE_EQ(mwst.GetSatz(c.key), c.rate);
+        EXPECT_EQ(mwst.GetImHundert(c.key), c.imHundert);
+        EXPECT_EQ(mwst.GetStKzText(c.key), QString::fromUtf8(c.keyText));
+        const TMwstEntry* entry = mwst.Entry(c.key);
+        ASSERT_EQ(entry != nullptr, c.valid);
+        if (entry) {
+            EXPECT_EQ(entry->Text, QString::fromUtf8(c.text));
+            EXPECT_EQ(entry->ExtKz, QString::fromUtf8(c.extKz));
+        }
+    }
+    EXPECT_EQ(mwst.FindStKz(5.5), 9);
+    EXPECT_EQ(mwst.FindStKz(3), 0);
+    EXPECT_EQ(mwst.FindStKz(8), -1);
+    // Key 9 "von Hundert": 5.5 % of the gross amount.
+    EXPECT_NEAR(mwst.BruttoFromNetto(9, 94.5), 100, 1e-9);
+    EXPECT_NEAR(mwst.MwstFromBrutto(9, 100), 5.5, 1e-9);
+    EXPECT_NEAR(mwst.NettoFromBrutto(9, 100), 94.5, 1e-9);
+    // Its older row before the change.
+    mwst.SetDate(EncodeDate(2004, 12, 31));
+    EXPECT_DOUBLE_EQ(mwst.GetSatz(9), 4);
+    EXPECT_TRUE(mwst.GetImHundert(9));
+    EXPECT_EQ(mwst.Entry(9)->ExtKz, QStringLiteral("A9"));
+    EXPECT_NEAR(mwst.MwstFromNetto(9, 100), 4, 1e-9);
+}
+
 TEST_F(MwstTest, TodayIsSetAtCreationAndAMissingTableRaises)
 {
     TMwst mwst(QStringLiteral("dbHotel"));

@@ -5,6 +5,7 @@
 //   trylock TABLE FIELD  answers FREE or BUSY without keeping the lock
 //   draw TABLE FIELD     inserts a record numbered by the ranges and posts it
 //   reserve TABLE FIELD  inserts a record and numbers it, but does not post it
+//   lockrow TABLE FIELD N   holds the row of TABLE whose FIELD is N in edit (released by release)
 //   quit
 // Each command answers with one line (LOCKED, DONE, FREE, BUSY, NUMBER n, ERROR ...).
 #include "DBTables.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
         holder.SetTableName(QStringLiteral("Nummern.db"));
         holder.Open();
         TTable target;
+        TTable row;
         reply(QStringLiteral("READY"));
 
         std::string raw;
@@ -86,8 +88,21 @@ int main(int argc, char** argv)
                     } else {
                         reply(QStringLiteral("LOCKED"));
                     }
+                } else if (verb == QLatin1String("lockrow")) {
+                    row.Close();
+                    row.SetDatabaseName(QStringLiteral("dbHotel"));
+                    row.SetTableName(cmd.value(1));
+                    row.Open();
+                    if (!row.Locate(cmd.value(2), cmd.value(3).toInt())) {
+                        reply(QStringLiteral("ERROR notfound"));
+                        continue;
+                    }
+                    row.Edit();
+                    reply(QStringLiteral("LOCKED"));
                 } else if (verb == QLatin1String("release")) {
                     holder.Cancel();
+                    if (row.Active())
+                        row.Cancel();
                     reply(QStringLiteral("DONE"));
                 } else if (verb == QLatin1String("draw") || verb == QLatin1String("reserve")) {
                     if (target.State() == dsInsert)

@@ -166,6 +166,63 @@ TEST_F(NumKreisTest, GiveBackEdges)
     EXPECT_TRUE(shown.empty());
 }
 
+// Our number given back, then drawn again by another workstation that has not posted
+// its record yet: a second give-back must not hand that number out once more.
+TEST_F(NumKreisTest, SecondGiveBackAfterAnotherWorkstationDrewTheSameNumber)
+{
+    TTable* kunde = numbered(kKunde);
+    setRange(kKunde, kNummer, 0, 56);
+    kunde->Insert();
+    kunde->Post();
+    ASSERT_EQ(kunde->FieldByName(kNummer)->AsInteger(), 57);
+    kunde->Delete();
+    EXPECT_TRUE(ranges->ReturnNumber(kunde, kNummer, QString()));
+    EXPECT_EQ(aktValue(kKunde, kNummer), 56);
+
+    SecondWorkstation other(dir);
+    ASSERT_TRUE(other.Ready());
+    ASSERT_EQ(other.Command(QStringLiteral("reserve KUNDE.DB Nummer")), QStringLiteral("NUMBER 57"));
+    EXPECT_TRUE(ranges->ReturnNumber(kunde, kNummer, QString()));
+    EXPECT_EQ(aktValue(kKunde, kNummer), 57);
+    kunde->Insert();
+    kunde->Post();
+    EXPECT_EQ(kunde->FieldByName(kNummer)->AsInteger(), 58);
+    EXPECT_TRUE(shown.empty());
+}
+
+// The highest number cannot be read during the give-back: the error is shown, the
+// range stays as it was, and its row is free for every other workstation.
+TEST_F(NumKreisTest, FailedReadDuringTheGiveBackLeavesTheRowFree)
+{
+    const struct {
+        const char* name;
+        QString field;
+        QString index;
+    } cases[] = {
+        {"index the table does not have", kNummer, QStringLiteral("KeinIndex")},
+        {"field the table does not have", QStringLiteral("Fehlt"), QString()},
+    };
+    TTable* kunde = numbered(kKunde);
+    setRange(kKunde, kNummer, 0, 56);
+    kunde->Insert();
+    kunde->Post(); // 57, kept so that the table has a last row to read
+    addRange(kKunde, QStringLiteral("Fehlt"), 0);
+    SecondWorkstation other(dir);
+    ASSERT_TRUE(other.Ready());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = aktValue(kKunde, c.field);
+        shown.clear();
+        answers = {mrOk};
+        EXPECT_FALSE(ranges->ReturnNumber(kunde, c.field, c.index));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].type, mtError);
+        EXPECT_EQ(aktValue(kKunde, c.field), before);
+        EXPECT_EQ(ranges->Table()->State(), dsBrowse);
+        EXPECT_EQ(other.Command(QStringLiteral("trylock KUNDE.DB ") + c.field), QStringLiteral("FREE"));
+    }
+}
+
 // The second workstation holds the booking range; our post waits, asks, and
 // either gets its number or is refused with the record kept for another try.
 TEST_F(NumKreisTest, LockedRowIsRetriedThenAsked)
