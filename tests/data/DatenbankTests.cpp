@@ -113,26 +113,29 @@ TEST_F(DatenbankTest, UnusableDataDirectoryIsReportedAsWhatHappened)
 {
     struct Case {
         const char* name;
-        std::function<bool(SmallDisk&, const QString& dir)> spoil; // false: the machine cannot do it
-        int code;                                                  // the engine's
+        bool ownDisk; // needs a file system of its own
+        std::function<bool(SmallDisk&, const QString& dir)> spoil;
+        int code; // the engine's
     } cases[] = {
-        {"damaged database file",
+        {"damaged database file", false,
          [](SmallDisk&, const QString& dir) {
              QFile f(TDatabase::DatabaseFile(dir));
              return f.open(QIODevice::WriteOnly) && f.write(QByteArray(8192, 'x')) == 8192 && f.flush();
          },
          DBIERR_OPENFAILED},
-        {"read-only data directory", [](SmallDisk& disk, const QString&) { return disk.SetReadOnly(true); }, DBIERR_READONLY},
-        {"full disk", [](SmallDisk& disk, const QString&) { return disk.Fill(); }, DBIERR_DISKFULL},
+        {"read-only data directory", true, [](SmallDisk& disk, const QString&) { return disk.SetReadOnly(true); },
+         DBIERR_READONLY},
+        {"full disk", true, [](SmallDisk& disk, const QString&) { return disk.Fill(); }, DBIERR_DISKFULL},
     };
+    bool mountRefused = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SmallDisk disk;
-        if (!disk.Mounted()) {
-            ADD_FAILURE() << "no file system of its own could be mounted";
+        if (c.ownDisk && !disk.Mounted()) {
+            mountRefused = true;
             continue;
         }
-        const QString dir = disk.Dir() + "/Daten/";
+        const QString dir = (c.ownDisk ? disk.Dir() : testing_support::NewTempDir("data")) + "/Daten/";
         QString error;
         ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(dir, "geheim", TDM::CurrentDBVersion, &error)) << error.toStdString();
         CfgStatus->DatabaseDir = dir;
@@ -150,6 +153,8 @@ TEST_F(DatenbankTest, UnusableDataDirectoryIsReportedAsWhatHappened)
         delete DM;
         DM = nullptr;
     }
+    if (mountRefused)
+        GTEST_SKIP() << "no right to mount a small file system: read-only and full disk not tried";
 }
 
 // A later part's data module that cannot be made ends the opening like a table that
