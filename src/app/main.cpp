@@ -5,10 +5,12 @@
 #include "GermanLanguage.h"
 #include "MainForm.h"
 #include "QuarnelWrapper.h"
+#include "WidgetSeams.h"
 
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
+    InstallWidgetSeams();
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Tolvex Hotel"));
     SetGermanLanguage();

@@ -8,7 +8,6 @@
 #include "Paths.h"
 #include "Shell.h"
 #include "ShellFolders.h"
-#include "VersionConstants.h"
 #include "VersionInfo.h"
 
 #include <QCoreApplication>
@@ -157,21 +156,6 @@ double Percent(double total, double part)
     if (total == 0.0)
         return 0.0;
     return part / total * 100.0;
-}
-
-void RegisterProgramVersionInfo()
-{
-    SetFileVersionInfo(ProgramFilePath(), {QStringLiteral(HOTEL_COMPANY_NAME), QStringLiteral(HOTEL_FILE_DESCRIPTION),
-                                           QStringLiteral(HOTEL_FILE_VERSION), QStringLiteral(HOTEL_INTERNAL_NAME),
-                                           QStringLiteral(HOTEL_LEGAL_COPYRIGHT), QStringLiteral(HOTEL_ORIGINAL_FILENAME),
-                                           QStringLiteral(HOTEL_PRODUCT_NAME), QStringLiteral(HOTEL_PRODUCT_VERSION)});
-}
-
-QString GetVersionInfoString(const QString& fileName, int index)
-{
-    if (index < 0 || index >= VersionInfoKeys().size())
-        return QString();
-    return QueryFileVersionValue(fileName, QStringLiteral("040704E4"), VersionInfoKeys().at(index));
 }
 
 bool CopyCurrentRecord(TDataSet* table)

@@ -3,6 +3,7 @@
 // dialogs, the mail client, version texts, temporary files.
 #include "Dialogs.h"
 #include "Schema.h"
+#include "VersionInfo.h"
 
 #include <QDialog>
 #include <QString>
@@ -52,10 +53,6 @@ bool IntToBool(int i);
 // part / total * 100; 0 when total is 0 (the divisor comes first).
 double Percent(double total, double part);
 
-// Version texts of a program file by index 0..7; "" when missing.
-QString GetVersionInfoString(const QString& fileName, int index);
-// Records the version block of the running program (done once at start).
-void RegisterProgramVersionInfo();
 
 // Copies the current record into a new one left in insert state (read-only fields keep
 // what Insert gave them); false, with the table back in browse state, on any failure.

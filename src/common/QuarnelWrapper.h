@@ -1,19 +1,9 @@
 #pragma once
 // Splash screen and About box of the outside splash library, loaded by name.
 // A missing library or export is skipped silently.
+#include "Splash.h"
+
 #include <QString>
 
-class QWidget;
-
-// Loads the library when not held, calls its splash export with (0, n) and marks the splash shown in every case.
-void ShowSplash(int n);
-// Closes the splash when the library is held, frees it, and clears the mark in every case.
-void CloseSplash();
 // Loads the library afresh, calls its About export with the four texts, frees it again.
 void ShowInfoDialog(const QString& text1, const QString& text2, const QString& text3, const QString& text4);
-bool SplashShown();
-bool SplashLibraryLoaded();
-
-// File name of the library (beside the program by default); tests point it elsewhere.
-QString QuarnelLibraryPath();
-void SetQuarnelLibraryPath(const QString& path);

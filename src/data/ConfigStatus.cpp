@@ -1,9 +1,9 @@
 #include "ConfigStatus.h"
-#include "FormRoutines.h"
-#include "FormStorage.h"
+#include "AppStorage.h"
 #include "Paths.h"
 #include "Registry.h"
 #include "ShellFolders.h"
+#include "VersionInfo.h"
 #include "SysUtils.h"
 
 #include <QDir>
@@ -147,11 +147,6 @@ void TConfigStatus::SetReportsDir(const QString& dir)
     SaveDirectories();
 }
 
-QWidget* TConfigStatus::AttachFormStorage(QWidget* form, TFormStorage* storage)
-{
-    return AssignFormStorage(form, storage, FormStorage.get());
-}
-
 bool TConfigStatus::getSettingsFlag(const QString& name)
 {
     TRegistry reg(HKEY_CURRENT_USER);
@@ -168,7 +163,7 @@ void TConfigStatus::setSettingsFlag(const QString& name, bool value)
     if (!reg.OpenKey(RegistrySettingsKey, true))
         return;
     try {
-        reg.WriteInteger(name, BoolToInt(value));
+        reg.WriteInteger(name, value ? 1 : 0);
     } catch (...) {
     }
 }

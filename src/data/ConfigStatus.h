@@ -45,6 +45,7 @@ public:
     void SetBackupDir(const QString& dir);
     void SetReportsDir(const QString& dir);
 
+    // For windows: inline, so that the widget-free data library does not link the form routines.
     QWidget* AttachFormStorage(QWidget* form, TFormStorage* storage);
 
     bool GetBackupBeforeClose();
@@ -64,6 +65,13 @@ private:
     void setSettingsFlag(const QString& name, bool value);
     QString m_exeDirOverride;
 };
+
+QWidget* AssignFormStorage(QWidget* form, TFormStorage* formStorage, TAppStorage* appStorage);
+
+inline QWidget* TConfigStatus::AttachFormStorage(QWidget* form, TFormStorage* storage)
+{
+    return AssignFormStorage(form, storage, FormStorage.get());
+}
 
 extern TConfigStatus* CfgStatus;
 extern bool TessmorinEdition;

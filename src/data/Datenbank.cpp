@@ -1,5 +1,4 @@
 #include "Datenbank.h"
-#include "Application.h"
 #include "ConfigStatus.h"
 #include "DBTables.h"
 #include "Dialogs.h"
@@ -8,7 +7,7 @@
 #include "Mwst.h"
 #include "NumKreis.h"
 #include "Paths.h"
-#include "QuarnelWrapper.h"
+#include "Splash.h"
 #include "SysUtils.h"
 #include "UserVerw.h"
 
@@ -344,7 +343,7 @@ void HandleDBEngineError(const std::exception& e)
             break;
         }
     }
-    TApplication::ShowException(e);
+    ShowExceptionMessage(e);
 }
 
 bool DataDirectoryHasDatabase(const QString& dir)

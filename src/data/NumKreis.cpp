@@ -1,6 +1,5 @@
 #include "NumKreis.h"
 
-#include "Application.h"
 #include "Checked.h"
 #include "DBTables.h"
 #include "DateTime.h"
@@ -25,10 +24,7 @@ const QString kAktValue = QStringLiteral("AktValue");
 
 void showException(const std::exception& e)
 {
-    if (TApplication* app = TApplication::Instance())
-        app->HandleException(e);
-    else
-        TApplication::ShowException(e);
+    HandleApplicationException(e);
 }
 
 // The record keeps everything typed; the user is told why it was not saved.

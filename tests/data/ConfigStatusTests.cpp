@@ -1,10 +1,10 @@
 #include "ConfigStatus.h"
 #include "Exceptions.h"
-#include "FormRoutines.h"
 #include "Paths.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "VersionInfo.h"
 
 #include <gtest/gtest.h>
 

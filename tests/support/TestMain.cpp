@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "GermanLanguage.h"
+#include "WidgetSeams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,5 +44,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     TApplication app(argc, argv);
     SetGermanLanguage();
+    InstallWidgetSeams();
     return RUN_ALL_TESTS();
 }

@@ -9,9 +9,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     connect(QAbstractEventDispatcher::instance(QThread::currentThread()), &QAbstractEventDispatcher::aboutToBlock, this,
             &TApplication::idle);
+    // code that catches on the application's behalf reaches OnException through the seam
+    SetApplicationExceptionHandler([this](const std::exception& e) { HandleException(e); });
 }
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication()
+{
+    SetApplicationExceptionHandler({});
+}
 
 TApplication* TApplication::Instance()
 {
@@ -48,11 +53,7 @@ void TApplication::HandleException(const std::exception& e)
 
 void TApplication::ShowException(const std::exception& e)
 {
-    const auto* ex = dynamic_cast<const Exception*>(&e);
-    QString text = ex ? ex->Message() : QString::fromLocal8Bit(e.what());
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
-        text += QLatin1Char('.');
-    MessageDlg(text, mtError, mbOK);
+    ShowExceptionMessage(e);
 }
 
 void TApplication::idle()
@@ -66,20 +67,6 @@ void TApplication::idle()
         HandleException(e);
     }
     m_inIdle = false;
-}
-
-namespace {
-QString g_applicationTitle;
-}
-
-void SetApplicationTitle(const QString& title)
-{
-    g_applicationTitle = title;
-}
-
-QString ApplicationTitle()
-{
-    return g_applicationTitle.isEmpty() ? QCoreApplication::applicationName() : g_applicationTitle;
 }
 
 void ProcessMessages()

@@ -2,6 +2,8 @@
 // The application object: routes every exception thrown from an event handler
 // to one handler (the silent abort is swallowed), offers an idle hook and the
 // classic ProcessMessages / Terminate.
+#include "Dialogs.h" // SetApplicationTitle
+
 #include <QApplication>
 #include <exception>
 #include <functional>
@@ -30,11 +32,6 @@ private:
     void idle();
     bool m_inIdle = false;
 };
-
-// The program's title: the caption of message boxes without a type. Kept apart from
-// Qt's display name, which would be appended to every window title.
-void SetApplicationTitle(const QString& title);
-QString ApplicationTitle();
 
 // Processes pending window messages once.
 void ProcessMessages();

@@ -1,10 +1,10 @@
 #include "Cursors.h"
+#include "WidgetSeams.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
 namespace {
-TCursor g_cursor = crDefault;
 
 Qt::CursorShape shapeOf(TCursor cursor)
 {
@@ -19,23 +19,13 @@ Qt::CursorShape shapeOf(TCursor cursor)
     }
     return Qt::ArrowCursor;
 }
-} // namespace
 
-namespace Screen {
-
-TCursor Cursor()
+// The application's override cursor follows the screen cursor.
+void showCursor(TCursor previous, TCursor cursor)
 {
-    return g_cursor;
-}
-
-void SetCursor(TCursor cursor)
-{
-    if (cursor == g_cursor)
-        return;
-    const bool hadOverride = g_cursor != crDefault;
-    g_cursor = cursor;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
+    const bool hadOverride = previous != crDefault;
     if (cursor == crDefault) {
         if (hadOverride)
             QGuiApplication::restoreOverrideCursor();
@@ -46,14 +36,9 @@ void SetCursor(TCursor cursor)
     }
 }
 
-} // namespace Screen
+} // namespace
 
-TCursorGuard::TCursorGuard(TCursor cursor) : m_saved(Screen::Cursor())
+void InstallWidgetCursor()
 {
-    Screen::SetCursor(cursor);
-}
-
-TCursorGuard::~TCursorGuard()
-{
-    Screen::SetCursor(m_saved);
+    Screen::SetCursorHandler(showCursor);
 }

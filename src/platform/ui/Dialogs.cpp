@@ -1,24 +1,14 @@
 #include "Dialogs.h"
-#include "Application.h"
+#include "Shell.h"
+#include "WidgetSeams.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace {
-
-MessageHandler& messageHandler()
-{
-    static MessageHandler handler;
-    return handler;
-}
-
-FileDialogHandler& fileDialogHandler()
-{
-    static FileDialogHandler handler;
-    return handler;
-}
 
 struct ButtonInfo {
     TMsgDlgBtn button;
@@ -71,46 +61,8 @@ int showRealMessage(const MessageRequest& request)
     return request.buttons & mbCancel ? mrCancel : mrNone;
 }
 
-} // namespace
-
-QString MessageCaption(TMsgDlgType type)
+QString showRealFileDialog(QWidget* parent, const FileDialogRequest& request)
 {
-    switch (type) {
-    case mtWarning: return QStringLiteral("Warnung");
-    case mtError: return QStringLiteral("Fehler");
-    case mtInformation: return QStringLiteral("Information");
-    case mtConfirmation: return QStringLiteral("Bestätigen");
-    case mtCustom: break;
-    }
-    return ApplicationTitle();
-}
-
-int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int)
-{
-    MessageRequest request;
-    request.text = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    request.type = type;
-    request.buttons = buttons;
-    request.caption = MessageCaption(type);
-    if (messageHandler())
-        return messageHandler()(request);
-    return showRealMessage(request);
-}
-
-void ShowMessage(const QString& text)
-{
-    MessageDlg(text, mtCustom, mbOK);
-}
-
-void SetMessageHandler(MessageHandler handler)
-{
-    messageHandler() = std::move(handler);
-}
-
-QString SelectFileDialog(QWidget* parent, const FileDialogRequest& request)
-{
-    if (fileDialogHandler())
-        return fileDialogHandler()(request);
     switch (request.kind) {
     case FileDialogRequest::OpenFile:
         return QFileDialog::getOpenFileName(parent, request.caption, request.directory, request.filter);
@@ -122,7 +74,15 @@ QString SelectFileDialog(QWidget* parent, const FileDialogRequest& request)
     return {};
 }
 
-void SetFileDialogHandler(FileDialogHandler handler)
+} // namespace
+
+void InstallWidgetDialogs()
 {
-    fileDialogHandler() = std::move(handler);
+    SetDefaultMessageHandler(showRealMessage);
+    SetDefaultFileDialog(showRealFileDialog);
+}
+
+void InstallDesktopUrlOpener()
+{
+    SetUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
 }

@@ -1,20 +1,13 @@
 #pragma once
 // Window placement kept in the registry: an application store names the root
 // key, each window's storage its own path below it ("frmMain\").
+#include "AppStorage.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 class QWidget;
-
-class TAppStorage {
-public:
-    explicit TAppStorage(QString rootKey) : m_root(std::move(rootKey)) {}
-    const QString& Root() const { return m_root; }
-
-private:
-    QString m_root; // "\Software\...\Forms\"
-};
 
 class TFormStorage : public QObject {
     Q_OBJECT

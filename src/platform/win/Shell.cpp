@@ -1,6 +1,5 @@
 #include "Shell.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -11,6 +10,12 @@ ShellHandler& shellHandler()
 {
     static ShellHandler handler;
     return handler;
+}
+
+std::function<bool(const QUrl&)>& urlOpener()
+{
+    static std::function<bool(const QUrl&)> opener;
+    return opener;
 }
 
 bool realShell(const ShellRequest& request)
@@ -24,7 +29,7 @@ bool realShell(const ShellRequest& request)
         return QProcess::startDetached(request.file, args, request.directory);
     }
     const QUrl url = info.exists() ? QUrl::fromLocalFile(info.absoluteFilePath()) : QUrl(request.file);
-    return QDesktopServices::openUrl(url);
+    return urlOpener() && urlOpener()(url);
 }
 
 } // namespace
@@ -40,4 +45,9 @@ bool ShellExecute(QWidget*, const QString& verb, const QString& file, const QStr
 void SetShellHandler(ShellHandler handler)
 {
     shellHandler() = std::move(handler);
+}
+
+void SetUrlOpener(std::function<bool(const QUrl&)> opener)
+{
+    urlOpener() = std::move(opener);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QUrl;
 class QWidget;
 
 constexpr int SW_SHOWNORMAL = 1;
@@ -22,3 +23,6 @@ using ShellHandler = std::function<bool(const ShellRequest&)>;
 bool ShellExecute(QWidget* parent, const QString& verb, const QString& file, const QString& parameters,
                   const QString& directory, int show);
 void SetShellHandler(ShellHandler handler); // empty restores the real shell
+// Opens documents and addresses with the desktop; installed by the window layer
+// at program start (without it, only programs can be started).
+void SetUrlOpener(std::function<bool(const QUrl&)> opener);

@@ -1,4 +1,6 @@
 #include "VersionInfo.h"
+#include "Paths.h"
+#include "VersionConstants.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -48,4 +50,19 @@ QString QueryFileVersionValue(const QString& fileName, const QString& language, 
     if (index < 0 || index >= it->size())
         return QString();
     return it->at(index);
+}
+
+void RegisterProgramVersionInfo()
+{
+    SetFileVersionInfo(ProgramFilePath(), {QStringLiteral(HOTEL_COMPANY_NAME), QStringLiteral(HOTEL_FILE_DESCRIPTION),
+                                           QStringLiteral(HOTEL_FILE_VERSION), QStringLiteral(HOTEL_INTERNAL_NAME),
+                                           QStringLiteral(HOTEL_LEGAL_COPYRIGHT), QStringLiteral(HOTEL_ORIGINAL_FILENAME),
+                                           QStringLiteral(HOTEL_PRODUCT_NAME), QStringLiteral(HOTEL_PRODUCT_VERSION)});
+}
+
+QString GetVersionInfoString(const QString& fileName, int index)
+{
+    if (index < 0 || index >= VersionInfoKeys().size())
+        return QString();
+    return QueryFileVersionValue(fileName, QStringLiteral("040704E4"), VersionInfoKeys().at(index));
 }

@@ -1,9 +1,13 @@
 #pragma once
 // The one seam for message boxes and the standard pickers. Every window shows
 // its messages through MessageDlg; tests replace the handler and answer by script.
+// The seam itself needs no widgets: the window layer installs the real dialogs at
+// program start (InstallWidgetSeams); without them a message goes to the error
+// output and takes the answer of its escape button.
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -35,8 +39,25 @@ void ShowMessage(const QString& text);
 // The German caption of a message type.
 QString MessageCaption(TMsgDlgType type);
 
+// The program's title: the caption of message boxes without a type. Kept apart from
+// Qt's display name, which would be appended to every window title.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
 // Replaces the handler (tests). An empty handler restores the real dialogs.
 void SetMessageHandler(MessageHandler handler);
+// The real dialogs behind the seam (the window layer's message boxes).
+void SetDefaultMessageHandler(MessageHandler handler);
+// The result a message takes when nobody can answer it: its escape button's.
+int EscapeResult(TMsgDlgButtons buttons);
+
+// Exceptions that code catches on the application's behalf: handed to the
+// application's handler when one is installed, else shown as an error message.
+using ExceptionHandler = std::function<void(const std::exception&)>;
+void HandleApplicationException(const std::exception& e);
+// Shows an exception the standard way: its message as an error box.
+void ShowExceptionMessage(const std::exception& e);
+void SetApplicationExceptionHandler(ExceptionHandler handler);
 
 // File and folder pickers, behind the same kind of seam.
 struct FileDialogRequest {
@@ -46,5 +67,7 @@ struct FileDialogRequest {
     QString filter;
 };
 using FileDialogHandler = std::function<QString(const FileDialogRequest&)>;
+using FileDialogFunction = std::function<QString(QWidget*, const FileDialogRequest&)>;
 QString SelectFileDialog(QWidget* parent, const FileDialogRequest& request); // empty when cancelled
 void SetFileDialogHandler(FileDialogHandler handler);
+void SetDefaultFileDialog(FileDialogFunction dialog);
