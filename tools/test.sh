@@ -7,4 +7,4 @@ BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOTEL_BUILD_TESTS=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 cd "$BUILD"
-ctest -j"$(nproc)" --output-on-failure --timeout 300
+ctest -j"$(nproc)" --output-on-failure --timeout 60

@@ -74,6 +74,7 @@ TEST_F(DBConfigTest, CurrentFolderNeedsNoTestAndReportPageCanBeHidden)
 
 TEST_F(DBConfigTest, CancelChangesNothingThroughShowDBConfig)
 {
+    testing_support::ExpectModalWindows expected;
     const QString current = makeDataDir();
     QTimer::singleShot(0, [] {
         auto* dlg = qobject_cast<TDlgDBConfig*>(QApplication::activeModalWidget());

@@ -128,6 +128,7 @@ TEST_F(DialogTest, NumberRangeEditThatCannotBePostedIsShownAndCancelled)
 
 TEST_F(DialogTest, EditNumberRangesRunsModally)
 {
+    testing_support::ExpectModalWindows expected;
     bool sawDialog = false;
     QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<TdlgNumKreis*>(QApplication::activeModalWidget());
@@ -242,6 +243,7 @@ TEST_F(DialogTest, RateEditorCloseDropsUnsavedChanges)
 
 TEST_F(DialogTest, RateEditorClosesWhenTheTableCannotBeOpened)
 {
+    testing_support::ExpectModalWindows expected;
     answers = {mrOk};
     TDlgMwst dlg(nullptr);
     dlg.DatabaseName = QStringLiteral("dbNirgends");

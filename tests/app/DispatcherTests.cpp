@@ -33,6 +33,7 @@ namespace {
 const char* kNotAvailable = "Funktion in dieser Version nicht verfügbar. (Aktion %1).";
 
 class DispatcherTest : public ::testing::Test {
+    testing_support::ExpectModalWindows m_modalWindows; // these tests drive modal dialogs
 protected:
     void SetUp() override
     {

@@ -34,6 +34,7 @@ using testing_support::ScriptedMessages;
 namespace {
 
 class MainFormTest : public ::testing::Test {
+    testing_support::ExpectModalWindows m_modalWindows; // these tests drive modal dialogs
 protected:
     void SetUp() override
     {

@@ -51,6 +51,7 @@ void login(QWidget* dlg, const QString& user, const QString& password)
 }
 
 class StartupTest : public ::testing::Test {
+    testing_support::ExpectModalWindows m_modalWindows; // these tests drive modal dialogs
 protected:
     void SetUp() override
     {

@@ -130,6 +130,7 @@ TEST(FormRoutines, ShowMDIChildKeepsOneInstancePerExactClass)
 
 TEST(FormRoutines, ShowModalFormReleasesAndRestoresCursor)
 {
+    testing_support::ExpectModalWindows expected;
     QWidget owner;
     Screen::SetCursor(crDefault);
     EXPECT_EQ(ShowModalForm<TdlgProbe>(&owner), 42);

@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "GermanLanguage.h"
+#include "TestSupport.h"
 #include "WidgetSeams.h"
 
 #include <QApplication>
@@ -45,5 +46,6 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     SetGermanLanguage();
     InstallWidgetSeams();
+    testing_support::InstallModalWatchdog();
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QMessageBox>
+#include <QTimer>
 #include <QUuid>
 
 namespace testing_support {
@@ -13,7 +17,50 @@ QString& rootPath()
     static QString root;
     return root;
 }
+
+int g_modalExpected = 0;
+
+// An unexpected modal window would wait for input until the time-out of the whole test.
+class ModalWatchdog : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || g_modalExpected > 0 || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || !window->isModal())
+            return false;
+        QString shown = window->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(window))
+            shown += QStringLiteral(": ") + box->text();
+        ADD_FAILURE() << "unexpected modal window \"" << shown.toStdString() << "\" ("
+                      << window->metaObject()->className() << ")";
+        // closed from inside its own message loop, once that runs
+        QTimer::singleShot(0, window, [window] {
+            if (auto* dialog = qobject_cast<QDialog*>(window))
+                dialog->done(QDialog::Rejected);
+            else
+                window->close();
+        });
+        return false;
+    }
+};
 } // namespace
+
+ExpectModalWindows::ExpectModalWindows()
+{
+    ++g_modalExpected;
+}
+
+ExpectModalWindows::~ExpectModalWindows()
+{
+    --g_modalExpected;
+}
+
+void InstallModalWatchdog()
+{
+    qApp->installEventFilter(new ModalWatchdog);
+}
 
 void SetTempRoot(const QString& root)
 {

@@ -29,4 +29,18 @@ private:
     QList<MessageRequest> m_shown;
 };
 
+// A modal window that no test step expects fails the running test at once, named
+// by its title, and is closed; a test that drives a modal dialog holds this while
+// the dialog may show.
+class ExpectModalWindows {
+public:
+    ExpectModalWindows();
+    ~ExpectModalWindows();
+    ExpectModalWindows(const ExpectModalWindows&) = delete;
+    ExpectModalWindows& operator=(const ExpectModalWindows&) = delete;
+};
+
+// Watches every window of the test program for unexpected modal ones (test main).
+void InstallModalWatchdog();
+
 } // namespace testing_support

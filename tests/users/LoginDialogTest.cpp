@@ -47,6 +47,7 @@ void Type(QWidget* dlg, const QString& user, const QString& password)
 }
 
 class LoginDialog : public ::testing::Test {
+    testing_support::ExpectModalWindows m_modalWindows; // these tests drive modal dialogs
 protected:
     void SetUp() override
     {

@@ -164,6 +164,7 @@ QStringList RightStates(const TUserRights& rights)
 }
 
 class UserAdmin : public ::testing::Test {
+    testing_support::ExpectModalWindows m_modalWindows; // these tests drive modal dialogs
 protected:
     void SetUp() override
     {
@@ -640,6 +641,7 @@ TEST_F(UserAdmin, CopyingRights)
 
 TEST(UserChooser, ReturnsNullWhenCancelledAndTheTakenUser)
 {
+    testing_support::ExpectModalWindows expected;
     TUsers users;
     for (const char* login : {"ADMIN", "EINS"}) {
         auto u = std::make_unique<TUser>();

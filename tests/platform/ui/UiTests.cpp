@@ -30,6 +30,7 @@ TEST(MessageDlg, GermanCaptionsAndLineBreaks)
 
 TEST(MessageDlg, RealBoxAnswersWithModalResult)
 {
+    testing_support::ExpectModalWindows expected;
     // The real box, clicked by a timer: the German button texts map back to the results.
     QTimer::singleShot(0, [] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
