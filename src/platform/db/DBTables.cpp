@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <deque>
+#include <optional>
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -561,7 +564,7 @@ bool TMemDataSet::FetchAt(int index, TRowData& out)
 
 // ---------------------------------------------------------------- query
 
-TQuery::TQuery(QObject* owner) : TMemDataSet(owner)
+TQuery::TQuery(QObject* owner) : TDataSet(owner)
 {
     m_sql.OnChange = [this] {
         if (Active()) Close();
@@ -632,20 +635,112 @@ QVariant ParamStorage(const TParam& p)
 }
 } // namespace
 
+// ---- the result as a stream
+
+namespace {
+constexpr qint64 kQueryWindow = 256; // rows kept behind the cursor and read at a time
+}
+
+struct TQuery::Stream {
+    SqlEngine* engine = nullptr;
+    QString sql;
+    QList<QPair<QString, QVariant>> binds;
+    std::optional<SqlStatement> live; // steps forward through the result
+    qint64 liveNext = 0;              // index of the row the next step delivers
+    bool liveDone = false;
+    std::deque<TRowData> recent;      // contiguous rows read last
+    qint64 recentBase = 0;            // index of recent.front()
+    qint64 count = -1;                // known once counted or read to the end
+    bool readOnly = true;             // a writing statement is run once and kept whole
+    bool resuming = false;
+
+    void Start()
+    {
+        live.reset();
+        live.emplace(engine->Prepare(sql));
+        for (const auto& [name, value] : std::as_const(binds)) live->BindNamed(name, value);
+        liveNext = 0;
+        liveDone = false;
+    }
+    bool Step()
+    {
+        if (liveDone) return false;
+        bool row = false;
+        try {
+            row = live->Step();
+        } catch (const EDBEngineError&) {
+            // a rollback on this connection ends running statements: take it up where it was, once
+            if (resuming) throw;
+            resuming = true;
+            const qint64 at = liveNext;
+            try {
+                Start();
+                row = Skip(at) && live->Step();
+            } catch (...) {
+                resuming = false;
+                throw;
+            }
+            resuming = false;
+        }
+        if (row) return true;
+        liveDone = true;
+        count = liveNext;
+        return false;
+    }
+    bool Skip(qint64 n)
+    {
+        for (; n > 0; --n, ++liveNext)
+            if (!Step()) return false;
+        return true;
+    }
+    void Keep(TRowData&& row)
+    {
+        if (recent.empty() || recentBase + static_cast<qint64>(recent.size()) != row.id - 1) {
+            recent.clear();
+            recentBase = row.id - 1;
+        }
+        recent.push_back(std::move(row));
+        if (static_cast<qint64>(recent.size()) > 2 * kQueryWindow) {
+            recent.pop_front();
+            ++recentBase;
+        }
+    }
+};
+
+namespace {
+
+// A stored value as the column's field type holds it; a computed integer column that
+// meets a fraction keeps it rather than cut it off.
+QVariant QueryValue(TFieldType type, const QVariant& raw)
+{
+    if (IsNullValue(raw)) return QVariant();
+    if (IsInt(type) && raw.typeId() == QMetaType::Double) return raw;
+    return SqlEngine::FromStorage(type, raw);
+}
+
+} // namespace
+
 void TQuery::OpenCursor()
 {
     ParseParams();
+    auto stream = std::make_unique<Stream>();
     SqlEngine* e = Database()->Engine();
-    SqlStatement st = e->Prepare(e->TranslateSql(m_sql.Text()));
-    for (const TParam& p : std::as_const(m_params)) st.BindNamed(p.Name, ParamStorage(p));
+    stream->engine = e;
+    QString text = e->TranslateSql(m_sql.Text()).trimmed();
+    while (text.endsWith(QLatin1Char(';'))) text.chop(1);
+    stream->sql = text;
+    for (const TParam& p : std::as_const(m_params)) stream->binds << qMakePair(p.Name, ParamStorage(p));
+    stream->Start();
+    SqlStatement& st = *stream->live;
+    stream->readOnly = st.ReadsOnly();
     const int n = st.ColumnCount();
-    m_memNames.clear();
-    m_memDefs.clear();
+    m_names.clear();
+    m_defs.clear();
     QList<bool> known;
     for (int i = 0; i < n; ++i) {
         QString name = st.ColumnName(i);
-        for (int k = 1; m_memNames.contains(name, Qt::CaseInsensitive); ++k) name = st.ColumnName(i) + QStringLiteral("_%1").arg(k);
-        FieldDef def{name, TFieldType::ftUnknown, 0, false};
+        for (int k = 1; m_names.contains(name, Qt::CaseInsensitive); ++k) name = st.ColumnName(i) + QStringLiteral("_%1").arg(k);
+        FieldDef def{name, TFieldType::ftUnknown, 0, false, {}};
         bool found = false;
         const QString table = st.ColumnTable(i), origin = st.ColumnOrigin(i);
         if (!table.isEmpty() && !origin.isEmpty())
@@ -657,17 +752,18 @@ void TQuery::OpenCursor()
                     found = true;
                 }
             }
-        m_memNames << name;
-        m_memDefs << def;
+        m_names << name;
+        m_defs << def;
         known << found;
     }
+    // the first window; computed columns take the type of its values
     QList<QVector<QVariant>> raw;
-    while (st.Step()) {
+    while ((!stream->readOnly || raw.size() < kQueryWindow) && stream->Step()) {
         QVector<QVariant> r(n);
         for (int i = 0; i < n; ++i) r[i] = st.Column(i);
         raw << r;
+        ++stream->liveNext;
     }
-    // computed columns take the type of their values
     for (int i = 0; i < n; ++i) {
         if (known.at(i)) continue;
         TFieldType t = TFieldType::ftUnknown;
@@ -683,19 +779,91 @@ void TQuery::OpenCursor()
         if (t == TFieldType::ftInteger)
             for (const auto& r : std::as_const(raw))
                 if (!IsNullValue(r.at(i)) && (r.at(i).toLongLong() > INT_MAX || r.at(i).toLongLong() < INT_MIN)) t = TFieldType::ftLargeint;
-        m_memDefs[i].type = t;
-        if (t == TFieldType::ftString) m_memDefs[i].size = 255;
+        m_defs[i].type = t;
+        if (t == TFieldType::ftString) m_defs[i].size = 255;
     }
-    m_rows.clear();
-    m_rows.reserve(raw.size());
     qint64 id = 0;
     for (const auto& r : std::as_const(raw)) {
         TRowData row;
         row.id = ++id;
         row.values.resize(n);
-        for (int i = 0; i < n; ++i) row.values[i] = SqlEngine::FromStorage(m_memDefs.at(i).type, r.at(i));
-        m_rows << row;
+        for (int i = 0; i < n; ++i) row.values[i] = QueryValue(m_defs.at(i).type, r.at(i));
+        stream->Keep(std::move(row));
     }
+    if (!stream->readOnly) {
+        stream->count = id;
+        stream->live.reset();
+    }
+    m_stream = std::move(stream);
+}
+
+void TQuery::CloseCursor() { m_stream.reset(); }
+
+void TQuery::DescribeColumns(QStringList& names, QList<FieldDef>& defs)
+{
+    names = m_names;
+    defs = m_defs;
+}
+
+bool TQuery::Fetch(qint64 index, TRowData& out)
+{
+    Stream& s = *m_stream;
+    if (index < 0 || (s.count >= 0 && index >= s.count)) return false;
+    if (index >= s.recentBase && index < s.recentBase + static_cast<qint64>(s.recent.size())) {
+        out = s.recent.at(static_cast<size_t>(index - s.recentBase));
+        return true;
+    }
+    if (!s.readOnly) return false; // kept whole
+    // behind the stream: run it again up to a window before the row
+    if (!s.live || index < s.liveNext) s.Start();
+    const int n = static_cast<int>(m_defs.size());
+    if (!s.Skip(index - kQueryWindow + 1 - s.liveNext)) return false;
+    while (s.liveNext <= index) {
+        if (!s.Step()) return false;
+        TRowData row;
+        row.id = ++s.liveNext;
+        row.values.resize(n);
+        for (int i = 0; i < n; ++i) row.values[i] = QueryValue(m_defs.at(i).type, s.live->Column(i));
+        s.Keep(std::move(row));
+    }
+    out = s.recent.back();
+    return true;
+}
+
+bool TQuery::FetchEdge(bool forward, TRowData& out)
+{
+    if (forward) return Fetch(0, out);
+    const int n = SourceCount();
+    return n > 0 && Fetch(n - 1, out);
+}
+
+bool TQuery::FetchNeighbour(const TRowData& from, bool forward, TRowData& out)
+{
+    return Fetch(from.id - 1 + (forward ? 1 : -1), out);
+}
+
+bool TQuery::FetchById(qint64 id, TRowData& out) { return Fetch(id - 1, out); }
+bool TQuery::FetchAt(int index, TRowData& out) { return Fetch(index, out); }
+
+int TQuery::SourceCount()
+{
+    Stream& s = *m_stream;
+    if (s.count < 0) {
+        qint64 n = 0;
+        try {
+            SqlStatement st = s.engine->Prepare(QStringLiteral("SELECT count(*) FROM (%1)").arg(s.sql));
+            for (const auto& [name, value] : std::as_const(s.binds)) st.BindNamed(name, value);
+            st.Step();
+            n = st.ColumnInt64(0);
+        } catch (const EDBEngineError&) {
+            // not a plain SELECT (PRAGMA, EXPLAIN): count its rows in a run of their own
+            SqlStatement st = s.engine->Prepare(s.sql);
+            for (const auto& [name, value] : std::as_const(s.binds)) st.BindNamed(name, value);
+            while (st.Step()) ++n;
+        }
+        s.count = n;
+    }
+    return static_cast<int>(std::min<qint64>(s.count, INT_MAX));
 }
 
 void TQuery::ExecSQL()

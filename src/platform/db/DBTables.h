@@ -579,8 +579,10 @@ public:
 };
 
 // Local SQL over the tables of a database: table names are found without regard to case,
-// a quoted "Name.DB" means the table Name; values as :param parameters.
-class TQuery : public TMemDataSet {
+// a quoted "Name.DB" means the table Name; values as :param parameters. The result is
+// read as the cursor moves (a window of recent rows is kept), never whole when opened;
+// the row count is counted when asked.
+class TQuery : public TDataSet {
     Q_OBJECT
 public:
     explicit TQuery(QObject* owner = nullptr);
@@ -595,9 +597,22 @@ public:
 
 protected:
     void OpenCursor() override;
+    void CloseCursor() override;
+    void DescribeColumns(QStringList& names, QList<FieldDef>& defs) override;
+    bool FetchEdge(bool forward, TRowData& out) override;
+    bool FetchNeighbour(const TRowData& from, bool forward, TRowData& out) override;
+    bool FetchById(qint64 id, TRowData& out) override;
+    int SourceCount() override;
+    int SourcePosition(const TRowData& row) override { return static_cast<int>(row.id - 1); }
+    bool FetchAt(int index, TRowData& out) override;
 
 private:
+    struct Stream;
     void ParseParams();
+    bool Fetch(qint64 index, TRowData& out);
+    std::unique_ptr<Stream> m_stream;
+    QStringList m_names;
+    QList<FieldDef> m_defs;
     TSQLStrings m_sql;
     QList<TParam> m_params;
     bool m_paramsParsed = false;

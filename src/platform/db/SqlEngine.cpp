@@ -247,6 +247,7 @@ QVariant SqlStatement::Column(int i, TFieldType type) const
     }
 }
 
+bool SqlStatement::ReadsOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
 qint64 SqlStatement::ColumnInt64(int i) const { return sqlite3_column_int64(m_stmt, i); }
 QString SqlStatement::ColumnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
 QString SqlStatement::ColumnTable(int i) const

@@ -48,6 +48,7 @@ public:
     QString ColumnName(int i) const;
     QString ColumnTable(int i) const;              // origin table or empty
     QString ColumnOrigin(int i) const;             // origin column or empty
+    bool ReadsOnly() const;                        // the statement writes nothing
     sqlite3_stmt* Handle() const { return m_stmt; }
 
 private:

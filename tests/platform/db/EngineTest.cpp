@@ -586,3 +586,57 @@ TEST(Engine, RowDeletedByAnotherWorkstation)
     SecondProcess locker({"lock", fx.dir, "KUNDE", "10"});
     EXPECT_EQ(locker.firstLine, "READY");
 }
+
+TEST(Engine, QueryResultIsReadAsTheCursorMoves)
+{
+    Fixture fx;
+    TableDef zahlen;
+    zahlen.name = "Zahlen";
+    zahlen.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Wert", TFieldType::ftFloat)};
+    zahlen.primaryKey = {"Nummer"};
+    fx.db->CreateTable(zahlen);
+    fx.db->ExecSQL("insert into Zahlen (Nummer, Wert) with recursive n(x) as (select 1 union all "
+                   "select x + 1 from n where x < 3000) select x, x / 2.0 from n");
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    q.SQL().Add("select Nummer, Nummer * 2 as Doppelt, Wert from Zahlen where Nummer > :ab order by Nummer;");
+    q.ParamByName("ab").SetAsInteger(100);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("Doppelt")->DataType(), TFieldType::ftInteger);
+    EXPECT_EQ(q.RecordCount(), 2900);
+    qint64 sum = 0;
+    int rows = 0;
+    for (; !q.Eof(); q.Next(), ++rows) sum += q.FieldByName("Nummer")->AsInteger();
+    EXPECT_EQ(rows, 2900);
+    EXPECT_EQ(sum, 3000LL * 3001 / 2 - 100LL * 101 / 2);
+    struct Step {
+        const char* what;
+        std::function<void()> move;
+        int nummer, recNo;
+    } steps[] = {
+        {"last", [&] { q.Last(); }, 3000, 2900},
+        {"back across several windows", [&] { q.MoveBy(-1500); }, 1500, 1400},
+        {"to a position", [&] { q.SetRecNo(450); }, 550, 450},
+        {"back to the start", [&] { q.MoveBy(-449); }, 101, 1},
+        {"search", [&] { q.Locate("Nummer", 2999); }, 2999, 2899},
+        {"forward again", [&] { q.MoveBy(-2000); q.MoveBy(1000); }, 1999, 1899},
+    };
+    for (const Step& s : steps) {
+        s.move();
+        EXPECT_EQ(q.FieldByName("Nummer")->AsInteger(), s.nummer) << s.what;
+        EXPECT_EQ(q.FieldByName("Doppelt")->AsInteger(), 2 * s.nummer) << s.what;
+        EXPECT_DOUBLE_EQ(q.FieldByName("Wert")->AsFloat(), s.nummer / 2.0) << s.what;
+        EXPECT_EQ(q.RecNo(), s.recNo) << s.what;
+    }
+    q.First();
+    q.Prior();
+    EXPECT_TRUE(q.Bof());
+
+    // a rollback on the same connection does not end the open result
+    q.SetRecNo(1000);
+    fx.db->StartTransaction();
+    fx.db->ExecSQL("delete from Zahlen where Nummer > 2000");
+    fx.db->Rollback();
+    for (int i = 0; i < 600; ++i) q.Next();
+    EXPECT_EQ(q.FieldByName("Nummer")->AsInteger(), 1700);
+}
