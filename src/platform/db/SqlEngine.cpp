@@ -400,6 +400,7 @@ SqlStatement SqlEngine::Prepare(const QString& sql)
 
 void SqlEngine::ReleaseStatement(sqlite3_stmt* stmt)
 {
+    m_stepsTaken += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     if (!m_db) { sqlite3_finalize(stmt); return; }

@@ -128,6 +128,9 @@ public:
     sqlite3* Handle() const { return m_db; }
     qint64 LastInsertRowId() const;
     void ReleaseStatement(sqlite3_stmt* stmt);
+    // Work done by the statements released so far (virtual-machine steps): what a search
+    // or a position costs, independent of the machine's speed.
+    qint64 StepsTaken() const { return m_stepsTaken; }
 
 private:
     void LoadMeta();
@@ -149,6 +152,7 @@ private:
     QString m_lockFile;
     QHash<quint64, int> m_heldLocks;      // lock offset -> count in this engine
     quint64 m_fileDevice = 0, m_fileInode = 0; // the database file as opened
+    qint64 m_stepsTaken = 0;
 };
 
 // German case-insensitive comparison (ä like a, ö like o, ü like u, ß like ss).

@@ -5,12 +5,24 @@
 #include "DbUtil.h"
 #include "SqlEngine.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
 
 namespace {
 
 constexpr int kWindow = 32;
+// Up to this many rows a position is counted exactly; beyond, it is estimated from the
+// order key (a grid shows its scroll position approximately), so that it costs the same
+// at any size.
+constexpr int kExactPositions = 20000;
+// Positions known for rows the cursor met, until the view changes.
+constexpr int kKnownPositions = 4096;
+// A position this close to a known one is reached by stepping.
+constexpr int kStepDistance = 128;
 
 using dbutil::IsNullValue;
 using dbutil::IsTextType;
@@ -48,6 +60,21 @@ struct TTable::Impl {
     std::deque<TRowData> window;
     int cachedCount = -1;
     QVariantList masterValues;
+    // positions of rows in the view: exact below kExactPositions, else consistent estimates
+    QHash<qint64, int> positions;
+    bool edgesRead = false;
+    TRowData firstRow, lastRow;  // the view's edges, for estimates
+
+    void Known(qint64 id, int index)
+    {
+        if (positions.size() >= kKnownPositions) positions.clear();
+        positions.insert(id, index);
+    }
+    void Neighbour(const TRowData& from, bool forward, const TRowData& to)
+    {
+        auto it = positions.constFind(from.id);
+        if (it != positions.constEnd()) Known(to.id, it.value() + (forward ? 1 : -1));
+    }
 };
 
 TTable::TTable(QObject* owner) : TDataSet(owner), d(std::make_unique<Impl>()) {}
@@ -268,6 +295,8 @@ void TTable::InvalidateCursor()
     d->window.clear();
     d->winAnchor = -1;
     d->cachedCount = -1;
+    d->positions.clear();
+    d->edgesRead = false;
 }
 
 void TTable::OpenCursor()
@@ -376,6 +405,118 @@ struct TTableImplAccess {
         }
     }
 
+    static void ReadEdges(TTable* t)
+    {
+        auto& d = *t->d;
+        if (d.edgesRead) return;
+        std::deque<TRowData> first, last;
+        Query(t, {}, true, 1, first);
+        Query(t, {}, false, 1, last);
+        d.firstRow = first.empty() ? TRowData() : first.front();
+        d.lastRow = last.empty() ? TRowData() : last.front();
+        d.edgesRead = true;
+    }
+
+    // A number that grows with a value in the order of its column (texts by their first letters).
+    static double Scale(const QVariant& v)
+    {
+        if (IsNullValue(v)) return 0.0;
+        if (v.typeId() == QMetaType::QString) {
+            const QString folded = v.toString().toLower();
+            double x = 0.0, unit = 1.0;
+            for (int i = 0; i < std::min<int>(4, static_cast<int>(folded.size())); ++i) {
+                const QString dec = folded.at(i).decomposition();
+                unit /= 65536.0;
+                x += (dec.isEmpty() ? folded.at(i).unicode() : dec.at(0).unicode()) * unit;
+            }
+            return x;
+        }
+        if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1.0 : 0.0;
+        return v.toDouble();
+    }
+
+    // The first order field whose values differ between the view's edges, -1 for none.
+    static int SpreadColumn(TTable* t)
+    {
+        auto& d = *t->d;
+        for (const OrderCol& o : d.order)
+            if (Scale(d.firstRow.values.value(o.column)) != Scale(d.lastRow.values.value(o.column))) return o.column;
+        return -1;
+    }
+
+    // Where a row lies between the view's edges, from 0 to 1.
+    static double Fraction(TTable* t, const TRowData& row)
+    {
+        auto& d = *t->d;
+        ReadEdges(t);
+        const int c = SpreadColumn(t);
+        double lo, hi, v;
+        if (c >= 0) {
+            lo = Scale(d.firstRow.values.value(c));
+            hi = Scale(d.lastRow.values.value(c));
+            v = Scale(row.values.value(c));
+        } else {
+            lo = static_cast<double>(d.firstRow.id);
+            hi = static_cast<double>(d.lastRow.id);
+            v = static_cast<double>(row.id);
+        }
+        if (hi == lo) return 0.0;
+        return std::clamp((v - lo) / (hi - lo), 0.0, 1.0);
+    }
+
+    static int EstimatePosition(TTable* t, const TRowData& row)
+    {
+        const int count = t->SourceCount();
+        if (count <= 1) return 0;
+        return static_cast<int>(std::lround(Fraction(t, row) * (count - 1)));
+    }
+
+    // The first row at or after the key value that the estimate puts at index.
+    static bool SeekEstimated(TTable* t, int index, std::deque<TRowData>& out)
+    {
+        auto& d = *t->d;
+        const int count = t->SourceCount();
+        if (index < 0 || index >= count) return false;
+        ReadEdges(t);
+        if (index == 0) { out.push_back(d.firstRow); return true; }
+        if (index == count - 1) { out.push_back(d.lastRow); return true; }
+        const double f = static_cast<double>(index) / (count - 1);
+        const int c = SpreadColumn(t);
+        QList<Cond> at;
+        if (c < 0) {
+            const double id = d.firstRow.id + f * (d.lastRow.id - d.firstRow.id);
+            at << Cond{(d.orderDesc ? QStringLiteral("rowid <= ?") : QStringLiteral("rowid >= ?")), {static_cast<qint64>(std::llround(id))}};
+        } else {
+            const OrderCol* o = nullptr;
+            for (const OrderCol& x : d.order) if (x.column == c) o = &x;
+            const double lo = Scale(d.firstRow.values.value(c)), hi = Scale(d.lastRow.values.value(c));
+            const double target = lo + f * (hi - lo);
+            const FieldDef& fd = t->m_def.fields.at(c);
+            QVariant key;
+            if (IsTextType(fd.type)) {
+                QString text;
+                double rest = target;
+                for (int i = 0; i < 4; ++i) {
+                    rest *= 65536.0;
+                    const int unit = std::clamp(static_cast<int>(rest), 0, 0xFFFF);
+                    rest -= unit;
+                    if (unit >= 0xD800 && unit <= 0xDFFF) break;
+                    text += QChar(static_cast<char16_t>(unit));
+                }
+                key = text;
+            } else if (fd.type == TFieldType::ftBoolean) {
+                key = target >= 0.5 ? 1 : 0;
+            } else {
+                key = SqlEngine::ToStorage(fd.type, target);
+            }
+            // order fields before the spread one are equal at both edges: the same for all rows
+            const bool ascending = (hi >= lo);
+            at << Cond{o->expr + (ascending ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?")), {key}};
+        }
+        if (Query(t, at, true, 1, out) == 0) out.push_back(d.lastRow);
+        return true;
+    }
+
     static int Count(TTable* t, const QList<Cond>& extra)
     {
         auto& d = *t->d;
@@ -445,6 +586,8 @@ bool TTable::FetchEdge(bool forward, TRowData& out)
     std::deque<TRowData> rows;
     if (TTableImplAccess::Query(this, {}, forward, kWindow, rows) == 0) return false;
     out = rows.front();
+    if (forward) d->Known(out.id, 0);
+    else if (d->cachedCount > 0) d->Known(out.id, d->cachedCount - 1);
     rows.pop_front();
     d->window = std::move(rows);
     d->winAnchor = out.id;
@@ -459,6 +602,7 @@ bool TTable::FetchNeighbour(const TRowData& from, bool forward, TRowData& out)
             out = d->window.front();
             d->window.pop_front();
             d->winAnchor = out.id;
+            d->Neighbour(from, forward, out);
             return true;
         }
     }
@@ -477,6 +621,7 @@ bool TTable::FetchNeighbour(const TRowData& from, bool forward, TRowData& out)
     d->window = std::move(rows);
     d->winAnchor = out.id;
     d->winForward = forward;
+    d->Neighbour(from, forward, out);
     return true;
 }
 
@@ -497,16 +642,50 @@ int TTable::SourceCount()
 
 int TTable::SourcePosition(const TRowData& row)
 {
+    auto known = d->positions.constFind(row.id);
+    if (known != d->positions.constEnd()) return known.value();
     int n = 0;
-    for (const auto& lvl : TTableImplAccess::SeekLevels(this, row, false)) n += TTableImplAccess::Count(this, lvl);
+    if (SourceCount() <= kExactPositions) {
+        for (const auto& lvl : TTableImplAccess::SeekLevels(this, row, false)) n += TTableImplAccess::Count(this, lvl);
+    } else {
+        n = TTableImplAccess::EstimatePosition(this, row);
+    }
+    d->Known(row.id, n);
     return n;
 }
 
 bool TTable::FetchAt(int index, TRowData& out)
 {
+    // from a known position nearby, step
+    int bestIndex = -1;
+    qint64 bestId = 0;
+    for (auto it = d->positions.constBegin(); it != d->positions.constEnd(); ++it)
+        if (bestIndex < 0 || std::abs(it.value() - index) < std::abs(bestIndex - index)) {
+            bestIndex = it.value();
+            bestId = it.key();
+        }
+    if (bestIndex >= 0 && std::abs(bestIndex - index) <= kStepDistance) {
+        TRowData row;
+        if (FetchById(bestId, row)) {
+            const bool forward = index > bestIndex;
+            for (int at = bestIndex; at != index;) {
+                TRowData next;
+                if (!FetchNeighbour(row, forward, next)) break;
+                row = std::move(next);
+                at += forward ? 1 : -1;
+            }
+            out = std::move(row);
+            return true;
+        }
+    }
     std::deque<TRowData> rows;
-    if (TTableImplAccess::Query(this, {}, true, 1, rows, index) == 0) return false;
+    if (SourceCount() <= kExactPositions) {
+        if (TTableImplAccess::Query(this, {}, true, 1, rows, index) == 0) return false;
+    } else if (!TTableImplAccess::SeekEstimated(this, index, rows)) {
+        return false;
+    }
     out = rows.front();
+    d->Known(out.id, index);
     return true;
 }
 
@@ -535,7 +714,8 @@ bool TTable::FindKey(const QVariantList& keyValues)
     });
     if (!ok) return false;
     if (BeforeScroll) BeforeScroll(this);
-    InvalidateCursor();
+    d->window.clear();
+    d->winAnchor = -1;
     ReadCurrent(found);
     m_bof = m_eof = false;
     DataEvent(nullptr);
@@ -590,7 +770,8 @@ void TTable::FindNearest(const QVariantList& keyValues)
             break;
         }
     }
-    InvalidateCursor();
+    d->window.clear();
+    d->winAnchor = -1;
     if (ok) {
         while (ok && !AcceptRow(found)) {
             TRowData next;

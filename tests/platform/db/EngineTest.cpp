@@ -640,3 +640,57 @@ TEST(Engine, QueryResultIsReadAsTheCursorMoves)
     for (int i = 0; i < 600; ++i) q.Next();
     EXPECT_EQ(q.FieldByName("Nummer")->AsInteger(), 1700);
 }
+
+// The work of searches and positions is counted in the engine's steps, so that a
+// search that walks the table fails here on any machine.
+TEST(Engine, SearchesAndPositionsDoNotWalkTheTable)
+{
+    Fixture fx;
+    TableDef gross;
+    gross.name = "Gross";
+    gross.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Name", TFieldType::ftString, 30),
+                    schema::F("Datum", TFieldType::ftDate)};
+    gross.primaryKey = {"Nummer"};
+    gross.indexes = {IndexDef{"Namen", {"Name"}, false, false, true}};
+    fx.db->CreateTable(gross);
+    constexpr int kRows = 50000;
+    fx.db->ExecSQL(QStringLiteral("insert into Gross (Nummer, Name, Datum) with recursive n(x) as (select 1 union all "
+                                  "select x + 1 from n where x < %1) select x, 'Name ' || x, "
+                                  "date('2010-01-01', '+' || (x / 20) || ' days') from n").arg(kRows));
+    SqlEngine* e = fx.db->Engine();
+    auto t = fx.Table("Gross");
+    ASSERT_EQ(t->RecordCount(), kRows);
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    q.SQL().Add("select * from Gross");
+    auto f = fx.Table("Gross");
+    f->SetFilter("Nummer > 20000");
+    f->SetFiltered(true);
+    int recNo = 0;
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        std::function<bool()> check;
+    } cases[] = {
+        {"key search in the middle", [&] { t->FindKey({25000}); }, [&] { return t->FieldByName("Nummer")->AsInteger() == 25000; }},
+        {"position of the row found", [&] { recNo = t->RecNo(); }, [&] { return std::abs(recNo - 25000) <= kRows / 100; }},
+        {"moving to a position", [&] { t->SetRecNo(40000); recNo = t->RecNo(); }, [&] { return recNo == 40000; }},
+        {"the next row", [&] { t->Next(); recNo = t->RecNo(); }, [&] { return recNo == 40001; }},
+        {"the last row", [&] { t->Last(); recNo = t->RecNo(); },
+         [&] { return recNo == kRows && t->FieldByName("Nummer")->AsInteger() == kRows; }},
+        {"indexed text, case ignored", [&] { t->Locate("Name", "NAME 31000", loCaseInsensitive); },
+         [&] { return t->FieldByName("Nummer")->AsInteger() == 31000; }},
+        {"indexed text, beginning", [&] { t->Locate("Name", "Name 4999", loPartialKey); },
+         [&] { return t->FieldByName("Name")->AsString().startsWith("Name 4999"); }},
+        {"text search with a filter set", [&] { f->Locate("Name", "name 3000", loCaseInsensitive | loPartialKey); },
+         [&] { return f->FieldByName("Nummer")->AsInteger() == 30000; }},
+        {"key search with a filter set", [&] { f->FindKey({45000}); }, [&] { return f->FieldByName("Nummer")->AsInteger() == 45000; }},
+        {"a query opened and closed", [&] { q.Open(); q.Close(); }, [] { return true; }},
+    };
+    for (const Case& c : cases) {
+        const qint64 before = e->StepsTaken();
+        c.action();
+        EXPECT_TRUE(c.check()) << c.what;
+        EXPECT_LT(e->StepsTaken() - before, kRows / 5) << c.what;
+    }
+}
