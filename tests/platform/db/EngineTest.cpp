@@ -1,6 +1,7 @@
 // Engine errors, local SQL, the layout kept in the database, record locks and
 // sessions seen by a second process.
 #include "DbTestSchema.h"
+#include "SmallDisk.h"
 #include "SqlEngine.h"
 #include "TestSupport.h"
 
@@ -376,31 +377,6 @@ bool HasEnglish(const QString& message)
     return false;
 }
 
-// A small file system of its own for the data directory, where the machine lets the test mount one.
-class SmallDisk {
-public:
-    explicit SmallDisk(const char* size)
-    {
-        m_dir = testing_support::NewTempDir("mnt");
-        const QString options = QStringLiteral("size=%1").arg(QLatin1String(size));
-        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", options, "tmpfs", m_dir}) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted) QProcess::execute("umount", {"-l", m_dir});
-    }
-    bool Mounted() const { return m_mounted; }
-    QString Dir() const { return m_dir; }
-    bool SetReadOnly(bool ro)
-    {
-        return QProcess::execute("mount", {"-o", ro ? "remount,ro" : "remount,rw", m_dir}) == 0;
-    }
-
-private:
-    QString m_dir;
-    bool m_mounted = false;
-};
-
 } // namespace
 
 TEST(Engine, MessagesAreGermanAndNameWhatIsMissing)
@@ -464,7 +440,7 @@ TEST(Engine, WhyADatabaseCannotBeOpened)
 
 TEST(Engine, ReadOnlyAndFullDataDirectories)
 {
-    SmallDisk disk("1m");
+    SmallDisk disk(QStringLiteral("1m"));
     if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
     const QString dir = disk.Dir() + "/daten";
     TDatabase::CreateDatabase(dir, dbtest::Schema());
@@ -487,13 +463,7 @@ TEST(Engine, ReadOnlyAndFullDataDirectories)
     t.SetDatabase(&db);
     t.SetTableName("KUNDE");
     t.Open();
-    {
-        // fill the medium to the last byte
-        QFile filler(disk.Dir() + "/filler");
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {}
-    }
+    ASSERT_TRUE(disk.Fill());
     EngineFailure f;
     for (int n = 100; n < 400 && f.code == 0; ++n) {
         f = FailureOf([&] {
@@ -504,7 +474,7 @@ TEST(Engine, ReadOnlyAndFullDataDirectories)
         });
     }
     EXPECT_EQ(f.code, DBIERR_DISKFULL);
-    EXPECT_FALSE(HasEnglish(f.message)) << f.message.toStdString();
+    EXPECT_FALSE(HasEnglish(QString(f.message).remove(disk.Dir()))) << f.message.toStdString();
     EXPECT_EQ(t.State(), dsInsert); // the input is kept
     t.Cancel();
     QFile::remove(disk.Dir() + "/filler");
