@@ -5,7 +5,6 @@ function(hotel_library target)
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
 # hotel_test(<target> SOURCES ... DEPS ...)
