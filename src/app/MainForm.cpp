@@ -12,6 +12,7 @@
 #include "FormRoutines.h"
 #include "FormStorage.h"
 #include "Icons.h"
+#include "LookupDlg.h"
 #include "Messages.h"
 #include "Mwst.h"
 #include "MwstDlg.h"
@@ -493,6 +494,11 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(60003, [this] { EditVatRates(); });
     m_dispatch.insert(60004, [this] { EditNumberRanges(this, DM->DB->DatabaseName(), QStringLiteral("Nummern.db")); });
     m_dispatch.insert(60007, [this] { EditUsers(); });
+    m_dispatch.insert(60061, [this] { ShowModalForm<TDlgLand>(this); });
+    m_dispatch.insert(60062, [this] { ShowModalForm<TDlgAnreden>(this); });
+    m_dispatch.insert(60063, [this] { ShowModalForm<TdlgZimmTyp>(this); });
+    m_dispatch.insert(60064, [this] { ShowModalForm<TDlgLeistTyp>(this); });
+    m_dispatch.insert(60065, [this] { ShowModalForm<TDlgKredBank>(this); });
     m_dispatch.insert(60051, [this] { SetDBDirectory(); });
     m_dispatch.insert(60052, [this] {
         if (!RebuildDialog)

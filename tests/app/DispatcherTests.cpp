@@ -303,12 +303,13 @@ TEST_F(DispatcherTest, HotelDataUpdatesTheCaption)
     EXPECT_TRUE(form->windowTitle().endsWith(" - Hotel Seeblick")) << form->windowTitle().toStdString();
 }
 
-TEST_F(DispatcherTest, VatRatesAndNumberRangesOpenTheirDialogs)
+TEST_F(DispatcherTest, AdministrationDialogsOpenByTheirTags)
 {
     struct Case {
         int tag;
         const char* dialog;
-    } cases[] = {{60003, "TDlgMwst"}, {60004, "TdlgNumKreis"}};
+    } cases[] = {{60003, "TDlgMwst"},    {60004, "TdlgNumKreis"}, {60061, "TDlgLand"},    {60062, "TDlgAnreden"},
+                 {60063, "TdlgZimmTyp"}, {60064, "TDlgLeistTyp"}, {60065, "TDlgKredBank"}};
     for (const Case& c : cases) {
         DialogScript script;
         script.Add(c.dialog, [](QWidget* d) { QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton); });
