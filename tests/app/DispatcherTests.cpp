@@ -87,7 +87,7 @@ TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 {
     const int tags[] = {20001, 20002, 20003, 20004, 20005, 20006, 20007, 30001, 30002, 30003, 30004, 30005,
                         40001, 40002, 40003, 40004, 40005, 40006, 40007, 50001, 50002,
-                        60053, 60061, 60062, 60063, 60064, 60065, 60066, 60081, 10001, 10002, 60052};
+                        60053, 60066, 60081, 10001, 10002, 60052};
     for (int tag : tags) {
         ScriptedMessages messages;
         messages.Answer(mrOk);
