@@ -3,6 +3,7 @@
 
 #include "ConfigStatus.h"
 #include "Datenbank.h"
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "FormRoutines.h"
 #include "Paths.h"
@@ -12,6 +13,7 @@ TDlgDBConfig::TDlgDBConfig(QWidget* owner, bool hideReportPage)
 {
     ui->setupUi(this);
     FitFormToButton(this, ui->pbCancel, 8, 8);
+    SetDialogButtons(this, ui->pbOk, ui->pbCancel);
     if (hideReportPage)
         ui->PageControl1->removeTab(ui->PageControl1->indexOf(ui->tsReport));
     ui->PageControl1->setCurrentIndex(0);

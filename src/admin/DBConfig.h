@@ -13,12 +13,12 @@ public:
     explicit TDlgDBConfig(QWidget* owner, bool hideReportPage = false);
     ~TDlgDBConfig() override;
 
-    Ui::TDlgDBConfig* ui;
 
 private slots:
     void on_pbOk_clicked();
 
 private:
+    Ui::TDlgDBConfig* ui;
     QString m_oldDatabaseDir;
     QString m_oldReportsDir;
     bool m_reportPageVisible;

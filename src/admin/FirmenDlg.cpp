@@ -5,6 +5,7 @@
 #include "DBCtrls.h"
 #include "DBTables.h"
 #include "Datenbank.h"
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "FormRoutines.h"
 #include "HotelSettings.h"
@@ -97,6 +98,7 @@ TDlgFirma::~TDlgFirma()
 void TDlgFirma::FormCreate()
 {
     FitFormToButton(this, ui->pbCancel, 8, 8);
+    SetDialogButtons(this, nullptr, ui->pbCancel);
     ui->PageControl1->setCurrentIndex(0);
 
     dsFirma = new TDataSource(this);
@@ -129,6 +131,12 @@ void TDlgFirma::FormCreate()
             combo->SetDataField(name);
         }
     }
+    // Room for a whole IBAN and a long bank name.
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (QWidget* edit : {ui->edBank1IBAN, ui->edBank2IBAN})
+        edit->setMinimumWidth(digit * 26);
+    for (QWidget* edit : {ui->edBank1Name, ui->edBank2Name})
+        edit->setMinimumWidth(digit * 24);
     // The tax number is stored with 25 characters, but only 20 are accepted here.
     ui->edSteuerID->setValidator(new MaxLengthValidator(20, ui->edSteuerID));
 
@@ -178,6 +186,8 @@ void TDlgFirma::FormShow()
         ShowError(e);
     }
     UpdateLandName();
+    ui->PageControl1->setCurrentIndex(0);
+    ui->edName1->setFocus(Qt::OtherFocusReason);
 }
 
 void TDlgFirma::on_pbOk_clicked()

@@ -19,7 +19,6 @@ public:
     explicit TDlgFirma(QWidget* owner);
     ~TDlgFirma() override;
 
-    Ui::TDlgFirma* ui;
     TDataSource* dsFirma;
     TDataSource* dsLand;
 
@@ -37,6 +36,7 @@ private slots:
     void on_pbOk_clicked();
 
 private:
+    Ui::TDlgFirma* ui;
     void FormCreate();
     void FormShow();
     void FormClose(int result);

@@ -1,6 +1,8 @@
 #include "MwstDlg.h"
 #include "ui_MwstDlg.h"
 
+#include "DialogButtons.h"
+
 #include "ConfigStatus.h"
 #include "DBCtrls.h"
 #include "DBGrid.h"
@@ -32,6 +34,7 @@ TDlgMwst::TDlgMwst(QWidget* owner)
     ui->rgBerechnung->SetValues({QStringLiteral("Nein"), QStringLiteral("Ja")});
 
     FitFormToButton(this, ui->pbClose, 8, 8);
+    SetDialogButtons(this, nullptr, nullptr);
     FormStorage = new TFormStorage(this, QStringLiteral("DlgMwst\\"));
     FormStorage->setObjectName(QStringLiteral("FormStorage"));
     if (CfgStatus)

@@ -20,7 +20,6 @@ public:
     ~TDlgMwst() override;
 
     QString DatabaseName;
-    Ui::TDlgMwst* ui;
     TTable* tbMwst;
     TDataSource* dsMwst;
     TFormStorage* FormStorage;
@@ -43,6 +42,7 @@ private slots:
     void on_pbClose_clicked();
 
 private:
+    Ui::TDlgMwst* ui;
     void openTable();
     void selectKey(int key);
     void updateButtons();

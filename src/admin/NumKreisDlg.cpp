@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "DBGrid.h"
 #include "DBTables.h"
+#include "DialogButtons.h"
 #include "FormRoutines.h"
 
 namespace {
@@ -29,6 +30,7 @@ TdlgNumKreis::TdlgNumKreis(QWidget* owner)
     tbNummern->BeforeInsert = [](TDataSet*) { Abort(); };
     tbNummern->BeforeDelete = [](TDataSet*) { Abort(); };
     FitFormToButton(this, ui->pbClose, 8, 8);
+    SetDialogButtons(this, nullptr, nullptr);
     connect(ui->pbClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -21,13 +21,15 @@ public:
     // Points the table at databaseName / tableName and opens the public ranges.
     void OpenRanges(const QString& databaseName, const QString& tableName);
 
-    Ui::TdlgNumKreis* ui;
     TTable* tbNummern;
     TDataSource* dsNummern;
 
 public slots:
     // Closing posts a row still in edit; a failure is shown and the edit cancelled.
     void done(int result) override;
+
+private:
+    Ui::TdlgNumKreis* ui;
 };
 
 // Shows the dialog modally on databaseName / tableName ("dbHotel", "Nummern.db").

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -114,6 +115,15 @@ QWidget* AssignFormStorage(QWidget* form, TFormStorage* formStorage, TAppStorage
 
 void FitFormToButton(QWidget* form, const QWidget* button, int marginX, int marginY)
 {
+    if (QLayout* layout = form->layout()) {
+        // A laid-out form puts the button into its lower right corner itself: the
+        // margins go round the layout and the form takes the size its texts need.
+        layout->setContentsMargins(marginX, marginY, marginX, marginY);
+        layout->activate();
+        form->resize(form->sizeHint().expandedTo(form->minimumSizeHint()));
+        layout->setGeometry(form->rect()); // the button's place is known before the form is shown
+        return;
+    }
     const int w = checked::Add(checked::Add(button->x(), button->width()), marginX);
     const int h = checked::Add(checked::Add(button->y(), button->height()), marginY);
     form->resize(w, h);

@@ -42,6 +42,7 @@ QMdiSubWindow* FindMDIChild(QMdiArea* mainForm, const char* className);
 
 QWidget* AssignFormStorage(QWidget* form, TFormStorage* formStorage, TAppStorage* appStorage);
 // Client size := the button's right and bottom edge plus the margins (overflow-checked).
+// A form with a layout gets the margins round its layout and the size the layout needs.
 void FitFormToButton(QWidget* form, const QWidget* button, int marginX, int marginY);
 void AlignButtonGlyph(TBitBtn* button, int margin, int column);
 

@@ -1,11 +1,14 @@
 #include "FirmaFixture.h"
 
+#include "Controls.h"
 #include "DBCtrls.h"
 #include "FirmenDlg.h"
 #include "Mwst.h"
-#include "ui_FirmenDlg.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -44,7 +47,7 @@ public:
     // The same, where a handler may send the focus elsewhere.
     void moveFocus(QWidget* w)
     {
-        QTabWidget* pages = m_dlg->ui->PageControl1;
+        QTabWidget* pages = ctl<QTabWidget>(m_dlg.get(), "PageControl1");
         for (int i = 0; i < pages->count(); ++i)
             if (pages->widget(i)->isAncestorOf(w))
                 pages->setCurrentIndex(i);
@@ -92,69 +95,67 @@ TEST_F(FirmenDlgTest, PagesControlsAndTheRecordInEdit)
 {
     TDM* dm = openDM();
     TDlgFirma* dlg = show();
-    Ui::TDlgFirma* ui = dlg->ui;
     EXPECT_EQ(dlg->windowTitle(), "Hoteldaten");
     QStringList pages;
-    for (int i = 0; i < ui->PageControl1->count(); ++i)
-        pages << ui->PageControl1->tabText(i);
+    for (int i = 0; i < ctl<QTabWidget>(dlg, "PageControl1")->count(); ++i)
+        pages << visibleText(ctl<QTabWidget>(dlg, "PageControl1")->tabText(i));
     EXPECT_EQ(pages, QStringList({"Allgemein", "Banken/Organisation", "Vorgaben", "Druckeinstellungen"}));
-    EXPECT_EQ(ui->PageControl1->currentIndex(), 0);
-    EXPECT_EQ(ui->pbOk->text(), "OK");
-    EXPECT_EQ(ui->pbCancel->text(), "Abbrechen");
-    EXPECT_EQ(ui->cbNettopreise->text(), "Alle Preise sind Netto-Preise");
-    EXPECT_EQ(ui->cbPreisangleichung->text(), "Preisänderungen über Saisonwechsel");
-    EXPECT_EQ(ui->gbCheckInOut->title(), "Uhrzeiten für Check-In/-Out");
-    EXPECT_EQ(ui->lbSaisonHinweis->text(), "Bitte die Saisonzeiträume im Format TT.MM eingeben.");
+    EXPECT_EQ(ctl<QTabWidget>(dlg, "PageControl1")->currentIndex(), 0);
+    EXPECT_EQ(ctl<QPushButton>(dlg, "pbOk")->text(), "OK");
+    EXPECT_EQ(ctl<QPushButton>(dlg, "pbCancel")->text(), "Abbrechen");
+    EXPECT_EQ(visibleText(ctl<TDBCheckBox>(dlg, "cbNettopreise")->text()), "Alle Preise sind Netto-Preise");
+    EXPECT_EQ(visibleText(ctl<TDBCheckBox>(dlg, "cbPreisangleichung")->text()), "Preisänderungen über Saisonwechsel");
+    EXPECT_EQ(ctl<QGroupBox>(dlg, "gbCheckInOut")->title(), "Uhrzeiten für Check-In/-Out");
+    EXPECT_EQ(ctl<QLabel>(dlg, "lbSaisonHinweis")->text(), "Bitte die Saisonzeiträume im Format TT.MM eingeben.");
 
     // Showing puts the first record into edit; the controls show it.
     EXPECT_EQ(dm->tbFirma->State(), dsEdit);
-    EXPECT_EQ(ui->edName1->text(), "Bitte Hotelnamen eintragen.");
-    EXPECT_EQ(ui->cbLand->currentText().left(2), "DE");
-    EXPECT_EQ(ui->lbLandName->text(), "Deutschland");
-    EXPECT_FALSE(ui->cbNettopreise->isChecked());
-    EXPECT_TRUE(ui->cbPreisangleichung->isChecked());
+    EXPECT_EQ(ctl<TDBEdit>(dlg, "edName1")->text(), "Bitte Hotelnamen eintragen.");
+    EXPECT_EQ(ctl<TDBLookupComboBox>(dlg, "cbLand")->currentText().left(2), "DE");
+    EXPECT_EQ(ctl<QLabel>(dlg, "lbLandName")->text(), "Deutschland");
+    EXPECT_FALSE(ctl<TDBCheckBox>(dlg, "cbNettopreise")->isChecked());
+    EXPECT_TRUE(ctl<TDBCheckBox>(dlg, "cbPreisangleichung")->isChecked());
 
     // The two VAT key lists hold the keys 0 to 9.
-    for (TDBComboBox* combo : {ui->cbSteuer, ui->cbSteuerLogis}) {
+    for (TDBComboBox* combo : {ctl<TDBComboBox>(dlg, "cbSteuer"), ctl<TDBComboBox>(dlg, "cbSteuerLogis")}) {
         ASSERT_EQ(combo->count(), 10);
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(combo->itemText(i), QString::number(i));
     }
-    EXPECT_EQ(ui->cbSteuer->currentText(), "1");
-    EXPECT_EQ(ui->cbSteuerLogis->currentText(), "2");
-    ui->PageControl1->setCurrentWidget(ui->tsVorgaben);
-    EXPECT_FALSE(ui->cbSteuer->grab().isNull()); // drawn by the dialog
+    EXPECT_EQ(ctl<TDBComboBox>(dlg, "cbSteuer")->currentText(), "1");
+    EXPECT_EQ(ctl<TDBComboBox>(dlg, "cbSteuerLogis")->currentText(), "2");
+    ctl<QTabWidget>(dlg, "PageControl1")->setCurrentWidget(ctl<QWidget>(dlg, "tsVorgaben"));
+    EXPECT_FALSE(ctl<TDBComboBox>(dlg, "cbSteuer")->grab().isNull()); // drawn by the dialog
 
     // The tax number takes 20 characters here.
-    type(ui->edSteuerID, "123456789012345678901234");
-    EXPECT_EQ(ui->edSteuerID->text(), "12345678901234567890");
+    type(ctl<TDBEdit>(dlg, "edSteuerID"), "123456789012345678901234");
+    EXPECT_EQ(ctl<TDBEdit>(dlg, "edSteuerID")->text(), "12345678901234567890");
 }
 
 TEST_F(FirmenDlgTest, EditsOnEveryPageReachTheDatabase)
 {
     TDM* dm = openDM();
     TDlgFirma* dlg = show();
-    Ui::TDlgFirma* ui = dlg->ui;
-    type(ui->edName2, "am See");
-    type(ui->edStrasse, "Seeweg");
-    focus(ui->cbLand);
-    QTest::keyClicks(ui->cbLand, "AT");
-    type(ui->edEMail, "info@linde.example");
-    type(ui->edBank1IBAN, "DE02120300000000202051");
-    type(ui->edSteuerID, "143/234/56789");
-    type(ui->edRabatt, "5");
-    type(ui->edSaison1Von, "01.06");
-    type(ui->edSaison1Bis, "31.08.");
-    type(ui->edZweitWKurs, "1,95583");
-    type(ui->edWaehrungKZ, "EUR");
-    focus(ui->cbSteuer);
-    QTest::keyClick(ui->cbSteuer, Qt::Key_Down); // 1 -> 2
-    focus(ui->cbPreisangleichung);
-    QTest::keyClick(ui->cbPreisangleichung, Qt::Key_Space);
-    type(ui->edDruckname2, "Murnau am Staffelsee");
-    EXPECT_EQ(ui->lbLandName->text(), "Österreich");
+    type(ctl<TDBEdit>(dlg, "edName2"), "am See");
+    type(ctl<TDBEdit>(dlg, "edStrasse"), "Seeweg");
+    focus(ctl<TDBLookupComboBox>(dlg, "cbLand"));
+    QTest::keyClicks(ctl<TDBLookupComboBox>(dlg, "cbLand"), "AT");
+    type(ctl<TDBEdit>(dlg, "edEMail"), "info@linde.example");
+    type(ctl<TDBEdit>(dlg, "edBank1IBAN"), "DE02120300000000202051");
+    type(ctl<TDBEdit>(dlg, "edSteuerID"), "143/234/56789");
+    type(ctl<TDBEdit>(dlg, "edRabatt"), "5");
+    type(ctl<TDBEdit>(dlg, "edSaison1Von"), "01.06");
+    type(ctl<TDBEdit>(dlg, "edSaison1Bis"), "31.08.");
+    type(ctl<TDBEdit>(dlg, "edZweitWKurs"), "1,95583");
+    type(ctl<TDBEdit>(dlg, "edWaehrungKZ"), "EUR");
+    focus(ctl<TDBComboBox>(dlg, "cbSteuer"));
+    QTest::keyClick(ctl<TDBComboBox>(dlg, "cbSteuer"), Qt::Key_Down); // 1 -> 2
+    focus(ctl<TDBCheckBox>(dlg, "cbPreisangleichung"));
+    QTest::keyClick(ctl<TDBCheckBox>(dlg, "cbPreisangleichung"), Qt::Key_Space);
+    type(ctl<TDBEdit>(dlg, "edDruckname2"), "Murnau am Staffelsee");
+    EXPECT_EQ(ctl<QLabel>(dlg, "lbLandName")->text(), "Österreich");
 
-    QTest::mouseClick(ui->pbOk, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dm->tbFirma->State(), dsBrowse);
@@ -207,13 +208,13 @@ TEST_F(FirmenDlgTest, PrintNamesFollowTheAddress)
             seedFirma(db, {{"Name1", "Linde"}, {"Ort", "Murnau"}, {"Land", "DE"}, {c.printField, c.printBefore}});
         });
         TDlgFirma* dlg = show();
-        TDBEdit* edit = QString(c.field) == "Name1" ? dlg->ui->edName1 : dlg->ui->edOrt;
+        TDBEdit* edit = QString(c.field) == "Name1" ? ctl<TDBEdit>(dlg, "edName1") : ctl<TDBEdit>(dlg, "edOrt");
         type(edit, c.typed);
-        focus(dlg->ui->edName3); // leaves the field
+        focus(ctl<TDBEdit>(dlg, "edName3")); // leaves the field
         EXPECT_EQ(dm->tbFirma->FieldByName(c.printField)->AsString(), c.printAfter);
-        TDBEdit* printEdit = QString(c.printField) == "Druckname1" ? dlg->ui->edDruckname1 : dlg->ui->edDruckname2;
+        TDBEdit* printEdit = QString(c.printField) == "Druckname1" ? ctl<TDBEdit>(dlg, "edDruckname1") : ctl<TDBEdit>(dlg, "edDruckname2");
         EXPECT_EQ(printEdit->text(), c.printAfter);
-        QTest::mouseClick(dlg->ui->pbOk, Qt::LeftButton);
+        QTest::mouseClick(ctl<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
         EXPECT_EQ(stored(dm, c.printField).toString(), c.printAfter);
     }
 }
@@ -231,18 +232,17 @@ TEST_F(FirmenDlgTest, CheckInBeforeCheckOutIsWarnedButSaved)
         m_dlg.reset();
         TDM* dm = openDM();
         TDlgFirma* dlg = show();
-        Ui::TDlgFirma* ui = dlg->ui;
-        type(ui->edCheckIn, c.checkIn);
-        type(ui->edCheckOut, c.checkOut); // inside the group: no warning yet
+        type(ctl<TDBEdit>(dlg, "edCheckIn"), c.checkIn);
+        type(ctl<TDBEdit>(dlg, "edCheckOut"), c.checkOut); // inside the group: no warning yet
         {
             ScriptedMessages messages;
             if (c.warned)
                 messages.Answer(mrOk);
-            moveFocus(ui->edWaehrungKZ);
+            moveFocus(ctl<TDBEdit>(dlg, "edWaehrungKZ"));
             if (c.warned) {
                 ASSERT_EQ(messages.Texts(), QStringList({warning}));
                 EXPECT_EQ(messages.Shown().first().type, mtWarning);
-                EXPECT_TRUE(ui->edCheckOut->hasFocus());
+                EXPECT_TRUE(ctl<TDBEdit>(dlg, "edCheckOut")->hasFocus());
             } else {
                 EXPECT_TRUE(messages.Texts().isEmpty());
             }
@@ -251,7 +251,7 @@ TEST_F(FirmenDlgTest, CheckInBeforeCheckOutIsWarnedButSaved)
         ScriptedMessages onOk;
         if (c.warned)
             onOk.Answer(mrOk); // leaving the group for the button warns again
-        QTest::mouseClick(ui->pbOk, Qt::LeftButton);
+        QTest::mouseClick(ctl<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
         EXPECT_EQ(onOk.Pending(), 0);
         EXPECT_EQ(dlg->result(), QDialog::Accepted);
         int h, n, s, ms;
@@ -280,13 +280,12 @@ TEST_F(FirmenDlgTest, NetPricesThroughTheDialogAllOrNothing)
                        {{"t", c.broken ? "XXX" : "GETR"}});
         });
         TDlgFirma* dlg = show();
-        Ui::TDlgFirma* ui = dlg->ui;
-        focus(ui->cbNettopreise);
-        QTest::keyClick(ui->cbNettopreise, Qt::Key_Space);
+        focus(ctl<TDBCheckBox>(dlg, "cbNettopreise"));
+        QTest::keyClick(ctl<TDBCheckBox>(dlg, "cbNettopreise"), Qt::Key_Space);
         ScriptedMessages messages;
         if (c.broken)
             messages.Answer(mrOk);
-        QTest::mouseClick(ui->pbOk, Qt::LeftButton);
+        QTest::mouseClick(ctl<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
         const QList<QVariant> rooms = column(dm, "ZIMMER", "Netto").values();
         if (!c.broken) {
             EXPECT_EQ(dlg->result(), QDialog::Accepted);
@@ -300,13 +299,13 @@ TEST_F(FirmenDlgTest, NetPricesThroughTheDialogAllOrNothing)
         EXPECT_EQ(messages.Shown().first().type, mtError);
         EXPECT_TRUE(dlg->isVisible());
         EXPECT_EQ(dm->tbFirma->State(), dsEdit);
-        EXPECT_TRUE(ui->cbNettopreise->isChecked());
+        EXPECT_TRUE(ctl<TDBCheckBox>(dlg, "cbNettopreise")->isChecked());
         EXPECT_FALSE(HotelSettings.NettoPreise);
         EXPECT_EQ(rooms, QList<QVariant>({0, 0}));
         EXPECT_EQ(stored(dm, "Nettopreise").toInt(), 0);
 
         // Cancelling drops the edit.
-        QTest::mouseClick(ui->pbCancel, Qt::LeftButton);
+        QTest::mouseClick(ctl<QPushButton>(dlg, "pbCancel"), Qt::LeftButton);
         EXPECT_EQ(dlg->result(), QDialog::Rejected);
         EXPECT_EQ(dm->tbFirma->State(), dsBrowse);
         EXPECT_FALSE(dm->tbFirma->FieldByName("Nettopreise")->AsBoolean());
@@ -317,9 +316,9 @@ TEST_F(FirmenDlgTest, CancelKeepsTheStoredRecord)
 {
     TDM* dm = openDM();
     TDlgFirma* dlg = show();
-    type(dlg->ui->edName2, "am See");
-    type(dlg->ui->edWaehrungKZ, "CHF");
-    QTest::mouseClick(dlg->ui->pbCancel, Qt::LeftButton);
+    type(ctl<TDBEdit>(dlg, "edName2"), "am See");
+    type(ctl<TDBEdit>(dlg, "edWaehrungKZ"), "CHF");
+    QTest::mouseClick(ctl<QPushButton>(dlg, "pbCancel"), Qt::LeftButton);
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
     EXPECT_EQ(dm->tbFirma->State(), dsBrowse);
     EXPECT_TRUE(stored(dm, "Name2").isNull());

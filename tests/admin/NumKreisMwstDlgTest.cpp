@@ -1,15 +1,15 @@
 // The number-range dialog and the rate editor on the offscreen platform, with
 // their edits reaching the database.
+#include "Controls.h"
 #include "DBCtrls.h"
 #include "DBGrid.h"
 #include "Mwst.h"
 #include "MwstDlg.h"
 #include "NumKreisDlg.h"
 #include "NumKreisFixture.h"
-#include "ui_MwstDlg.h"
-#include "ui_NumKreisDlg.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -64,13 +64,13 @@ TEST_F(DialogTest, NumberRangesShowThePublicRangesAndKeepANewStartValue)
     TdlgNumKreis dlg(nullptr);
     dlg.OpenRanges(QStringLiteral("dbHotel"), QStringLiteral("Nummern.db"));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Nummernkreise"));
-    EXPECT_EQ(dlg.ui->Label1->text(),
+    EXPECT_EQ(ctl<QLabel>(&dlg, "Label1")->text(),
               QStringLiteral("Zur Steuerung der Nummernvergabe können Sie hier den Minimalwert für die jeweilige "
                              "Tabellenart festlegen:"));
-    EXPECT_EQ(dlg.ui->pbClose->text(), QStringLiteral("Schließen"));
-    EXPECT_EQ(dlg.width(), dlg.ui->pbClose->geometry().right() + 1 + 8);
+    EXPECT_EQ(ctl<QPushButton>(&dlg, "pbClose")->text(), QStringLiteral("Schließen"));
+    EXPECT_EQ(dlg.width(), ctl<QPushButton>(&dlg, "pbClose")->geometry().right() + 1 + 8);
 
-    TDataSetModel* model = dlg.ui->DBGrid1->Model();
+    TDataSetModel* model = ctl<TDBGrid>(&dlg, "DBGrid1")->Model();
     ASSERT_EQ(model->columnCount(), 3);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Bezeichnung"));
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Aktuell"));
@@ -94,7 +94,7 @@ TEST_F(DialogTest, NumberRangesShowThePublicRangesAndKeepANewStartValue)
     // A new start value, kept by "Schließen".
     ASSERT_TRUE(model->setData(model->index(kunden, 2), 1000));
     EXPECT_EQ(dlg.tbNummern->State(), dsEdit);
-    QTest::mouseClick(dlg.ui->pbClose, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(&dlg, "pbClose"), Qt::LeftButton);
     EXPECT_EQ(dlg.tbNummern->State(), dsBrowse);
     EXPECT_EQ(minValue(*db, QStringLiteral("KUNDE.DB")), 1000);
     EXPECT_TRUE(shown.empty());
@@ -112,7 +112,7 @@ TEST_F(DialogTest, NumberRangeEditThatCannotBePostedIsShownAndCancelled)
     dlg.OpenRanges(QStringLiteral("dbHotel"), QStringLiteral("Nummern.db"));
     db->ExecSQL(QStringLiteral("create trigger nk_refuse before update on \"Nummern.db\" "
                                "begin select raise(abort, 'Schreibfehler'); end"));
-    TDataSetModel* model = dlg.ui->DBGrid1->Model();
+    TDataSetModel* model = ctl<TDBGrid>(&dlg, "DBGrid1")->Model();
     ASSERT_TRUE(model->setData(model->index(0, 2), 500));
     answers = {mrOk};
     dlg.done(QDialog::Accepted);
@@ -134,7 +134,7 @@ TEST_F(DialogTest, EditNumberRangesRunsModally)
         auto* dlg = qobject_cast<TdlgNumKreis*>(QApplication::activeModalWidget());
         sawDialog = dlg != nullptr;
         if (dlg)
-            dlg->ui->pbClose->click();
+            ctl<QPushButton>(dlg, "pbClose")->click();
         else if (QWidget* w = QApplication::activeModalWidget())
             w->close();
     });
@@ -148,46 +148,46 @@ TEST_F(DialogTest, RateEditorShowsOneKeyAndAddsANewRate)
     dlg.DatabaseName = QStringLiteral("dbHotel");
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Steuersätze bearbeiten"));
-    EXPECT_EQ(dlg.ui->lblStKz->text(), QStringLiteral("Werteliste für Steuersatz-Kennzeichen Nr.:"));
-    EXPECT_EQ(dlg.ui->lblAchtung->text(), QStringLiteral("Achtung !"));
-    EXPECT_EQ(dlg.ui->lblWarnung3->text(),
+    EXPECT_EQ(visibleText(ctl<QLabel>(&dlg, "lblStKz")->text()), QStringLiteral("Werteliste für Steuersatz-Kennzeichen Nr.:"));
+    EXPECT_EQ(ctl<QLabel>(&dlg, "lblAchtung")->text(), QStringLiteral("Achtung !"));
+    EXPECT_EQ(ctl<QLabel>(&dlg, "lblWarnung3")->text(),
               QStringLiteral("Setzen Sie das Datum im Feld 'Gültig ab' auf den ersten Tag der Gültigkeit !"));
-    ASSERT_EQ(dlg.ui->cbStKz->count(), 10);
-    EXPECT_EQ(dlg.ui->cbStKz->currentText(), QStringLiteral("1"));
+    ASSERT_EQ(ctl<QComboBox>(&dlg, "cbStKz")->count(), 10);
+    EXPECT_EQ(ctl<QComboBox>(&dlg, "cbStKz")->currentText(), QStringLiteral("1"));
 
     // Key 1: its rows only, the newest current.
-    TDataSetModel* model = dlg.ui->DBGrid1->Model();
+    TDataSetModel* model = ctl<TDBGrid>(&dlg, "DBGrid1")->Model();
     ASSERT_EQ(model->columnCount(), 5);
     const QStringList titles = {"Gültig ab", "Satz in %", "Im Hundert", "Bezeichnung", "Ext. Kz."};
     for (int c = 0; c < 5; ++c)
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), titles[c]);
     EXPECT_EQ(model->rowCount(), mwstRows(*db, 1).size());
     EXPECT_DOUBLE_EQ(dlg.tbMwst->FieldByName(QStringLiteral("STGUELTIGAB"))->AsDateTime(), EncodeDate(2021, 1, 1));
-    EXPECT_EQ(dlg.ui->edSatz->text(), QStringLiteral("19,00"));
-    EXPECT_FALSE(dlg.ui->pbSpeichern->isEnabled());
-    EXPECT_TRUE(dlg.ui->pbNeu->isEnabled());
-    EXPECT_TRUE(dlg.ui->pbLoeschen->isEnabled());
+    EXPECT_EQ(ctl<TDBEdit>(&dlg, "edSatz")->text(), QStringLiteral("19,00"));
+    EXPECT_FALSE(ctl<QPushButton>(&dlg, "pbSpeichern")->isEnabled());
+    EXPECT_TRUE(ctl<QPushButton>(&dlg, "pbNeu")->isEnabled());
+    EXPECT_TRUE(ctl<QPushButton>(&dlg, "pbLoeschen")->isEnabled());
 
     // Key 3 has no rows yet.
-    dlg.ui->cbStKz->setCurrentIndex(3);
+    ctl<QComboBox>(&dlg, "cbStKz")->setCurrentIndex(3);
     EXPECT_EQ(model->rowCount(), 0);
-    EXPECT_FALSE(dlg.ui->pbLoeschen->isEnabled());
+    EXPECT_FALSE(ctl<QPushButton>(&dlg, "pbLoeschen")->isEnabled());
 
-    QTest::mouseClick(dlg.ui->pbNeu, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(&dlg, "pbNeu"), Qt::LeftButton);
     EXPECT_EQ(dlg.tbMwst->State(), dsInsert);
-    EXPECT_TRUE(dlg.ui->pbSpeichern->isEnabled());
-    EXPECT_TRUE(dlg.ui->pbLoeschen->isEnabled());
-    QTest::keyClicks(dlg.ui->edGueltigAb, QStringLiteral("01.07.2024"));
-    QTest::keyClicks(dlg.ui->edSatz, QStringLiteral("10,5"));
-    for (QRadioButton* b : dlg.ui->rgBerechnung->findChildren<QRadioButton*>())
+    EXPECT_TRUE(ctl<QPushButton>(&dlg, "pbSpeichern")->isEnabled());
+    EXPECT_TRUE(ctl<QPushButton>(&dlg, "pbLoeschen")->isEnabled());
+    QTest::keyClicks(ctl<TDBDateEdit>(&dlg, "edGueltigAb"), QStringLiteral("01.07.2024"));
+    QTest::keyClicks(ctl<TDBEdit>(&dlg, "edSatz"), QStringLiteral("10,5"));
+    for (QRadioButton* b : ctl<TDBRadioGroup>(&dlg, "rgBerechnung")->findChildren<QRadioButton*>())
         if (b->text() == QStringLiteral("von Hundert"))
             QTest::mouseClick(b, Qt::LeftButton);
-    QTest::keyClicks(dlg.ui->edBezeichnung, QStringLiteral("Sondersatz"));
-    QTest::keyClicks(dlg.ui->edExtKz, QStringLiteral("SX"));
-    QTest::mouseClick(dlg.ui->pbSpeichern, Qt::LeftButton);
+    QTest::keyClicks(ctl<TDBEdit>(&dlg, "edBezeichnung"), QStringLiteral("Sondersatz"));
+    QTest::keyClicks(ctl<TDBEdit>(&dlg, "edExtKz"), QStringLiteral("SX"));
+    QTest::mouseClick(ctl<QPushButton>(&dlg, "pbSpeichern"), Qt::LeftButton);
     EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text.toStdString());
     EXPECT_EQ(dlg.tbMwst->State(), dsBrowse);
-    EXPECT_FALSE(dlg.ui->pbSpeichern->isEnabled());
+    EXPECT_FALSE(ctl<QPushButton>(&dlg, "pbSpeichern")->isEnabled());
 
     const QList<MwstRow> rows = mwstRows(*db, 3);
     ASSERT_EQ(rows.size(), 1);
@@ -208,12 +208,12 @@ TEST_F(DialogTest, RateEditorShowsOneKeyAndAddsANewRate)
     // Deleting asks; only Yes deletes.
     answers = {mrNo, mrCancel, mrYes};
     for (int i = 0; i < 3; ++i)
-        QTest::mouseClick(dlg.ui->pbLoeschen, Qt::LeftButton);
+        QTest::mouseClick(ctl<QPushButton>(&dlg, "pbLoeschen"), Qt::LeftButton);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].text, QStringLiteral("Möchten Sie den Steuersatz wirklich löschen?"));
     EXPECT_EQ(shown[0].type, mtConfirmation);
     EXPECT_TRUE(mwstRows(*db, 3).isEmpty());
-    EXPECT_FALSE(dlg.ui->pbLoeschen->isEnabled());
+    EXPECT_FALSE(ctl<QPushButton>(&dlg, "pbLoeschen")->isEnabled());
 }
 
 TEST_F(DialogTest, RateEditorCloseDropsUnsavedChanges)
@@ -224,14 +224,14 @@ TEST_F(DialogTest, RateEditorCloseDropsUnsavedChanges)
     const QList<MwstRow> before = mwstRows(*db, 1);
 
     // An edit of the current row ...
-    QTest::keyClicks(dlg.ui->edBezeichnung, QStringLiteral(" neu"));
+    QTest::keyClicks(ctl<TDBEdit>(&dlg, "edBezeichnung"), QStringLiteral(" neu"));
     EXPECT_EQ(dlg.tbMwst->State(), dsEdit);
     // ... and a new row, both dropped by "Schließen".
     dlg.tbMwst->Cancel();
-    QTest::mouseClick(dlg.ui->pbNeu, Qt::LeftButton);
-    QTest::keyClicks(dlg.ui->edGueltigAb, QStringLiteral("01.01.2030"));
-    QTest::keyClicks(dlg.ui->edSatz, QStringLiteral("21"));
-    QTest::mouseClick(dlg.ui->pbClose, Qt::LeftButton);
+    QTest::mouseClick(ctl<QPushButton>(&dlg, "pbNeu"), Qt::LeftButton);
+    QTest::keyClicks(ctl<TDBDateEdit>(&dlg, "edGueltigAb"), QStringLiteral("01.01.2030"));
+    QTest::keyClicks(ctl<TDBEdit>(&dlg, "edSatz"), QStringLiteral("21"));
+    QTest::mouseClick(ctl<QPushButton>(&dlg, "pbClose"), Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_EQ(dlg.tbMwst->State(), dsBrowse);

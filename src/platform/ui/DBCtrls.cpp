@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QStyle>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -198,6 +199,8 @@ void TDBEdit::Load()
     } else {
         setMaxLength(IsTextField(f) && f->Size() > 0 ? f->Size() : 32767);
         setText(hasFocus() ? f->Text() : f->DisplayText());
+        if (!hasFocus())
+            setCursorPosition(0); // a text longer than the edit shows its start
     }
     setReadOnly(!m_link->CanModify());
     m_loading = false;
@@ -393,6 +396,15 @@ void TDBRadioGroup::Rebuild()
         m_group->addButton(b, i);
         m_layout->addWidget(b, i % rows, i / rows);
     }
+    // New buttons join the end of the window's Tab order: they take the group's place instead.
+    QWidget* before = previousInFocusChain();
+    while (before && before != this && before != window() && (isAncestorOf(before) || !(before->focusPolicy() & Qt::TabFocus)))
+        before = before->previousInFocusChain();
+    if (before && before != this && before != window())
+        for (QAbstractButton* b : m_group->buttons()) {
+            QWidget::setTabOrder(before, b);
+            before = b;
+        }
     Load();
 }
 
@@ -686,6 +698,16 @@ void TDBLookupComboBox::Configure()
         table->resizeColumnsToContents();
     }
     m_loading = false;
+}
+
+void TDBLookupComboBox::showPopup()
+{
+    if (auto* table = qobject_cast<QTableView*>(view())) {
+        table->resizeColumnsToContents();
+        table->setMinimumWidth(table->horizontalHeader()->length() + table->verticalScrollBar()->sizeHint().width()
+                               + 2 * table->frameWidth());
+    }
+    QComboBox::showPopup();
 }
 
 void TDBLookupComboBox::ListChanged()

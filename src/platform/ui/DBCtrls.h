@@ -237,6 +237,9 @@ public:
     void SetKeyValue(const QVariant& value);            // shows only; does not write the field
     QString DisplayText() const { return currentText(); }
 
+    // The list opens wide enough for every column ("DE  Deutschland", "AT  Österreich").
+    void showPopup() override;
+
 signals:
     void changed();                 // the user chose a row (after the field was written)
 

@@ -465,6 +465,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDataSetMode
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->hide();
     setWordWrap(false);
+    // Tab leaves the grid; grids that move between cells with it switch tabKeyNavigation on.
+    setTabKeyNavigation(false);
     connect(m_model, &TDataSetModel::currentRowChanged, this, &TDBGrid::FollowCursor);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         ApplyWidths();
@@ -575,7 +577,15 @@ bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 
 void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    QTableView::closeEditor(editor, hint);
+    // Tab in a cell editor: the value is taken, then the focus leaves the grid
+    // unless the grid moves between cells with Tab.
+    const bool leave = !tabKeyNavigation()
+                       && (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem);
+    QTableView::closeEditor(editor, leave ? QAbstractItemDelegate::NoHint : hint);
+    if (leave) {
+        focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+        return;
+    }
     if (hint == QAbstractItemDelegate::RevertModelCache) {
         // Esc in the cell editor: the row's edit is cancelled
         TDataSet* ds = m_model->DataSet();

@@ -129,6 +129,7 @@ private:
 
 // The grid. Options as the program sets them: read-only, whole-row selection,
 // alternate row colour (a colour value 0xBBGGRR), delete confirmation (Ctrl+Del).
+// Tab and Shift+Tab leave the grid; with tabKeyNavigation set they move between cells.
 class TDBGrid : public QTableView {
     Q_OBJECT
 public:

@@ -1,0 +1,193 @@
+// Enter and Esc in every dialog do what the dialog's description names: Enter
+// clicks the default button and Esc the cancel button; where none is named the
+// key does nothing. Tab leaves the grids.
+#include "FirmaFixture.h"
+
+#include "Controls.h"
+#include "DBConfig.h"
+#include "DBCtrls.h"
+#include "DBGrid.h"
+#include "FirmenDlg.h"
+#include "MwstDlg.h"
+#include "NumKreisDlg.h"
+#include "UserVerwLogin.h"
+#include "UserVerw.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using testing_support::ScriptedMessages;
+
+namespace {
+
+enum class Outcome { Accepted, Rejected, StaysOpen };
+
+struct KeyCase {
+    const char* dialog;
+    const char* focus;          // control that has the focus when the key is pressed
+    const char* typed;          // typed into it first (a pending edit), or null
+    Qt::Key key;
+    Outcome outcome;
+    QStringList messages;       // message boxes the key leads to
+};
+
+int rowCount(TDatabase* db, const QString& table)
+{
+    TQuery q;
+    q.SetDatabase(db);
+    q.SQL().Add(QStringLiteral("select count(*) from \"%1\"").arg(table));
+    q.Open();
+    return q.Fields(0)->AsInteger();
+}
+
+} // namespace
+
+class DialogKeysTest : public FirmaFixture {
+protected:
+    std::unique_ptr<QDialog> make(const QString& name)
+    {
+        if (name == "DBConfig")
+            return std::make_unique<TDlgDBConfig>(nullptr, false);
+        if (name == "Firma")
+            return std::make_unique<TDlgFirma>(nullptr);
+        if (name == "Mwst") {
+            auto dlg = std::make_unique<TDlgMwst>(nullptr);
+            dlg->DatabaseName = DM->DB->DatabaseName();
+            return dlg;
+        }
+        if (name == "NumKreis") {
+            auto dlg = std::make_unique<TdlgNumKreis>(nullptr);
+            dlg->OpenRanges(DM->DB->DatabaseName(), QStringLiteral("Nummern.db"));
+            return dlg;
+        }
+        if (name == "Login")
+            return std::make_unique<TUserVerwLoginDlg>(nullptr, m_users);
+        return nullptr;
+    }
+    TUsers m_users;
+};
+
+TEST_F(DialogKeysTest, EnterAndEscDoWhatTheDialogNames)
+{
+    const QString wrongLogin = QStringLiteral("Falsche Eingabe. Bitte überprüfen Sie Ihren Benutzernamen und Ihr Passwort.");
+    const KeyCase cases[] = {
+        // OK is the default, "Abbrechen" the cancel button.
+        {"DBConfig", "edDatabase", nullptr, Qt::Key_Return, Outcome::Accepted, {}},
+        {"DBConfig", "edDatabase", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
+        {"Login", "edUser", "NIEMAND", Qt::Key_Return, Outcome::StaysOpen, {wrongLogin}},
+        {"Login", "edPassword", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
+        // "Abbrechen" is the cancel button; no default button is named.
+        {"Firma", "edName2", "am See", Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"Firma", "edName2", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
+        // Neither default nor cancel: Enter must not save the pending edit and add a row.
+        {"Mwst", "edBezeichnung", "Sondersatz", Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"Mwst", "edBezeichnung", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
+        {"Mwst", "pbNeu", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"NumKreis", "DBGrid1", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"NumKreis", "DBGrid1", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
+    };
+    openDM();
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.focus + " key " + std::to_string(c.key));
+        const int vatRows = rowCount(DM->DB.get(), QStringLiteral("Mwsttab.DB"));
+        ScriptedMessages messages;
+        for (int i = 0; i < c.messages.size(); ++i)
+            messages.Answer(mrOk);
+        std::unique_ptr<QDialog> dlg = make(QString::fromLatin1(c.dialog));
+        ASSERT_NE(dlg, nullptr);
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        QWidget* target = ctl<QWidget>(dlg.get(), c.focus);
+        ASSERT_NE(target, nullptr);
+        target->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        if (c.typed)
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        QApplication::processEvents();
+
+        switch (c.outcome) {
+        case Outcome::Accepted:
+            EXPECT_FALSE(dlg->isVisible());
+            EXPECT_EQ(dlg->result(), QDialog::Accepted);
+            break;
+        case Outcome::Rejected:
+            EXPECT_FALSE(dlg->isVisible());
+            EXPECT_EQ(dlg->result(), QDialog::Rejected);
+            break;
+        case Outcome::StaysOpen:
+            EXPECT_TRUE(dlg->isVisible());
+            break;
+        }
+        EXPECT_EQ(messages.Texts(), c.messages);
+        EXPECT_EQ(rowCount(DM->DB.get(), QStringLiteral("Mwsttab.DB")), vatRows);
+        if (auto* rates = dlg->findChild<TTable*>(QStringLiteral("tbMwst")))
+            EXPECT_NE(rates->State(), dsInsert); // no new row was started
+        dlg->reject();
+        dlg.reset();
+        // Nothing typed above was kept.
+        DM->tbFirma->Cancel();
+        DM->tbFirma->First();
+        EXPECT_NE(DM->tbFirma->FieldByName(QStringLiteral("Name2"))->AsString(), QStringLiteral("am See"));
+    }
+}
+
+TEST_F(DialogKeysTest, TabLeavesTheGridsAndFollowsTheReadingOrder)
+{
+    openDM();
+    // The rate editor: the grid, then the fields below it in reading order, the two choices in their place.
+    TDlgMwst mwst(nullptr);
+    mwst.DatabaseName = DM->DB->DatabaseName();
+    mwst.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mwst));
+    ctl<QWidget>(&mwst, "cbStKz")->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 12; ++i) {
+        QWidget* w = QApplication::focusWidget();
+        order << (qobject_cast<QRadioButton*>(w) ? QStringLiteral("radio") : w->objectName());
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    // Qt lets Tab stop at the checked choice only; either choice stands between the rate and the name.
+    order.removeDuplicates();
+    // "Speichern" is disabled while nothing is edited.
+    EXPECT_EQ(order.join(' ').toStdString(),
+              "cbStKz DBGrid1 edGueltigAb edSatz radio edBezeichnung edExtKz pbNeu pbLoeschen pbClose");
+
+    // Shift+Tab leaves the grid backwards.
+    ctl<QWidget>(&mwst, "DBGrid1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "cbStKz");
+    mwst.reject();
+
+    // The number ranges: Tab from a cell, also while its editor is open, goes to "Schließen".
+    TdlgNumKreis ranges(nullptr);
+    ranges.OpenRanges(DM->DB->DatabaseName(), QStringLiteral("Nummern.db"));
+    ranges.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ranges));
+    auto* grid = ctl<TDBGrid>(&ranges, "DBGrid1");
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(0, 2));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "pbClose");
+    grid->setFocus(Qt::TabFocusReason);
+    grid->edit(grid->model()->index(0, 2));
+    ASSERT_NE(QApplication::focusWidget(), grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "pbClose");
+    ranges.reject();
+}
+
+TEST_F(DialogKeysTest, HotelDataOpensInItsFirstField)
+{
+    openDM();
+    TDlgFirma dlg(nullptr);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_EQ(QApplication::focusWidget(), ctl<QWidget>(&dlg, "edName1"));
+    dlg.reject();
+}
