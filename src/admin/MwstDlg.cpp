@@ -15,7 +15,7 @@
 #include <QMetaObject>
 
 TDlgMwst::TDlgMwst(QWidget* owner)
-    : QDialog(owner), ui(new Ui::TDlgMwst), tbMwst(new TTable(this)), dsMwst(new TDataSource(this))
+    : QDialog(owner), tbMwst(new TTable(this)), dsMwst(new TDataSource(this)), ui(new Ui::TDlgMwst)
 {
     ui->setupUi(this);
     tbMwst->setObjectName(QStringLiteral("tbMwst"));

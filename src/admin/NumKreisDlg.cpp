@@ -20,7 +20,7 @@ void showException(const std::exception& e)
 } // namespace
 
 TdlgNumKreis::TdlgNumKreis(QWidget* owner)
-    : QDialog(owner), ui(new Ui::TdlgNumKreis), tbNummern(new TTable(this)), dsNummern(new TDataSource(this))
+    : QDialog(owner), tbNummern(new TTable(this)), dsNummern(new TDataSource(this)), ui(new Ui::TdlgNumKreis)
 {
     ui->setupUi(this);
     tbNummern->setObjectName(QStringLiteral("tbNummern"));
