@@ -1,20 +1,40 @@
 #include "CapitalsValidator.h"
 
+#include "CodePage1252.h"
+
 QString ToCapitals(const QString& text)
 {
     QString result = text;
-    for (QChar& c : result)
-        c = c.toUpper();
+    for (QChar& c : result) {
+        const QChar upper = c.toUpper();
+        if (IsCp1252Encodable(QString(upper)))
+            c = upper;
+    }
     return result;
 }
 
-QValidator::State TCapitalsValidator::validate(QString& input, int& pos) const
+TUserTextValidator::TUserTextValidator(bool capitals, QObject* parent) : QValidator(parent), m_capitals(capitals) {}
+
+QValidator::State TUserTextValidator::validate(QString& input, int&) const
 {
-    input = ToCapitals(input);
+    if (!IsCp1252Encodable(input)) {
+        QString refused;
+        for (const char32_t code : input.toUcs4()) {
+            const QString c = QString::fromUcs4(&code, 1);
+            if (!IsCp1252Encodable(c) && !refused.contains(c))
+                refused.append(c);
+        }
+        if (OnRefused)
+            OnRefused(refused);
+        return Invalid;
+    }
+    if (m_capitals)
+        input = ToCapitals(input);
     return Acceptable;
 }
 
-void TCapitalsValidator::fixup(QString& input) const
+void TUserTextValidator::fixup(QString& input) const
 {
-    input = ToCapitals(input);
+    if (m_capitals)
+        input = ToCapitals(input);
 }

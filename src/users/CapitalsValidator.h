@@ -1,14 +1,25 @@
 #pragma once
-// Line-edit validator that turns every typed letter into a capital, one
-// character for one (a sharp s stays as it is), as the user edits require.
+// Line-edit validator for the texts of the user files: it refuses characters
+// that code page 1252 cannot store (they would come back as '?') and, for login
+// names and passwords, turns every typed letter into a capital, one character
+// for one.
 #include <QValidator>
 
+#include <functional>
+
+// Capitals where the code page has them; a sharp s or a micro sign stays as it is.
 QString ToCapitals(const QString& text);
 
-class TCapitalsValidator : public QValidator {
+class TUserTextValidator : public QValidator {
     Q_OBJECT
 public:
-    using QValidator::QValidator;
+    TUserTextValidator(bool capitals, QObject* parent);
     State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
+
+    // Called with the refused characters of an input that was turned away.
+    std::function<void(const QString& refused)> OnRefused;
+
+private:
+    bool m_capitals;
 };

@@ -543,6 +543,8 @@ bool TUserVerw::CreateInitialFiles(const QString& dir, const QString& adminPassw
     const QString password = ToCapitals(adminPassword);
     if (password.size() < 4 || password.size() > kMaxUserPassword)
         return fail(QStringLiteral("Das Passwort muß mindestens 4 und darf höchstens %1 Zeichen lang sein.").arg(kMaxUserPassword));
+    if (!IsCp1252Encodable(password))
+        return fail(QStringLiteral("Das Passwort darf nur Zeichen des westeuropäischen Zeichensatzes (Windows-1252) enthalten."));
     const QString d = withTrailingSlash(dir);
     if (!QFileInfo(d).isDir())
         return fail(QStringLiteral("Das Verzeichnis \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(dir)));

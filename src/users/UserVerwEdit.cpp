@@ -17,7 +17,7 @@ const QString kAdmin = QStringLiteral("ADMIN");
 } // namespace
 
 TUserVerwEditUsers::TUserVerwEditUsers(QWidget* owner, TUsers& users)
-    : QDialog(owner), ui(std::make_unique<Ui::TUserVerwEditUsers>()), m_users(users)
+    : TNoCancelDialog(owner), ui(std::make_unique<Ui::TUserVerwEditUsers>()), m_users(users)
 {
     ui->setupUi(this);
     ui->lbUsers->setItemDelegate(new TUserListDelegate(ui->lbUsers));
@@ -80,7 +80,7 @@ void TUserVerwEditUsers::on_pbNew_clicked()
     box.setTextValue(QString());
     // The login edit only produces capitals, so a login name is kept in capitals.
     if (auto* edit = box.findChild<QLineEdit*>())
-        edit->setValidator(new TCapitalsValidator(edit));
+        AttachUserTextValidator(edit, true);
     if (box.exec() != QDialog::Accepted || box.textValue().isEmpty())
         return;
 

@@ -1,6 +1,8 @@
 #pragma once
 // The user administration: the list of users with creating, editing,
 // deleting and locking. Works on the users in memory; the caller saves.
+#include "UserVerwUserList.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -16,7 +18,7 @@ namespace Ui {
 class TUserVerwEditUsers;
 }
 
-class TUserVerwEditUsers : public QDialog {
+class TUserVerwEditUsers : public TNoCancelDialog {
     Q_OBJECT
 public:
     TUserVerwEditUsers(QWidget* owner, TUsers& users);

@@ -2,7 +2,6 @@
 
 #include "ui_UserVerwEditUser.h"
 
-#include "CapitalsValidator.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "UserVerw.h"
@@ -22,16 +21,19 @@ void copyRights(const TUserRights& from, TUserRights& to)
 } // namespace
 
 TUserVerwEditUserDlg::TUserVerwEditUserDlg(QWidget* owner, TUsers& users, TUser& user, const TUserRights& masterRights)
-    : QDialog(owner), ui(std::make_unique<Ui::TUserVerwEditUserDlg>()), m_users(users), m_user(user),
+    : TNoCancelDialog(owner), ui(std::make_unique<Ui::TUserVerwEditUserDlg>()), m_users(users), m_user(user),
       m_master(masterRights), m_isAdmin(user.User == kAdmin)
 {
     ui->setupUi(this);
     for (QLineEdit* edit : {ui->edPassword1, ui->edPassword2}) {
-        edit->setValidator(new TCapitalsValidator(edit));
+        AttachUserTextValidator(edit, true);
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     }
+    for (QLineEdit* edit : {ui->edName, ui->edVorname, ui->edBemerkung})
+        AttachUserTextValidator(edit, false);
 
     ui->edUser->setText(user.User);
+    ui->lbPasswordHint->setVisible(user.HasPassword());
     // The stored password is a hash: the fields start empty and stay empty to keep it.
     ui->edName->setText(user.Name);
     ui->edVorname->setText(user.Vorname);

@@ -1,6 +1,8 @@
 #pragma once
 // The user editor: a user's data, a new password and his rights, one check
 // box per right of the master list.
+#include "UserVerwUserList.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -17,7 +19,7 @@ class TUserVerwEditUserDlg;
 // Shortest password the editor accepts.
 constexpr int kMinPasswordLength = 4;
 
-class TUserVerwEditUserDlg : public QDialog {
+class TUserVerwEditUserDlg : public TNoCancelDialog {
     Q_OBJECT
 public:
     TUserVerwEditUserDlg(QWidget* owner, TUsers& users, TUser& user, const TUserRights& masterRights);

@@ -2,11 +2,11 @@
 
 #include "ui_UserVerwLogin.h"
 
-#include "CapitalsValidator.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "UserPassword.h"
 #include "UserVerw.h"
+#include "UserVerwUserList.h"
 
 #include <QCoreApplication>
 
@@ -14,8 +14,8 @@ TUserVerwLoginDlg::TUserVerwLoginDlg(QWidget* owner, TUsers& users)
     : QDialog(owner), ui(std::make_unique<Ui::TUserVerwLoginDlg>()), m_users(users)
 {
     ui->setupUi(this);
-    ui->edUser->setValidator(new TCapitalsValidator(ui->edUser));
-    ui->edPassword->setValidator(new TCapitalsValidator(ui->edPassword));
+    AttachUserTextValidator(ui->edUser, true);
+    AttachUserTextValidator(ui->edPassword, true);
     ui->edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     ui->edUser->setFocus();
 }

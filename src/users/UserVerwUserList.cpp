@@ -2,10 +2,14 @@
 
 #include "ui_UserVerwUserList.h"
 
+#include "CapitalsValidator.h"
+#include "Dialogs.h"
 #include "UserVerw.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPainter>
@@ -86,6 +90,32 @@ void ShowUserFields(const TUser* user, QLabel* name, QLabel* vorname, QLabel* be
     bemerkung->setText(user ? user->Bemerkung : QString());
 }
 
+void AttachUserTextValidator(QLineEdit* edit, bool capitals)
+{
+    auto* validator = new TUserTextValidator(capitals, edit);
+    validator->OnRefused = [edit](const QString& refused) {
+        QMetaObject::invokeMethod(
+            edit,
+            [refused] {
+                MessageDlg(QStringLiteral("Das Zeichen „%1“ kann nicht gespeichert werden. Erlaubt sind nur "
+                                          "Zeichen des westeuropäischen Zeichensatzes (Windows-1252).")
+                               .arg(refused.left(1)),
+                           mtError, mbOK);
+            },
+            Qt::QueuedConnection);
+    };
+    edit->setValidator(validator);
+}
+
+void TNoCancelDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TUserListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const bool selected = option.state & QStyle::State_Selected;
@@ -117,7 +147,7 @@ QSize TUserListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 // ---- the chooser ----
 
 TUserVerwListDlg::TUserVerwListDlg(QWidget* owner, TUsers& users)
-    : QDialog(owner), ui(std::make_unique<Ui::TUserVerwListDlg>()), m_users(users)
+    : TNoCancelDialog(owner), ui(std::make_unique<Ui::TUserVerwListDlg>()), m_users(users)
 {
     ui->setupUi(this);
     ui->lbUsers->setItemDelegate(new TUserListDelegate(ui->lbUsers));

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class TUser;
@@ -32,6 +33,22 @@ TUser* SelectedUser(const QListWidget* list, const TUsers& users);
 // Shows the user's fields in the three labels, or clears them for null.
 void ShowUserFields(const TUser* user, QLabel* name, QLabel* vorname, QLabel* bemerkung);
 
+// Gives a line edit of a user dialog the validator of the user files' texts
+// (capitals for login names and passwords); a refused character is reported
+// in a German message once the edit has finished handling the key.
+void AttachUserTextValidator(QLineEdit* edit, bool capitals);
+
+// A user dialog with no cancel button: Escape leaves it open (it closes
+// through its own buttons or the window's close button only).
+class TNoCancelDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
 // Draws a user line: cleared, lock image at the left edge, the name 20 pixels
 // from the left and 2 below the top.
 class TUserListDelegate : public QStyledItemDelegate {
@@ -42,7 +59,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-class TUserVerwListDlg : public QDialog {
+class TUserVerwListDlg : public TNoCancelDialog {
     Q_OBJECT
 public:
     TUserVerwListDlg(QWidget* owner, TUsers& users);

@@ -1,4 +1,5 @@
 // The user administration, the user editor and the user chooser on the offscreen platform.
+#include "UserFixtures.h"
 #include "UserPassword.h"
 #include "UserVerw.h"
 #include "UserVerwEdit.h"
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -59,6 +61,8 @@ T* Child(QWidget* parent, const char* name)
 QPushButton* Button(QWidget* dlg, const char* name) { return Child<QPushButton>(dlg, name); }
 QLineEdit* Edit(QWidget* dlg, const char* name) { return Child<QLineEdit>(dlg, name); }
 QString LabelText(QWidget* dlg, const char* name) { return Child<QLabel>(dlg, name)->text(); }
+// A label's text as the Part names it, without its access-key marker.
+QString Caption(QWidget* dlg, const char* name) { return LabelText(dlg, name).remove(QLatin1Char('&')); }
 
 void Click(QWidget* dlg, const char* button)
 {
@@ -230,7 +234,7 @@ TEST_F(UserAdmin, ListShowsUsersAndEnablesButtonsBySelection)
     testing_support::ScriptedMessages messages;
     RunAdmin([&](TUserVerwEditUsers* dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Benutzerverwaltung"));
-        EXPECT_EQ(LabelText(dlg, "lblUsers"), QStringLiteral("Liste der Benutzer"));
+        EXPECT_EQ(Caption(dlg, "lblUsers"), QStringLiteral("Liste der Benutzer"));
         const std::pair<const char*, const char*> captions[] = {
             {"pbNew", "A&nlegen"}, {"pbEdit", "&Bearbeiten"}, {"pbDelete", "&Löschen"}, {"pbLock", "S&perren"}, {"pbClose", "&Schließen"}};
         for (const auto& [name, caption] : captions)
@@ -501,7 +505,6 @@ TEST_F(UserAdmin, EditorCancelOrFailureLeavesTheUserUnchanged)
     };
     const Case cases[] = {
         {"Abbrechen", [](TUserVerwEditUserDlg* ed) { Click(ed, "pbCancel"); }},
-        {"Escape", [](TUserVerwEditUserDlg* ed) { QTest::keyClick(Edit(ed, "edName"), Qt::Key_Escape); }},
         // A right registered while the editor is open has no check box: storing fails.
         {"failure", [this](TUserVerwEditUserDlg* ed) {
              AddRight(verw.Users.Rights, QStringLiteral("104"), QStringLiteral("Neu registriert"), true);
@@ -551,7 +554,7 @@ TEST_F(UserAdmin, EditorRightsPage)
         for (const char* name : {"pbAllOn", "pbAllOff", "pbCopyRights"})
             EXPECT_FALSE(Button(ed, name)->isEnabled()) << name;
         EXPECT_EQ(Child<QGroupBox>(ed, "gbUser")->title(), QStringLiteral("Benutzerdaten"));
-        EXPECT_EQ(LabelText(ed, "lblPassword2"), QStringLiteral("Bestätigung"));
+        EXPECT_EQ(Caption(ed, "lblPassword2"), QStringLiteral("Bestätigung"));
         EXPECT_EQ(Edit(ed, "edName")->maxLength(), 40);
         EXPECT_EQ(Edit(ed, "edBemerkung")->maxLength(), 255);
         EXPECT_EQ(Edit(ed, "edPassword1")->echoMode(), QLineEdit::Password);
@@ -605,7 +608,7 @@ TEST_F(UserAdmin, CopyingRights)
             Click(ed, "pbAllOff");
             WhenShown<TUserVerwListDlg>([&](TUserVerwListDlg* chooser) {
                 EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Benutzer auswählen"));
-                EXPECT_EQ(LabelText(chooser, "lblUsers"), QStringLiteral("Liste der Benutzer"));
+                EXPECT_EQ(Caption(chooser, "lblUsers"), QStringLiteral("Liste der Benutzer"));
                 EXPECT_EQ(Button(chooser, "pbOk")->text(), QStringLiteral("Übernehmen"));
                 EXPECT_EQ(Button(chooser, "pbCancel")->text(), QStringLiteral("Abbrechen"));
                 auto* list = Child<QListWidget>(chooser, "lbUsers");
@@ -648,11 +651,228 @@ TEST(UserChooser, ReturnsNullWhenCancelledAndTheTakenUser)
         u->User = QString::fromLatin1(login);
         users.AddUser(u);
     }
-    WhenShown<TUserVerwListDlg>([](TUserVerwListDlg* chooser) { QTest::keyClick(chooser, Qt::Key_Escape); });
+    WhenShown<TUserVerwListDlg>([](TUserVerwListDlg* chooser) {
+        ClickLine(Child<QListWidget>(chooser, "lbUsers"), QStringLiteral("EINS"));
+        Click(chooser, "pbCancel");
+    });
     EXPECT_EQ(SelectUser(users), nullptr);
     WhenShown<TUserVerwListDlg>([](TUserVerwListDlg* chooser) {
         ClickLine(Child<QListWidget>(chooser, "lbUsers"), QStringLiteral("EINS"));
         Click(chooser, "pbOk");
     });
     EXPECT_EQ(SelectUser(users), users.FindUser(QStringLiteral("EINS")));
+}
+
+TEST_F(UserAdmin, EditUsersTakesInWhatAnotherWorkstationChanged)
+{
+    // Another workstation adds a user after the files were read here.
+    ASSERT_EQ(userfixtures::RunSecond({QStringLiteral("add"), dir, QStringLiteral("ANNA"), QStringLiteral("1")}), 0);
+    testing_support::ScriptedMessages messages;
+    messages.Answer(mrOk).Answer(mrOk);
+    WhenShown<TUserVerwEditUsers>([&](TUserVerwEditUsers* dlg) {
+        EXPECT_TRUE(Lines(Child<QListWidget>(dlg, "lbUsers")).contains(QStringLiteral("ANNA1"))) << "reloaded before the list opens";
+        // It adds another one while the list is open here, where MAIER is locked.
+        EXPECT_EQ(userfixtures::RunSecond({QStringLiteral("add"), dir, QStringLiteral("BERT"), QStringLiteral("1")}), 0);
+        SelectUserLine(dlg, QStringLiteral("MAIER"));
+        Click(dlg, "pbLock");
+        Click(dlg, "pbClose");
+    });
+    verw.EditUsers(&owner, true);
+    ASSERT_EQ(messages.Shown().size(), 2);
+    EXPECT_EQ(messages.Shown()[0].type, mtInformation);
+    EXPECT_TRUE(messages.Shown()[0].text.contains(QStringLiteral("an einem anderen Arbeitsplatz geändert und werden neu geladen")));
+    EXPECT_TRUE(messages.Shown()[1].text.contains(QStringLiteral("zusammengeführt und gespeichert")));
+
+    TUserVerw reader;
+    ASSERT_TRUE(reader.Load(dir));
+    EXPECT_NE(reader.Users.FindUser(QStringLiteral("ANNA1")), nullptr);
+    EXPECT_NE(reader.Users.FindUser(QStringLiteral("BERT1")), nullptr) << "the change made meanwhile is kept";
+    EXPECT_TRUE(reader.Users.GetLocked(QStringLiteral("MAIER")));
+    EXPECT_NE(verw.Users.FindUser(QStringLiteral("BERT1")), nullptr);
+}
+
+TEST_F(UserAdmin, EnterAndEscapeDoOnlyWhatTheDialogsName)
+{
+    TUserVerwLoginDlg login(&owner, verw.Users);
+    TUserVerwEditUsers list(&owner, verw.Users);
+    TUserVerwEditUserDlg editor(&owner, verw.Users, *Find(QStringLiteral("MAIER")), verw.Users.Rights);
+    TUserVerwListDlg chooser(&owner, verw.Users);
+    SelectUserLine(&chooser, QStringLiteral("MAIER"));
+    struct Case {
+        QDialog* dlg;
+        const char* defaultButton; // null: none
+        bool escapeCloses;
+    };
+    const Case cases[] = {{&login, "pbOk", true}, {&list, nullptr, false}, {&editor, nullptr, false}, {&chooser, nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dlg->windowTitle().toStdString());
+        for (QPushButton* b : c.dlg->findChildren<QPushButton*>()) {
+            const bool named = c.defaultButton && b->objectName() == QLatin1String(c.defaultButton);
+            EXPECT_EQ(b->isDefault(), named) << qPrintable(b->objectName());
+            if (!named)
+                EXPECT_FALSE(b->autoDefault()) << qPrintable(b->objectName()) << " would become the default when focused";
+        }
+        testing_support::ScriptedMessages messages;
+        if (c.defaultButton)
+            messages.Answer(mrOk); // the login's OK with nothing typed refuses
+        c.dlg->show();
+        QTest::keyClick(c.dlg, Qt::Key_Return);
+        EXPECT_TRUE(c.dlg->isVisible()) << "Enter closed it";
+        EXPECT_EQ(c.dlg->result(), 0);
+        EXPECT_EQ(messages.Shown().size(), c.defaultButton ? 1 : 0) << "Enter runs the default button and nothing else";
+        QTest::keyClick(c.dlg, Qt::Key_Escape);
+        EXPECT_EQ(c.dlg->isVisible(), !c.escapeCloses);
+        c.dlg->hide();
+    }
+}
+
+TEST_F(UserAdmin, TabFollowsTheReadingOrderAndLabelsHaveAccessKeys)
+{
+    TUserVerwLoginDlg login(&owner, verw.Users);
+    TUserVerwEditUsers list(&owner, verw.Users);
+    TUserVerwEditUserDlg editor(&owner, verw.Users, *Find(QStringLiteral("MAIER")), verw.Users.Rights);
+    TUserVerwListDlg chooser(&owner, verw.Users);
+    for (QDialog* dlg : std::initializer_list<QDialog*>{&list, &chooser})
+        SelectUserLine(dlg, QStringLiteral("MAIER"));
+    struct Case {
+        QDialog* dlg;
+        QStringList chain;                               // Tab from the first to the last
+        std::vector<std::pair<const char*, const char*>> buddies; // label, its field
+    };
+    const Case cases[] = {
+        {&login, {"edUser", "edPassword", "pbOk", "pbCancel"}, {{"lbUser", "edUser"}, {"lbPassword", "edPassword"}}},
+        {&list, {"lbUsers", "pbNew", "pbEdit", "pbDelete", "pbLock", "pbClose"}, {{"lblUsers", "lbUsers"}}},
+        {&editor,
+         {"edPassword1", "edPassword2", "edName", "edVorname", "edBemerkung", "lbRights", "pbAllOn", "pbAllOff", "pbCopyRights",
+          "pbOk", "pbCancel"},
+         {{"lblPassword1", "edPassword1"},
+          {"lblPassword2", "edPassword2"},
+          {"lblName", "edName"},
+          {"lblVorname", "edVorname"},
+          {"lblBemerkung", "edBemerkung"},
+          {"lblRights", "lbRights"}}},
+        {&chooser, {"lbUsers", "pbOk", "pbCancel"}, {{"lblUsers", "lbUsers"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dlg->windowTitle().toStdString());
+        // The widgets Tab visits, in the order it visits them.
+        QWidget* first = Child<QWidget>(c.dlg, qPrintable(c.chain.first()));
+        QStringList visited{first->objectName()};
+        for (QWidget* w = first->nextInFocusChain(); w != first && visited.size() < c.chain.size() + 2; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisibleTo(c.dlg) && !w->focusProxy())
+                visited << w->objectName();
+        EXPECT_EQ(visited, c.chain);
+
+        QSet<QChar> keys;
+        const auto accessKey = [](const QString& text) {
+            const qsizetype at = text.indexOf(QLatin1Char('&'));
+            return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+        };
+        for (const auto& [label, field] : c.buddies) {
+            auto* l = Child<QLabel>(c.dlg, label);
+            EXPECT_EQ(l->buddy(), Child<QWidget>(c.dlg, field)) << label;
+            const QChar key = accessKey(l->text());
+            EXPECT_FALSE(key.isNull()) << label << " has no access key";
+            EXPECT_FALSE(keys.contains(key)) << label << " repeats an access key";
+            keys.insert(key);
+        }
+        for (QPushButton* b : c.dlg->findChildren<QPushButton*>()) {
+            const QChar key = accessKey(b->text());
+            if (key.isNull())
+                continue;
+            EXPECT_FALSE(keys.contains(key)) << qPrintable(b->objectName()) << " repeats an access key";
+            keys.insert(key);
+        }
+    }
+}
+
+TEST_F(UserAdmin, ListsKeepTheirWidthWhateverTheSelectedUser)
+{
+    TUser* maier = Find(QStringLiteral("MAIER"));
+    maier->Name = QStringLiteral("Maximiliane-Friederike von Hohenzollern");
+    maier->Bemerkung = QStringLiteral("Empfang und Kasse, vertritt die Buchhaltung im Urlaub, "
+                                      "zuständig für Gruppenreisen, Tagungen und Firmenkunden, "
+                                      "arbeitet dienstags und donnerstags nur vormittags, "
+                                      "Schlüssel für das Archiv im Keller und den Tresor im Büro")
+                             .left(kMaxUserBemerkung);
+    TUserVerwEditUsers list(&owner, verw.Users);
+    TUserVerwListDlg chooser(&owner, verw.Users);
+    for (QDialog* dlg : std::initializer_list<QDialog*>{&list, &chooser}) {
+        SCOPED_TRACE(dlg->windowTitle().toStdString());
+        dlg->show();
+        QCoreApplication::processEvents();
+        const int width = dlg->width();
+        for (const QString& login : {QStringLiteral("MAIER"), kAdmin, QStringLiteral("NEULING"), QStringLiteral("MAIER")}) {
+            SelectUserLine(dlg, login);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dlg->width(), width) << qPrintable(login);
+        }
+        EXPECT_EQ(LabelText(dlg, "txtBemerkung"), maier->Bemerkung) << "the whole remark, wrapped";
+        dlg->hide();
+    }
+}
+
+TEST_F(UserAdmin, EditorSaysThatEmptyPasswordFieldsKeepThePassword)
+{
+    TUser fresh; // a user being created has no password to keep
+    fresh.User = QStringLiteral("NEU");
+    struct Case {
+        TUser* user;
+        bool hint;
+    };
+    for (const Case& c : {Case{Find(QStringLiteral("MAIER")), true}, Case{&fresh, false}}) {
+        TUserVerwEditUserDlg editor(&owner, verw.Users, *c.user, verw.Users.Rights);
+        auto* hint = Child<QLabel>(&editor, "lbPasswordHint");
+        EXPECT_EQ(hint->isVisibleTo(&editor), c.hint) << qPrintable(c.user->User);
+        EXPECT_EQ(hint->text(), QStringLiteral("Bleiben beide Passwortfelder leer, gilt das bisherige Passwort weiter."));
+    }
+}
+
+TEST_F(UserAdmin, CharactersOutsideTheCodePageAreRefusedWhereTyped)
+{
+    const QString refusal = QStringLiteral("Das Zeichen \u201E\u0416\u201C kann nicht gespeichert werden. Erlaubt sind nur "
+                                           "Zeichen des westeuropäischen Zeichensatzes (Windows-1252).");
+    TUserVerwLoginDlg login(&owner, verw.Users);
+    TUserVerwEditUserDlg editor(&owner, verw.Users, *Find(QStringLiteral("MAIER")), verw.Users.Rights);
+    struct Case {
+        QDialog* dlg;
+        const char* edit;
+        QString typedAfter; // what the edit keeps of "müµÿß" typed after the refusal
+    };
+    const Case cases[] = {
+        {&login, "edUser", QStringLiteral("MÜµŸß")},          {&login, "edPassword", QStringLiteral("MÜµŸß")},
+        {&editor, "edPassword1", QStringLiteral("MÜµŸß")},    {&editor, "edPassword2", QStringLiteral("MÜµŸß")},
+        {&editor, "edName", QStringLiteral("müµÿß")},          {&editor, "edVorname", QStringLiteral("müµÿß")},
+        {&editor, "edBemerkung", QStringLiteral("müµÿß")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        testing_support::ScriptedMessages messages;
+        messages.Answer(mrOk);
+        QLineEdit* edit = Edit(c.dlg, c.edit);
+        edit->clear();
+        edit->insert(QStringLiteral("\u0416ORA")); // "ЖORA"
+        EXPECT_EQ(edit->text(), QString()) << "refused, not turned into \"?ORA\"";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.Texts(), QStringList{refusal});
+        TypeKeys(edit, QStringLiteral("müµÿß"));
+        EXPECT_EQ(edit->text(), c.typedAfter);
+    }
+
+    // The name prompt of "Anlegen".
+    testing_support::ScriptedMessages messages;
+    messages.Answer(mrOk);
+    RunAdmin([&](TUserVerwEditUsers* dlg) {
+        WhenShown<QInputDialog>([&](QInputDialog* box) {
+            auto* edit = box->findChild<QLineEdit*>();
+            edit->insert(QStringLiteral("\u0416ORA"));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(edit->text(), QString());
+            AnswerInputBox(box, QStringLiteral("dora"), false);
+        });
+        Click(dlg, "pbNew");
+        Click(dlg, "pbClose");
+    });
+    EXPECT_EQ(messages.Texts(), QStringList{refusal});
+    EXPECT_EQ(verw.Users.Count(), 4);
 }

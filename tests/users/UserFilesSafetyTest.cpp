@@ -51,18 +51,6 @@ bool OldPairKept(const QString& dir)
     return ReadBytes(dir + QStringLiteral("/usr.usv")) == OldUsr() && ReadBytes(dir + QStringLiteral("/uri.usv")) == OldUri();
 }
 
-// Runs the second workstation and waits for it; its exit code.
-int RunSecond(const QStringList& args, QByteArray* output = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral(USERS_SECOND_PROCESS), args);
-    if (!p.waitForFinished(60000))
-        return -1;
-    if (output)
-        *output = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-}
-
 class HookGuard {
 public:
     explicit HookGuard(userfiles::TStepHook hook) { userfiles::SetStepHook(std::move(hook)); }

@@ -2,7 +2,9 @@
 // Hand-built records of the user files, byte by byte.
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace userfixtures {
 
@@ -38,5 +40,20 @@ inline QByteArray ReadBytes(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+#ifdef USERS_SECOND_PROCESS
+// Runs the other workstation (UserFilesSecondProcess.cpp) and waits for it: its
+// exit code, or a negative value when it hung or crashed.
+inline int RunSecond(const QStringList& args, QByteArray* output = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral(USERS_SECOND_PROCESS), args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (output)
+        *output = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+}
+#endif
 
 } // namespace userfixtures

@@ -1,6 +1,9 @@
 #include "FormStorage.h"
 #include "Registry.h"
 
+#include "Dialogs.h"
+#include "Exceptions.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -51,8 +54,13 @@ void TFormStorage::SaveFormPlacement()
     try {
         reg.WriteString(QStringLiteral("Geometry"), QString::fromLatin1(m_form->saveGeometry().toBase64()));
         reg.WriteInteger(QStringLiteral("State"), m_form->isMaximized() ? 2 : (m_form->isMinimized() ? 1 : 0));
-    } catch (...) {
-        // a registry that cannot be written keeps the old placement
+    } catch (const ERegistryException& e) {
+        // The old placement stays. Said once: every closing window would repeat it.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            MessageDlg(QStringLiteral("Die Fensterposition konnte nicht gespeichert werden.\n%1").arg(e.Message()), mtWarning, mbOK);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Registry.h"
 #include "Exceptions.h"
 
+#include <QDir>
 #include <QSettings>
 
 namespace {
@@ -29,6 +30,17 @@ QString normaliseKey(const QString& key)
     while (k.endsWith(QLatin1Char('/')))
         k.chop(1);
     return k;
+}
+
+// Takes a value back to what it was before a failed write.
+std::function<void(QSettings&)> restoring(const QString& key, const QVariant& before)
+{
+    return [key, before](QSettings& s) {
+        if (before.isValid())
+            s.setValue(key, before);
+        else
+            s.remove(key);
+    };
 }
 
 } // namespace
@@ -68,13 +80,17 @@ void TRegistry::SetRootKey(TRootKey root)
 
 QSettings& TRegistry::settings() const
 {
+    if (m_settings) {
+        m_settings->sync();
+        // A store's error status stays with it: a fresh one, so that the next write tells its own result.
+        if (m_settings->status() != QSettings::NoError)
+            m_settings.reset();
+    }
     if (!m_settings) {
         const auto scope = m_root == HKEY_CURRENT_USER ? QSettings::UserScope : QSettings::SystemScope;
         m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, scope, orgName(), appName());
         // The user's store never falls back to the machine-wide one: each root is its own.
         m_settings->setFallbacksEnabled(false);
-    } else {
-        m_settings->sync();
     }
     return *m_settings;
 }
@@ -162,7 +178,10 @@ bool TRegistry::DeleteValue(const QString& name)
 {
     if (!m_open || m_readOnly || !ValueExists(name))
         return false;
-    settings().remove(fullName(name));
+    QSettings& s = settings();
+    const QVariant before = s.value(fullName(name));
+    s.remove(fullName(name));
+    commit(name, restoring(fullName(name), before));
     return true;
 }
 
@@ -237,14 +256,30 @@ int TRegistry::ReadInteger(const QString& name) const
     throw ERegistryException(QStringLiteral("Ungültiger Datentyp für '%1'").arg(name));
 }
 
+void TRegistry::commit(const QString& name, const std::function<void(QSettings&)>& undo)
+{
+    QSettings& s = *m_settings;
+    s.sync();
+    if (s.status() == QSettings::NoError)
+        return;
+    const QString file = QDir::toNativeSeparators(s.fileName());
+    undo(s);
+    m_settings.reset(); // a fresh store for the next call: the failure stays with this one
+    throw ERegistryException(QStringLiteral("Fehler beim Setzen der Daten für '%1': die Datei \"%2\" kann nicht "
+                                            "geschrieben werden (kein Zugriff oder kein freier Speicherplatz).")
+                                 .arg(name, file));
+}
+
 void TRegistry::WriteString(const QString& name, const QString& value)
 {
     requireOpen();
     if (m_readOnly)
         throw ERegistryException(QStringLiteral("Fehler beim Setzen der Daten für '%1'").arg(name));
     const bool needsTag = value.startsWith(kDwordPrefix) || value.startsWith(kStringPrefix);
-    settings().setValue(fullName(name), needsTag ? kStringPrefix + value : value);
-    settings().sync();
+    QSettings& s = settings();
+    const QVariant before = s.value(fullName(name));
+    s.setValue(fullName(name), needsTag ? kStringPrefix + value : value);
+    commit(name, restoring(fullName(name), before));
 }
 
 void TRegistry::WriteInteger(const QString& name, int value)
@@ -252,6 +287,8 @@ void TRegistry::WriteInteger(const QString& name, int value)
     requireOpen();
     if (m_readOnly)
         throw ERegistryException(QStringLiteral("Fehler beim Setzen der Daten für '%1'").arg(name));
-    settings().setValue(fullName(name), kDwordPrefix + QStringLiteral("%1").arg(static_cast<uint>(value), 8, 16, QLatin1Char('0')));
-    settings().sync();
+    QSettings& s = settings();
+    const QVariant before = s.value(fullName(name));
+    s.setValue(fullName(name), kDwordPrefix + QStringLiteral("%1").arg(static_cast<uint>(value), 8, 16, QLatin1Char('0')));
+    commit(name, restoring(fullName(name), before));
 }

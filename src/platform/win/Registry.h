@@ -5,6 +5,7 @@
 // Values keep their type: strings as written, integers as "dword:xxxxxxxx".
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -37,6 +38,10 @@ public:
     enum class DataType { None, String, Integer };
     DataType GetDataType(const QString& name) const;
 
+    // Writes reach the store's file at once; a store that cannot be written
+    // (full disk, no access) raises ERegistryException with a German message
+    // and keeps the value it had.
+
     // A missing value reads as ""; a value of another type raises ERegistryException.
     QString ReadString(const QString& name) const;
     // A missing value or one of another type raises ERegistryException.
@@ -53,6 +58,9 @@ private:
     QSettings& settings() const;
     QString fullName(const QString& name) const;
     void requireOpen() const;
+    // Writes the pending change to the file; on failure undo takes it back in
+    // memory (so no later sync writes it) and ERegistryException is raised.
+    void commit(const QString& name, const std::function<void(QSettings&)>& undo);
 
     TRootKey m_root;
     mutable std::unique_ptr<QSettings> m_settings;
