@@ -1,17 +1,7 @@
 #include "CapitalsValidator.h"
 
 #include "CodePage1252.h"
-
-QString ToCapitals(const QString& text)
-{
-    QString result = text;
-    for (QChar& c : result) {
-        const QChar upper = c.toUpper();
-        if (IsCp1252Encodable(QString(upper)))
-            c = upper;
-    }
-    return result;
-}
+#include "UserVerw.h"
 
 TUserTextValidator::TUserTextValidator(bool capitals, QObject* parent) : QValidator(parent), m_capitals(capitals) {}
 

@@ -7,9 +7,6 @@
 
 #include <functional>
 
-// Capitals where the code page has them; a sharp s or a micro sign stays as it is.
-QString ToCapitals(const QString& text);
-
 class TUserTextValidator : public QValidator {
     Q_OBJECT
 public:

@@ -1,6 +1,5 @@
 #include "UserVerw.h"
 
-#include "CapitalsValidator.h"
 #include "Exceptions.h"
 #include "CodePage1252.h"
 #include "UserFileStore.h"
@@ -45,6 +44,17 @@ void writeShort(QByteArray& record, int offset, int maxLen, const QString& text)
 }
 
 } // namespace
+
+QString ToCapitals(const QString& text)
+{
+    QString result = text;
+    for (QChar& c : result) {
+        const QChar upper = c.toUpper();
+        if (IsCp1252Encodable(QString(upper)))
+            c = upper;
+    }
+    return result;
+}
 
 // ---- rights lists ----
 

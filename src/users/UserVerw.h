@@ -176,6 +176,10 @@ private:
     bool m_saveMerged = false;
 };
 
+// Capitals, one character for one, where the code page has them; a sharp s
+// or a micro sign stays as it is. Login names and passwords are typed so.
+QString ToCapitals(const QString& text);
+
 // File names and record sizes.
 inline const QString kUserFileName = QStringLiteral("usr.usv");
 inline const QString kRightsFileName = QStringLiteral("uri.usv");
