@@ -186,7 +186,7 @@ TEST_P(SearchTest, EachSearchOverEveryKind)
             EXPECT_TRUE(dlg->ui->rbNummer->isChecked());
             EXPECT_TRUE(dlg->ui->edNummer->isEnabled());
             EXPECT_FALSE(dlg->ui->edBezeichnung->isEnabled());
-            EXPECT_EQ(QApplication::focusWidget(), dlg->ui->edNummer);
+            EXPECT_EQ(dlg->focusWidget(), dlg->ui->edNummer);
             s.run(dlg, kind);
             if (dlg->isVisible()) {
                 ADD_FAILURE() << "dialog still open";
