@@ -168,6 +168,7 @@ const Scenario kScenarios[] = {
 
 TEST_P(SearchTest, EachSearchOverEveryKind)
 {
+    testing_support::ExpectModalWindows modal;
     const Kind& kind = GetParam();
     for (const Scenario& s : kScenarios) {
         SCOPED_TRACE(s.name);

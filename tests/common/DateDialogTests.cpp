@@ -114,6 +114,7 @@ TEST(DatePicker, ShowsAGermanMondayFirstCalendarWithoutGridLines)
 
 TEST(DatePicker, SelectDateKeepsTheTimeOfDay)
 {
+    testing_support::ExpectModalWindows modal;
     struct Case {
         const char* name;
         std::function<void(TDlgDateEdit*)> close;
@@ -249,6 +250,7 @@ TEST(PeriodDialog, LeavingTheEndEditPullsAnEarlierEndToTheStart)
 
 TEST(PeriodDialog, DateButtonPicksKeepTheTimeAndSelectZeitraumWritesBack)
 {
+    testing_support::ExpectModalWindows modal;
     TDateTime from = D(2012, 5, 15, 18, 30);
     TDateTime to = D(2012, 5, 16, 10, 0);
     bool seenPeriod = false;
