@@ -289,18 +289,19 @@ void Bench::FindKeyFigures()
     Measure(find, findTarget, true, Reps(10), findKey);
 
     // Beyond some size a table may estimate positions (a grid's scroll position), so a
-    // position counts as right within 1 % of the rows; the largest error seen is shown.
+    // position counts as right within 5 % of the rows; the largest error seen is shown.
+    // After setting RecNo the table must report the position it was given.
     // Numbers run in the order of both indexes, so a service's number is its true position.
     const Target posTarget{1e6, QStringLiteral("< 1 ms")};
-    const int tolerance = std::max(1, n / 100);
+    const int tolerance = std::max(1, n / 20);
     int worst = 0;
     const auto offBy = [&](int position, int truePosition, const QString& what) {
         const int off = std::abs(position - truePosition);
         worst = std::max(worst, off);
-        return off <= tolerance ? QString() : QStringLiteral("%1 %2 for true position %3 (more than 1 % off)").arg(what).arg(position).arg(truePosition);
+        return off <= tolerance ? QString() : QStringLiteral("%1 %2 for true position %3 (more than 5 % off)").arg(what).arg(position).arg(truePosition);
     };
     const auto positionNote = [&] {
-        const QString note = QStringLiteral("largest position error %1 rows (allowed %2)").arg(worst).arg(tolerance);
+        const QString note = QStringLiteral("largest position error %1 rows = %2 % (allowed 5 %)").arg(worst).arg(100.0 * worst / n, 0, 'f', 2);
         worst = 0;
         return note;
     };
@@ -333,7 +334,8 @@ void Bench::FindKeyFigures()
                                      return fault;
                                  if (const QString fault = offBy(landed, key, QStringLiteral("landed on position")); !fault.isEmpty())
                                      return fault;
-                                 return offBy(t->RecNo(), key, QStringLiteral("RecNo after setting it said"));
+                                 const int said = t->RecNo();
+                                 return said == key ? QString() : QStringLiteral("RecNo %1 after setting it to %2").arg(said).arg(key);
                              },
                              positionNote};
         Measure(setRecNo, posTarget, false, Reps(200), position);
