@@ -6,7 +6,11 @@
 #include "Controls.h"
 #include "DBConfig.h"
 #include "DBCtrls.h"
+#include "AusstattungDlg.h"
 #include "DBGrid.h"
+#include "EditStdLeist.h"
+#include "EditZimmer.h"
+#include "EditZusLeist.h"
 #include "FirmenDlg.h"
 #include "MwstDlg.h"
 #include "NumKreisDlg.h"
@@ -67,6 +71,21 @@ protected:
         }
         if (name == "Login")
             return std::make_unique<TUserVerwLoginDlg>(nullptr, m_users);
+        // the editors on a row being inserted, as their entry routines show them
+        if (name == "EditZimmer") {
+            DM->tbZimmer->Append();
+            return std::make_unique<TdlgEditZimmer>(nullptr, DM->tbZimmer);
+        }
+        if (name == "EditStdLeist") {
+            DM->tbStdLeist->Append();
+            return std::make_unique<TdlgEditStdLeist>(nullptr, DM->tbStdLeist);
+        }
+        if (name == "EditZusLeist") {
+            DM->tbZusLeist->Append();
+            return std::make_unique<TdlgEditZusLeist>(nullptr, DM->tbZusLeist);
+        }
+        if (name == "Ausstattung")
+            return std::make_unique<TdlgAusstattung>(nullptr);
         return nullptr;
     }
     TUsers m_users;
@@ -90,6 +109,15 @@ TEST_F(DialogKeysTest, EnterAndEscDoWhatTheDialogNames)
         {"Mwst", "pbNeu", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
         {"NumKreis", "DBGrid1", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
         {"NumKreis", "DBGrid1", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
+        // The editors name neither: Enter posts nothing, Esc closes nothing.
+        {"EditZimmer", "edBezeichnung", "Seeblick", Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"EditZimmer", "edBezeichnung", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
+        {"EditStdLeist", "edBezeichnung", "Sauna", Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"EditStdLeist", "edNummer", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
+        {"EditZusLeist", "edBezeichnung", "Minibar", Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"EditZusLeist", "edNummer", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
+        {"Ausstattung", "sgAusstattung", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"Ausstattung", "sgAusstattung", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
     };
     openDM();
     for (const KeyCase& c : cases) {
@@ -130,6 +158,12 @@ TEST_F(DialogKeysTest, EnterAndEscDoWhatTheDialogNames)
             EXPECT_NE(rates->State(), dsInsert); // no new row was started
         dlg->reject();
         dlg.reset();
+        for (TTable* table : {DM->tbZimmer, DM->tbStdLeist, DM->tbZusLeist}) {
+            if (table->State() != dsBrowse)
+                table->Cancel();
+        }
+        for (const char* table : {"ZIMMER", "Stdleist", "Zusleist", "Ausstatt"})
+            EXPECT_EQ(rowCount(DM->DB.get(), QString::fromLatin1(table)), 0) << table;
         // Nothing typed above was kept.
         DM->tbFirma->Cancel();
         DM->tbFirma->First();

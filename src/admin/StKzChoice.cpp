@@ -1,0 +1,85 @@
+#include "StKzChoice.h"
+
+#include "DBCtrls.h"
+#include "DateTime.h"
+#include "Datenbank.h"
+#include "Mwst.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+
+namespace {
+
+// The drop-down items, drawn as the closed box draws its item.
+class StKzDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem background(option);
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+        painter->save();
+        if (option.state & QStyle::State_Selected)
+            painter->setPen(option.palette.color(QPalette::HighlightedText));
+        DrawStKzItem(painter, option.rect, index.data().toString());
+        painter->restore();
+    }
+};
+
+// Paints the closed box: its frame and button by the style, the item by DrawStKzItem.
+class StKzPainter : public QObject {
+public:
+    explicit StKzPainter(QComboBox* combo) : QObject(combo), m_combo(combo) { combo->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_combo || event->type() != QEvent::Paint)
+            return false;
+        QStylePainter painter(m_combo);
+        QStyleOptionComboBox option;
+        option.initFrom(m_combo);
+        option.editable = false;
+        option.frame = true;
+        option.subControls = QStyle::SC_All;
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field =
+            m_combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, m_combo);
+        if (m_combo->currentIndex() >= 0) {
+            painter.setPen(m_combo->palette().color(QPalette::Text));
+            DrawStKzItem(&painter, field, m_combo->currentText());
+        }
+        return true;
+    }
+
+private:
+    QComboBox* m_combo;
+};
+
+} // namespace
+
+void SetupStKzChoice(TDBComboBox* combo)
+{
+    if (DM && DM->MwstSaetze)
+        DM->MwstSaetze->SetDate(Now());
+    QStringList keys;
+    TMwst::GetStKzList(keys);
+    combo->SetStyle(TDBComboBox::csDropDownList);
+    combo->SetItems(keys);
+    combo->setItemDelegate(new StKzDelegate(combo));
+    new StKzPainter(combo);
+}
+
+void DrawStKzItem(QPainter* painter, const QRect& rect, const QString& key)
+{
+    const QString text = DM && DM->MwstSaetze ? DM->MwstSaetze->GetStKzText(key.toInt()) : key;
+    painter->drawText(rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+}
