@@ -2,6 +2,9 @@
 #include "Application.h"
 #include "ConfigStatus.h"
 #include "Cursors.h"
+#include "Datenbank.h"
+#include "DruckManager.h"
+#include "DruckModul_Main.h"
 #include "GermanLanguage.h"
 #include "MainForm.h"
 #include "QuarnelWrapper.h"
@@ -17,6 +20,11 @@ int main(int argc, char** argv)
 
     // Module initialisation, before any window.
     InitConfigStatusModule();
+
+    // The data modules that every opening of the database creates, in this order;
+    // the print manager stays the last of them.
+    TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false};
+    TDMDruck::ShowReportDialog() = ShowReportDialog;
 
     Screen::SetCursor(crAppStart);
     ShowSplash(30);

@@ -2,6 +2,7 @@
 // Small routines every window uses: opening dialogs and MDI windows, sizing
 // dialogs, the mail client, version texts, temporary files.
 #include "Dialogs.h"
+#include "FieldClasses.h"
 #include "Schema.h"
 #include "VersionInfo.h"
 
@@ -51,19 +52,10 @@ void ShellOpen(QWidget* wnd, const QString& target);
 
 int BoolToInt(bool b);
 bool IntToBool(int i);
-// part / total * 100; 0 when total is 0 (the divisor comes first).
-double Percent(double total, double part);
-
 
 // Copies the current record into a new one left in insert state (read-only fields keep
 // what Insert gave them); false, with the table back in browse state, on any failure.
 bool CopyCurrentRecord(TDataSet* table);
-
-bool IsIntegerField(TFieldType type);
-bool IsBooleanField(TFieldType type);
-bool IsNumericField(TFieldType type);
-bool IsTextField(TFieldType type);
-bool IsDateTimeField(TFieldType type);
 
 // A new empty file in the temporary folder named after the first three
 // characters of prefix; raises EInOutError when none can be created.
