@@ -75,7 +75,7 @@ int QueryProbe(const QString& dir)
         TQuery q;
         q.SetDatabase(&db);
         q.SQL().Add(QStringLiteral("select * from \"LstStd.DB\""));
-        const long long rss0 = ResidentKiB();
+        const long long rss0 = ResidentKiB(), private0 = PrivateKiB();
         QElapsedTimer timer;
         timer.start();
         q.Open();
@@ -89,9 +89,10 @@ int QueryProbe(const QString& dir)
             sum += nummer->AsLargeInt();
         }
         const qint64 walkNs = timer.nsecsElapsed();
-        const long long rss2 = ResidentKiB();
-        std::printf("PROBE %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(openNs), rss0, rss1,
-                    static_cast<long long>(walkNs), rss2, static_cast<long long>(rows), static_cast<long long>(sum));
+        const long long rss2 = ResidentKiB(), private2 = PrivateKiB();
+        std::printf("PROBE %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(openNs), rss0, rss1,
+                    static_cast<long long>(walkNs), rss2, static_cast<long long>(rows), static_cast<long long>(sum), private0,
+                    private2);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "query probe failed: %s\n", e.what());
@@ -409,8 +410,11 @@ void Bench::RangeFigures()
     // The planning board: every occupancy overlapping 60 days, over all rooms.
     TQuery q;
     q.SetDatabaseName(QStringLiteral("dbHotel"));
+    // The start bounded by the longest stay the layer keeps: a range of index "Belegt_von".
     q.SQL().Add(QStringLiteral("select * from \"BELEGUNG.DB\" where \"Belegt von\" < :bis and \"Belegt bis\" > :von"));
-    const QString board = QStringLiteral("Planning-board query: occupancies overlapping 60 days over all rooms (BELEGUNG, %1 rows), open + read all rows")
+    q.SQL().Add(QStringLiteral("and \"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)"));
+    const QString board = QStringLiteral("Planning-board query: occupancies overlapping 60 days over all rooms (BELEGUNG, %1 rows), "
+                                         "start bounded by EARLIEST_START, open + read all rows")
                               .arg(Count(static_cast<qint64>(m_model.occupancies.size())));
     const int span = m_model.occupancies.back().arrivalDay - m_model.firstDay - 60;
     const Probe planning{[&](int) {
@@ -441,7 +445,7 @@ void Bench::QueryFigures()
 {
     const qint64 n = static_cast<qint64>(m_model.services.size());
     struct Result {
-        double openNs, openMB, walkNs, walkMB;
+        double openNs, openMB, walkNs, walkMB, walkPrivateMB;
     };
     const auto probe = [&](bool cold) -> std::optional<Result> {
         if (cold)
@@ -454,7 +458,7 @@ void Bench::QueryFigures()
             return std::nullopt;
         }
         const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-        if (f.size() != 8 || f[0] != "PROBE") {
+        if (f.size() != 10 || f[0] != "PROBE") {
             Wrong(QStringLiteral("query over LstStd"), QStringLiteral("the probe process printed no result"));
             return std::nullopt;
         }
@@ -464,13 +468,14 @@ void Bench::QueryFigures()
             return std::nullopt;
         }
         const auto mb = [](double kib) { return kib * 1024 / 1e6; };
-        return Result{f[1].toDouble(), mb(f[3].toDouble() - f[2].toDouble()), f[4].toDouble(), mb(f[5].toDouble() - f[2].toDouble())};
+        return Result{f[1].toDouble(), mb(f[3].toDouble() - f[2].toDouble()), f[4].toDouble(), mb(f[5].toDouble() - f[2].toDouble()),
+                      mb(f[9].toDouble() - f[8].toDouble())};
     };
     const QString figure = QStringLiteral("TQuery \"select * from LstStd\" (%1 rows)").arg(Count(n));
     for (bool cold : {false, true}) {
         if (!cold && !probe(false)) // warms the cache; checked, not counted
             return;
-        std::vector<double> open, openMem, walk, walkMem;
+        std::vector<double> open, openMem, walk, walkMem, walkPrivate;
         for (int i = 0; i < (m_small ? 2 : 3); ++i) {
             const auto r = probe(cold);
             if (!r)
@@ -479,6 +484,7 @@ void Bench::QueryFigures()
             openMem.push_back(r->openMB);
             walk.push_back(r->walkNs);
             walkMem.push_back(r->walkMB);
+            walkPrivate.push_back(r->walkPrivateMB);
         }
         const QString method = QStringLiteral("%1, each in a new process%2, median of %3 runs")
                                    .arg(cold ? QStringLiteral("cold") : QStringLiteral("warm"),
@@ -488,8 +494,11 @@ void Bench::QueryFigures()
         Line(figure + QStringLiteral(": memory taken by the open (RSS delta)"), method, Summarise(openMem).median,
              {50, QStringLiteral("< 50 MB")}, QStringLiteral("MB"));
         Line(figure + QStringLiteral(": time to read every row after the open"), method, Summarise(walk).median, {});
-        Line(figure + QStringLiteral(": memory after reading every row (RSS delta from before the open)"), method,
-             Summarise(walkMem).median, {}, QStringLiteral("MB"));
+        Line(figure + QStringLiteral(": memory after reading every row (RSS delta from before the open, with the database "
+                                     "file's pages mapped from the page cache)"),
+             method, Summarise(walkMem).median, {}, QStringLiteral("MB"));
+        Line(figure + QStringLiteral(": private memory after reading every row (RssAnon delta from before the open)"), method,
+             Summarise(walkPrivate).median, {}, QStringLiteral("MB"));
     }
 }
 

@@ -101,16 +101,23 @@ double ResidentShare(const QString& file)
     return share;
 }
 
-long long ResidentKiB()
+namespace {
+
+long long StatusKiB(const QByteArray& key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
 }
+
+} // namespace
+
+long long ResidentKiB() { return StatusKiB("VmRSS:"); }
+long long PrivateKiB() { return StatusKiB("RssAnon:"); }
 
 } // namespace bench

@@ -32,5 +32,7 @@ double ResidentShare(const QString& file);
 
 // Resident set size of this process in KiB (VmRSS of /proc/self/status); -1 unknown.
 long long ResidentKiB();
+// Its private part in KiB (RssAnon): without file pages mapped from the page cache.
+long long PrivateKiB();
 
 } // namespace bench

@@ -234,7 +234,14 @@ QVariant TField::Convert(const QVariant& v) const
     if (IsText(m_dataType) || m_dataType == TFieldType::ftUnknown) {
         QString s = v.toString();
         if (s.trimmed().isEmpty()) return QVariant();
-        if (m_size > 0 && s.size() > m_size) s.truncate(m_size);
+        if (m_size > 0 && s.size() > m_size) {
+            // a stored text is never cut; computed ones only show what fits
+            if (m_kind == TFieldKind::fkData)
+                throw EDatabaseError(QStringLiteral("'%1' ist zu lang für das Feld '%2'. Erlaubt sind höchstens %3 Zeichen.")
+                                         .arg(s, DisplayLabel())
+                                         .arg(m_size));
+            s.truncate(m_size);
+        }
         return s;
     }
     if (isStr && v.toString().trimmed().isEmpty()) return QVariant();
@@ -718,6 +725,13 @@ QVariant QueryValue(TFieldType type, const QVariant& raw)
     return SqlEngine::FromStorage(type, raw);
 }
 
+// The same for a column of the running statement; other types converted straight from it.
+QVariant QueryColumn(const SqlStatement& st, int i, TFieldType type)
+{
+    if (IsInt(type) || type == TFieldType::ftUnknown) return QueryValue(type, st.Column(i));
+    return st.Column(i, type);
+}
+
 } // namespace
 
 void TQuery::OpenCursor()
@@ -823,7 +837,7 @@ bool TQuery::Fetch(qint64 index, TRowData& out)
         TRowData row;
         row.id = ++s.liveNext;
         row.values.resize(n);
-        for (int i = 0; i < n; ++i) row.values[i] = QueryValue(m_defs.at(i).type, s.live->Column(i));
+        for (int i = 0; i < n; ++i) row.values[i] = QueryColumn(*s.live, i, m_defs.at(i).type);
         s.Keep(std::move(row));
     }
     out = s.recent.back();

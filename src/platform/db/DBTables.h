@@ -213,7 +213,8 @@ public:
 private:
     friend class TDataSet;
     // To the field's type; raises EConvertError for text that is no value of the type and
-    // EDatabaseError naming the DisplayLabel for a number outside the field's range.
+    // EDatabaseError naming the DisplayLabel for a number outside the field's range or a
+    // text longer than a data field.
     QVariant Convert(const QVariant& v) const;
     [[noreturn]] void RangeError(const QString& value, qlonglong low, qlonglong high) const;
     TDataSet* m_dataSet;
@@ -360,6 +361,13 @@ public:
     bool ReadRowAfter(const TRowData& from, TRowData& out) { return FetchNeighbour(from, true, out); }
     bool ReadRowById(qint64 id, TRowData& out) { return FetchById(id, out); }
     int ViewRowCount() { return SourceCount(); }
+    // The first row of the view (row filter applied) whose field equals value, texts
+    // compared without case; found through an index where one fits.
+    bool ReadRowByKey(const QString& fieldName, const QVariant& value, TRowData& out)
+    {
+        return FindRow({fieldName}, {value}, loCaseInsensitive, out);
+    }
+    int ViewPosition(const TRowData& row) { return SourcePosition(row); } // 0-based, without the row filter
     bool HasRowFilterActive() const { return HasRowFilter(); }
     bool RowAccepted(const TRowData& row) { return AcceptRow(row); }
     // Puts row into the record buffer for the time of fill (its calculated and
@@ -399,6 +407,9 @@ protected:
     // Lookup by key without moving the cursor; -1 none. Default walks the view.
     virtual bool FindRow(const QStringList& columns, const QVariantList& values, TLocateOptions options,
                          TRowData& out);
+    // The filter expression is decided entirely by the source's own reading (counts and
+    // positions then need no walk); OnFilterRecord always remains for AcceptRow.
+    virtual bool FilterInSource() const { return false; }
 
     [[noreturn]] void ReadOnlyError() const;
     void CheckActive() const;
@@ -510,6 +521,7 @@ protected:
     bool SourceCanModify() const override { return true; }
     bool FindRow(const QStringList& columns, const QVariantList& values, TLocateOptions options,
                  TRowData& out) override;
+    bool FilterInSource() const override;
 
 private:
     struct Impl;

@@ -308,11 +308,12 @@ void TDataSet::CalculateFields()
     }
 }
 
-bool TDataSet::HasRowFilter() const { return m_filtered && (m_filterExpr || OnFilterRecord); }
+bool TDataSet::HasRowFilter() const { return m_filtered && ((m_filterExpr && !FilterInSource()) || OnFilterRecord); }
 
 bool TDataSet::AcceptRow(const TRowData& row)
 {
-    if (!HasRowFilter()) return true;
+    // also rows read by id, which the source's filter conditions did not select
+    if (!m_filtered || (!m_filterExpr && !OnFilterRecord)) return true;
     const TRowData savedRow = m_current;
     const bool savedHas = m_hasCurrent;
     const QVector<QVariant> savedRecord = m_record;

@@ -286,3 +286,100 @@ bool EvalFilter(const FilterNode& n, const std::function<QVariant(const QString&
     if (n.op == QLatin1String(">=")) return c >= 0;
     return false;
 }
+
+namespace {
+
+bool IsIntegral(TFieldType t)
+{
+    switch (t) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsNumber(TFieldType t)
+{
+    return IsIntegral(t) || t == TFieldType::ftFloat || t == TFieldType::ftCurrency || t == TFieldType::ftBCD ||
+           t == TFieldType::ftFMTBcd;
+}
+
+bool IsText(TFieldType t) { return t == TFieldType::ftString || t == TFieldType::ftFixedChar || t == TFieldType::ftWideString; }
+
+// One node as SQL; false when only EvalFilter can decide it.
+bool TermToSql(const FilterNode& n, const std::function<bool(const QString&, FilterColumn&)>& column, FilterSqlTerm& out)
+{
+    FilterColumn c;
+    if (n.kind == FilterNode::FieldTrue || (n.kind == FilterNode::Not && n.a->kind == FilterNode::FieldTrue)) {
+        const FilterNode& f = n.kind == FilterNode::Not ? *n.a : n;
+        if (!column(f.leftName, c) || (c.type != TFieldType::ftBoolean && !IsIntegral(c.type))) return false;
+        // true: given and not 0; its negation: empty or 0
+        out.sql = n.kind == FilterNode::Not ? QStringLiteral("(%1 IS NULL OR %1 = 0)").arg(c.plain) : QStringLiteral("%1 <> 0").arg(c.plain);
+        return true;
+    }
+    if (n.kind != FilterNode::Compare || !n.leftField || n.rightField || IsNull(n.rightValue)) return false;
+    if (!column(n.leftName, c)) return false;
+    const QVariant& literal = n.rightValue;
+    QVariant bound;
+    bool orderOps = false;
+    if (IsText(c.type) && literal.typeId() == QMetaType::QString) {
+        const QString text = literal.toString();
+        // blank texts are stored empty; a trailing * compares the beginning
+        if (text.trimmed().isEmpty() || text.endsWith(QLatin1Char('*'))) return false;
+        bound = text;
+    } else if (c.type == TFieldType::ftBoolean && literal.typeId() == QMetaType::Bool) {
+        bound = literal.toBool() ? 1 : 0;
+    } else if (IsNumber(c.type) && literal.typeId() == QMetaType::Double) {
+        bound = literal.toDouble();
+        orderOps = true;
+    } else {
+        return false;
+    }
+    const QString& op = n.op;
+    if (op == QLatin1String("=")) {
+        // the collated comparison lets a text index find the candidates
+        out.sql = c.collated.isEmpty() ? QStringLiteral("%1 = ?").arg(c.plain) : QStringLiteral("%1 = ? AND %2 = ?").arg(c.collated, c.plain);
+        out.binds = c.collated.isEmpty() ? QVariantList{bound} : QVariantList{bound, bound};
+        return true;
+    }
+    if (op == QLatin1String("<>")) {
+        // an empty field differs from any value
+        out.sql = QStringLiteral("(%1 IS NULL OR %1 <> ?)").arg(c.plain);
+        out.binds = {bound};
+        return true;
+    }
+    if (!orderOps || !(op == QLatin1String("<") || op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=")))
+        return false;
+    out.sql = QStringLiteral("%1 %2 ?").arg(c.plain, op);
+    out.binds = {bound};
+    return true;
+}
+
+void CollectSql(const FilterNode& n, const std::function<bool(const QString&, FilterColumn&)>& column, QList<FilterSqlTerm>& out,
+                bool& exact)
+{
+    if (n.kind == FilterNode::And) {
+        CollectSql(*n.a, column, out, exact);
+        CollectSql(*n.b, column, out, exact);
+        return;
+    }
+    FilterSqlTerm term;
+    if (TermToSql(n, column, term)) out << term;
+    else exact = false;
+}
+
+} // namespace
+
+QList<FilterSqlTerm> FilterToSql(const FilterNode& node, const std::function<bool(const QString&, FilterColumn&)>& column,
+                                 bool& exact)
+{
+    exact = true;
+    QList<FilterSqlTerm> out;
+    CollectSql(node, column, out, exact);
+    return out;
+}

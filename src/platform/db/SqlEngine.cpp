@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSysInfo>
@@ -26,6 +27,10 @@
 namespace {
 
 const char* const kMetaTable = "hotel$tables";
+// Kept by triggers in every connection, so that a count or a period bound is one read:
+// the rows of each table, and the longest period of each pair of period fields.
+const char* const kCountTable = "hotel$counts";
+const char* const kPeriodTable = "hotel$periods";
 
 // ---------------------------------------------------------------- German collation
 
@@ -33,6 +38,47 @@ const char* const kMetaTable = "hotel$tables";
 int SqliteGermanCollation(void*, int na, const void* a, int nb, const void* b)
 {
     return CompareTextGermanUtf8(static_cast<const unsigned char*>(a), na, static_cast<const unsigned char*>(b), nb);
+}
+
+// EARLIEST_START(table, startField, endField, from): the earliest start a period of the
+// table can have that still reaches beyond from, by the longest period the table has held
+// (a day earlier, so that no rounding of stored times can cut a row off). A query for
+// periods overlapping [from, to) adds "startField >= EARLIEST_START(...)" and reads a range.
+void SqliteEarliestStart(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[3]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    TDateTime from = 0;
+    if (sqlite3_value_type(argv[3]) == SQLITE_TEXT) {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[3])));
+        if (!IsoToDateTime(text, from)) {
+            sqlite3_result_error(ctx, "EARLIEST_START: kein Datum", -1);
+            return;
+        }
+    } else {
+        from = sqlite3_value_double(argv[3]);
+    }
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT longest FROM \"hotel$periods\" WHERE name = ?1 AND startField = ?2 AND endField = ?3", -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, "EARLIEST_START: keine Zeiträume", -1);
+        return;
+    }
+    QString table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    if (table.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) table.chop(3);
+    const QByteArray t = table.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_value(st, 2, argv[1]);
+    sqlite3_bind_value(st, 3, argv[2]);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(st);
+        sqlite3_result_error(ctx, "EARLIEST_START: diese Felder bilden keinen Zeitraum der Tabelle", -1);
+        return;
+    }
+    const double longest = sqlite3_column_double(st, 0);
+    sqlite3_finalize(st);
+    const QByteArray bound = DateToIso(from - longest - 1).toUtf8();
+    sqlite3_result_text(ctx, bound.constData(), bound.size(), SQLITE_TRANSIENT);
 }
 
 // ---------------------------------------------------------------- layout as JSON
@@ -223,10 +269,54 @@ QVariant SqlStatement::Column(int i) const
     }
 }
 
+namespace {
+
+// The stored forms "YYYY-MM-DD" and "YYYY-MM-DDTHH:MM:SS.mmm" read straight from the
+// bytes, as IsoToDateTime reads them; false for any other form, which it then reads.
+bool StoredDateTime(const unsigned char* p, int n, TDateTime& out)
+{
+    if (n != 10 && n != 23) return false;
+    const auto digits = [&](int at, int len, int& v) {
+        v = 0;
+        for (int k = at; k < at + len; ++k) {
+            if (p[k] < '0' || p[k] > '9') return false;
+            v = v * 10 + (p[k] - '0');
+        }
+        return true;
+    };
+    int y, m, d;
+    if (p[4] != '-' || p[7] != '-' || !digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d)) return false;
+    TDateTime date;
+    if (!TryEncodeDate(y, m, d, date)) return false;
+    if (n == 10) {
+        out = date;
+        return true;
+    }
+    int h, mi, sec, ms;
+    if (p[10] != 'T' || p[13] != ':' || p[16] != ':' || p[19] != '.' || !digits(11, 2, h) || !digits(14, 2, mi) ||
+        !digits(17, 2, sec) || !digits(20, 3, ms))
+        return false;
+    TDateTime time;
+    if (!TryEncodeTime(h, mi, sec, ms, time)) return false;
+    out = date >= 0 ? date + time : date - time;
+    return true;
+}
+
+} // namespace
+
 QVariant SqlStatement::Column(int i, TFieldType type) const
 {
     const int ct = sqlite3_column_type(m_stmt, i);
     if (ct == SQLITE_NULL) return QVariant();
+    if (ct == SQLITE_TEXT) {
+        // the common forms without a detour through a text variant
+        if (IsTextType(type))
+            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+        if (type == TFieldType::ftDate || type == TFieldType::ftDateTime || type == TFieldType::ftTimeStamp) {
+            TDateTime d;
+            if (StoredDateTime(sqlite3_column_text(m_stmt, i), sqlite3_column_bytes(m_stmt, i), d)) return QVariant(d);
+        }
+    }
     switch (type) {
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
@@ -306,11 +396,15 @@ void SqlEngine::Open(bool create)
         RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden.").arg(file));
     }
     sqlite3_create_collation_v2(m_db, "HOTELDE", SQLITE_UTF8, nullptr, &SqliteGermanCollation, nullptr);
+    sqlite3_create_function_v2(m_db, "EARLIEST_START", 4, SQLITE_UTF8, nullptr, &SqliteEarliestStart, nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(m_db, 10000);
     sqlite3_extended_result_codes(m_db, 1);
     try {
         Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // pages read straight from the file system's cache, without a copy through a read
+        // call each: a key search on a large table would otherwise spend most of its time there
+        Exec(QStringLiteral("PRAGMA mmap_size=4294967296"));
         if (create)
             Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, layout TEXT NOT NULL)")
                      .arg(Quote(QString::fromLatin1(kMetaTable))));
@@ -325,6 +419,7 @@ void SqlEngine::Open(bool create)
             RaiseCode(DBIERR_DBGONE, QStringLiteral("Die Datenbank im Datenverzeichnis \"%1\" ist nicht mehr vorhanden.").arg(m_dir));
         m_fileDevice = static_cast<quint64>(st.st_dev);
         m_fileInode = static_cast<quint64>(st.st_ino);
+        if (!create) KeepExtents();
     } catch (...) {
         Close();
         throw;
@@ -700,6 +795,7 @@ void SqlEngine::CreateTable(const TableDef& def)
         Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(def.name), cols.join(QLatin1String(", "))));
         CreateIndexes(def);
         WriteMeta(meta);
+        KeepExtent(meta.def);
         if (!def.rows.isEmpty()) {
             QStringList names, marks;
             for (const FieldDef& f : def.fields) { names << Quote(f.name); marks << QStringLiteral("?"); }
@@ -743,15 +839,109 @@ void SqlEngine::DropTable(const QString& name)
     BeginWrite();
     try {
         Exec(QStringLiteral("DROP TABLE %1").arg(Quote(real)));
-        SqlStatement st = Prepare(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(Quote(QString::fromLatin1(kMetaTable))));
-        st.Bind(1, real);
-        st.Execute();
+        EnsureExtentTables();
+        for (const char* table : {kMetaTable, kCountTable, kPeriodTable}) {
+            SqlStatement st = Prepare(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(Quote(QString::fromLatin1(table))));
+            st.Bind(1, real);
+            st.Execute();
+        }
         CommitWrite();
     } catch (...) {
         RollbackWrite();
         throw;
     }
     LoadMeta();
+}
+
+// ---------------------------------------------------------------- kept counts and periods
+
+QList<QPair<QString, QString>> SqlEngine::Periods(const TableDef& def)
+{
+    const auto isDate = [&](const QString& name) {
+        for (const FieldDef& f : def.fields)
+            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                return f.type == TFieldType::ftDate || f.type == TFieldType::ftDateTime || f.type == TFieldType::ftTimeStamp;
+        return false;
+    };
+    QList<QPair<QString, QString>> out;
+    for (const IndexDef& i : def.indexes)
+        if (i.fields.size() >= 2 && isDate(i.fields.at(0)) && isDate(i.fields.at(1)) && !out.contains({i.fields.at(0), i.fields.at(1)}))
+            out.append({i.fields.at(0), i.fields.at(1)});
+    return out;
+}
+
+void SqlEngine::EnsureExtentTables()
+{
+    Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY COLLATE NOCASE, rows INTEGER NOT NULL)")
+             .arg(Quote(QString::fromLatin1(kCountTable))));
+    Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT NOT NULL COLLATE NOCASE, startField TEXT NOT NULL COLLATE NOCASE, "
+                        "endField TEXT NOT NULL COLLATE NOCASE, longest REAL NOT NULL, PRIMARY KEY (name, startField, endField))")
+             .arg(Quote(QString::fromLatin1(kPeriodTable))));
+}
+
+// Inside a write transaction: the triggers of one table and their rows, counted as they stand.
+void SqlEngine::KeepExtent(const TableDef& def)
+{
+    EnsureExtentTables();
+    const QString t = Quote(def.name);
+    const QString counts = Quote(QString::fromLatin1(kCountTable));
+    const QString name = QLatin1Char('\'') + QString(def.name).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN UPDATE %3 SET rows = rows + 1 WHERE name = %4; END")
+             .arg(Quote(def.name + QStringLiteral("$rows+")), t, counts, name));
+    Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN UPDATE %3 SET rows = rows - 1 WHERE name = %4; END")
+             .arg(Quote(def.name + QStringLiteral("$rows-")), t, counts, name));
+    Exec(QStringLiteral("INSERT OR REPLACE INTO %1 (name, rows) SELECT %2, count(*) FROM %3").arg(counts, name, t));
+    const QString periods = Quote(QString::fromLatin1(kPeriodTable));
+    for (const auto& [start, end] : Periods(def)) {
+        const QString span = QStringLiteral("julianday(NEW.%2) - julianday(NEW.%1)").arg(Quote(start), Quote(end));
+        const QString raise = QStringLiteral("UPDATE %1 SET longest = %2 WHERE name = %3 AND startField = %4 AND endField = %5 AND %2 > longest;")
+                                  .arg(periods, span, name, QLatin1Char('\'') + QString(start).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''),
+                                       QLatin1Char('\'') + QString(end).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''));
+        Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN %3 END")
+                 .arg(Quote(def.name + QStringLiteral("$period+") + start + QLatin1Char('|') + end), t, raise));
+        Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 END")
+                 .arg(Quote(def.name + QStringLiteral("$period=") + start + QLatin1Char('|') + end), Quote(start), Quote(end), t, raise));
+        SqlStatement st = Prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (name, startField, endField, longest) "
+                                                 "SELECT ?, ?, ?, max(0, coalesce(max(julianday(%3) - julianday(%2)), 0)) FROM %4")
+                                      .arg(periods, Quote(start), Quote(end), t));
+        st.BindAll({def.name, start, end});
+        st.Execute();
+    }
+}
+
+// Directories made before the counts were kept get them at their first opening.
+void SqlEngine::KeepExtents()
+{
+    const auto missing = [&] {
+        QSet<QString> kept;
+        SqlStatement st = Prepare(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'trigger'"));
+        while (st.Step()) kept.insert(st.Column(0).toString());
+        QList<TableDef> out;
+        for (const TableMeta& m : std::as_const(m_tables)) {
+            bool all = kept.contains((m.def.name + QStringLiteral("$rows+")).toLower());
+            for (const auto& [start, end] : Periods(m.def))
+                all = all && kept.contains((m.def.name + QStringLiteral("$period+") + start + QLatin1Char('|') + end).toLower());
+            if (!all) out << m.def;
+        }
+        return out;
+    };
+    if (missing().isEmpty()) return;
+    BeginWrite();
+    try {
+        for (const TableDef& def : missing()) KeepExtent(def);
+        CommitWrite();
+    } catch (...) {
+        RollbackWrite();
+        throw;
+    }
+    LoadMeta();
+}
+
+qint64 SqlEngine::KeptRowCount(const QString& table)
+{
+    SqlStatement st = Prepare(QStringLiteral("SELECT rows FROM %1 WHERE name = ?").arg(Quote(QString::fromLatin1(kCountTable))));
+    st.Bind(1, BaseName(table));
+    return st.Step() ? st.ColumnInt64(0) : -1;
 }
 
 void SqlEngine::AddField(const QString& table, const FieldDef& field)

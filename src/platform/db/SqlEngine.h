@@ -92,6 +92,11 @@ public:
     void DropTable(const QString& name);
     void AddField(const QString& table, const FieldDef& field);
     static QString BaseName(const QString& tableName);      // "Buchung.DB" -> "Buchung"
+    // Rows of a table as the triggers keep them; -1 when not kept.
+    qint64 KeptRowCount(const QString& table);
+    // Pairs of period fields (start, end): the first two fields of an index, both dates.
+    // The longest period of each is kept for EARLIEST_START in SQL.
+    static QList<QPair<QString, QString>> Periods(const TableDef& def);
 
     // Values between the program's types and storage.
     static QVariant ToStorage(TFieldType type, const QVariant& value);
@@ -138,6 +143,9 @@ private:
     void WriteMeta(const TableMeta& meta);
     QString ColumnSql(const FieldDef& f) const;
     void CreateIndexes(const TableDef& def);
+    void EnsureExtentTables();
+    void KeepExtent(const TableDef& def);
+    void KeepExtents();
     QString m_dir;
     QString m_connectionName;
     QSqlDatabase m_qdb;

@@ -3,6 +3,7 @@
 // window of rows ahead is kept, counts are cached until the view changes.
 #include "DBTables.h"
 #include "DbUtil.h"
+#include "Filter.h"
 #include "SqlEngine.h"
 
 #include <QHash>
@@ -64,6 +65,10 @@ struct TTable::Impl {
     QHash<qint64, int> positions;
     bool edgesRead = false;
     TRowData firstRow, lastRow;  // the view's edges, for estimates
+    // the row filter's conditions that SQL decides, for the filter they were made from
+    const FilterNode* filterFor = nullptr;
+    QList<Cond> filterConds;
+    bool filterExact = false;
 
     void Known(qint64 id, int index)
     {
@@ -351,8 +356,35 @@ struct TTableImplAccess {
     {
         QStringList where;
         for (const Cond& c : t->d->base) { where << c.sql; binds += c.binds; }
+        if (t->m_filtered && t->m_filterExpr)
+            for (const Cond& c : FilterConds(t)) { where << c.sql; binds += c.binds; }
         for (const Cond& c : extra) { where << c.sql; binds += c.binds; }
         return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    }
+
+    // The active filter's comparisons that SQL decides; made once per filter expression.
+    static const QList<Cond>& FilterConds(const TTable* t)
+    {
+        auto& d = *t->d;
+        const FilterNode* expr = t->m_filterExpr.get();
+        if (d.filterFor == expr) return d.filterConds;
+        d.filterFor = expr;
+        d.filterConds.clear();
+        d.filterExact = false;
+        if (!expr || !d.engine) return d.filterConds;
+        const QString collation = QStringLiteral(" COLLATE ") + d.engine->TextCollation();
+        const auto column = [&](const QString& name, FilterColumn& out) {
+            const TField* f = t->FindField(name);
+            const int c = f && f->FieldKind() == TFieldKind::fkData ? t->ColumnOf(f->FieldName()) : -1;
+            if (c < 0) return false;
+            const FieldDef& def = t->m_def.fields.at(c);
+            out.plain = d.engine->Quote(def.name);
+            out.collated = IsTextType(def.type) ? out.plain + collation : QString();
+            out.type = def.type;
+            return true;
+        };
+        for (const FilterSqlTerm& term : FilterToSql(*expr, column, d.filterExact)) d.filterConds << Cond{term.sql, term.binds};
+        return d.filterConds;
     }
 
     // ORDER BY text of the view's order (row id last), forward or backward.
@@ -405,16 +437,43 @@ struct TTableImplAccess {
         }
     }
 
+    // The view's first and last row id with their order fields only: read from the index
+    // alone, so that a cold estimate touches few pages.
     static void ReadEdges(TTable* t)
     {
         auto& d = *t->d;
         if (d.edgesRead) return;
-        std::deque<TRowData> first, last;
-        Query(t, {}, true, 1, first);
-        Query(t, {}, false, 1, last);
-        d.firstRow = first.empty() ? TRowData() : first.front();
-        d.lastRow = last.empty() ? TRowData() : last.front();
+        const auto edge = [&](bool forward) {
+            TRowData row;
+            if (d.masterEmpty) return row;
+            QStringList cols{QStringLiteral("rowid")};
+            for (const OrderCol& o : d.order) cols << d.engine->Quote(t->m_def.fields.at(o.column).name);
+            QVariantList binds;
+            const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1Char(',')), d.quotedTable) + Where(t, {}, binds) +
+                                QStringLiteral(" ORDER BY ") + OrderBy(t, forward) + QStringLiteral(" LIMIT 1");
+            SqlStatement st = d.engine->Prepare(sql);
+            st.BindAll(binds);
+            if (!st.Step()) return row;
+            row.id = st.ColumnInt64(0);
+            row.values.resize(t->m_def.fields.size());
+            for (int k = 0; k < d.order.size(); ++k) {
+                const int c = d.order.at(k).column;
+                row.values[c] = st.Column(k + 1, t->m_def.fields.at(c).type);
+            }
+            return row;
+        };
+        d.firstRow = edge(true);
+        d.lastRow = edge(false);
         d.edgesRead = true;
+    }
+
+    // A whole edge row for the cursor.
+    static bool EdgeRow(TTable* t, const TRowData& edge, std::deque<TRowData>& out)
+    {
+        TRowData row;
+        if (!t->FetchById(edge.id, row)) return false;
+        out.push_back(std::move(row));
+        return true;
     }
 
     // A number that grows with a value in the order of its column (texts by their first letters).
@@ -478,8 +537,8 @@ struct TTableImplAccess {
         const int count = t->SourceCount();
         if (index < 0 || index >= count) return false;
         ReadEdges(t);
-        if (index == 0) { out.push_back(d.firstRow); return true; }
-        if (index == count - 1) { out.push_back(d.lastRow); return true; }
+        if (index == 0) return EdgeRow(t, d.firstRow, out);
+        if (index == count - 1) return EdgeRow(t, d.lastRow, out);
         const double f = static_cast<double>(index) / (count - 1);
         const int c = SpreadColumn(t);
         QList<Cond> at;
@@ -513,7 +572,7 @@ struct TTableImplAccess {
             const bool ascending = (hi >= lo);
             at << Cond{o->expr + (ascending ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?")), {key}};
         }
-        if (Query(t, at, true, 1, out) == 0) out.push_back(d.lastRow);
+        if (Query(t, at, true, 1, out) == 0) return EdgeRow(t, d.lastRow, out);
         return true;
     }
 
@@ -581,6 +640,13 @@ struct TTableImplAccess {
     }
 };
 
+bool TTable::FilterInSource() const
+{
+    if (!m_filtered || !m_filterExpr) return true;
+    TTableImplAccess::FilterConds(this);
+    return d->filterExact;
+}
+
 bool TTable::FetchEdge(bool forward, TRowData& out)
 {
     std::deque<TRowData> rows;
@@ -636,7 +702,11 @@ bool TTable::FetchById(qint64 id, TRowData& out)
 
 int TTable::SourceCount()
 {
-    if (d->cachedCount < 0) d->cachedCount = TTableImplAccess::Count(this, {});
+    if (d->cachedCount >= 0) return d->cachedCount;
+    // the whole table: the count its triggers keep, one read also on a cold file
+    const bool whole = d->base.isEmpty() && !d->masterEmpty && (!m_filtered || !m_filterExpr || TTableImplAccess::FilterConds(this).isEmpty());
+    const qint64 kept = whole ? d->engine->KeptRowCount(m_def.name) : -1;
+    d->cachedCount = kept >= 0 ? static_cast<int>(kept) : TTableImplAccess::Count(this, {});
     return d->cachedCount;
 }
 

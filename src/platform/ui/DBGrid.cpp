@@ -449,6 +449,23 @@ QString TDataSetModel::FieldText(int row, const QString& fieldName) const
 int TDataSetModel::FindRow(const QString& fieldName, const QVariant& value) const
 {
     if (FieldIndexOf(fieldName) < 0) return -1;
+    TDataSet* ds = DataSet();
+    if (ds->FindField(fieldName)->FieldKind() == TFieldKind::fkData) {
+        // the data set's key search, through an index where one fits
+        TRowData found;
+        try {
+            if (!ds->ReadRowByKey(fieldName, value, found)) return -1;
+        } catch (const std::exception&) {
+            return -1;
+        }
+        QVariant have;
+        ds->WithRowInBuffer(found, [&] { have = ds->FieldByName(fieldName)->Value(); });
+        if (SameValue(have, value)) {
+            const int row = m_filtered ? m_idIndex.value(found.id, -1) : ds->ViewPosition(found);
+            if (row >= 0 && row < m_count) return row;
+        }
+        // a German fold matched first (ä for a): compare row by row
+    }
     for (int row = 0; row < m_count; ++row)
         if (SameValue(FieldValue(row, fieldName), value)) return row;
     return -1;

@@ -66,12 +66,13 @@ TEST(DataSet, StatesPostCancelAndStoredValues)
     t->Insert();
     EXPECT_EQ(t->State(), dsInsert);
     t->FieldByName("Knd-Nr.")->SetAsInteger(3);
-    t->FieldByName("Bemerkung")->SetAsString("eine viel zu lange Bemerkung");
+    EXPECT_THROW(t->FieldByName("Bemerkung")->SetAsString("eine viel zu lange Bemerkung"), EDatabaseError); // never cut
+    t->FieldByName("Bemerkung")->SetAsString("eine kurze Bemerkung");
     t->FieldByName("Reserv.-Datum")->SetAsDateTime(EncodeDateTime(2012, 5, 1, 14, 30, 0, 0));
     t->Post();
     EXPECT_EQ(t->State(), dsBrowse);
     EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 3);                       // autoincrement
-    EXPECT_EQ(t->FieldByName("Bemerkung")->AsString(), "eine viel zu lange B"); // cut to 20
+    EXPECT_EQ(t->FieldByName("Bemerkung")->AsString(), "eine kurze Bemerkung"); // all 20 characters
     EXPECT_EQ(t->FieldByName("Reserv.-Datum")->AsDateTime(), EncodeDate(2012, 5, 1)); // a date keeps no time
     EXPECT_EQ(t->RecordCount(), 3);
 
@@ -79,7 +80,7 @@ TEST(DataSet, StatesPostCancelAndStoredValues)
     t->FieldByName("Bemerkung")->SetAsString("   ");
     EXPECT_TRUE(t->FieldByName("Bemerkung")->IsNull()); // blank text is NULL
     t->Cancel();
-    EXPECT_EQ(t->FieldByName("Bemerkung")->AsString(), "eine viel zu lange B");
+    EXPECT_EQ(t->FieldByName("Bemerkung")->AsString(), "eine kurze Bemerkung");
 
     t->Edit();
     t->FieldByName("Bemerkung")->Clear();

@@ -636,7 +636,15 @@ TEST(Engine, SearchesAndPositionsDoNotWalkTheTable)
     auto f = fx.Table("Gross");
     f->SetFilter("Nummer > 20000");
     f->SetFiltered(true);
-    int recNo = 0;
+    // a filter SQL decides: counts and positions within its rows
+    auto h = fx.Table("Gross");
+    h->SetFilter("Nummer > 46000");
+    h->SetFiltered(true);
+    // a filter SQL decides only in part: the rest is judged on the rows of the part
+    auto g = fx.Table("Gross");
+    g->SetFilter("Nummer > 49900 and Name = 'Name 49*'");
+    g->SetFiltered(true);
+    int recNo = 0, count = 0;
     struct Case {
         const char* what;
         std::function<void()> action;
@@ -655,6 +663,12 @@ TEST(Engine, SearchesAndPositionsDoNotWalkTheTable)
         {"text search with a filter set", [&] { f->Locate("Name", "name 3000", loCaseInsensitive | loPartialKey); },
          [&] { return f->FieldByName("Nummer")->AsInteger() == 30000; }},
         {"key search with a filter set", [&] { f->FindKey({45000}); }, [&] { return f->FieldByName("Nummer")->AsInteger() == 45000; }},
+        {"counting with a filter set", [&] { count = h->RecordCount(); }, [&] { return count == kRows - 46000; }},
+        {"position with a filter set", [&] { h->FindKey({47000}); recNo = h->RecNo(); }, [&] { return recNo == 1000; }},
+        {"moving to a position with a filter set", [&] { h->SetRecNo(3000); recNo = h->RecNo(); },
+         [&] { return recNo == 3000 && h->FieldByName("Nummer")->AsInteger() == 49000; }},
+        {"counting with a filter decided in part", [&] { count = g->RecordCount(); }, [&] { return count == 99; }},
+        {"position with a filter decided in part", [&] { g->Last(); recNo = g->RecNo(); }, [&] { return recNo == 99; }},
         {"a query opened and closed", [&] { q.Open(); q.Close(); }, [] { return true; }},
     };
     for (const Case& c : cases) {
@@ -663,4 +677,101 @@ TEST(Engine, SearchesAndPositionsDoNotWalkTheTable)
         EXPECT_TRUE(c.check()) << c.what;
         EXPECT_LT(e->StepsTaken() - before, kRows / 5) << c.what;
     }
+}
+
+// Counts and period bounds are kept by the database itself, so that every writer
+// (another workstation, local SQL) keeps them right and a cold count is one read.
+TEST(Engine, RowCountsAndLongestPeriodsAreKeptForEveryWriter)
+{
+    Fixture fx;
+    TableDef zeiten;
+    zeiten.name = "Zeiten";
+    zeiten.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Von", TFieldType::ftDateTime),
+                     schema::F("Bis", TFieldType::ftDateTime)};
+    zeiten.primaryKey = {"Nummer"};
+    zeiten.indexes = {IndexDef{"Von", {"Von", "Bis"}, false, false, true}};
+    fx.db->CreateTable(zeiten);
+    // stays of one to three nights, ten arriving each day
+    constexpr int kRows = 20000;
+    fx.db->ExecSQL(QStringLiteral("insert into Zeiten (Nummer, Von, Bis) with recursive n(x) as (select 1 union all "
+                                  "select x + 1 from n where x < %1) select x, "
+                                  "strftime('%Y-%m-%dT%H:%M:%f', '2010-01-01 14:00', '+' || (x / 10) || ' days'), "
+                                  "strftime('%Y-%m-%dT%H:%M:%f', '2010-01-02 11:00', '+' || (x / 10 + x % 3) || ' days') from n")
+                       .arg(kRows));
+    SqlEngine* e = fx.db->Engine();
+    TQuery plain, bounded;
+    for (TQuery* q : {&plain, &bounded}) {
+        q->SetDatabaseName("dbHotel");
+        q->SQL().Add("select Nummer from \"ZEITEN.DB\" where Von < :bis and Bis > :von");
+    }
+    bounded.SQL().Add("and Von >= EARLIEST_START('ZEITEN.DB', 'Von', 'Bis', :von)");
+    const auto rowsOf = [](TQuery& q, TDateTime from, TDateTime to) {
+        q.Close();
+        q.ParamByName("von").SetAsDateTime(from);
+        q.ParamByName("bis").SetAsDateTime(to);
+        q.Open();
+        QList<int> rows;
+        for (; !q.Eof(); q.Next()) rows << q.Fields(0)->AsInteger();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto sameRows = [&](const char* what) {
+        for (const TDateTime from : {EncodeDate(2010, 1, 1), EncodeDate(2010, 3, 1) + 0.5, EncodeDate(2011, 2, 27), EncodeDate(2015, 1, 1)}) {
+            const QList<int> want = rowsOf(plain, from, from + 60);
+            EXPECT_EQ(rowsOf(bounded, from, from + 60), want) << what << " from " << DateToIso(from).toStdString();
+        }
+    };
+    sameRows("short stays");
+    // short stays: a range of a few days before the period, not the table
+    const QList<int> want = rowsOf(plain, EncodeDate(2011, 6, 1), EncodeDate(2011, 7, 31));
+    const qint64 before = e->StepsTaken();
+    EXPECT_EQ(rowsOf(bounded, EncodeDate(2011, 6, 1), EncodeDate(2011, 7, 31)), want);
+    EXPECT_LT(e->StepsTaken() - before, kRows / 4);
+    const auto keptRows = [&] { return e->KeptRowCount("zeiten.db"); };
+    EXPECT_EQ(keptRows(), kRows);
+
+    // a stay of a year through the table, one stretched by local SQL, rows removed both ways
+    auto t = fx.Table("Zeiten");
+    t->Insert();
+    t->FieldByName("Nummer")->SetAsInteger(kRows + 1);
+    t->FieldByName("Von")->SetAsDateTime(EncodeDate(2010, 2, 1));
+    t->FieldByName("Bis")->SetAsDateTime(EncodeDate(2011, 2, 1));
+    t->Post();
+    sameRows("a stay of a year added");
+    fx.db->ExecSQL("update Zeiten set Bis = '2012-12-31T11:00:00.000' where Nummer = 5");
+    sameRows("a stay stretched to three years");
+    EXPECT_EQ(keptRows(), kRows + 1);
+    fx.db->ExecSQL("delete from Zeiten where Nummer <= 100");
+    ASSERT_TRUE(t->FindKey({kRows}));
+    t->Delete();
+    EXPECT_EQ(keptRows(), kRows - 100);
+
+    // another workstation's connection, then a directory whose counts were never kept
+    {
+        TDatabase other;
+        other.SetDatabaseName("other");
+        other.SetDirectory(fx.dir);
+        other.Open();
+        other.ExecSQL("insert into Zeiten (Nummer, Von, Bis) values (1, '2009-01-01T14:00:00.000', '2014-01-01T11:00:00.000')");
+    }
+    EXPECT_EQ(keptRows(), kRows - 99);
+    sameRows("a stay of five years from another connection");
+    fx.db->ExecSQL("drop table \"hotel$counts\"");
+    fx.db->ExecSQL("drop table \"hotel$periods\"");
+    for (const char* trigger : {"Zeiten$rows+", "Zeiten$rows-", "Zeiten$period+Von|Bis", "Zeiten$period=Von|Bis"})
+        fx.db->ExecSQL(QStringLiteral("drop trigger \"%1\"").arg(QString::fromLatin1(trigger)));
+    t.reset();
+    fx.db->Close();
+    fx.db->Open();
+    e = fx.db->Engine();
+    EXPECT_EQ(keptRows(), kRows - 99);
+    sameRows("counted again at the opening");
+    auto reopened = fx.Table("Zeiten");
+    EXPECT_EQ(reopened->RecordCount(), kRows - 99);
+
+    // fields that form no period are refused, not answered with no rows
+    TQuery wrong;
+    wrong.SetDatabaseName("dbHotel");
+    wrong.SQL().Add("select * from Zeiten where Von >= EARLIEST_START('Zeiten', 'Bis', 'Von', '2010-01-01')");
+    EXPECT_NE(EngineCode([&] { wrong.Open(); }), 0);
 }

@@ -72,6 +72,43 @@ TEST(FieldRules, NumbersOutsideTheFieldRangeAreRefused)
     k->Cancel();
 }
 
+TEST(FieldRules, TextsLongerThanTheFieldAreRefusedNotCut)
+{
+    Fixture fx;
+    auto k = fx.Table("KUNDE");
+    TField* anrede = k->FieldByName("Anrede"); // five characters
+    anrede->SetDisplayLabel("Anredekürzel");
+    ASSERT_TRUE(k->FindKey({1}));
+    k->Edit();
+    struct Case {
+        const char* what;
+        QString text;
+        bool refused;
+    } cases[] = {
+        {"exactly five characters", "HERRN", false},
+        {"six characters", "HERREN", true},
+        {"umlauts count as one character each", QString::fromUtf8("ÄÖÜäö"), false},
+        {"six with umlauts", QString::fromUtf8("ÄÖÜäöü"), true},
+    };
+    for (const Case& c : cases) {
+        anrede->SetAsString("FR");
+        const QString message = DatabaseErrorOf([&] { anrede->SetAsString(c.text); });
+        if (c.refused) {
+            EXPECT_TRUE(message.contains("'Anredekürzel'")) << c.what << ": " << message.toStdString();
+            EXPECT_TRUE(message.contains("höchstens 5 Zeichen")) << c.what << ": " << message.toStdString();
+            EXPECT_EQ(anrede->AsString(), "FR") << c.what; // the old value stays, nothing shortened
+        } else {
+            EXPECT_TRUE(message.isEmpty()) << c.what << ": " << message.toStdString();
+            EXPECT_EQ(anrede->AsString(), c.text) << c.what;
+        }
+    }
+    EXPECT_FALSE(DatabaseErrorOf([&] { k->FieldByName("Name")->SetText(QString(31, 'x')); }).isEmpty());
+    k->Cancel();
+    auto check = fx.Table("KUNDE");
+    ASSERT_TRUE(check->FindKey({1}));
+    EXPECT_EQ(check->FieldByName("Anrede")->AsString(), "FR");
+}
+
 TEST(FieldRules, RequiredFieldClearedInEditIsRefusedByLabel)
 {
     Fixture fx;
