@@ -46,8 +46,17 @@ TDlgDruckReport::TDlgDruckReport(QWidget* owner, const QString& ReportType, cons
     ui->btnPreview->SetGlyph(ThemeIcon(QStringLiteral("document-print-preview")).pixmap(22, 22));
     ui->btnPrint->SetGlyph(ThemeIcon(QStringLiteral("document-print")).pixmap(22, 22));
     ui->btnDesign->SetGlyph(ThemeIcon(QStringLiteral("document-edit")).pixmap(22, 22));
-    for (TBitBtn* b : {ui->btnPreview, ui->btnPrint, ui->btnDesign})
+    // Glyph and caption start at the same place on each button; the buttons are as wide
+    // as the widest caption needs from there.
+    int width = 0;
+    for (TBitBtn* b : {ui->btnPreview, ui->btnPrint, ui->btnDesign}) {
         AlignButtonGlyph(b, 8, 16);
+        const int glyph = b->Glyph().isNull() ? 0 : b->Glyph().width() / b->NumGlyphs();
+        const int caption = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&'));
+        width = std::max(width, b->Margin() + glyph + b->Spacing() + caption + 16);
+    }
+    for (TBitBtn* b : {ui->btnPreview, ui->btnPrint, ui->btnDesign})
+        b->setMinimumWidth(width);
     SetDialogButtons(this, ui->btnPrint, ui->btnClose);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
     FitFormToButton(this, ui->btnClose, 8, 8);
