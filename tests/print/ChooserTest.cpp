@@ -2,6 +2,8 @@
 // their named controls on the offscreen platform; messages answered by script.
 #include "ReportFixture.h"
 
+#include "ConfigStatus.h"
+#include "DruckManager.h"
 #include "DruckModul_Main.h"
 #include "DruckModul_ReportEdit.h"
 #include "DruckModul_Resource.h"
@@ -318,6 +320,58 @@ TEST_F(ChooserTest, DesignWorksOnACopyOfATemplate)
     ASSERT_TRUE(ReadReportDescription(m_user + "Rechnung.xml", "Rechnung", m_templates, m_user, TDescriptionUse::Chooser, written));
     EXPECT_FALSE(written.Resource);
     EXPECT_EQ(written.FileName, m_user + "Rechnung.lst");
+}
+
+TEST_F(ChooserTest, PreviewShowsTheReportAndAFaultyFileIsNamed)
+{
+    addReport(m_templates, "Rechnung", "Rechnung", true, true);
+    addReport(m_templates, "Kaputt", "Kaputt", true, false);
+    QFile faulty(m_templates + "Kaputt.lst");
+    ASSERT_TRUE(faulty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    faulty.write("{ kein Report");
+    faulty.close();
+    auto dlg = chooser();
+    ExpectModalWindows expected;
+    {
+        ModalSteps steps{[](QDialog* d) {
+            EXPECT_TRUE(d->inherits("ReportPreview"));
+            d->reject();
+        }};
+        ctl<QPushButton>(dlg.get(), "btnPreview")->click();
+    }
+    EXPECT_EQ(m_job.printerDefaultsDir(), m_printers);
+    EXPECT_EQ(m_job.fileName(), m_templates + "Rechnung.lst");
+    EXPECT_TRUE(dlg->isVisible());  // the chooser stays open after a preview
+
+    select(ctl<QTreeWidget>(dlg.get(), "lvReports"), "Kaputt");
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    ctl<QPushButton>(dlg.get(), "btnPreview")->click();
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].contains("Kaputt.lst")) << messages.Texts()[0].toStdString();
+    EXPECT_EQ(messages.Shown()[0].type, mtError);
+}
+
+TEST_F(ChooserTest, PrintManagerOpensTheChooserWithTheConfiguredFolders)
+{
+    InitConfigStatusModule();
+    CfgStatus->ReportsDir = m_user;
+    CfgStatus->ReportTemplatesDir = m_templates;
+    addReport(m_templates, "Rechnung", "Rechnung", true, true);
+    TDMDruck druck(nullptr);
+    auto saved = TDMDruck::ShowReportDialog();
+    TDMDruck::ShowReportDialog() = ShowReportDialog;  // as the program wires it
+    ExpectModalWindows expected;
+    {
+        ModalSteps steps{[](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), "Drucken (Rechnung)");
+            EXPECT_EQ(ctl<QTreeWidget>(d, "lvReports")->topLevelItemCount(), 1);
+            ctl<QPushButton>(d, "btnClose")->click();
+        }};
+        druck.PrintReport("Rechnung", m_job);
+    }
+    TDMDruck::ShowReportDialog() = saved;
+    DoneConfigStatusModule();
 }
 
 class PropertiesTest : public ReportFolders {

@@ -251,6 +251,23 @@ TEST_F(ReportListTest, ReportFileOutsideTheUserFolderIsCopiedIntoIt)
     EXPECT_TRUE(templ.Resource);
 }
 
+TEST_F(ReportListTest, TemplatePickerTakesEveryTemplateAsTheUsers)
+{
+    addReport(m_templates, "Rechnung", "Rechnung", true, false);
+    addReport(m_templates, "Alt", "Alte Rechnung", true, true, /*active=*/false);
+    addReport(m_templates, "Gaeste", "Gästeliste", true, true, true, true, "Gästeliste");
+    addReport(m_user, "Eigen", "Eigene", false, true);  // the user folder is not read
+    TReportList list("Rechnung", QString(), m_templates);
+    list.LoadTemplates();
+    ASSERT_EQ(list.Reports.size(), 2);
+    for (const TReportInfo* i : list.Reports) {
+        EXPECT_FALSE(i->Resource);
+        EXPECT_TRUE(i->FileName.startsWith(m_templates)) << i->FileName.toStdString();
+    }
+    ASSERT_TRUE(list.StandardReport);
+    EXPECT_EQ(list.StandardReport->Name, "Alte Rechnung");  // inactive templates count here too
+}
+
 TEST(ReportCopies, NumberedNamesSplitAtTheFirstPoint)
 {
     const std::tuple<QString, int, QString> cases[] = {
