@@ -45,6 +45,13 @@ TdlgAusstattung::TdlgAusstattung(QWidget* owner) : QDialog(owner), ui(new Ui::Td
     grid->setItemDelegateForColumn(1, new NameDelegate(DM->tbAusstatt->FieldByName(QStringLiteral("Bezeichnung"))->Size(), grid));
     LoadNames();
     grid->resizeColumnToContents(0);
+    // All ten rows in sight, room for a whole name.
+    grid->resizeRowsToContents();
+    int height = grid->horizontalHeader()->sizeHint().height() + 2 * grid->frameWidth();
+    for (int row = 0; row < FeatureCount; ++row)
+        height += grid->rowHeight(row);
+    grid->setMinimumHeight(height);
+    grid->setMinimumWidth(grid->columnWidth(0) + fontMetrics().horizontalAdvance(QLatin1Char('M')) * 24);
     grid->setCurrentCell(0, 1);
     connect(ui->pbCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

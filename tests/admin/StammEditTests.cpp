@@ -370,11 +370,13 @@ TEST_F(StammEditTest, TheRoomEditorWritesItsFeaturesAndProposesTheInvoiceText)
         EXPECT_EQ(ctl<QLineEdit>(dlg, "edRechnungstext")->text(), "101 - Seeblick");
         list->item(1)->setSelected(true);   // Bad
         list->item(3)->setSelected(true);   // Minibar
+        choose(ctl<QComboBox>(dlg, "cbStKz"), "5");
         click(dlg, "pbOk");
     });
     EXPECT_TRUE(run(room, script));
     EXPECT_EQ(rows(room, "Ausstattung").value(101).toString(), "-+--+-----");
     EXPECT_EQ(rows(room, "Rechnungstext").value(101).toString(), "101 - Seeblick");
+    EXPECT_EQ(rows(room, "StKz").value(101).toInt(), 5);
 }
 
 TEST_F(StammEditTest, AnInvoiceTextTooLongForItsFieldIsRefusedNotCut)
@@ -570,4 +572,44 @@ TEST_F(StammEditTest, TheFeatureNamesDialogWritesAllTenRowsOrNone)
     EXPECT_EQ(names.value(2).toString(), "Bad");
     EXPECT_TRUE(names.value(5).toString().isEmpty());
     EXPECT_EQ(names.value(10).toString(), QString(30, QLatin1Char('S')));
+}
+
+TEST_F(StammEditTest, TabFollowsTheReadingOrder)
+{
+    struct Case {
+        const Kind& kind;
+        std::function<QDialog*(TTable*)> create;
+        const char* order;
+    } cases[] = {
+        {kKinds[0], [](TTable* t) { return new TdlgEditZimmer(nullptr, t); },
+         "edNummer edBezeichnung edRechnungstext qt_tabwidget_tabbar edEtage cbTyp edPersonen cbAktiv lbAusstattung "
+         "edNormalpreis edSaisonpreis edNormalpreisPP edSaisonpreisPP edKosten cbAbrechnungsart cbStKz edBemerkung "
+         "pbOk pbCancel"},
+        // "pro Person buchen" is skipped while it is disabled
+        {kKinds[1], [](TTable* t) { return new TdlgEditStdLeist(nullptr, t); },
+         "edNummer edBezeichnung edNormalpreis edSaisonpreis edKosten cbAbrechnungsart cbStKz edBemerkung "
+         "cbRabattfaehig cbZusammenfassen cbAutomatisch pbOk pbCancel"},
+        {kKinds[2], [](TTable* t) { return new TdlgEditZusLeist(nullptr, t); },
+         "edNummer cbTyp edBezeichnung edNormalpreis edSaisonpreis edKosten cbAbrechnungsart cbStKz edBemerkung "
+         "cbRabattfaehig cbZusammenfassen pbOk pbCancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.name);
+        table(c.kind)->Append();
+        std::unique_ptr<QDialog> dlg(c.create(table(c.kind)));
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        ctl<QWidget>(dlg.get(), "edNummer")->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int i = 0; i < 30; ++i) {
+            QWidget* w = QApplication::focusWidget();
+            if (!order.isEmpty() && w->objectName() == order.first())
+                break;
+            order << w->objectName();
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        EXPECT_EQ(order.join(' ').toStdString(), c.order);
+        dlg.reset();
+        table(c.kind)->Cancel();
+    }
 }
