@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "ConfigStatus.h"
 #include "Cursors.h"
+#include "DMBuchungen.h"
 #include "Datenbank.h"
 #include "DruckManager.h"
 #include "DruckModul_Main.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
 
     // The data modules that every opening of the database creates, in this order;
     // the print manager stays the last of them.
+    TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMBuchung"), CreateDMBuchung, true};
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false};
     TDMDruck::ShowReportDialog() = ShowReportDialog;
 
