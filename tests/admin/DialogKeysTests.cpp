@@ -4,6 +4,7 @@
 #include "FirmaFixture.h"
 
 #include "Controls.h"
+#include "AddKndAnsch.h"
 #include "DBConfig.h"
 #include "DBCtrls.h"
 #include "AusstattungDlg.h"
@@ -11,7 +12,10 @@
 #include "EditStdLeist.h"
 #include "EditZimmer.h"
 #include "EditZusLeist.h"
+#include "EditKnd.h"
+#include "EditRAnschr.h"
 #include "FirmenDlg.h"
+#include "KndSuche.h"
 #include "MwstDlg.h"
 #include "NumKreisDlg.h"
 #include "UserVerwLogin.h"
@@ -86,6 +90,29 @@ protected:
         }
         if (name == "Ausstattung")
             return std::make_unique<TdlgAusstattung>(nullptr);
+        if (name == "KndSuche" || name == "RAnschrSuche") {
+            std::unique_ptr<TdlgAdressSuche> dlg;
+            if (name == "KndSuche")
+                dlg = std::make_unique<TdlgKndSuche>(nullptr);
+            else
+                dlg = std::make_unique<TdlgRAnschrSuche>(nullptr);
+            dlg->OpenTable();
+            return dlg;
+        }
+        if (name == "EditKnd") {
+            auto dlg = std::make_unique<TdlgEditKnd>(nullptr, DM->tbKunde);
+            dlg->OpenTables();
+            return dlg;
+        }
+        if (name == "EditRAnschr") {
+            // as the editor's routine leaves it: a row being inserted, dropped with the dialog
+            DM->tbRAnschr->Append();
+            auto dlg = std::make_unique<TdlgEditRAnschr>(nullptr, DM->tbRAnschr, nullptr);
+            QObject::connect(dlg.get(), &QObject::destroyed, [] { DM->tbRAnschr->Cancel(); });
+            return dlg;
+        }
+        if (name == "AddKndAnsch")
+            return std::make_unique<TDlgAddKndAnsch>(nullptr);
         return nullptr;
     }
     TUsers m_users;
@@ -118,6 +145,19 @@ TEST_F(DialogKeysTest, EnterAndEscDoWhatTheDialogNames)
         {"EditZusLeist", "edNummer", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
         {"Ausstattung", "sgAusstattung", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
         {"Ausstattung", "sgAusstattung", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
+        // The searches and editors of customers and invoice addresses name only "Abbrechen".
+        {"KndSuche", "edName", "Meier", Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"KndSuche", "edName", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
+        {"RAnschrSuche", "edSuchbegriff", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"RAnschrSuche", "DBGrid1", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
+        {"EditKnd", "grdAnschr", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"EditKnd", "edNummer", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"EditKnd", "edNummer", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
+        {"EditRAnschr", "edName1", "Muster", Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"EditRAnschr", "edName1", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
+        // Neither choice is named default or cancel.
+        {"AddKndAnsch", "pbNeu", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"AddKndAnsch", "pbVorhanden", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
     };
     openDM();
     for (const KeyCase& c : cases) {

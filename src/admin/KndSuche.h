@@ -1,0 +1,69 @@
+#pragma once
+// The customer and invoice-address searches: one dialog over the table's
+// number, name and search term, handing back the chosen number.
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include "DBGrid.h"
+
+class TDataSource;
+class TTable;
+
+namespace Ui {
+class TdlgAdressSuche;
+}
+
+// What differs between the two searches.
+struct TAdressSucheArt {
+    QString Caption;
+    QString TableName;
+    QString StartIndex;     // order the grid opens in ("" = key order)
+    QString NameIndex;      // index of the item "Name:"
+    QString OkCaption;      // the accepting button
+    QList<TDBGridColumn> Columns;
+};
+
+class TdlgAdressSuche : public QDialog {
+    Q_OBJECT
+public:
+    TdlgAdressSuche(QWidget* owner, const TAdressSucheArt& art);
+    ~TdlgAdressSuche() override;
+
+    Ui::TdlgAdressSuche* ui;
+    TTable* tbAdr;
+    TDataSource* dsAdr;
+    // The chosen number; -1 until the accepting button or a double click on a row.
+    int Result = -1;
+
+    // Opens the table in its starting order; raises EDatabaseError when it cannot be opened.
+    void OpenTable();
+
+private slots:
+    void on_rbNummer_toggled(bool checked);
+    void on_rbName_toggled(bool checked);
+    void on_rbSuchbegriff_toggled(bool checked);
+    void on_pbSuchen_clicked();
+    void on_pbOk_clicked();
+    void on_DBGrid1_dblClick();
+
+private:
+    void enableItem();
+    const TAdressSucheArt m_art;
+};
+
+class TdlgKndSuche : public TdlgAdressSuche {
+    Q_OBJECT
+public:
+    explicit TdlgKndSuche(QWidget* owner);
+};
+
+class TdlgRAnschrSuche : public TdlgAdressSuche {
+    Q_OBJECT
+public:
+    explicit TdlgRAnschrSuche(QWidget* owner);
+};
+
+// The chosen "Nummer", or -1 when cancelled or the table is empty.
+int SearchKunde(QWidget* Owner);
+int SearchRAnschr(QWidget* Owner);
