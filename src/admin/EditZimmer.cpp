@@ -6,10 +6,8 @@
 #include "DBTables.h"
 #include "Datenbank.h"
 #include "DialogButtons.h"
-#include "Dialogs.h"
 #include "HotelSettings.h"
 #include "StKzChoice.h"
-#include "SysUtils.h"
 
 #include <QFocusEvent>
 #include <QListWidget>
@@ -22,17 +20,6 @@ constexpr int FeatureCount = 10;
 TField* RoomField(const TdlgEditZimmer* dlg, const char* name)
 {
     return dlg->Table()->FieldByName(QString::fromUtf8(name));
-}
-
-// A text proposed for a field is refused, not cut, when the field is too short for it.
-bool Fits(TField* field, const QString& text)
-{
-    if (field->Size() <= 0 || text.size() <= field->Size())
-        return true;
-    MessageDlg(Format(QStringLiteral("Der Text \"%s\" ist für das Feld \"%s\" zu lang (höchstens %d Zeichen)."),
-                      {text, field->DisplayLabel(), field->Size()}),
-               mtError, mbOK);
-    return false;
 }
 
 } // namespace
@@ -115,9 +102,15 @@ void TdlgEditZimmer::on_cbQVAktiv_clicked()
                 const QString values[] = {RoomField(this, "Bezeichnung")->AsString(), RoomField(this, "Typ")->AsString(),
                                           RoomField(this, "Nummer")->AsString()};
                 TField* fields[] = {bezeichnung, kurzBez, anzNummer};
-                if (Fits(fields[0], values[0]) && Fits(fields[1], values[1]) && Fits(fields[2], values[2])) {
-                    for (int i = 0; i < 3; ++i)
-                        fields[i]->SetAsString(values[i]);
+                // all three or none: a value too long for its field is refused
+                int filled = 0;
+                try {
+                    for (; filled < 3; ++filled)
+                        fields[filled]->SetAsString(values[filled]);
+                } catch (...) {
+                    while (filled > 0)
+                        fields[--filled]->Clear();
+                    throw;
                 }
             }
         }
@@ -141,9 +134,7 @@ void TdlgEditZimmer::edBezeichnungExit()
             return;
         ui->edBezeichnung->DataLink()->UpdateRecord();
         const QString text = ui->edNummer->text() + QStringLiteral(" - ") + ui->edBezeichnung->text();
-        TField* rechnungstext = RoomField(this, "Rechnungstext");
-        if (Fits(rechnungstext, text))
-            rechnungstext->SetAsString(text);
+        RoomField(this, "Rechnungstext")->SetAsString(text);
     } catch (const std::exception& e) {
         HandleControlException(e);
     }

@@ -379,23 +379,42 @@ TEST_F(StammEditTest, TheRoomEditorWritesItsFeaturesAndProposesTheInvoiceText)
     EXPECT_EQ(rows(room, "StKz").value(101).toInt(), 5);
 }
 
-TEST_F(StammEditTest, AnInvoiceTextTooLongForItsFieldIsRefusedNotCut)
+TEST_F(StammEditTest, ProposedTextsTooLongForTheirFieldsAreRefusedNotCut)
 {
     const Kind& room = kKinds[0];
-    table(room)->Append();
-    const QString longName = QString(48, QLatin1Char('x'));
-    ScriptedMessages messages;
-    messages.Answer(mrOk);
-    EditorScript script;
-    script.Add([&](TdlgStammEdit* dlg) {
-        typeInto(ctl<QWidget>(dlg, "edNummer"), "102");
-        typeInto(ctl<QWidget>(dlg, "edBezeichnung"), longName);
-        choose(ctl<QComboBox>(dlg, "cbTyp"), "EZ");
-        EXPECT_EQ(messages.Texts().size(), 1);
-        EXPECT_EQ(ctl<QLineEdit>(dlg, "edRechnungstext")->text(), "");
-        click(dlg, "pbCancel");
-    });
-    EXPECT_FALSE(run(room, script));
+    DM->QuorvelEnabled = true;
+    const struct {
+        const char* name;
+        QString nummer, bezeichnung;
+        QString rechnungstext;      // proposed on leaving the description
+        int messagesAfterTick;      // one for a refused invoice text, one for the online fields
+    } cases[] = {
+        // "102 - " and 48 characters exceed the invoice text's 50, the description the online one's 30
+        {"long description", "102", QString(48, QLatin1Char('x')), "", 2},
+        // six digits exceed the shown number's 5, after two fields were filled: none stays
+        {"long number", "123456", "Seeblick", "123456 - Seeblick", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table(room)->Append();
+        ScriptedMessages messages;
+        messages.Answer(mrOk).Answer(mrOk);
+        EditorScript script;
+        script.Add([&](TdlgStammEdit* dlg) {
+            typeInto(ctl<QWidget>(dlg, "edNummer"), c.nummer);
+            typeInto(ctl<QWidget>(dlg, "edBezeichnung"), c.bezeichnung);
+            choose(ctl<QComboBox>(dlg, "cbTyp"), "EZ");
+            EXPECT_EQ(ctl<QLineEdit>(dlg, "edRechnungstext")->text(), c.rechnungstext);
+            ctl<QTabWidget>(dlg, "PageControl1")->setCurrentIndex(1);
+            QApplication::processEvents();
+            tick(ctl<QCheckBox>(dlg, "cbQVAktiv"));
+            EXPECT_EQ(messages.Texts().size(), c.messagesAfterTick);
+            for (const char* edit : {"edQVBezeichnung", "edQVKurzBez", "edQVAnzNummer"})
+                EXPECT_EQ(ctl<QLineEdit>(dlg, edit)->text(), "") << edit;
+            click(dlg, "pbCancel");
+        });
+        EXPECT_FALSE(run(room, script));
+    }
 }
 
 TEST_F(StammEditTest, TheOnlineOfferNeedsTheModule)
