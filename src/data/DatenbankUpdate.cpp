@@ -180,7 +180,7 @@ void TDM::UpdateDB201003()
         for (const FieldDef& f : def.fields)
             exists = exists || f.name.compare(QStringLiteral("EqStatus"), Qt::CaseInsensitive) == 0;
         if (!exists)
-            DB->AddField(QStringLiteral("BELEGUNG"), FieldDef{QStringLiteral("EqStatus"), TFieldType::ftInteger, 0, false});
+            DB->AddField(QStringLiteral("BELEGUNG"), FieldDef{QStringLiteral("EqStatus"), TFieldType::ftInteger, 0, false, {}});
     } catch (...) {
         MessageDlg(kUpdateFailed, mtError, mbOK);
         throw;

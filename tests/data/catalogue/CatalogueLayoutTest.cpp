@@ -366,6 +366,17 @@ std::string PostError(TTable& table)
     return {};
 }
 
+// The text of the error an assignment ends with; empty when the field took the value.
+std::string AssignError(TField* field, const QString& value)
+{
+    try {
+        field->SetAsString(value);
+    } catch (const Exception& e) {
+        return e.Message().toStdString();
+    }
+    return {};
+}
+
 } // namespace
 
 TEST(CatalogueLayout, EveryTableIsDescribed)
@@ -427,9 +438,9 @@ TEST(CatalogueLayout, LookupCodesFitEveryReferringField)
 }
 
 // A new code of the documented width is taken whole by its lookup table and by
-// every referring field; a code the lookup table lacks, a second row with the
-// same code, and a code used elsewhere that is deleted are refused with the
-// layer's texts.
+// the referring field; a longer code, a code the lookup table lacks, a second
+// row with the same code, and a code used elsewhere that is deleted are refused
+// with the layer's texts.
 TEST(CatalogueLayout, LookupCodesOfTheDocumentedWidthArePostedWhole)
 {
     OpenedDir dir;
@@ -462,7 +473,22 @@ TEST(CatalogueLayout, LookupCodesOfTheDocumentedWidthArePostedWhole)
                                             .toStdString())
             << where;
 
+        // one character more fits neither the code field nor the referring one
+        const QString tooLong = U(c.code) + QLatin1Char('X');
+        const auto tooLongText = [&](const char* field) {
+            return QStringLiteral("'%1' ist zu lang für das Feld '%2'. Erlaubt sind höchstens %3 Zeichen.")
+                .arg(tooLong, U(field))
+                .arg(tooLong.size() - 1)
+                .toStdString();
+        };
         lookup->Append();
+        EXPECT_EQ(AssignError(lookup->FieldByName("Kuerzel"), tooLong), tooLongText("Kuerzel")) << where;
+        EXPECT_TRUE(lookup->FieldByName("Kuerzel")->IsNull()) << where;
+        referrer->Append();
+        EXPECT_EQ(AssignError(referrer->FieldByName(U(c.referringField)), tooLong), tooLongText(c.referringField))
+            << where;
+        referrer->Cancel();
+
         lookup->FieldByName("Kuerzel")->SetAsString(U(c.code));
         lookup->FieldByName(U(c.textField))->SetAsString("Neu");
         ASSERT_EQ(PostError(*lookup), "") << where;
