@@ -183,6 +183,7 @@ bool TDlgDruckReport::LoadJob(const TReportInfo& info)
     LLInit(m_job, m_printerSettingsDir);
     try {
         m_job.load(info.FileName);
+        m_job.setTitle(info.Name);
         return true;
     } catch (const EReportError& e) {
         MessageDlg(e.Message(), mtError, mbOK);

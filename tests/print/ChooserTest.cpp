@@ -324,7 +324,7 @@ TEST_F(ChooserTest, DesignWorksOnACopyOfATemplate)
 
 TEST_F(ChooserTest, PreviewShowsTheReportAndAFaultyFileIsNamed)
 {
-    addReport(m_templates, "Rechnung", "Rechnung", true, true);
+    addReport(m_templates, "Rechnung", "Rechnung mit Logo", true, true);
     addReport(m_templates, "Kaputt", "Kaputt", true, false);
     QFile faulty(m_templates + "Kaputt.lst");
     ASSERT_TRUE(faulty.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -335,6 +335,7 @@ TEST_F(ChooserTest, PreviewShowsTheReportAndAFaultyFileIsNamed)
     {
         ModalSteps steps{[](QDialog* d) {
             EXPECT_TRUE(d->inherits("ReportPreview"));
+            EXPECT_EQ(d->windowTitle(), "Vorschau: Rechnung mit Logo");  // the report's name
             d->reject();
         }};
         ctl<QPushButton>(dlg.get(), "btnPreview")->click();

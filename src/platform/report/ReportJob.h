@@ -59,6 +59,9 @@ public:
     void setLayout(const ReportLayout& layout, const QString& fileName);
     const ReportLayout& layout() const { return m_layout; }
     const QString& fileName() const { return m_fileName; }
+    // The title of the laid-out document (preview caption, print job name); empty: the file's name.
+    void setTitle(const QString& title) { m_title = title; }
+    const QString& title() const { return m_title; }
 
     // Declarations: false (and nothing declared) when the text does not fit the kind.
     bool defineVariable(const QString& name, ReportValueKind kind, const QString& text);
@@ -112,6 +115,7 @@ private:
     Options m_options;
     ReportLayout m_layout;
     QString m_fileName;
+    QString m_title;
     QSet<QString> m_usedKeys;
     QHash<QString, Entry> m_variables;
     QHash<QString, Entry> m_fields;

@@ -31,7 +31,7 @@ ReportPaginator::ReportPaginator(ReportJob& job, ReportJob::FieldsHandler fields
     const ReportPageSetup& page = m_layout.page;
     m_doc.pageWidth = page.paperWidth();
     m_doc.pageHeight = page.paperHeight();
-    m_doc.title = QFileInfo(job.fileName()).completeBaseName();
+    m_doc.title = job.title().isEmpty() ? QFileInfo(job.fileName()).completeBaseName() : job.title();
     m_left = page.marginLeft;
     m_bodyTop = page.marginTop + m_layout.pageHeader.height;
     m_bodyBottom = m_doc.pageHeight - page.marginBottom - m_layout.pageFooter.height;
