@@ -9,13 +9,11 @@
 #include "Datenbank.h"
 #include "DialogButtons.h"
 #include "EditRAnschr.h"
-#include "Exceptions.h"
 #include "FormRoutines.h"
 #include "KQDBCtrls.h"
 #include "KndSuche.h"
 #include "Kunden.h"
 #include "NumKreis.h"
-#include "SysUtils.h"
 
 #include <QKeyEvent>
 
@@ -84,39 +82,41 @@ TdlgEditKnd::~TdlgEditKnd()
 
 void TdlgEditKnd::OpenTables()
 {
+    // On the customer table's own database, so that the links join its transactions.
     TDatabase* db = m_customers->Database();
-    try {
-        for (TTable* table : {tbRAnschrListe, tbRAnschr})
-            table->SetTableName(QStringLiteral("RANSCHR.DB"));
-        tbKndAnsch->SetTableName(QStringLiteral("KNDANSCH.DB"));
-        for (TTable* table : {tbRAnschrListe, tbKndAnsch, tbRAnschr}) {
-            if (db)
-                table->SetDatabase(db);
-            else
-                table->SetDatabaseName(QStringLiteral("dbHotel"));
-        }
-        tbKndAnsch->AddLookupField(QStringLiteral("Name"), TFieldType::ftString, 50, tbRAnschrListe, kRAnschrNr, kNummer,
-                                   QStringLiteral("Name1"));
-        tbKndAnsch->AddLookupField(QStringLiteral("Plz."), TFieldType::ftString, 10, tbRAnschrListe, kRAnschrNr, kNummer,
-                                   QStringLiteral("Plz."));
-        tbKndAnsch->AddLookupField(QStringLiteral("Ort"), TFieldType::ftString, 50, tbRAnschrListe, kRAnschrNr, kNummer,
-                                   QStringLiteral("Ort"));
-        tbKndAnsch->SetMasterSource(dsKunde);
-        tbKndAnsch->SetMasterFields(kNummer);
-        tbRAnschr->SetMasterSource(dsKndAnsch);
-        tbRAnschr->SetMasterFields(kRAnschrNr);
-        tbRAnschrListe->Open();
-        tbKndAnsch->Open();
-        tbRAnschr->Open();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw EDatabaseError(Format(QStringLiteral("Tabelle konnte nicht geöffnet werden. Fehler: %s"), {e.Message()}));
+    for (TTable* table : {tbRAnschrListe, tbKndAnsch, tbRAnschr}) {
+        if (db)
+            table->SetDatabase(db);
+        else
+            table->SetDatabaseName(QStringLiteral("dbHotel"));
     }
+    tbRAnschrListe->SetTableName(QStringLiteral("RANSCHR.DB"));
+    tbRAnschr->SetTableName(QStringLiteral("RANSCHR.DB"));
+    tbKndAnsch->SetTableName(QStringLiteral("KNDANSCH.DB"));
+    const struct {
+        const char* name;
+        int size;
+        const char* source;
+    } shown[] = {{"Name", 50, "Name1"}, {"Plz.", 10, "Plz."}, {"Ort", 50, "Ort"}};
+    for (const auto& f : shown)
+        tbKndAnsch->AddLookupField(QString::fromUtf8(f.name), TFieldType::ftString, f.size, tbRAnschrListe, kRAnschrNr,
+                                   kNummer, QString::fromUtf8(f.source));
+    tbKndAnsch->SetMasterSource(dsKunde);
+    tbKndAnsch->SetMasterFields(kNummer);
+    tbRAnschr->SetMasterSource(dsKndAnsch);
+    tbRAnschr->SetMasterFields(kRAnschrNr);
+    OpenDialogTables({tbRAnschrListe, tbKndAnsch, tbRAnschr});
     ui->grdAnschr->SetDataSource(dsKndAnsch);
-    ui->grdAnschr->SetColumns({TDBGridColumn::Of(kRAnschrNr, QStringLiteral("AnschrNr.")),
-                               TDBGridColumn::Of(QStringLiteral("Name")), TDBGridColumn::Of(QStringLiteral("Plz.")),
-                               TDBGridColumn::Of(QStringLiteral("Ort"))});
+    // Narrower than the fields, so that the place is seen beside the name.
+    const int digit = ui->grdAnschr->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const auto column = [digit](const QString& field, const QString& title, int digits) {
+        TDBGridColumn c = TDBGridColumn::Of(field, title);
+        c.Width = digit * digits;
+        return c;
+    };
+    ui->grdAnschr->SetColumns({column(kRAnschrNr, QStringLiteral("AnschrNr."), 10),
+                               column(QStringLiteral("Name"), QString(), 24), column(QStringLiteral("Plz."), QString(), 8),
+                               column(QStringLiteral("Ort"), QString(), 16)});
     ui->pbAdd->SetDataSource(dsKndAnsch);
     ui->pbRemove->SetDataSource(dsKndAnsch);
     ui->pbEditAnschr->SetDataSource(dsRAnschr);

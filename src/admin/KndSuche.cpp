@@ -5,6 +5,7 @@
 #include "DialogButtons.h"
 #include "Exceptions.h"
 #include "FormRoutines.h"
+#include "Kunden.h"
 #include "SysUtils.h"
 
 TdlgAdressSuche::TdlgAdressSuche(QWidget* owner, const TAdressSucheArt& art)
@@ -31,18 +32,16 @@ TdlgAdressSuche::~TdlgAdressSuche()
 
 void TdlgAdressSuche::OpenTable()
 {
-    try {
-        tbAdr->SetDatabaseName(QStringLiteral("dbHotel"));
-        tbAdr->SetTableName(m_art.TableName);
-        tbAdr->SetIndexName(m_art.StartIndex);
-        tbAdr->Open();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw EDatabaseError(Format(QStringLiteral("Tabelle konnte nicht geöffnet werden. Fehler: %s"), {e.Message()}));
-    }
+    tbAdr->SetDatabaseName(QStringLiteral("dbHotel"));
+    tbAdr->SetTableName(m_art.TableName);
+    tbAdr->SetIndexName(m_art.StartIndex);
+    OpenDialogTables({tbAdr});
     ui->DBGrid1->SetDataSource(dsAdr);
-    ui->DBGrid1->SetColumns(m_art.Columns);
+    QList<TDBGridColumn> columns = m_art.Columns;
+    const int digit = ui->DBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (int i = 0; i < columns.size() && i < m_art.Widths.size(); ++i)
+        columns[i].Width = m_art.Widths.at(i) * digit;
+    ui->DBGrid1->SetColumns(columns);
     ui->edName->setFocus();
 }
 
@@ -135,7 +134,8 @@ TdlgKndSuche::TdlgKndSuche(QWidget* owner)
     : TdlgAdressSuche(owner, {QStringLiteral("Kunde suchen"), QStringLiteral("KUNDE.DB"), QStringLiteral("PLZ"),
                               QStringLiteral("Namen"), QStringLiteral("&Ok"),
                               {Col("Nummer"), Col("Name"), Col("Vorname"), Col("Suchbegriff"), Col("Strasse"),
-                               Col("Hausnr."), Col("Plz."), Col("Ort")}})
+                               Col("Hausnr."), Col("Plz."), Col("Ort")},
+                              {8, 18, 14, 14, 18, 8, 7, 16}})
 {
 }
 
@@ -143,7 +143,8 @@ TdlgRAnschrSuche::TdlgRAnschrSuche(QWidget* owner)
     : TdlgAdressSuche(owner, {QStringLiteral("Rechnungsanschrift suchen"), QStringLiteral("RANSCHR.DB"), QString(),
                               QStringLiteral("Namen1"), QStringLiteral("&Übernehmen"),
                               {Col("Nummer"), Col("Name1"), Col("Suchbegriff"), Col("Ort"), Col("Plz."),
-                               Col("Strasse")}})
+                               Col("Strasse")},
+                              {8, 26, 14, 16, 7, 20}})
 {
 }
 

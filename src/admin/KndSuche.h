@@ -22,6 +22,7 @@ struct TAdressSucheArt {
     QString NameIndex;      // index of the item "Name:"
     QString OkCaption;      // the accepting button
     QList<TDBGridColumn> Columns;
+    QList<int> Widths;      // of the columns, in digits: narrower than their fields, so that more are seen
 };
 
 class TdlgAdressSuche : public QDialog {

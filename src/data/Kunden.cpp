@@ -3,6 +3,19 @@
 #include "DBTables.h"
 #include "Dialogs.h"
 #include "NumKreis.h"
+#include "SysUtils.h"
+
+void OpenDialogTables(const QList<TDataSet*>& tables)
+{
+    try {
+        for (TDataSet* table : tables)
+            table->Open();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw EDatabaseError(Format(QStringLiteral("Tabelle konnte nicht geöffnet werden. Fehler: %s"), {e.Message()}));
+    }
+}
 
 bool IsEditing(const TDataSet* table)
 {

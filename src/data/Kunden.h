@@ -2,11 +2,17 @@
 // What the customer and invoice-address editors do to their tables, apart
 // from their windows: the edit loop, the address copied into a new invoice
 // address, and the removal of a new customer that was not kept.
+#include <QList>
+
 #include <functional>
 
 class TDataSet;
 class TNummernKreise;
 class TTable;
+
+// Opens the tables in the order given; a failure raises EDatabaseError with
+// "Tabelle konnte nicht geöffnet werden. Fehler: %s" and the engine's text.
+void OpenDialogTables(const QList<TDataSet*>& tables);
 
 // True while the data set is in edit or insert state.
 bool IsEditing(const TDataSet* table);

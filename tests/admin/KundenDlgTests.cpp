@@ -126,6 +126,24 @@ public:
     {
         return value(QStringLiteral("select count(*) from \"%1\"").arg(table)).toInt();
     }
+    // Runs an editor's entry routine with the steps given for its dialog, which end with it closed.
+    template <class Dlg>
+    static bool runEditor(TTable* table, const std::function<bool()>& entry, const std::function<void(Dlg*)>& steps)
+    {
+        bool seen = false;
+        WhenShown<Dlg>([&](Dlg* dlg) {
+            seen = true;
+            steps(dlg);
+            if (dlg->isVisible()) {
+                ADD_FAILURE() << "editor still open";
+                dlg->reject();
+            }
+        });
+        const bool result = entry();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(table->State(), dsBrowse);
+        return result;
+    }
     static int aktValue(const QString& table)
     {
         return value(QStringLiteral("select \"AktValue\" from \"Nummern\" where \"Tablename\" = :t"), {{"t", table}}).toInt();
@@ -339,21 +357,9 @@ INSTANTIATE_TEST_SUITE_P(KundenSuche, KundenSearchTest, ::testing::ValuesIn(kKin
 class EditKundeTest : public KundenFixture {
 protected:
     // Runs EditKunde on the shared customer table with the steps given for the dialog.
-    bool edit(const std::function<void(TdlgEditKnd*)>& steps)
+    static bool edit(const std::function<void(TdlgEditKnd*)>& steps)
     {
-        bool seen = false;
-        WhenShown<TdlgEditKnd>([&](TdlgEditKnd* dlg) {
-            seen = true;
-            steps(dlg);
-            if (dlg->isVisible()) {
-                ADD_FAILURE() << "editor still open";
-                dlg->reject();
-            }
-        });
-        const bool result = EditKunde(nullptr, DM->tbKunde);
-        EXPECT_TRUE(seen);
-        EXPECT_EQ(DM->tbKunde->State(), dsBrowse);
-        return result;
+        return runEditor<TdlgEditKnd>(DM->tbKunde, [] { return EditKunde(nullptr, DM->tbKunde); }, steps);
     }
 
     // "Hinzufügen" on the address page, then a choice in the small dialog and what follows it.
@@ -455,6 +461,51 @@ TEST_F(EditKundeTest, CancellingANewCustomerRemovesItsLinksAndGivesItsNumberBack
         Click(dlg->ui->pbOk);
     });
     EXPECT_EQ(links(1), QList<int>{});
+}
+
+TEST_F(EditKundeTest, ANewCustomerThatCannotBeRemovedKeepsItsLinksAndItsNumber)
+{
+    testing_support::ExpectModalWindows modal;
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    addRAnschr(5, "Vorhanden GmbH", "20000", "VOR");
+    DM->tbKunde->Append();
+    const bool posted = edit([](TdlgEditKnd* dlg) {
+        Type(dlg->ui->edName, "Gebucht");
+        addLink(dlg, false, [](QDialog* d) { choose(d, 5); });
+        // meanwhile a booking names the new customer, so it cannot go
+        exec("insert into \"BUCHUNG\" (\"Nummer\",\"Knd-Nr.\") values (1,1)");
+        Click(dlg->ui->pbCancel);
+    });
+    EXPECT_FALSE(posted);
+    ASSERT_EQ(messages.Texts().size(), 1);
+    // all or nothing: the row, its link and its number stay together
+    EXPECT_EQ(count("KUNDE"), 1);
+    EXPECT_EQ(links(1), QList<int>{5});
+    EXPECT_EQ(aktValue("KUNDE.DB"), 1);
+    EXPECT_TRUE(DM->tbKunde->Locate("Nummer", 1));
+}
+
+TEST_F(EditKundeTest, AnAddressGivenUpOnTheWayLeavesNoLink)
+{
+    testing_support::ExpectModalWindows modal;
+    addKunde(7, "Kaiser", "30000", "K");
+    addRAnschr(1, "Erste AG", "11111", "E", 1);
+    DM->tbKunde->Refresh();
+    ASSERT_TRUE(DM->tbKunde->Locate("Nummer", 7));
+    edit([](TdlgEditKnd* dlg) {
+        // a new address whose editor is cancelled
+        addLink(dlg, true, [](QDialog* d) { Click(static_cast<TdlgEditRAnschr*>(d)->ui->pbCancel); });
+        EXPECT_EQ(dlg->tbKndAnsch->State(), dsBrowse);
+        // an existing one whose search is cancelled
+        addLink(dlg, false, [](QDialog* d) { Click(static_cast<TdlgAdressSuche*>(d)->ui->pbCancel); });
+        EXPECT_EQ(dlg->tbKndAnsch->State(), dsBrowse);
+        EXPECT_EQ(dlg->ui->grdAnschr->Model()->rowCount(), 0);
+        Click(dlg->ui->pbOk);
+    });
+    EXPECT_EQ(links(7), QList<int>{});
+    EXPECT_EQ(count("RANSCHR"), 1);
+    EXPECT_EQ(DM->tbRAnschr->State(), dsBrowse);
 }
 
 TEST_F(EditKundeTest, LinksAreRemovedAndTheirAddressesEdited)
@@ -563,21 +614,10 @@ TEST_F(EditKundeTest, CancellingAnExistingCustomerChangesNothing)
 
 class EditRAnschrTest : public KundenFixture {
 protected:
-    bool edit(TTable* customers, const std::function<void(TdlgEditRAnschr*)>& steps)
+    static bool edit(TTable* customers, const std::function<void(TdlgEditRAnschr*)>& steps)
     {
-        bool seen = false;
-        WhenShown<TdlgEditRAnschr>([&](TdlgEditRAnschr* dlg) {
-            seen = true;
-            steps(dlg);
-            if (dlg->isVisible()) {
-                ADD_FAILURE() << "editor still open";
-                dlg->reject();
-            }
-        });
-        const bool result = EditRAnschr(nullptr, DM->tbRAnschr, customers);
-        EXPECT_TRUE(seen);
-        EXPECT_EQ(DM->tbRAnschr->State(), dsBrowse);
-        return result;
+        return runEditor<TdlgEditRAnschr>(
+            DM->tbRAnschr, [customers] { return EditRAnschr(nullptr, DM->tbRAnschr, customers); }, steps);
     }
     static QStringList nameLabels(TdlgEditRAnschr* dlg)
     {
