@@ -6,7 +6,9 @@
 #include "Datenbank.h"
 #include "DialogButtons.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
@@ -15,9 +17,10 @@ namespace {
 constexpr int FeatureCount = 10;
 
 // Names longer than the field are refused while typed, never cut when stored.
+// Tab in a name takes it and leaves the grid, as Tab does from a cell.
 class NameDelegate : public QStyledItemDelegate {
 public:
-    NameDelegate(int maxLength, QObject* owner) : QStyledItemDelegate(owner), m_maxLength(maxLength) {}
+    NameDelegate(int maxLength, QWidget* grid) : QStyledItemDelegate(grid), m_maxLength(maxLength), m_grid(grid) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -26,8 +29,25 @@ public:
         return editor;
     }
 
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                QCoreApplication::postEvent(m_grid, new QKeyEvent(QEvent::KeyPress, key->key(), key->modifiers()));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
     int m_maxLength;
+    QWidget* m_grid;
 };
 
 } // namespace

@@ -632,3 +632,23 @@ TEST_F(StammEditTest, TabFollowsTheReadingOrder)
         table(c.kind)->Cancel();
     }
 }
+
+TEST_F(StammEditTest, TabLeavesTheFeatureGrid)
+{
+    TdlgAusstattung dlg(nullptr);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTableWidget* grid = dlg.ui->sgAusstattung;
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ctl<QWidget>(&dlg, "pbOk"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    // also from an open cell editor, whose text the grid keeps
+    setName(dlg, 3, "Sauna");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), ctl<QWidget>(&dlg, "pbOk"));
+    EXPECT_EQ(grid->item(2, 1)->text(), "Sauna");
+    dlg.reject();
+}
