@@ -132,6 +132,7 @@ private:
     }
     void Reopen();
     double Evict();
+    void LoadIntoCache();
     void Measure(const QString& figure, const Target& target, bool cold, int reps, const Probe& probe,
                  const std::function<void()>& coldReset = {});
     void Line(const QString& figure, const QString& method, double value, const Target& target, const QString& unit = {});
@@ -175,6 +176,17 @@ double Bench::Evict()
     return resident;
 }
 
+// A warm figure finds the whole database file in the page cache, whatever a cold one evicted before.
+void Bench::LoadIntoCache()
+{
+    const QString file = TDatabase::DatabaseFile(m_dir);
+    for (const QString& f : {file, file + QStringLiteral("-wal")}) {
+        QString error;
+        if (!ReadIntoPageCache(f, &error))
+            throw std::runtime_error(qPrintable(error));
+    }
+}
+
 void Bench::Line(const QString& figure, const QString& method, double value, const Target& target, const QString& unit)
 {
     const QString shown = unit.isEmpty() ? FormatDuration(value) : QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(unit);
@@ -190,7 +202,8 @@ void Bench::Measure(const QString& figure, const Target& target, bool cold, int 
     std::vector<double> times;
     double resident = 0;
     try {
-        if (!cold) { // one round to warm the caches, checked but not counted
+        if (!cold) { // the file in the page cache and one round to warm the caches, checked but not counted
+            LoadIntoCache();
             if (probe.prepare) probe.prepare(-1);
             probe.run(-1);
             if (const QString fault = probe.check ? probe.check(-1) : QString(); !fault.isEmpty()) {
@@ -221,7 +234,7 @@ void Bench::Measure(const QString& figure, const Target& target, bool cold, int 
     const Summary s = Summarise(times);
     const QString method = cold ? QStringLiteral("cold: new connection, file evicted (%1 % resident after), median of %2 reps (mean %3, max %4)")
                                       .arg(resident * 100, 0, 'f', 1).arg(s.count).arg(FormatDuration(s.mean), FormatDuration(s.max))
-                                : QStringLiteral("warm: median of %1 reps (mean %2, max %3)")
+                                : QStringLiteral("warm: database file read into the page cache first, median of %1 reps (mean %2, max %3)")
                                       .arg(s.count).arg(FormatDuration(s.mean), FormatDuration(s.max));
     Line(figure, probe.note ? method + QStringLiteral("; ") + probe.note() : method, s.median, target);
 }

@@ -75,6 +75,27 @@ bool EvictFromPageCache(const QString& file, QString* error)
     return ok;
 }
 
+bool ReadIntoPageCache(const QString& file, QString* error)
+{
+    if (!QFile::exists(file))
+        return true;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open %1").arg(file);
+        return false;
+    }
+    QByteArray buffer(4 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            *error = QStringLiteral("cannot read %1").arg(file);
+            return false;
+        }
+        if (n == 0)
+            return true;
+    }
+}
+
 double ResidentShare(const QString& file)
 {
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);

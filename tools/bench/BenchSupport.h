@@ -26,6 +26,9 @@ QString FormatDuration(double nanoseconds);
 // Returns false with *error set when the file could not be opened or synced.
 bool EvictFromPageCache(const QString& file, QString* error);
 
+// Reads the whole file once, so that its pages sit in the page cache (a warm figure).
+bool ReadIntoPageCache(const QString& file, QString* error);
+
 // Share of the file's pages that sit in the page cache (0..1), by mincore;
 // -1 when it cannot be told.
 double ResidentShare(const QString& file);

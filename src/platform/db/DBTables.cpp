@@ -728,7 +728,7 @@ QVariant QueryValue(TFieldType type, const QVariant& raw)
 // The same for a column of the running statement; other types converted straight from it.
 QVariant QueryColumn(const SqlStatement& st, int i, TFieldType type)
 {
-    if (IsInt(type) || type == TFieldType::ftUnknown) return QueryValue(type, st.Column(i));
+    if (type == TFieldType::ftUnknown || (IsInt(type) && st.ColumnIsFloat(i))) return QueryValue(type, st.Column(i));
     return st.Column(i, type);
 }
 
@@ -771,10 +771,11 @@ void TQuery::OpenCursor()
         known << found;
     }
     // the first window; computed columns take the type of its values
+    // (columns of a known type are converted at once, the others kept raw until typed)
     QList<QVector<QVariant>> raw;
     while ((!stream->readOnly || raw.size() < kQueryWindow) && stream->Step()) {
         QVector<QVariant> r(n);
-        for (int i = 0; i < n; ++i) r[i] = st.Column(i);
+        for (int i = 0; i < n; ++i) r[i] = known.at(i) ? QueryColumn(st, i, m_defs.at(i).type) : st.Column(i);
         raw << r;
         ++stream->liveNext;
     }
@@ -797,11 +798,12 @@ void TQuery::OpenCursor()
         if (t == TFieldType::ftString) m_defs[i].size = 255;
     }
     qint64 id = 0;
-    for (const auto& r : std::as_const(raw)) {
+    for (auto& r : raw) {
         TRowData row;
         row.id = ++id;
-        row.values.resize(n);
-        for (int i = 0; i < n; ++i) row.values[i] = QueryValue(m_defs.at(i).type, r.at(i));
+        for (int i = 0; i < n; ++i)
+            if (!known.at(i)) r[i] = QueryValue(m_defs.at(i).type, r.at(i));
+        row.values = std::move(r);
         stream->Keep(std::move(row));
     }
     if (!stream->readOnly) {

@@ -593,7 +593,10 @@ public:
 // Local SQL over the tables of a database: table names are found without regard to case,
 // a quoted "Name.DB" means the table Name; values as :param parameters. The result is
 // read as the cursor moves (a window of recent rows is kept), never whole when opened;
-// the row count is counted when asked.
+// the row count is counted when asked. Rows whose period (the first two date fields of an
+// index, start and end) overlaps [:von, :bis) are read as a range of that index with
+//   "start" < :bis and "end" > :von and "start" >= EARLIEST_START('TABLE', 'start', 'end', :von)
+// where EARLIEST_START gives the earliest start by the longest period the table holds.
 class TQuery : public TDataSet {
     Q_OBJECT
 public:

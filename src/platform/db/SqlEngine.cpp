@@ -21,6 +21,8 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +341,7 @@ QVariant SqlStatement::Column(int i, TFieldType type) const
 
 bool SqlStatement::ReadsOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
 qint64 SqlStatement::ColumnInt64(int i) const { return sqlite3_column_int64(m_stmt, i); }
+bool SqlStatement::ColumnIsFloat(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_FLOAT; }
 QString SqlStatement::ColumnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
 QString SqlStatement::ColumnTable(int i) const
 {
@@ -420,6 +423,7 @@ void SqlEngine::Open(bool create)
         m_fileDevice = static_cast<quint64>(st.st_dev);
         m_fileInode = static_cast<quint64>(st.st_ino);
         if (!create) KeepExtents();
+        AdviseRandomReads();
     } catch (...) {
         Close();
         throw;
@@ -851,6 +855,25 @@ void SqlEngine::DropTable(const QString& name)
         throw;
     }
     LoadMeta();
+}
+
+// The memory map of the database file: a key search touches a few scattered pages, and the
+// kernel's read-around of a mapped file (some hundred kilobytes per touched page) would make
+// every cold search read far more than it needs. The map exists once the first page was read.
+void SqlEngine::AdviseRandomReads() const
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        // "start-end perms offset major:minor inode path"
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || f.at(4).toULongLong() != m_fileInode) continue;
+        const QList<QByteArray> dev = f.at(3).split(':');
+        if (dev.size() != 2 || makedev(dev.at(0).toUInt(nullptr, 16), dev.at(1).toUInt(nullptr, 16)) != m_fileDevice) continue;
+        const QList<QByteArray> range = f.at(0).split('-');
+        const quintptr start = range.value(0).toULongLong(nullptr, 16), end = range.value(1).toULongLong(nullptr, 16);
+        if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_RANDOM);
+    }
 }
 
 // ---------------------------------------------------------------- kept counts and periods

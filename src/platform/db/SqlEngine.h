@@ -45,6 +45,7 @@ public:
     QVariant Column(int i) const;                  // raw storage value
     QVariant Column(int i, TFieldType type) const; // converted to the field type
     qint64 ColumnInt64(int i) const;
+    bool ColumnIsFloat(int i) const;               // a floating value is stored
     QString ColumnName(int i) const;
     QString ColumnTable(int i) const;              // origin table or empty
     QString ColumnOrigin(int i) const;             // origin column or empty
@@ -146,6 +147,7 @@ private:
     void EnsureExtentTables();
     void KeepExtent(const TableDef& def);
     void KeepExtents();
+    void AdviseRandomReads() const;
     QString m_dir;
     QString m_connectionName;
     QSqlDatabase m_qdb;

@@ -66,7 +66,7 @@ struct TTable::Impl {
     bool edgesRead = false;
     TRowData firstRow, lastRow;  // the view's edges, for estimates
     // the row filter's conditions that SQL decides, for the filter they were made from
-    const FilterNode* filterFor = nullptr;
+    std::shared_ptr<FilterNode> filterFor; // held, so that its address names it
     QList<Cond> filterConds;
     bool filterExact = false;
 
@@ -302,6 +302,7 @@ void TTable::InvalidateCursor()
     d->cachedCount = -1;
     d->positions.clear();
     d->edgesRead = false;
+    d->filterFor.reset(); // fields or connection may have changed
 }
 
 void TTable::OpenCursor()
@@ -367,8 +368,8 @@ struct TTableImplAccess {
     {
         auto& d = *t->d;
         const FilterNode* expr = t->m_filterExpr.get();
-        if (d.filterFor == expr) return d.filterConds;
-        d.filterFor = expr;
+        if (d.filterFor && d.filterFor.get() == expr) return d.filterConds;
+        d.filterFor = t->m_filterExpr;
         d.filterConds.clear();
         d.filterExact = false;
         if (!expr || !d.engine) return d.filterConds;

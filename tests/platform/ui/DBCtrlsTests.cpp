@@ -447,6 +447,15 @@ TEST_F(DBCtrlsTest, ModelOverManyRowsReadsOnlyWhatIsShown)
     big->SetFiltered(true);
     EXPECT_EQ(model.rowCount(), 10);
     EXPECT_EQ(model.data(model.index(9, text)).toString(), "Zeile 10");
+
+    // a filter on the key and a search by key read the rows found, not the table
+    const qint64 before = model.RowsFetched();
+    big->SetFilter("Nummer > 50000");
+    EXPECT_EQ(model.rowCount(), kBigRows - 50000);
+    EXPECT_EQ(model.FindRow("Nummer", 50011), 10);
+    EXPECT_EQ(model.FindRow("Nummer", 42), -1); // filtered out
+    EXPECT_EQ(model.data(model.index(10, text)).toString(), "Zeile 50011");
+    EXPECT_LT(model.RowsFetched() - before, 200);
 }
 
 } // namespace
