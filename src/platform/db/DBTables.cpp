@@ -728,8 +728,8 @@ QVariant QueryValue(TFieldType type, const QVariant& raw)
 // The same for a column of the running statement; other types converted straight from it.
 QVariant QueryColumn(const SqlStatement& st, int i, TFieldType type)
 {
-    if (type == TFieldType::ftUnknown || (IsInt(type) && st.ColumnIsFloat(i))) return QueryValue(type, st.Column(i));
-    return st.Column(i, type);
+    if (type == TFieldType::ftUnknown) return QueryValue(type, st.Column(i));
+    return st.Column(i, type, IsInt(type));
 }
 
 } // namespace

@@ -264,8 +264,12 @@ void TDataSet::ReadCurrent(const TRowData& row)
 {
     m_current = row;
     m_hasCurrent = true;
-    for (TField* f : std::as_const(m_fields))
-        m_record[f->m_index] = f->m_column >= 0 ? row.values.value(f->m_column) : QVariant();
+    const qsizetype n = row.values.size();
+    for (TField* f : std::as_const(m_fields)) {
+        QVariant& slot = m_record[f->m_index];
+        if (f->m_column >= 0 && f->m_column < n) slot = row.values.at(f->m_column);
+        else slot.clear();
+    }
     CalculateFields();
 }
 

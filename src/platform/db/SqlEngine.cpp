@@ -306,10 +306,11 @@ bool StoredDateTime(const unsigned char* p, int n, TDateTime& out)
 
 } // namespace
 
-QVariant SqlStatement::Column(int i, TFieldType type) const
+QVariant SqlStatement::Column(int i, TFieldType type, bool keepFraction) const
 {
     const int ct = sqlite3_column_type(m_stmt, i);
     if (ct == SQLITE_NULL) return QVariant();
+    if (keepFraction && ct == SQLITE_FLOAT) return QVariant(sqlite3_column_double(m_stmt, i));
     if (ct == SQLITE_TEXT) {
         // the common forms without a detour through a text variant
         if (IsTextType(type))
@@ -341,7 +342,6 @@ QVariant SqlStatement::Column(int i, TFieldType type) const
 
 bool SqlStatement::ReadsOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
 qint64 SqlStatement::ColumnInt64(int i) const { return sqlite3_column_int64(m_stmt, i); }
-bool SqlStatement::ColumnIsFloat(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_FLOAT; }
 QString SqlStatement::ColumnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
 QString SqlStatement::ColumnTable(int i) const
 {

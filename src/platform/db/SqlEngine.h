@@ -43,9 +43,9 @@ public:
     int Execute();                // runs to the end; rows changed
     int ColumnCount() const;
     QVariant Column(int i) const;                  // raw storage value
-    QVariant Column(int i, TFieldType type) const; // converted to the field type
+    // converted to the field type; keepFraction: a floating value in an integer column stays one
+    QVariant Column(int i, TFieldType type, bool keepFraction = false) const;
     qint64 ColumnInt64(int i) const;
-    bool ColumnIsFloat(int i) const;               // a floating value is stored
     QString ColumnName(int i) const;
     QString ColumnTable(int i) const;              // origin table or empty
     QString ColumnOrigin(int i) const;             // origin column or empty
