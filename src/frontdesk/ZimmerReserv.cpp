@@ -33,9 +33,7 @@ TdlgZimmerReserv::TdlgZimmerReserv(QWidget* owner)
     quFreieZimmer->setObjectName(QStringLiteral("quFreieZimmer"));
     quFreieZimmer->SetDatabaseName(QStringLiteral("dbHotel"));
     quFreieZimmer->SQL().SetText(QStringLiteral("SELECT *\nFROM \"ZIMMER.DB\"Zimmer"));
-    quFreieZimmer->OnFilterRecord = [this](TDataSet* ds, bool& accept) {
-        accept = ZimmerPasst(ds, ui->cbKategorie->currentText(), Von, Bis);
-    };
+    quFreieZimmer->OnFilterRecord = [this](TDataSet* ds, bool& accept) { accept = m_filter.Accept(ds); };
     quFreieZimmer->SetFiltered(true);
     dsFreieZimmer->SetDataSet(quFreieZimmer);
 
@@ -108,6 +106,7 @@ void TdlgZimmerReserv::listZimmer()
 {
     TCursorGuard cursor(crHourGlass);
     CheckZeitraum();
+    m_filter.Start(ui->cbKategorie->currentText(), Von, Bis);
     ui->grdZimmer->SetDataSource(nullptr);
     quFreieZimmer->Close();
     quFreieZimmer->Open();

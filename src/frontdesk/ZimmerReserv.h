@@ -2,6 +2,7 @@
 // Reserving rooms for a booking: the rooms of a category that are active and free
 // for the whole period are listed, and each one reserved becomes an occupancy row.
 #include "DateTime.h"
+#include "ZimmerFrei.h"
 
 #include <QDialog>
 
@@ -50,6 +51,7 @@ private:
     void listZimmer();
     void pickDate(const QString& fieldName, const QString& caption);
     Ui::TdlgZimmerReserv* ui;
+    TFreieZimmerFilter m_filter;
 };
 
 // Shows the dialog on the occupancy table, which the caller has put into insert state

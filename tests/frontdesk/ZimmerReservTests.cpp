@@ -6,13 +6,16 @@
 #include "ZimmerReserv.h"
 
 #include "DBGrid.h"
+#include "F_Datum.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -161,4 +164,29 @@ TEST_F(ZimmerReservTest, DoubleClickReservesAndCloses)
     });
     EXPECT_EQ(rows("select \"Zimmer-Nr.\" from \"BELEGUNG.DB\" where \"Buch-Nr.\" = :b", {{"b", buchNr}}),
               QStringList{"104"});
+}
+
+// The date pickers change only the day, keep the time, and run the period check.
+TEST_F(ZimmerReservTest, DatePickerReplacesTheDayAndChecksThePeriod)
+{
+    QString caption;
+    show([&](QDialog* dlg) {
+        type(dlg, "edVon", "11.05.2026 14:00");
+        type(dlg, "edBis", "13.05.2026 10:00");
+        click(dlg, "pbAnzeigen");
+        ASSERT_TRUE(ctl<QPushButton>(dlg, "pbReservieren")->isEnabled());
+        QTimer::singleShot(0, [&caption] {
+            auto* picker = qobject_cast<TDlgDateEdit*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            caption = picker->windowTitle();
+            ctl<QCalendarWidget>(picker, "Calendar1")->setSelectedDate(QDate(2026, 5, 20));
+            QTest::mouseClick(ctl<QPushButton>(picker, "pbOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(ctl<QToolButton>(dlg, "btnVon"), Qt::LeftButton);
+        EXPECT_TRUE(SameDateTime(B->tbBelegung->FieldByName("Belegt von")->AsDateTime(), At(20, 5, 14)));
+        // the end lay before the new start: the day after it, at the end's own time
+        EXPECT_TRUE(SameDateTime(B->tbBelegung->FieldByName("Belegt bis")->AsDateTime(), At(21, 5, 10)));
+        EXPECT_FALSE(ctl<QPushButton>(dlg, "pbReservieren")->isEnabled());
+    });
+    EXPECT_EQ(caption, "Reservierungsbeginn wählen");
 }

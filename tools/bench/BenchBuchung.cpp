@@ -163,45 +163,52 @@ void Bench::FreiFigure()
             QStringLiteral("%1 of the %2 periods free, checked against the generated stays").arg(free).arg(probes.size()));
 }
 
-// The reservation dialog's list: its query over the rooms with its record filter.
+// The reservation dialog's list: its query over the rooms with its record filter, for
+// periods within the generated years and after them, where every room is free and listed.
 void Bench::ListFigure()
 {
     TQuery rooms;
     rooms.SetDatabaseName(QStringLiteral("dbHotel"));
     rooms.SQL().SetText(QStringLiteral("SELECT *\nFROM \"ZIMMER.DB\"Zimmer"));
     TDateTime von = 0, bis = 0;
-    rooms.OnFilterRecord = [&](TDataSet* ds, bool& accept) { accept = ZimmerPasst(ds, SAlleKategorien, von, bis); };
+    TFreieZimmerFilter filter;
+    rooms.OnFilterRecord = [&](TDataSet* ds, bool& accept) { accept = filter.Accept(ds); };
     rooms.SetFiltered(true);
     QList<int> listed;
-    qint64 shown = 0;
-    Measure(QStringLiteral("free-room list of the reservation dialog (every active room free for 1 to 5 nights)"),
-            QStringLiteral("< 10 ms"), 10e6, Reps(200),
-            [&](int i) {
-                // every second period after the generated years, where every room is free and listed
-                von = (i % 2 ? m_lastDay + 30 + i : m_model.firstDay + static_cast<int>(m_rnd() % static_cast<unsigned>(m_lastDay - m_model.firstDay))) + 14.0 / 24;
-                bis = von + 1 + static_cast<int>(m_rnd() % 5) - 3.0 / 24;
-            },
-            [&](int) {
-                listed.clear();
-                rooms.Close();
-                rooms.Open();
-                for (rooms.First(); !rooms.Eof(); rooms.Next())
-                    listed << rooms.FieldByName(QStringLiteral("Nummer"))->AsInteger();
-            },
-            [&](int) {
-                QList<int> expected;
-                for (const Room& r : m_model.rooms)
-                    if (Frei(r.nummer, von, bis))
-                        expected << r.nummer;
-                std::sort(listed.begin(), listed.end());
-                std::sort(expected.begin(), expected.end());
-                shown += listed.size();
-                return listed == expected ? QString()
-                                          : QStringLiteral("%1 rooms listed, %2 free").arg(listed.size()).arg(expected.size());
-            },
-            QStringLiteral("query opened and read to the end, checked against the generated stays; periods alternately "
-                           "within the ten years and after them"));
-    Say(QStringLiteral("  (%1 rooms listed per period on average)").arg(static_cast<double>(shown) / (Reps(200) + 1), 0, 'f', 1));
+    for (const bool after : {false, true}) {
+        qint64 shown = 0;
+        Measure(QStringLiteral("free-room list of the reservation dialog, 1 to 5 nights %1")
+                    .arg(after ? QStringLiteral("after the generated years (every room free)")
+                               : QStringLiteral("within the generated years")),
+                QStringLiteral("< 10 ms"), 10e6, Reps(200),
+                [&](int i) {
+                    von = (after ? m_lastDay + 30 + i
+                                 : m_model.firstDay + static_cast<int>(m_rnd() % static_cast<unsigned>(m_lastDay - m_model.firstDay))) +
+                          14.0 / 24;
+                    bis = von + 1 + static_cast<int>(m_rnd() % 5) - 3.0 / 24;
+                },
+                [&](int) {
+                    listed.clear();
+                    filter.Start(SAlleKategorien, von, bis);
+                    rooms.Close();
+                    rooms.Open();
+                    for (rooms.First(); !rooms.Eof(); rooms.Next())
+                        listed << rooms.FieldByName(QStringLiteral("Nummer"))->AsInteger();
+                },
+                [&](int) {
+                    QList<int> expected;
+                    for (const Room& r : m_model.rooms)
+                        if (Frei(r.nummer, von, bis))
+                            expected << r.nummer;
+                    std::sort(listed.begin(), listed.end());
+                    std::sort(expected.begin(), expected.end());
+                    shown += listed.size();
+                    return listed == expected ? QString()
+                                              : QStringLiteral("%1 rooms listed, %2 free").arg(listed.size()).arg(expected.size());
+                },
+                QStringLiteral("query opened and read to the end, checked against the generated stays"));
+        Say(QStringLiteral("  (%1 rooms listed per period on average)").arg(static_cast<double>(shown) / (Reps(200) + 1), 0, 'f', 1));
+    }
 }
 
 // An occupancy with 4 guests and 30 booked standard services (per person) after the
@@ -294,13 +301,13 @@ void Bench::ContentionFigure()
     QList<int> rooms;
     for (size_t i = 0; i < std::min<size_t>(2, m_model.rooms.size()); ++i)
         rooms << m_model.rooms[i].nummer;
-    const int firstDay = m_lastDay + 2000; // after the moves: the rooms are free there
+    const int firstDay = m_lastDay + 1000; // after the moves: the rooms are free there
     const Contention run = RunContention(QStringLiteral(RESERVE_WORKSTATION), m_dir, m_processes, m_tries, firstDay, 0, rooms);
     const QStringList faults = CheckContention(run, m_processes, m_tries);
     for (const QString& f : faults)
         Wrong(QStringLiteral("contention"), f);
     const int tries = m_processes * m_tries;
-    Say(QStringLiteral("contention: %1 processes x %2 reservations of 2 rooms, 1 to 3 nights within 10 days | one run, "
+    Say(QStringLiteral("contention: %1 processes x %2 reservations of 2 rooms, 1 to 3 nights, try i arriving on day i to i + 2 | one run, "
                        "all started together; checked by a query: no overlapping occupancy, every reported reservation "
                        "stored once, every refusal overlapping a reservation | %3 in all, %4 per try; %5 reserved, %6 refused "
                        "as taken, %7 errors | %8")

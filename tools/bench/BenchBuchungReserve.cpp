@@ -1,7 +1,8 @@
 // A workstation that reserves rooms as fast as it can, for the contention run of the
 // booking benchmark and the racing test: opens the data directory and tries COUNT times
-// to reserve one of the given rooms for one to three nights arriving at 14:00 within ten
-// days from FIRSTDAY (a day number), so that the workstations keep meeting. PAUSEMS
+// to reserve one of the given rooms for one to three nights; try i arrives at 14:00 on
+// day FIRSTDAY + i + 0..2 (a day number), so that workstations started together keep
+// meeting on the same days to the end. PAUSEMS
 // milliseconds pass inside each post before the row is written, as a slow hook of the
 // table would take them: a free-room test not joined to its post would then let another
 // workstation in. Each try prints one line:
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
             belegung.BeforePost = [pauseMs](TDataSet*) { QThread::msleep(static_cast<unsigned long>(pauseMs)); };
         for (int i = 0; i < count; ++i) {
             const int zimmer = rooms.at(static_cast<int>(random() % rooms.size()));
-            const TDateTime von = firstDay + static_cast<int>(random() % 10) + 14.0 / 24;
+            const TDateTime von = firstDay + i + static_cast<int>(random() % 3) + 14.0 / 24;
             const TDateTime bis = von + 1 + static_cast<int>(random() % 3) - 3.0 / 24;
             try {
                 belegung.Insert();

@@ -52,13 +52,25 @@ bool IsZimmerFrei(int zimmerNr, TDateTime von, TDateTime bis)
     return test.IsFrei(zimmerNr, von, bis);
 }
 
-bool ZimmerPasst(TDataSet* zimmer, const QString& kategorie, TDateTime von, TDateTime bis)
+void TFreieZimmerFilter::Start(const QString& kategorie, TDateTime von, TDateTime bis)
 {
-    if (kategorie != SAlleKategorien && zimmer->FieldByName(QStringLiteral("Typ"))->AsString() != kategorie)
+    m_kategorie = kategorie;
+    m_von = von;
+    m_bis = bis;
+    m_frei.clear();
+}
+
+bool TFreieZimmerFilter::Accept(TDataSet* zimmer)
+{
+    if (m_kategorie != SAlleKategorien && zimmer->FieldByName(QStringLiteral("Typ"))->AsString() != m_kategorie)
         return false;
     if (!zimmer->FieldByName(QStringLiteral("Aktiv"))->AsBoolean())
         return false;
-    return IsZimmerFrei(zimmer->FieldByName(QStringLiteral("Nummer"))->AsInteger(), von, bis);
+    const int nummer = zimmer->FieldByName(QStringLiteral("Nummer"))->AsInteger();
+    auto it = m_frei.constFind(nummer);
+    if (it == m_frei.constEnd())
+        it = m_frei.insert(nummer, IsZimmerFrei(nummer, m_von, m_bis));
+    return it.value();
 }
 
 bool KorrigiereZeitraumEnde(TDateTime von, TDateTime& bis)

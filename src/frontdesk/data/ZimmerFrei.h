@@ -4,6 +4,7 @@
 // workstation.
 #include "DateTime.h"
 
+#include <QHash>
 #include <QString>
 #include <initializer_list>
 #include <memory>
@@ -29,10 +30,20 @@ private:
     std::unique_ptr<TQuery> m_query;
 };
 
-// The reservation list's rule for the current row of a room table or query: category
-// "Alle " or equal to "Typ", "Aktiv" set, and free for von..bis.
+// The reservation list's record filter over a room table or query: category "Alle " or
+// equal to "Typ", "Aktiv" set, and free for the period. Each room is tested once per
+// listing, however often the cursor passes it.
 extern const QString SAlleKategorien;
-bool ZimmerPasst(TDataSet* zimmer, const QString& kategorie, TDateTime von, TDateTime bis);
+class TFreieZimmerFilter {
+public:
+    void Start(const QString& kategorie, TDateTime von, TDateTime bis);
+    bool Accept(TDataSet* zimmer);
+
+private:
+    QString m_kategorie = SAlleKategorien;
+    TDateTime m_von = 0, m_bis = 0;
+    QHash<int, bool> m_frei;
+};
 
 // An end not later than the start becomes the day after the start's day at the end's own
 // time of day; true when bis was changed.
