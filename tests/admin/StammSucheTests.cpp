@@ -2,7 +2,7 @@
 // searches run over the three kinds, driven through the named controls.
 #include "DBGrid.h"
 #include "DBTables.h"
-#include "DataDirSetup.h"
+#include "DataDirFixture.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "StammSuche.h"
@@ -45,19 +45,8 @@ const Kind kKinds[] = {
      {"Nummer", "Bezeichnung", "Kategorie", "Normalpreis", "Saisonpreis"}},
 };
 
-class SearchTest : public ::testing::TestWithParam<Kind> {
+class SearchTest : public testing_support::DataDirFixture, public ::testing::WithParamInterface<Kind> {
 protected:
-    void SetUp() override
-    {
-        dir = testing_support::NewTempDir(QStringLiteral("data")) + QStringLiteral("/Daten/");
-        QString error;
-        ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error))
-            << error.toStdString();
-        db = std::make_unique<TDatabase>();
-        db->SetDatabaseName(QStringLiteral("dbHotel"));
-        db->SetDirectory(dir);
-        db->Open();
-    }
 
     // Three rows: 10 "Cola", 20 "Bier", 30 "Apfelsaft"; the categories put 20 after "E" (rooms) and "S" (services).
     void fill()
@@ -74,9 +63,6 @@ protected:
                             {{"n", (i + 1) * 10}, {"b", names[i]}});
         }
     }
-
-    QString dir;
-    std::unique_ptr<TDatabase> db;
 };
 
 // One step on the dialog: choose an item, type, press "Suchen".

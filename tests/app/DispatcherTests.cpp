@@ -1,7 +1,7 @@
 // The action dispatcher, the menu rights and the maintenance entry points of the main window.
 #include "ConfigStatus.h"
 #include "DBTables.h"
-#include "DataDirSetup.h"
+#include "DataDirFixture.h"
 #include "DialogScript.h"
 #include "Datenbank.h"
 #include "MainForm.h"
@@ -39,8 +39,8 @@ protected:
     {
         InitConfigStatusModule();
         SetQuarnelLibraryPath(testing_support::NewTempDir("nolib") + "/libquarnel.so");
-        dir = testing_support::NewTempDir("data") + "/Hotel/";
-        ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(dir, "geheim", TDM::CurrentDBVersion, nullptr));
+        dir = testing_support::NewDataDir();
+        ASSERT_FALSE(dir.isEmpty());
         CfgStatus->DatabaseDir = dir;
         form = new TfrmMain();
         ASSERT_EQ(DM->OpenError, 0);

@@ -2,7 +2,7 @@
 // dialog retries, login, rights registration.
 #include "ConfigStatus.h"
 #include "DBTables.h"
-#include "DataDirSetup.h"
+#include "DataDirFixture.h"
 #include "DialogScript.h"
 #include "Datenbank.h"
 #include "DirectoryEdit.h"
@@ -58,9 +58,8 @@ protected:
         InitConfigStatusModule();
         SetQuarnelLibraryPath(testing_support::NewTempDir("nolib") + "/libquarnel.so");
         TfrmMain::SplashWaitMs = 0;
-        good = testing_support::NewTempDir("data") + "/Hotel/";
-        QString error;
-        ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(good, "geheim", TDM::CurrentDBVersion, &error)) << error.toStdString();
+        good = testing_support::NewDataDir();
+        ASSERT_FALSE(good.isEmpty());
     }
     void TearDown() override
     {
@@ -163,8 +162,8 @@ TEST_F(StartupTest, CancelledLoginClosesTheProgram)
 
 TEST_F(StartupTest, DeclinedUpgradeClosesWithoutTheErrorMessage)
 {
-    const QString old = testing_support::NewTempDir("alt") + "/Hotel/";
-    ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(old, "geheim", 201003, nullptr));
+    const QString old = testing_support::NewDataDir(201003);
+    ASSERT_FALSE(old.isEmpty());
     CfgStatus->DatabaseDir = old;
     ScriptedMessages messages;
     messages.Answer(mrNo);

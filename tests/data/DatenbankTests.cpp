@@ -135,9 +135,8 @@ TEST_F(DatenbankTest, UnusableDataDirectoryIsReportedAsWhatHappened)
             mountRefused = true;
             continue;
         }
-        const QString dir = (c.ownDisk ? disk.Dir() : testing_support::NewTempDir("data")) + "/Daten/";
-        QString error;
-        ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(dir, "geheim", TDM::CurrentDBVersion, &error)) << error.toStdString();
+        const QString dir = testing_support::NewDataDir(TDM::CurrentDBVersion, c.ownDisk ? disk.Dir() : QString());
+        ASSERT_FALSE(dir.isEmpty());
         CfgStatus->DatabaseDir = dir;
         ASSERT_TRUE(c.spoil(disk, dir));
 

@@ -1,8 +1,7 @@
 #pragma once
 // A configuration and a fresh data directory made by the setup, for the data module's tests.
 #include "ConfigStatus.h"
-#include "DBTables.h"
-#include "DataDirSetup.h"
+#include "DataDirFixture.h"
 #include "Datenbank.h"
 #include "Paths.h"
 #include "TestSupport.h"
@@ -23,9 +22,7 @@ public:
     // A data directory of the given version, made the configured one.
     QString makeDataDir(int version = TDM::CurrentDBVersion)
     {
-        const QString dir = testing_support::NewTempDir("data") + "/Daten/";
-        QString error;
-        EXPECT_TRUE(hotel_catalogue::CreateDataDirectory(dir, "geheim", version, &error)) << error.toStdString();
+        const QString dir = testing_support::NewDataDir(version);
         CfgStatus->DatabaseDir = dir;
         return dir;
     }
@@ -40,12 +37,7 @@ public:
     // Direct access to a data directory, outside the data module.
     static void exec(const QString& dir, const std::function<void(TDatabase&)>& work)
     {
-        TDatabase db;
-        db.SetDatabaseName("TestAccess");
-        db.SetDirectory(dir);
-        db.Open();
-        work(db);
-        db.Close();
+        testing_support::WithDatabase(dir, work);
     }
 
     static void setVersion(const QString& dir, int version)

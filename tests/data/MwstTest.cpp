@@ -1,26 +1,18 @@
 // VAT rates: the rows valid at a date, the cache window, the conversions.
-#include "DBTables.h"
-#include "DataDirSetup.h"
+#include "DataDirFixture.h"
 #include "Mwst.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
 
-class MwstTest : public ::testing::Test {
+class MwstTest : public testing_support::DataDirFixture {
 protected:
     void SetUp() override
     {
-        const QString dir = testing_support::NewTempDir(QStringLiteral("data")) + QStringLiteral("/Daten/");
-        QString error;
-        ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error));
-        db = std::make_unique<TDatabase>();
-        db->SetDatabaseName(QStringLiteral("dbHotel"));
-        db->SetDirectory(dir);
-        db->Open();
+        DataDirFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         db->ExecSQL(QStringLiteral("delete from \"Mwsttab.DB\""));
         addRate(1, EncodeDate(1998, 1, 1), 16, true, QStringLiteral("Regelsatz"), QStringLiteral("R"));
         addRate(1, EncodeDate(2007, 1, 1), 19, true, QStringLiteral("Regelsatz neu"), QStringLiteral("RN"));
@@ -37,8 +29,6 @@ protected:
                     {{QStringLiteral("k"), key}, {QStringLiteral("d"), DateToIso(from)}, {QStringLiteral("e"), extKz},
                      {QStringLiteral("s"), rate}, {QStringLiteral("i"), imHundert ? 1 : 0}, {QStringLiteral("t"), text}});
     }
-
-    std::unique_ptr<TDatabase> db;
 };
 
 } // namespace

@@ -2,8 +2,7 @@
 // A fresh data directory opened as "dbHotel", number ranges with a virtual
 // clock, scripted message boxes that note the virtual time, and a second
 // workstation in its own process.
-#include "DBTables.h"
-#include "DataDirSetup.h"
+#include "DataDirFixture.h"
 #include "Dialogs.h"
 #include "NumKreis.h"
 #include "TestSupport.h"
@@ -62,18 +61,13 @@ private:
     bool m_ready = false;
 };
 
-class NumKreisFixture : public ::testing::Test {
+class NumKreisFixture : public testing_support::DataDirFixture {
 protected:
     void SetUp() override
     {
-        dir = testing_support::NewTempDir(QStringLiteral("data")) + QStringLiteral("/Daten/");
-        QString error;
-        ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error))
-            << error.toStdString();
-        db = std::make_unique<TDatabase>();
-        db->SetDatabaseName(QStringLiteral("dbHotel"));
-        db->SetDirectory(dir);
-        db->Open();
+        DataDirFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ranges = std::make_unique<TNummernKreise>(QStringLiteral("dbHotel"), QStringLiteral("Nummern.db"));
         ASSERT_TRUE(ranges->Open());
         useVirtualClock(*ranges);
@@ -96,7 +90,7 @@ protected:
         SetMessageHandler({});
         tables.clear();
         ranges.reset();
-        db.reset();
+        DataDirFixture::TearDown();
     }
 
     void useVirtualClock(TNummernKreise& r)
@@ -160,8 +154,6 @@ protected:
         return texts;
     }
 
-    QString dir;
-    std::unique_ptr<TDatabase> db;
     std::unique_ptr<TNummernKreise> ranges;
     std::vector<std::unique_ptr<TTable>> tables;
     int64_t now = 1000000;

@@ -7,6 +7,7 @@
 #include "DataDirSetup.h"
 
 #include "DBTables.h"
+#include "DataDirFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -326,20 +327,12 @@ QStringList Differences(const ExpectedTable& expected, const TableDef& actual)
     return diffs;
 }
 
-QString NewDataDir()
-{
-    const QString dir = testing_support::NewTempDir("layout") + "/Daten";
-    QString error;
-    EXPECT_TRUE(CreateDataDirectory(dir, QStringLiteral("GEHEIM42"), CurrentDBVersion, &error)) << error.toStdString();
-    return dir;
-}
-
 class OpenedDir {
 public:
     OpenedDir()
     {
         db.SetDatabaseName(QStringLiteral("dbLayoutTest"));
-        db.SetDirectory(NewDataDir());
+        db.SetDirectory(testing_support::NewDataDir());
         db.Open();
     }
     std::unique_ptr<TTable> Table(const QString& name)

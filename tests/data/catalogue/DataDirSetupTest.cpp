@@ -4,6 +4,7 @@
 #include "DataDirSetup.h"
 
 #include "DBTables.h"
+#include "DataDirFixture.h"
 #include "TestSupport.h"
 #include "UserVerw.h"
 
@@ -80,12 +81,9 @@ int EngineCode(const std::function<void()>& action)
 
 class DataDirSetupTest : public ::testing::Test {
 protected:
-    QString NewDataDir(int version = CurrentDBVersion)
+    static QString NewDataDir(int version = CurrentDBVersion)
     {
-        const QString dir = testing_support::NewTempDir("data") + "/Daten";
-        QString error;
-        EXPECT_TRUE(CreateDataDirectory(dir, kPassword, version, &error)) << error.toStdString();
-        return dir;
+        return testing_support::NewDataDir(version, QString(), kPassword);
     }
 };
 
