@@ -194,9 +194,10 @@ TEST_F(DialogKeysTest, EnterAndEscDoWhatTheDialogNames)
         }
         EXPECT_EQ(messages.Texts(), c.messages);
         EXPECT_EQ(rowCount(DM->DB.get(), QStringLiteral("Mwsttab.DB")), vatRows);
-        if (auto* rates = dlg->findChild<TTable*>(QStringLiteral("tbMwst")))
+        if (auto* rates = dlg->findChild<TTable*>(QStringLiteral("tbMwst"))) {
             EXPECT_NE(rates->State(), dsInsert); // no new row was started
         dlg->reject();
+        }
         dlg.reset();
         for (TTable* table : {DM->tbZimmer, DM->tbStdLeist, DM->tbZusLeist}) {
             if (table->State() != dsBrowse)

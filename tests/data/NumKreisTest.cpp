@@ -130,8 +130,9 @@ TEST_F(NumKreisTest, GiveBackStepsBackOnlyWhileTheNumberIsTheLastOne)
         EXPECT_TRUE(ranges->ReturnNumber(kunde, kNummer, QString()));
         EXPECT_EQ(aktValue(kKunde, kNummer), c.expectedAkt);
         EXPECT_EQ(ranges->Table()->State(), dsBrowse);
-        if (other)
+        if (other) {
             EXPECT_EQ(other->Command(QStringLiteral("trylock KUNDE.DB Nummer")), QStringLiteral("FREE"));
+        }
 
         kunde->Insert();
         kunde->Post();

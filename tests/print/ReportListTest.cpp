@@ -54,11 +54,13 @@ TEST_F(ReportListTest, UserFolderOverlaysTheTemplates)
     EXPECT_EQ(listed, (QList<Listed>{{"Kurzrechnung", true, true}, {"Meine Rechnung", false, true}, {"Verschwunden", false, false}}));
     EXPECT_EQ(standard, "Verschwunden");  // read last with "Standard" true
     EXPECT_TRUE(list.Skipped.isEmpty());
-    for (const TReportInfo* i : list.Reports)
-        if (i->Name == "Meine Rechnung")
+    for (const TReportInfo* i : list.Reports) {
+        if (i->Name == "Meine Rechnung") {
             EXPECT_EQ(i->FileName, m_user + "Rechnung.lst");
-        else if (i->Name == "Kurzrechnung")
+        } else if (i->Name == "Kurzrechnung") {
             EXPECT_EQ(i->FileName, m_templates + "Kurz.lst");
+        }
+    }
 
     // Deleting the removal brings the template back.
     QFile::remove(m_user + "Alt.xml");
@@ -204,8 +206,9 @@ TEST_F(ReportListTest, DesigningATemplateKeepsOnlyAChangedCopy)
         EXPECT_EQ(info->Resource, c.fileAfter.isEmpty());
         EXPECT_EQ(info->FileName, c.fileAfter.isEmpty() ? m_templates + "Rechnung.lst" : m_user + c.fileAfter);
         EXPECT_EQ(info->Name, c.nameAfter);
-        if (c.ownFileThere)
+        if (c.ownFileThere) {
             EXPECT_EQ(bytes(m_user + "Rechnung.lst"), own);  // never touched
+        }
     }
 
     // A user's report is designed in place.

@@ -421,8 +421,9 @@ TEST_F(UserAdmin, CreatingAUser)
         });
         EXPECT_EQ(editorShown, c.editorOpens);
         EXPECT_EQ(messages.Texts(), c.messages);
-        if (!c.messages.isEmpty())
+        if (!c.messages.isEmpty()) {
             EXPECT_EQ(messages.Shown()[0].type, mtError);
+        }
         EXPECT_EQ(verw.Users.Count(), before + (c.added.isEmpty() ? 0 : 1));
         if (!c.added.isEmpty()) {
             ASSERT_NE(Find(c.added), nullptr);
@@ -576,8 +577,9 @@ TEST_F(UserAdmin, EditorRightsPage)
     }));
     EXPECT_EQ(RightStates(maier->Rights), (QStringList{QStringLiteral("999=0"), QStringLiteral("101=0"), QStringLiteral("102=0"), QStringLiteral("103=0")}));
     for (const auto& r : maier->Rights)
-        if (r->ID != QStringLiteral("999"))
+        if (r->ID != QStringLiteral("999")) {
             EXPECT_TRUE(r->Description.isEmpty());
+        }
 }
 
 TEST_F(UserAdmin, CopyingRights)
@@ -709,8 +711,9 @@ TEST_F(UserAdmin, EnterAndEscapeDoOnlyWhatTheDialogsName)
         for (QPushButton* b : c.dlg->findChildren<QPushButton*>()) {
             const bool named = c.defaultButton && b->objectName() == QLatin1String(c.defaultButton);
             EXPECT_EQ(b->isDefault(), named) << qPrintable(b->objectName());
-            if (!named)
+            if (!named) {
                 EXPECT_FALSE(b->autoDefault()) << qPrintable(b->objectName()) << " would become the default when focused";
+            }
         }
         testing_support::ScriptedMessages messages;
         if (c.defaultButton)

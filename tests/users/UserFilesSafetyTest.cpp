@@ -165,8 +165,9 @@ TEST(UserFilesSafety, CrashAtAnyStepLeavesAConsistentPair)
             EXPECT_TRUE(OldPairKept(dir));
         }
         EXPECT_EQ(FolderFiles(dir), kCleanFolder) << "no stray temporary file";
-        if (completed)
+        if (completed) {
             EXPECT_NE(neu, nullptr);
+        }
     }
     EXPECT_TRUE(completed);
 }

@@ -191,16 +191,19 @@ TEST(UserFiles, DamagedOrMissingFilesFailAndSaveWritesNothing)
         EXPECT_FALSE(verw.Load(dir));
         EXPECT_FALSE(verw.Loaded);
         EXPECT_EQ(verw.Users.Count(), c.usersRead) << "what was read so far is kept";
-        if (c.usersRead > 0)
+        if (c.usersRead > 0) {
             EXPECT_EQ(verw.Users[0]->Rights.Count(), c.rightsRead);
+        }
 
         EXPECT_FALSE(verw.Save(dir));
         EXPECT_EQ(QFileInfo::exists(UsrPath(dir)), !c.usr.isNull());
         EXPECT_EQ(QFileInfo::exists(UriPath(dir)), !c.uri.isNull());
-        if (!c.usr.isNull())
+        if (!c.usr.isNull()) {
             EXPECT_EQ(ReadBytes(UsrPath(dir)), c.usr);
-        if (!c.uri.isNull())
+        }
+        if (!c.uri.isNull()) {
             EXPECT_EQ(ReadBytes(UriPath(dir)), c.uri);
+        }
     }
 }
 

@@ -47,7 +47,7 @@ struct FieldDef {
     // Value a new row receives when the field is empty: kDefaultToday (the day of
     // insertion), kDefaultNow (its date and time), or a constant as text ("0", "DE").
     // Empty: none. Kept in the stored layout; older layouts have none.
-    QString defaultValue;
+    QString defaultValue{};
 };
 
 inline const QString kDefaultToday = QStringLiteral("Today");

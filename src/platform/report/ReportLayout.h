@@ -48,7 +48,7 @@ struct ReportCell {
     ReportExpression value;
     int span = 1;  // columns covered
     ReportAlign align = ReportAlign::Left;
-    std::optional<ReportFont> font;
+    std::optional<ReportFont> font{};
     bool wrap = false;  // long text breaks into lines and the row grows to hold them
 };
 

@@ -427,8 +427,9 @@ TEST(DataSet, LocateFoldsCaseLikeTheGermanCollation)
             ds->First();
             const bool found = ds->Locate("Name", QString::fromUtf8(c.key), c.options);
             EXPECT_EQ(found, c.found != 0) << c.key << " in " << ds->metaObject()->className();
-            if (found && ds != byName.get())
+            if (found && ds != byName.get()) {
                 EXPECT_EQ(ds->FieldByName("Nummer")->AsInteger(), c.found) << c.key;
+            }
         }
     }
     // in name order the first "Stra..." is Stratmann as well, and Locate follows the order

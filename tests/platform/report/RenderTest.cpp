@@ -82,8 +82,9 @@ TEST(ReportRender, SmallListOnOnePage)
     EXPECT_FALSE(t.join('|').contains("Übertrag"));
     // The regular's row is set in italics by its own layout.
     for (const ReportDrawItem& i : doc.pages[0].items)
-        if (i.text.startsWith("Gast Nummer"))
+        if (i.text.startsWith("Gast Nummer")) {
             EXPECT_EQ(i.font.italic, i.text.endsWith("(Stammgast)"));
+        }
 }
 
 TEST(ReportRender, RowsFlowOverPagesWithHeaderRepeated)
@@ -228,8 +229,9 @@ TEST(ReportRender, MissingImageIsAnErrorAndEmptyImageLeavesItsPlace)
         }
         const ReportDocument doc = job.run();
         ASSERT_EQ(doc.pages[0].items.size(), items);
-        if (items)
+        if (items) {
             EXPECT_EQ(doc.pages[0].items[0].image.size(), QSize(40, 20));
+        }
     }
 }
 
