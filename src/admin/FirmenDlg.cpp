@@ -1,7 +1,6 @@
 #include "FirmenDlg.h"
 #include "ui_FirmenDlg.h"
 
-#include "Application.h"
 #include "DBCtrls.h"
 #include "DBTables.h"
 #include "Datenbank.h"
@@ -13,6 +12,8 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
@@ -61,12 +62,13 @@ private:
     int m_maxLength;
 };
 
-void ShowError(const std::exception& e)
+// "S&konto-Satz:" -> "Skonto-Satz"
+QString FieldCaption(QString labelText)
 {
-    if (TApplication* app = TApplication::Instance())
-        app->HandleException(e);
-    else
-        TApplication::ShowException(e);
+    labelText = labelText.remove(QLatin1Char('&')).trimmed();
+    if (labelText.endsWith(QLatin1Char(':')))
+        labelText.chop(1);
+    return labelText;
 }
 
 TField* FirmaField(const char* name)
@@ -108,12 +110,20 @@ void TDlgFirma::FormCreate()
     dsLand->setObjectName(QStringLiteral("dsLand"));
     dsLand->SetDataSet(DM->tbLand);
 
+    // Messages name a field by the label the dialog shows beside its control.
+    QHash<QWidget*, QString> captions;
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->buddy())
+            captions.insert(label->buddy(), FieldCaption(label->text()));
+
     // Every data-aware control names its field in the form ("DataField").
     for (QWidget* w : findChildren<QWidget*>()) {
         const QVariant field = w->property("DataField");
         if (!field.isValid())
             continue;
         const QString name = field.toString();
+        if (captions.contains(w))
+            DM->tbFirma->FieldByName(name)->SetDisplayLabel(captions.value(w));
         if (auto* edit = qobject_cast<TDBEdit*>(w)) {
             edit->SetDataSource(dsFirma);
             edit->SetDataField(name);
@@ -183,7 +193,7 @@ void TDlgFirma::FormShow()
         DM->tbFirma->First();
         DM->tbFirma->Edit();
     } catch (const std::exception& e) {
-        ShowError(e);
+        HandleApplicationException(e);
     }
     UpdateLandName();
     ui->PageControl1->setCurrentIndex(0);
@@ -196,7 +206,7 @@ void TDlgFirma::on_pbOk_clicked()
         SaveHotelData(DM);
     } catch (const std::exception& e) {
         // stays open, the record still in edit
-        ShowError(e);
+        HandleApplicationException(e);
         return;
     }
     accept();
@@ -225,7 +235,7 @@ bool TDlgFirma::eventFilter(QObject* watched, QEvent* event)
                 static_cast<TDBEdit*>(watched)->DataLink()->UpdateRecord();
                 watched == ui->edName1 ? edName1Exit() : edOrtExit();
             } catch (const std::exception& e) {
-                ShowError(e);
+                HandleApplicationException(e);
             }
         }
     } else if ((watched == ui->cbSteuer || watched == ui->cbSteuerLogis) && event->type() == QEvent::Paint) {
@@ -265,7 +275,7 @@ void TDlgFirma::FollowPrintName(const char* field, const QString& oldValue, cons
         if (print->AsString() == oldValue || print->AsString().isEmpty())
             print->SetAsString(value);
     } catch (const std::exception& e) {
-        ShowError(e);
+        HandleApplicationException(e);
     }
 }
 
@@ -287,7 +297,7 @@ void TDlgFirma::gbCheckInOutExit()
         if (DateTimeToMSecs(checkIn) > DateTimeToMSecs(checkOut))
             return;
     } catch (const std::exception& e) {
-        ShowError(e);
+        HandleApplicationException(e);
         return;
     }
     MessageDlg(SCheckInWarning, mtWarning, mbOK);

@@ -84,14 +84,21 @@ void TDlgMwst::openTable()
         tbMwst->FieldByName(QStringLiteral("STSATZ"))->SetDisplayFormat(QStringLiteral("0.00"));
         tbMwst->FieldByName(QStringLiteral("STIMHUNDERT"))->SetDisplayValues(QStringLiteral("Ja;Nein"));
 
+        // The grid's titles; messages name the fields by them too.
+        const struct {
+            const char* field;
+            const char* label;
+        } columns[] = {
+            {"STGUELTIGAB", "Gültig ab"}, {"STSATZ", "Satz in %"}, {"STIMHUNDERT", "Im Hundert"},
+            {"STTEXT", "Bezeichnung"},    {"STEXTKZ", "Ext. Kz."},
+        };
+        QList<TDBGridColumn> gridColumns;
+        for (const auto& c : columns) {
+            tbMwst->FieldByName(QString::fromLatin1(c.field))->SetDisplayLabel(QString::fromUtf8(c.label));
+            gridColumns << TDBGridColumn::Of(QString::fromLatin1(c.field));
+        }
         ui->DBGrid1->SetDataSource(dsMwst);
-        ui->DBGrid1->SetColumns({
-            TDBGridColumn::Of(QStringLiteral("STGUELTIGAB"), QStringLiteral("Gültig ab")),
-            TDBGridColumn::Of(QStringLiteral("STSATZ"), QStringLiteral("Satz in %")),
-            TDBGridColumn::Of(QStringLiteral("STIMHUNDERT"), QStringLiteral("Im Hundert")),
-            TDBGridColumn::Of(QStringLiteral("STTEXT"), QStringLiteral("Bezeichnung")),
-            TDBGridColumn::Of(QStringLiteral("STEXTKZ"), QStringLiteral("Ext. Kz.")),
-        });
+        ui->DBGrid1->SetColumns(gridColumns);
         ui->DBGrid1->SetReadOnly(true);
         ui->DBGrid1->SetRowSelect(true);
         ui->edGueltigAb->SetDataSource(dsMwst);

@@ -1,23 +1,11 @@
 #include "NumKreisDlg.h"
 #include "ui_NumKreisDlg.h"
 
-#include "Application.h"
 #include "DBGrid.h"
 #include "DBTables.h"
 #include "DialogButtons.h"
+#include "Dialogs.h"
 #include "FormRoutines.h"
-
-namespace {
-
-void showException(const std::exception& e)
-{
-    if (TApplication* app = TApplication::Instance())
-        app->HandleException(e);
-    else
-        TApplication::ShowException(e);
-}
-
-} // namespace
 
 TdlgNumKreis::TdlgNumKreis(QWidget* owner)
     : QDialog(owner), tbNummern(new TTable(this)), dsNummern(new TDataSource(this)), ui(new Ui::TdlgNumKreis)
@@ -53,16 +41,21 @@ void TdlgNumKreis::OpenRanges(const QString& databaseName, const QString& tableN
         if (TField* f = tbNummern->FindField(QString::fromLatin1(name)))
             f->SetReadOnly(true);
 
+    // The grid's titles; messages name the fields by them too.
+    tbNummern->FieldByName(QStringLiteral("Bezeichnung"))->SetDisplayLabel(QStringLiteral("Bezeichnung"));
+    tbNummern->FieldByName(QStringLiteral("AktValue"))->SetDisplayLabel(QStringLiteral("Aktuell"));
+    tbNummern->FieldByName(QStringLiteral("MinValue"))->SetDisplayLabel(QStringLiteral("Anfangswert"));
+
     const QColor grey(Qt::lightGray);
-    TDBGridColumn bezeichnung = TDBGridColumn::Of(QStringLiteral("Bezeichnung"), QStringLiteral("Bezeichnung"));
+    TDBGridColumn bezeichnung = TDBGridColumn::Of(QStringLiteral("Bezeichnung"));
     bezeichnung.ReadOnly = true;
     bezeichnung.Color = grey;
     bezeichnung.Width = 220;
-    TDBGridColumn aktuell = TDBGridColumn::Of(QStringLiteral("AktValue"), QStringLiteral("Aktuell"));
+    TDBGridColumn aktuell = TDBGridColumn::Of(QStringLiteral("AktValue"));
     aktuell.ReadOnly = true;
     aktuell.Color = grey;
     aktuell.Width = 90;
-    TDBGridColumn anfang = TDBGridColumn::Of(QStringLiteral("MinValue"), QStringLiteral("Anfangswert"));
+    TDBGridColumn anfang = TDBGridColumn::Of(QStringLiteral("MinValue"));
     anfang.Width = 90;
     ui->DBGrid1->SetDataSource(dsNummern);
     ui->DBGrid1->SetColumns({bezeichnung, aktuell, anfang});
@@ -75,7 +68,7 @@ void TdlgNumKreis::done(int result)
         try {
             tbNummern->Post();
         } catch (const std::exception& e) {
-            showException(e);
+            HandleApplicationException(e);
             try {
                 tbNummern->Cancel();
             } catch (...) {

@@ -1,5 +1,6 @@
 #include "ConfigStatus.h"
 #include "AppStorage.h"
+#include "Dialogs.h"
 #include "Paths.h"
 #include "Registry.h"
 #include "ShellFolders.h"
@@ -49,7 +50,12 @@ TConfigStatus::TConfigStatus(const QString& exeDir)
 
 TConfigStatus::~TConfigStatus()
 {
-    SaveDirectories();
+    try {
+        SaveDirectories();
+    } catch (const std::exception& e) {
+        // no exception may leave a destructor: the failure is shown instead
+        HandleApplicationException(e);
+    }
 }
 
 void TConfigStatus::readOverrides(TRegistry& reg)
@@ -112,12 +118,10 @@ void TConfigStatus::SaveDirectories()
     TRegistry reg(HKEY_CURRENT_USER);
     if (!reg.OpenKey(RegistryDirectoriesKey, true))
         return;
-    try {
-        for (const DirValue& value : kDirValues)
-            reg.WriteString(QString::fromLatin1(value.name), this->*value.member);
-    } catch (...) {
-        // a registry that cannot be written keeps its values
-    }
+    // A value that cannot be written raises the registry's German message; the
+    // store keeps what it had for that value.
+    for (const DirValue& value : kDirValues)
+        reg.WriteString(QString::fromLatin1(value.name), this->*value.member);
     reg.CloseKey();
 }
 
@@ -129,22 +133,32 @@ QString TConfigStatus::prepareDir(const QString& dir)
     return result;
 }
 
+void TConfigStatus::setDir(QString TConfigStatus::*member, const QString& dir)
+{
+    const QString old = this->*member;
+    this->*member = prepareDir(dir);
+    try {
+        SaveDirectories();
+    } catch (...) {
+        // not saved: the program goes on with the folder the registry still names
+        this->*member = old;
+        throw;
+    }
+}
+
 void TConfigStatus::SetDatabaseDir(const QString& dir)
 {
-    DatabaseDir = prepareDir(dir);
-    SaveDirectories();
+    setDir(&TConfigStatus::DatabaseDir, dir);
 }
 
 void TConfigStatus::SetBackupDir(const QString& dir)
 {
-    BackupDir = prepareDir(dir);
-    SaveDirectories();
+    setDir(&TConfigStatus::BackupDir, dir);
 }
 
 void TConfigStatus::SetReportsDir(const QString& dir)
 {
-    ReportsDir = prepareDir(dir);
-    SaveDirectories();
+    setDir(&TConfigStatus::ReportsDir, dir);
 }
 
 bool TConfigStatus::getSettingsFlag(const QString& name)
@@ -162,10 +176,7 @@ void TConfigStatus::setSettingsFlag(const QString& name, bool value)
     TRegistry reg(HKEY_CURRENT_USER);
     if (!reg.OpenKey(RegistrySettingsKey, true))
         return;
-    try {
-        reg.WriteInteger(name, value ? 1 : 0);
-    } catch (...) {
-    }
+    reg.WriteInteger(name, value ? 1 : 0); // a failed write raises the registry's German message
 }
 
 bool TConfigStatus::GetBackupBeforeClose()

@@ -40,7 +40,9 @@ public:
     std::unique_ptr<TAppStorage> FormStorage;
 
     void LoadDirectories();
+    // Raises ERegistryException when a value cannot be written.
     void SaveDirectories();
+    // Each raises ERegistryException and keeps the folder it had when the value cannot be saved.
     void SetDatabaseDir(const QString& dir);
     void SetBackupDir(const QString& dir);
     void SetReportsDir(const QString& dir);
@@ -50,6 +52,7 @@ public:
 
     bool GetBackupBeforeClose();
     bool GetBackupShowHint();
+    // Raise ERegistryException when the value cannot be written.
     void SetBackupBeforeClose(bool value);
     void SetBackupShowHint(bool value);
     int GetGridRowColor2();
@@ -60,6 +63,7 @@ public:
 
 private:
     QString prepareDir(const QString& dir);
+    void setDir(QString TConfigStatus::*member, const QString& dir);
     void readOverrides(TRegistry& reg);
     bool getSettingsFlag(const QString& name);
     void setSettingsFlag(const QString& name, bool value);

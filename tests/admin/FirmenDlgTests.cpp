@@ -325,3 +325,25 @@ TEST_F(FirmenDlgTest, CancelKeepsTheStoredRecord)
     EXPECT_EQ(stored(dm, "WaehrungKZ").toString(), "€");
     EXPECT_EQ(HotelSettings.WaehrungKZ, "€");
 }
+
+// Messages name a field by the label beside its control, never by its stored name.
+TEST_F(FirmenDlgTest, MessagesNameFieldsByTheirLabels)
+{
+    TDM* dm = openDM();
+    TDlgFirma* dlg = show();
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        type(ctl<TDBEdit>(dlg, "edRabatt"), "zehn");
+        moveFocus(ctl<TDBEdit>(dlg, "edSkontoTage"));
+        EXPECT_EQ(messages.Texts(), QStringList({"'zehn' ist kein gültiger Integerwert für das Feld 'Rabatt'."}));
+        type(ctl<TDBEdit>(dlg, "edRabatt"), "10");
+    }
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    type(ctl<TDBEdit>(dlg, "edName1"), "");
+    QTest::mouseClick(ctl<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
+    EXPECT_EQ(messages.Texts(), QStringList({"Feld 'Adresse' muss einen Wert haben."}));
+    EXPECT_TRUE(dlg->isVisible());  // stays open, the record still in edit
+    EXPECT_EQ(dm->tbFirma->State(), dsEdit);
+}

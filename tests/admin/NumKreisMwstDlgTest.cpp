@@ -241,6 +241,39 @@ TEST_F(DialogTest, RateEditorCloseDropsUnsavedChanges)
     EXPECT_TRUE(shown.empty());
 }
 
+// Messages name a field by the label the dialog shows for it, never by its stored name.
+TEST_F(DialogTest, MessagesNameFieldsByTheirLabels)
+{
+    {
+        SCOPED_TRACE("a new rate without its first day");
+        TDlgMwst dlg(nullptr);
+        dlg.DatabaseName = QStringLiteral("dbHotel");
+        dlg.show();
+        ctl<QComboBox>(&dlg, "cbStKz")->setCurrentIndex(3);
+        QTest::mouseClick(ctl<QPushButton>(&dlg, "pbNeu"), Qt::LeftButton);
+        QTest::keyClicks(ctl<TDBEdit>(&dlg, "edSatz"), QStringLiteral("5"));
+        answers = {mrOk};
+        QTest::mouseClick(ctl<QPushButton>(&dlg, "pbSpeichern"), Qt::LeftButton);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, QStringLiteral("Feld 'Gültig ab' muss einen Wert haben."));
+        EXPECT_EQ(shown[0].type, mtError);
+        EXPECT_EQ(dlg.tbMwst->State(), dsInsert);  // still there to be completed
+        EXPECT_TRUE(mwstRows(*db, 3).isEmpty());
+    }
+    shown.clear();
+    {
+        SCOPED_TRACE("a start value that is no number");
+        TdlgNumKreis dlg(nullptr);
+        dlg.OpenRanges(QStringLiteral("dbHotel"), QStringLiteral("Nummern.db"));
+        TDataSetModel* model = ctl<TDBGrid>(&dlg, "DBGrid1")->Model();
+        answers = {mrOk};
+        EXPECT_FALSE(model->setData(model->index(0, 2), QStringLiteral("abc")));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, QStringLiteral("'abc' ist kein gültiger Integerwert für das Feld 'Anfangswert'."));
+        dlg.tbNummern->Cancel();
+    }
+}
+
 TEST_F(DialogTest, RateEditorClosesWhenTheTableCannotBeOpened)
 {
     testing_support::ExpectModalWindows expected;

@@ -2,11 +2,14 @@
 #include "Exceptions.h"
 #include "Paths.h"
 #include "Registry.h"
+#include "SmallDisk.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "VersionInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +168,67 @@ TEST_F(ConfigStatusTest, BackupFlagsAndGridColour)
     EXPECT_EQ(cfg.GetGridRowColor2(), 15198183);
     reg.WriteInteger("GridRowColor2", 0xFFEEDD);
     EXPECT_EQ(cfg.GetGridRowColor2(), 0xFFEEDD);
+}
+
+// A registry store on a full disk: every value is written before the disk fills up.
+TEST_F(ConfigStatusTest, SettingsThatCannotBeSavedAreReportedAndTheOldFolderKept)
+{
+    SmallDisk disk(QStringLiteral("600k"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, disk.Dir());
+    struct RestorePath {
+        ~RestorePath()
+        {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        }
+    } restorePath;
+    {
+        TConfigStatus cfg;
+        cfg.SetBackupBeforeClose(true);
+        cfg.SetBackupShowHint(true);
+    }
+    ASSERT_TRUE(disk.Fill());
+
+    testing_support::ScriptedMessages messages;
+    messages.Answer(mrOk);
+    {
+        TConfigStatus cfg;
+        const QString before = cfg.DatabaseDir;
+        const QString target = testing_support::NewTempDir("neu") + "/";
+        struct Case {
+            const char* what;
+            std::function<void()> change;
+            const QString* member;
+        } cases[] = {
+            {"database", [&] { cfg.SetDatabaseDir(target); }, &cfg.DatabaseDir},
+            {"backup", [&] { cfg.SetBackupDir(target); }, &cfg.BackupDir},
+            {"reports", [&] { cfg.SetReportsDir(target); }, &cfg.ReportsDir},
+            {"backup flag", [&] { cfg.SetBackupBeforeClose(false); }, nullptr},
+            {"hint flag", [&] { cfg.SetBackupShowHint(false); }, nullptr},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const QString old = c.member ? *c.member : QString();
+            try {
+                c.change();
+                ADD_FAILURE() << "a value that could not be saved was taken as saved";
+            } catch (const ERegistryException& e) {
+                EXPECT_TRUE(e.Message().contains("kann nicht geschrieben werden")) << e.Message().toStdString();
+            }
+            if (c.member) {
+                EXPECT_EQ(*c.member, old);
+            }
+        }
+        EXPECT_EQ(cfg.DatabaseDir, before);
+        EXPECT_TRUE(messages.Shown().isEmpty());
+    }
+    // The object's end saves once more; that failure is shown, not thrown.
+    ASSERT_EQ(messages.Shown().size(), 1);
+    EXPECT_EQ(messages.Shown()[0].type, mtError);
+    EXPECT_TRUE(messages.Shown()[0].text.startsWith("Fehler beim Setzen der Daten für 'Printersettings'"))
+        << messages.Texts().join("|").toStdString();
 }
 
 TEST_F(ConfigStatusTest, ProductTexts)

@@ -1,6 +1,6 @@
 #include "DBCtrls.h"
 
-#include "Application.h"
+#include "Dialogs.h"
 #include "DBGrid.h"
 #include "DBTables.h"
 #include "DateTime.h"
@@ -21,9 +21,7 @@
 
 void HandleControlException(const std::exception& e)
 {
-    if (dynamic_cast<const EAbort*>(&e)) return;
-    if (TApplication* app = TApplication::Instance()) app->HandleException(e);
-    else TApplication::ShowException(e);
+    HandleApplicationException(e);
 }
 
 namespace {

@@ -297,5 +297,6 @@ private:
     void Load();
 };
 
-// Shows an exception from a control's handler through the application's display.
+// Shows an exception from a control's handler: HandleApplicationException (the
+// silent abort shows nothing).
 void HandleControlException(const std::exception& e);

@@ -145,17 +145,6 @@ void TRegistry::CloseKey()
     m_currentPath.clear();
 }
 
-bool TRegistry::DeleteKey(const QString& key)
-{
-    if (m_root != HKEY_CURRENT_USER)
-        return false;
-    const QString group = GroupOfKey(key);
-    QSettings& s = settings();
-    s.remove(group);
-    s.sync();
-    return s.status() == QSettings::NoError;
-}
-
 QString TRegistry::fullName(const QString& name) const
 {
     return m_currentPath.isEmpty() ? name : m_currentPath + QLatin1Char('/') + name;

@@ -27,7 +27,6 @@ public:
     bool OpenKeyReadOnly(const QString& key);
     void CloseKey();
     bool KeyExists(const QString& key);
-    bool DeleteKey(const QString& key);
     QString CurrentPath() const { return m_currentPath; }
 
     bool ValueExists(const QString& name) const;
