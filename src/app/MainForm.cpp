@@ -22,6 +22,7 @@
 #include "QuarnelWrapper.h"
 #include "Registry.h"
 #include "Shell.h"
+#include "StammFenster.h"
 #include "ShellFolders.h"
 #include "StatusBar.h"
 #include "SysUtils.h"
@@ -494,6 +495,11 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(60003, [this] { EditVatRates(); });
     m_dispatch.insert(60004, [this] { EditNumberRanges(this, DM->DB->DatabaseName(), QStringLiteral("Nummern.db")); });
     m_dispatch.insert(60007, [this] { EditUsers(); });
+    m_dispatch.insert(30001, [this] { ShowMDIChild<TfrmKunden>(MDIClient(), false, true); });
+    m_dispatch.insert(30002, [this] { ShowMDIChild<TfrmRAnschr>(MDIClient(), false, true); });
+    m_dispatch.insert(30003, [this] { ShowMDIChild<TfrmZimmer>(MDIClient(), false, true); });
+    m_dispatch.insert(30004, [this] { ShowMDIChild<TfrmStdLeist>(MDIClient(), false, true); });
+    m_dispatch.insert(30005, [this] { ShowMDIChild<TfrmZusLeist>(MDIClient(), false, true); });
     m_dispatch.insert(60061, [this] { ShowModalForm<TDlgLand>(this); });
     m_dispatch.insert(60062, [this] { ShowModalForm<TDlgAnreden>(this); });
     m_dispatch.insert(60063, [this] { ShowModalForm<TdlgZimmTyp>(this); });

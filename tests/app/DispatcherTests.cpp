@@ -85,7 +85,7 @@ struct CancelDialogs {
 
 TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 {
-    const int tags[] = {20001, 20002, 20003, 20004, 20005, 20006, 20007, 30001, 30002, 30003, 30004, 30005,
+    const int tags[] = {20001, 20002, 20003, 20004, 20005, 20006, 20007,
                         40001, 40002, 40003, 40004, 40005, 40006, 40007, 50001, 50002,
                         60053, 60066, 60081, 10001, 10002, 60052};
     for (int tag : tags) {
@@ -318,4 +318,33 @@ TEST_F(DispatcherTest, AdministrationDialogsOpenByTheirTags)
         EXPECT_EQ(script.Pending(), 0) << c.dialog;
     }
     EXPECT_TRUE(DM->IsOpen);
+}
+
+TEST_F(DispatcherTest, MasterDataWindowsOpenOnceEach)
+{
+    struct Case {
+        int tag;
+        const char* windowClass;
+        const char* caption;
+    } cases[] = {{30001, "TfrmKunden", "Kundenstamm"},
+                 {30002, "TfrmRAnschr", "Rechungsanschriften"},
+                 {30003, "TfrmZimmer", "Zimmerstamm"},
+                 {30004, "TfrmStdLeist", "Standardleistungen"},
+                 {30005, "TfrmZusLeist", "Zusatzleistungen"}};
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        // The second call brings the open window to the front instead of opening another.
+        form->ActionList1Execute(form->ActionByTag(c.tag));
+        form->ActionList1Execute(form->ActionByTag(c.tag));
+        EXPECT_TRUE(messages.Texts().isEmpty()) << c.tag << messages.Texts().join("|").toStdString();
+        int found = 0;
+        for (QMdiSubWindow* sub : form->MDIClient()->subWindowList())
+            if (qstrcmp(sub->widget()->metaObject()->className(), c.windowClass) == 0) {
+                ++found;
+                EXPECT_EQ(sub->widget()->windowTitle(), QString::fromUtf8(c.caption));
+            }
+        EXPECT_EQ(found, 1) << c.windowClass;
+        EXPECT_EQ(form->MDIClient()->activeSubWindow()->widget()->metaObject()->className(), QByteArray(c.windowClass));
+    }
+    EXPECT_EQ(form->MDIClient()->subWindowList().size(), 5);
 }

@@ -207,14 +207,13 @@ TableDef KndAnsch()
 {
     TableDef t = Table("KNDANSCH", {Long("Knd-Nr.", true), Long("RAnschr-Nr.", true)}, Names({"Knd-Nr.", "RAnschr-Nr."}));
     t.references = {
-        // The customer editor deletes a new customer it was cancelled for even when links were
-        // made meanwhile, so the links must not block that deletion.
-        Ref({"Knd-Nr."}, "KUNDE", {"Nummer"}, /*restrictDelete=*/false),
+        // A customer with links stays: deleting it would leave links to a missing number.
+        Ref({"Knd-Nr."}, "KUNDE", {"Nummer"}),
         Ref({"RAnschr-Nr."}, "RANSCHR", {"Nummer"}),
     };
     t.note = S("Primary key \"Knd-Nr.\", \"RAnschr-Nr.\": a customer's links are its detail rows and "
-               "the same address is linked to a customer once. A customer can be deleted while links "
-               "remain (the customer editor relies on it); an invoice address cannot.");
+               "the same address is linked to a customer once. Neither a customer nor an invoice address "
+               "can be deleted while links to it remain.");
     return t;
 }
 

@@ -131,6 +131,9 @@ void TTable::OrderChanged()
         CheckBrowseMode();
         RebuildView();
         Resync();
+        // The kept row has a new place in the new order: neither edge is known any more,
+        // so navigation in both directions stays open (as after Refresh).
+        m_bof = m_eof = !m_hasCurrent;
         DataEvent(nullptr);
     }
 }

@@ -275,7 +275,7 @@ TEST(TableCatalogue, RulesGuardMasterDataAndLookupCodes)
         {"TelZuord", "Zus-Leistung-Nr.", "Zusleist", true},
         {"TelConf", "Zus-Leistung-Nr.", "Zusleist", true},
         {"KNDANSCH", "RAnschr-Nr.", "RANSCHR", true},
-        {"KNDANSCH", "Knd-Nr.", "KUNDE", false},
+        {"KNDANSCH", "Knd-Nr.", "KUNDE", true},
         {"ZIMMER", "Typ", "ZIMMTYP", true},
         {"Zusleist", "Typ", "LEISTTYP", true},
         {"ZIMMER", "Abrechnungsart", "AbrArt", true},

@@ -1,0 +1,232 @@
+#include "StammFenster.h"
+#include "ui_Stammdat.h"
+
+#include "DBGrid.h"
+#include "DBTables.h"
+#include "Datenbank.h"
+#include "StammSuche.h"
+
+namespace {
+
+TDBGridColumn Col(const char* field, const char* title = nullptr)
+{
+    return TDBGridColumn::Of(QString::fromUtf8(field), title ? QString::fromUtf8(title) : QString());
+}
+
+QList<TDBGridColumn> Cols(std::initializer_list<const char*> fields)
+{
+    QList<TDBGridColumn> out;
+    for (const char* f : fields)
+        out << Col(f);
+    return out;
+}
+
+void SetDisplayValues(TTable* table, std::initializer_list<const char*> fields, const QString& values)
+{
+    for (const char* f : fields)
+        table->FieldByName(QString::fromUtf8(f))->SetDisplayValues(values);
+}
+
+// Every field of the table as a persistent field, and the billing interval's
+// description looked up in "AbrArt.DB" as the field "Abrechnungsart" shows it.
+void AddFieldsWithAbrArt(TTable* table)
+{
+    const TableDef def = table->Database()->GetTableDef(table->TableName());
+    for (const FieldDef& f : def.fields)
+        table->AddField(f.name);
+    table->AddLookupField(QStringLiteral("AbrArtText"), TFieldType::ftString, 30, DM->tbAbrArt,
+                          QStringLiteral("Abrechnungsart"), QStringLiteral("Nummer"), QStringLiteral("Bezeichnung"));
+}
+
+TDBGridColumn AbrArtColumn()
+{
+    return Col("AbrArtText", "Abrechnungsart");
+}
+
+// Stand-ins while the editors and searches of these windows are not built:
+// they show nothing and drop the row that the navigator just inserted or put into edit.
+bool EditorStubNotBuilt(TTable* table)
+{
+    if (table->State() == dsEdit || table->State() == dsInsert)
+        table->Cancel();
+    return false;
+}
+
+int SearchStubNotBuilt()
+{
+    return -1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- customers
+
+TfrmKunden::TfrmKunden(QWidget* parent)
+    : TfrmStammdat(parent, QStringLiteral("Kundenstamm"), QStringLiteral("KUNDE.DB"))
+{
+    setObjectName(QStringLiteral("frmKunden"));
+    PrimaryIndexName = QStringLiteral("Nummern");
+    tbStamm->BeforePost = [this](TDataSet* ds) { tbStammBeforePost(ds); };
+    tbStamm->OnNewRecord = [this](TDataSet* ds) { tbStammNewRecord(ds); };
+    ui->DBGrid1->SetColumns(Cols({"Nummer", "Name", "Vorname", "Suchbegriff", "Plz.", "Ort", "Strasse", "Hausnr.", "Land",
+                                  "Anrede", "Tel. privat", "Tel. geschäftl.", "Fax", "EMail", "Geb.-Datum", "Pass-Nr.",
+                                  "Kreditkarten-Nr.", "Kreditkarten-Firma", "Buchungsanzahl", "Letzte Buchung", "Rabatt",
+                                  "Skonto-Tage", "Skonto-Satz", "Netto-Tage", "Serienbrief", "Bemerkung"}));
+    FormCreate();
+}
+
+void TfrmKunden::tbStammBeforePost(TDataSet* dataSet)
+{
+    DM->SetTableNum(dataSet);
+}
+
+void TfrmKunden::tbStammNewRecord(TDataSet* dataSet)
+{
+    StammNewRecordDefaults(dataSet);
+}
+
+bool TfrmKunden::RunEditor(QWidget* owner)
+{
+    return EditorStubNotBuilt(tbStamm);
+}
+
+int TfrmKunden::RunSearch(QWidget* owner)
+{
+    return SearchStubNotBuilt();
+}
+
+// ---------------------------------------------------------------- invoice addresses
+
+TfrmRAnschr::TfrmRAnschr(QWidget* parent)
+    : TfrmStammdat(parent, QStringLiteral("Rechungsanschriften"), QStringLiteral("RANSCHR.DB"))
+{
+    setObjectName(QStringLiteral("frmRAnschr"));
+    PrimaryIndexName = QStringLiteral("Nummern");
+    tbStamm->BeforePost = [this](TDataSet* ds) { tbStammBeforePost(ds); };
+    tbStamm->OnNewRecord = [this](TDataSet* ds) { tbStammNewRecord(ds); };
+    QList<TDBGridColumn> columns = Cols({"Nummer", "Name1", "Name2", "Suchbegriff", "Strasse", "Hausnr.", "Plz.", "Ort",
+                                         "Land", "Anrede", "Tel. privat", "Tel. geschäftl.", "Fax", "Kreditkarten-Nr.",
+                                         "Kreditkarten-Firma", "Rabatt", "Skonto-Tage", "Skonto-Satz", "Netto-Tage"});
+    ui->DBGrid1->SetColumns(columns);
+    FormCreate();
+}
+
+void TfrmRAnschr::tbStammBeforePost(TDataSet* dataSet)
+{
+    DM->SetTableNum(dataSet);
+}
+
+void TfrmRAnschr::tbStammNewRecord(TDataSet* dataSet)
+{
+    StammNewRecordDefaults(dataSet);
+}
+
+bool TfrmRAnschr::RunEditor(QWidget* owner)
+{
+    return EditorStubNotBuilt(tbStamm);
+}
+
+int TfrmRAnschr::RunSearch(QWidget* owner)
+{
+    return SearchStubNotBuilt();
+}
+
+// ---------------------------------------------------------------- rooms
+
+TfrmZimmer::TfrmZimmer(QWidget* parent)
+    : TfrmStammdat(parent, QStringLiteral("Zimmerstamm"), QStringLiteral("ZIMMER.DB"))
+{
+    setObjectName(QStringLiteral("frmZimmer"));
+    PrimaryIndexName = QStringLiteral("Nummer");
+    tbStamm->AfterPost = [this](TDataSet* ds) { tbStammAfterPost(ds); };
+    tbStamm->AfterDelete = [this](TDataSet* ds) { tbStammAfterDelete(ds); };
+    AddFieldsWithAbrArt(tbStamm);
+    SetDisplayValues(tbStamm, {"Aktiv", "QVAktiv"}, QStringLiteral("Ja;Nein"));
+
+    TDBGridColumn ausstattung = Col("Ausstattung");
+    ausstattung.Font = QFont(QStringLiteral("Courier New"));
+    ausstattung.Font.setStyleHint(QFont::TypeWriter);
+    ausstattung.Font.setBold(true);
+    ausstattung.UseFont = true;
+    ausstattung.FontColor = QColor(0x80, 0x00, 0x80);
+    ui->DBGrid1->SetColumns({Col("Nummer"), Col("Bezeichnung"), Col("Typ", "Kategorie"), Col("Etage"), Col("Personen"),
+                             ausstattung, Col("Normalpreis"), Col("Saisonpreis"), Col("Normalpreis p.P."),
+                             Col("Saisonpreis p.P."), Col("Kosten pro Tag", "Kosten"), Col("Aktiv"), AbrArtColumn(),
+                             Col("QVAktiv", "Internet")});
+    FormCreate();
+    ui->DBGrid1->SetColumnVisible(QStringLiteral("QVAktiv"), DM->QuorvelEnabled);
+}
+
+void TfrmZimmer::tbStammAfterPost(TDataSet*)
+{
+    if (DM->QuorvelEnabled)
+        DM->DB->ExecSQL(QStringLiteral("update QVStatus set QVZimmer=True"));
+}
+
+void TfrmZimmer::tbStammAfterDelete(TDataSet* dataSet)
+{
+    tbStammAfterPost(dataSet);
+}
+
+bool TfrmZimmer::RunEditor(QWidget* owner)
+{
+    return EditorStubNotBuilt(tbStamm);
+}
+
+int TfrmZimmer::RunSearch(QWidget* owner)
+{
+    return SearchZimmer(owner);
+}
+
+// ---------------------------------------------------------------- standard services
+
+TfrmStdLeist::TfrmStdLeist(QWidget* parent)
+    : TfrmStammdat(parent, QStringLiteral("Standardleistungen"), QStringLiteral("Stdleist.DB"))
+{
+    setObjectName(QStringLiteral("frmStdLeist"));
+    PrimaryIndexName = QStringLiteral("Nummer");
+    AddFieldsWithAbrArt(tbStamm);
+    SetDisplayValues(tbStamm, {"Zusammenfassen"}, QStringLiteral("Ja;"));
+    SetDisplayValues(tbStamm, {"Rabattfähig", "Automatisch buchen", "Pro Person"}, QStringLiteral("Ja;Nein"));
+    ui->DBGrid1->SetColumns({Col("Nummer"), Col("Bezeichnung"), Col("Zusammenfassen"), Col("Rabattfähig"),
+                             Col("Normalpreis"), Col("Saisonpreis"), Col("Kosten pro Leistung", "Kosten"), AbrArtColumn(),
+                             Col("Automatisch buchen", "Autom. buchen"), Col("Pro Person", "pro Person"),
+                             Col("Bemerkung")});
+    FormCreate();
+}
+
+bool TfrmStdLeist::RunEditor(QWidget* owner)
+{
+    return EditorStubNotBuilt(tbStamm);
+}
+
+int TfrmStdLeist::RunSearch(QWidget* owner)
+{
+    return SearchStdLeist(owner);
+}
+
+// ---------------------------------------------------------------- additional services
+
+TfrmZusLeist::TfrmZusLeist(QWidget* parent)
+    : TfrmStammdat(parent, QStringLiteral("Zusatzleistungen"), QStringLiteral("Zusleist.db"))
+{
+    setObjectName(QStringLiteral("frmZusLeist"));
+    PrimaryIndexName = QStringLiteral("Nummer");
+    AddFieldsWithAbrArt(tbStamm);
+    SetDisplayValues(tbStamm, {"Zusammenfassen"}, QStringLiteral("Ja;"));
+    SetDisplayValues(tbStamm, {"Rabattfähig"}, QStringLiteral("Ja;Nein"));
+    ui->DBGrid1->SetColumns({Col("Nummer"), Col("Typ", "Kateg."), Col("Bezeichnung"), Col("Zusammenfassen"),
+                             Col("Rabattfähig"), Col("Normalpreis"), Col("Saisonpreis"), Col("Kosten pro Leistung", "Kosten"),
+                             AbrArtColumn(), Col("Bemerkung")});
+    FormCreate();
+}
+
+bool TfrmZusLeist::RunEditor(QWidget* owner)
+{
+    return EditorStubNotBuilt(tbStamm);
+}
+
+int TfrmZusLeist::RunSearch(QWidget* owner)
+{
+    return SearchZusLeist(owner);
+}

@@ -1,0 +1,393 @@
+// The five master-data windows on the offscreen platform, driven through their
+// named controls over the central data module, the database checked afterwards.
+#include "FirmaFixture.h"
+
+#include "Application.h"
+#include "DBGrid.h"
+#include "FormStorage.h"
+#include "KQDBCtrls.h"
+#include "LookupDlg.h"
+#include "StammFenster.h"
+#include "StammSuche.h"
+#include "StatusBar.h"
+#include "ui_LookupDlg.h"
+#include "ui_StammSuche.h"
+#include "ui_Stammdat.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+using testing_support::ScriptedMessages;
+
+namespace {
+
+const QString kReferenced = QStringLiteral("Löschen oder ändern nicht möglich, da noch Verweise auf diesen Datensatz existieren.");
+
+struct Kind {
+    const char* className;
+    std::function<TfrmStammdat*()> create;
+    const char* caption;
+    const char* table;
+    const char* nameField;      // the field of the secondary index below
+    const char* nameIndex;
+    QStringList indexes;        // the index list as offered
+    const char* extraFields;    // further required fields of a row and their values, in SQL
+    const char* extraValues;
+};
+
+const Kind kKinds[] = {
+    {"TfrmKunden", [] { return new TfrmKunden; }, "Kundenstamm", "KUNDE", "Name", "Namen",
+     {"Nummern", "Namen", "Suchbegriffe", "PLZ"}, "", ""},
+    {"TfrmRAnschr", [] { return new TfrmRAnschr; }, "Rechungsanschriften", "RANSCHR", "Name1", "Namen1",
+     {"Nummern", "Namen1", "Suchbegriffe"}, "", ""},
+    {"TfrmZimmer", [] { return new TfrmZimmer; }, "Zimmerstamm", "ZIMMER", "Bezeichnung", "Bezeichnungen",
+     {"Nummer", "Bezeichnungen", "Typen"}, ", \"Typ\"", ", 'DZ'"},
+    {"TfrmStdLeist", [] { return new TfrmStdLeist; }, "Standardleistungen", "Stdleist", "Bezeichnung", "Bezeichnungen",
+     {"Nummer", "Bezeichnungen"}, "", ""},
+    {"TfrmZusLeist", [] { return new TfrmZusLeist; }, "Zusatzleistungen", "Zusleist", "Bezeichnung", "Bezeichnungen",
+     {"Nummer", "Bezeichnungen", "Typen"}, ", \"Typ\"", ", 'GETR'"},
+};
+
+class StammdatTest : public FirmaFixture {
+public:
+    void SetUp() override
+    {
+        FirmaFixture::SetUp();
+        TApplication::Instance()->OnException = HandleDBEngineError;
+        openDM();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        TApplication::Instance()->OnException = nullptr;
+        FirmaFixture::TearDown();
+    }
+
+    // Rows 1 "Cmeier", 2 "Abel", 3 "Berg": the name order differs from the number order.
+    void fill(const Kind& kind)
+    {
+        const char* names[] = {"Cmeier", "Abel", "Berg"};
+        for (int n = 1; n <= 3; ++n)
+            DM->DB->ExecSQL(QString("insert into \"%1\" (\"Nummer\", \"%2\"%3) values (:n, :name%4)")
+                                .arg(kind.table, kind.nameField, kind.extraFields, kind.extraValues),
+                            {{"n", n}, {"name", names[n - 1]}});
+    }
+
+    TfrmStammdat* show(const Kind& kind)
+    {
+        m_window.reset(kind.create());
+        m_window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        return m_window.get();
+    }
+
+    static int current(TfrmStammdat* w) { return w->tbStamm->FieldByName("Nummer")->AsInteger(); }
+    static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Chooses an entry of the index list as a user does: open the list, pick the entry.
+    static void chooseIndex(TfrmStammdat* w, const QString& name)
+    {
+        QComboBox* box = w->ui->cbIndex;
+        const int at = box->findText(name);
+        ASSERT_GE(at, 0) << name.toStdString();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < at; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(box->currentText(), name);
+    }
+    int rows(const QString& table, const QString& where = "1=1")
+    {
+        TQuery q;
+        q.SetDatabase(DM->DB.get());
+        q.SQL().Add(QString("select count(*) from \"%1\" where %2").arg(table, where));
+        q.Open();
+        return q.Fields(0)->AsInteger();
+    }
+
+    std::unique_ptr<TfrmStammdat> m_window;
+};
+
+} // namespace
+
+TEST_F(StammdatTest, OpensWithItsIndexesAndTheCountOfTheOpening)
+{
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.className);
+        fill(kind);
+        TfrmStammdat* w = show(kind);
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(kind.caption));
+        QStringList offered;
+        for (int i = 0; i < w->ui->cbIndex->count(); ++i)
+            offered << w->ui->cbIndex->itemText(i);
+        EXPECT_EQ(offered, kind.indexes);
+        EXPECT_EQ(w->ui->cbIndex->currentIndex(), 0);
+        EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "3 Datensätze");
+        EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 3);
+
+        // A deletion changes the rows, not the count of the opening.
+        {
+            ScriptedMessages messages;
+            messages.Answer(mrOk);
+            click(w->ui->sbDelete);
+        }
+        EXPECT_EQ(rows(kind.table), 2);
+        EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 2);
+        EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "3 Datensätze");
+        m_window.reset();
+    }
+}
+
+TEST_F(StammdatTest, SwitchingTheIndexKeepsTheRowAndSortsTheGrid)
+{
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.className);
+        fill(kind);
+        TfrmStammdat* w = show(kind);
+        TDataSetModel* model = w->ui->DBGrid1->Model();
+        click(w->ui->sbLast);
+        ASSERT_EQ(current(w), 3);
+
+        chooseIndex(w, kind.nameIndex);
+        EXPECT_EQ(w->tbStamm->IndexName(), QString::fromUtf8(kind.nameIndex));
+        EXPECT_EQ(current(w), 3);
+        EXPECT_EQ(model->FieldText(0, kind.nameField), "Abel");
+        EXPECT_EQ(model->CurrentRow(), 1);   // "Berg" comes second by name
+        // In the new order the row is no longer at the end: both directions are open.
+        EXPECT_TRUE(w->ui->sbNext->isEnabled());
+        EXPECT_TRUE(w->ui->sbFirst->isEnabled());
+
+        chooseIndex(w, kind.indexes.first());
+        EXPECT_EQ(w->tbStamm->IndexName(), QString());
+        EXPECT_EQ(current(w), 3);
+        EXPECT_EQ(model->CurrentRow(), 2);
+        m_window.reset();
+    }
+}
+
+// The search dialog finds by number; the window keeps the order the user chose.
+TEST_F(StammdatTest, SearchFindsTheNumberAndKeepsTheOrder)
+{
+    testing_support::ExpectModalWindows modal;
+    struct Case {
+        int kind;
+        const char* typed;     // nullptr: the search is cancelled
+        int expected;
+    } cases[] = {{2, "1", 1}, {3, "1", 1}, {4, "1", 1}, {2, nullptr, 2}, {4, nullptr, 2}};
+    for (const Case& c : cases) {
+        const Kind& kind = kKinds[c.kind];
+        SCOPED_TRACE(kind.className);
+        fill(kind);
+        TfrmStammdat* w = show(kind);
+        chooseIndex(w, kind.nameIndex);
+        click(w->ui->sbFirst);
+        ASSERT_EQ(current(w), 2);   // "Abel"
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<TdlgStammSuche*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dlg);
+            seen = true;
+            if (!c.typed) {
+                QTest::mouseClick(dlg->ui->pbCancel, Qt::LeftButton);
+                return;
+            }
+            dlg->ui->edNummer->setText(c.typed);
+            QTest::mouseClick(dlg->ui->pbSuchen, Qt::LeftButton);
+            QTest::mouseClick(dlg->ui->pbOk, Qt::LeftButton);
+        });
+        click(w->ui->SpeedButton1);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(current(w), c.expected);
+        EXPECT_EQ(w->tbStamm->IndexName(), QString::fromUtf8(kind.nameIndex));
+        EXPECT_EQ(w->ui->cbIndex->currentText(), QString::fromUtf8(kind.nameIndex));
+        EXPECT_EQ(w->ui->DBGrid1->Model()->FieldText(0, kind.nameField), "Abel");
+        m_window.reset();
+        DM->DB->ExecSQL(QString("delete from \"%1\"").arg(kind.table));
+    }
+}
+
+TEST_F(StammdatTest, DeleteAsksFirstAndCancelKeepsTheRow)
+{
+    const Kind& kind = kKinds[2];
+    fill(kind);
+    TfrmStammdat* w = show(kind);
+    click(w->ui->sbNext);
+    ASSERT_EQ(current(w), 2);
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrCancel);
+        click(w->ui->sbDelete);
+        EXPECT_EQ(messages.Texts(), QStringList{"Datensatz löschen?"});
+        EXPECT_EQ(messages.Shown().value(0).type, mtConfirmation);
+    }
+    EXPECT_EQ(rows("ZIMMER"), 3);
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        click(w->ui->sbDelete);
+        EXPECT_EQ(messages.Texts(), QStringList{"Datensatz löschen?"});
+    }
+    EXPECT_EQ(rows("ZIMMER", "\"Nummer\" = 2"), 0);
+    EXPECT_EQ(rows("ZIMMER"), 2);
+}
+
+// A row that other rows refer to stays, with the engine's text; so does the referring row.
+TEST_F(StammdatTest, DeletingARowThatOthersReferToIsRefused)
+{
+    DM->DB->ExecSQL("insert into \"RANSCHR\" (\"Nummer\", \"Name1\") values (7, 'Firma Abel')");
+    struct Case {
+        int kind;
+        const char* referrer;
+        const char* referring;   // table holding the reference
+    } cases[] = {
+        {2, "insert into \"BELEGUNG\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\") values (1, 1, 1)", "BELEGUNG"},
+        {2, "insert into \"TelZuord\" (\"Nebenstelle\", \"Zimmer-Nr.\", \"Zus-Leistung-Nr.\") values (21, 1, 1)", "TelZuord"},
+        {3, "insert into \"LstStd\" (\"Nummer\", \"Std-Leistung-Nr.\", \"Datum/Zeit\", \"Anzahl\") "
+            "values (1, 1, '2026-01-02T08:00:00', 1)", "LstStd"},
+        {4, "insert into \"LstZus\" (\"Nummer\", \"Zus-Leistung-Nr.\", \"Zimmer-Nr.\", \"Datum/Zeit\", \"Anzahl\") "
+            "values (1, 1, 1, '2026-01-02T08:00:00', 1)", "LstZus"},
+        {0, "insert into \"BUCHUNG\" (\"Nummer\", \"Knd-Nr.\") values (1, 1)", "BUCHUNG"},
+        {0, "insert into \"Rechnung\" (\"Nummer\", \"Knd-Nr.\") values (1, 1)", "Rechnung"},
+        {0, "insert into \"KNDANSCH\" (\"Knd-Nr.\", \"RAnschr-Nr.\") values (1, 7)", "KNDANSCH"},
+        {1, "insert into \"KNDANSCH\" (\"Knd-Nr.\", \"RAnschr-Nr.\") values (1, 1)", "KNDANSCH"},
+    };
+    for (const Case& c : cases) {
+        const Kind& kind = kKinds[c.kind];
+        SCOPED_TRACE(c.referrer);
+        // Each case on its own rows: customers, addresses, rooms and services 1 to 3.
+        for (const Kind& k : kKinds)
+            if (rows(k.table, "\"Nummer\" = 1") == 0)
+                fill(k);
+        DM->DB->ExecSQL(c.referrer);
+        const int referring = rows(c.referring);
+        TfrmStammdat* w = show(kind);
+        click(w->ui->sbFirst);
+        ASSERT_EQ(current(w), 1);
+        {
+            ScriptedMessages messages;
+            messages.Answer(mrOk).Answer(mrOk);
+            click(w->ui->sbDelete);
+            EXPECT_EQ(messages.Texts(), (QStringList{"Datensatz löschen?", kReferenced}));
+        }
+        EXPECT_EQ(w->tbStamm->State(), dsBrowse);
+        EXPECT_EQ(current(w), 1);
+        EXPECT_EQ(rows(kind.table, "\"Nummer\" = 1"), 1);
+        EXPECT_EQ(rows(c.referring), referring);
+        m_window.reset();
+        DM->DB->ExecSQL(QString("delete from \"%1\"").arg(c.referring));
+    }
+}
+
+// Codes of the lookup tables that rooms, services or customers use stay as well.
+TEST_F(StammdatTest, DeletingALookupCodeInUseIsRefused)
+{
+    struct Case {
+        std::function<TDlgLookup*()> create;
+        const char* code;
+        const char* referrer;
+    } cases[] = {
+        {[] { return new TDlgAnreden(nullptr); }, "HR", "insert into \"KUNDE\" (\"Nummer\", \"Anrede\") values (1, 'HR')"},
+        {[] { return new TDlgLeistTyp(nullptr); }, "WELL",
+         "insert into \"Zusleist\" (\"Nummer\", \"Typ\") values (1, 'WELL')"},
+        {[] { return new TdlgZimmTyp(nullptr); }, "SUITE", "insert into \"ZIMMER\" (\"Nummer\", \"Typ\") values (1, 'SUITE')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        DM->DB->ExecSQL(c.referrer);
+        std::unique_ptr<TDlgLookup> dlg(c.create());
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        ASSERT_TRUE(dlg->Table()->Locate("Kuerzel", c.code));
+        {
+            ScriptedMessages messages;
+            messages.Answer(mrOk).Answer(mrOk);
+            click(dlg->ui->pbDelete);
+            EXPECT_EQ(messages.Texts(), (QStringList{"Datensatz löschen?", kReferenced}));
+        }
+        EXPECT_TRUE(dlg->Table()->Locate("Kuerzel", c.code));
+        click(dlg->ui->pbClose);
+    }
+}
+
+// New customers and invoice addresses get the hotel's country and the payment
+// conditions it has; an empty condition stays empty, and the number comes from the range.
+TEST_F(StammdatTest, NewCustomerAndAddressGetTheHotelsDefaults)
+{
+    DM->DB->ExecSQL("update \"FIRMA\" set \"Land\" = 'AT', \"Rabatt\" = 5, \"Skonto-Tage\" = NULL, "
+                    "\"Skonto-Satz\" = 2, \"Netto-Tage\" = 30");
+    DM->tbFirma->Refresh();
+    LoadHotelSettings(false);
+    ASSERT_EQ(HotelSettings.Land, "AT");
+    for (int k : {0, 1}) {
+        const Kind& kind = kKinds[k];
+        SCOPED_TRACE(kind.className);
+        TfrmStammdat* w = show(kind);
+        TTable* t = w->tbStamm;
+        t->Append();
+        EXPECT_EQ(t->FieldByName("Land")->AsString(), "AT");
+        EXPECT_EQ(t->FieldByName("Rabatt")->AsFloat(), 5.0);
+        EXPECT_TRUE(t->FieldByName("Skonto-Tage")->IsNull());
+        EXPECT_EQ(t->FieldByName("Skonto-Satz")->AsFloat(), 2.0);
+        EXPECT_EQ(t->FieldByName("Netto-Tage")->AsInteger(), 30);
+        if (TField* typ = t->FindField("AnschriftenTyp"))
+            EXPECT_TRUE(typ->IsNull());
+        t->FieldByName(kind.nameField)->SetAsString("Neu");
+        t->Post();
+        const int nummer = current(w);
+        EXPECT_GT(nummer, 0);
+        EXPECT_EQ(rows(kind.table, QString("\"Nummer\" = %1 and \"Land\" = 'AT'").arg(nummer)), 1);
+        m_window.reset();
+    }
+}
+
+// With the online-booking module present, a saved or deleted room marks the rooms as changed.
+TEST_F(StammdatTest, RoomChangesMarkTheOnlineBookingStatus)
+{
+    const Kind& kind = kKinds[2];
+    for (bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        DM->QuorvelEnabled = enabled;
+        DM->DB->ExecSQL("delete from \"QVStatus\"");
+        DM->DB->ExecSQL("insert into \"QVStatus\" (\"Key\", \"QVZimmer\") values (1, 0)");
+        DM->DB->ExecSQL("delete from \"ZIMMER\"");
+        fill(kind);
+        TfrmStammdat* w = show(kind);
+        EXPECT_EQ(w->ui->DBGrid1->Model()->ColumnOfField("QVAktiv") >= 0, enabled);
+
+        w->tbStamm->Edit();
+        w->tbStamm->FieldByName("Etage")->SetAsInteger(2);
+        w->tbStamm->Post();
+        EXPECT_EQ(rows("QVStatus", "\"QVZimmer\" = 1"), enabled ? 1 : 0);
+
+        DM->DB->ExecSQL("update \"QVStatus\" set \"QVZimmer\" = 0");
+        {
+            ScriptedMessages messages;
+            messages.Answer(mrOk);
+            click(w->ui->sbDelete);
+        }
+        EXPECT_EQ(rows("ZIMMER"), 2);
+        EXPECT_EQ(rows("QVStatus", "\"QVZimmer\" = 1"), enabled ? 1 : 0);
+        m_window.reset();
+    }
+    DM->QuorvelEnabled = false;
+}
+
+// The five windows keep one placement.
+TEST_F(StammdatTest, WindowsShareOnePlacement)
+{
+    TfrmStammdat* rooms = show(kKinds[2]);
+    rooms->resize(530, 310);
+    rooms->close();
+    m_window.reset();
+    TfrmStammdat* services = show(kKinds[3]);
+    EXPECT_EQ(services->FormStorage->AppStoragePath, "frmStammdat\\");
+    EXPECT_EQ(services->size(), QSize(530, 310));
+}
