@@ -59,30 +59,35 @@ int SearchStubNotBuilt()
 
 } // namespace
 
-// ---------------------------------------------------------------- customers
+// ---------------------------------------------------------------- customers and invoice addresses
 
-TfrmKunden::TfrmKunden(QWidget* parent)
-    : TfrmStammdat(parent, QStringLiteral("Kundenstamm"), QStringLiteral("KUNDE.DB"))
+TfrmAnschriften::TfrmAnschriften(QWidget* parent, const QString& caption, const QString& tableName)
+    : TfrmStammdat(parent, caption, tableName)
 {
-    setObjectName(QStringLiteral("frmKunden"));
     PrimaryIndexName = QStringLiteral("Nummern");
     tbStamm->BeforePost = [this](TDataSet* ds) { tbStammBeforePost(ds); };
     tbStamm->OnNewRecord = [this](TDataSet* ds) { tbStammNewRecord(ds); };
+}
+
+void TfrmAnschriften::tbStammBeforePost(TDataSet* dataSet)
+{
+    DM->SetTableNum(dataSet);
+}
+
+void TfrmAnschriften::tbStammNewRecord(TDataSet* dataSet)
+{
+    StammNewRecordDefaults(dataSet);
+}
+
+TfrmKunden::TfrmKunden(QWidget* parent)
+    : TfrmAnschriften(parent, QStringLiteral("Kundenstamm"), QStringLiteral("KUNDE.DB"))
+{
+    setObjectName(QStringLiteral("frmKunden"));
     ui->DBGrid1->SetColumns(Cols({"Nummer", "Name", "Vorname", "Suchbegriff", "Plz.", "Ort", "Strasse", "Hausnr.", "Land",
                                   "Anrede", "Tel. privat", "Tel. geschäftl.", "Fax", "EMail", "Geb.-Datum", "Pass-Nr.",
                                   "Kreditkarten-Nr.", "Kreditkarten-Firma", "Buchungsanzahl", "Letzte Buchung", "Rabatt",
                                   "Skonto-Tage", "Skonto-Satz", "Netto-Tage", "Serienbrief", "Bemerkung"}));
     FormCreate();
-}
-
-void TfrmKunden::tbStammBeforePost(TDataSet* dataSet)
-{
-    DM->SetTableNum(dataSet);
-}
-
-void TfrmKunden::tbStammNewRecord(TDataSet* dataSet)
-{
-    StammNewRecordDefaults(dataSet);
 }
 
 bool TfrmKunden::RunEditor(QWidget* owner)
@@ -95,30 +100,15 @@ int TfrmKunden::RunSearch(QWidget* owner)
     return SearchStubNotBuilt();
 }
 
-// ---------------------------------------------------------------- invoice addresses
-
 TfrmRAnschr::TfrmRAnschr(QWidget* parent)
-    : TfrmStammdat(parent, QStringLiteral("Rechungsanschriften"), QStringLiteral("RANSCHR.DB"))
+    : TfrmAnschriften(parent, QStringLiteral("Rechungsanschriften"), QStringLiteral("RANSCHR.DB"))
 {
     setObjectName(QStringLiteral("frmRAnschr"));
-    PrimaryIndexName = QStringLiteral("Nummern");
-    tbStamm->BeforePost = [this](TDataSet* ds) { tbStammBeforePost(ds); };
-    tbStamm->OnNewRecord = [this](TDataSet* ds) { tbStammNewRecord(ds); };
     QList<TDBGridColumn> columns = Cols({"Nummer", "Name1", "Name2", "Suchbegriff", "Strasse", "Hausnr.", "Plz.", "Ort",
                                          "Land", "Anrede", "Tel. privat", "Tel. geschäftl.", "Fax", "Kreditkarten-Nr.",
                                          "Kreditkarten-Firma", "Rabatt", "Skonto-Tage", "Skonto-Satz", "Netto-Tage"});
     ui->DBGrid1->SetColumns(columns);
     FormCreate();
-}
-
-void TfrmRAnschr::tbStammBeforePost(TDataSet* dataSet)
-{
-    DM->SetTableNum(dataSet);
-}
-
-void TfrmRAnschr::tbStammNewRecord(TDataSet* dataSet)
-{
-    StammNewRecordDefaults(dataSet);
 }
 
 bool TfrmRAnschr::RunEditor(QWidget* owner)

@@ -4,26 +4,32 @@
 // search.
 #include "Stammdat.h"
 
-class TfrmKunden : public TfrmStammdat {
+// Customers and invoice addresses: numbered from the number range at their first
+// post, new rows with the hotel's country and payment conditions.
+class TfrmAnschriften : public TfrmStammdat {
+    Q_OBJECT
+public:
+    void tbStammBeforePost(TDataSet* dataSet);
+    void tbStammNewRecord(TDataSet* dataSet);
+
+protected:
+    TfrmAnschriften(QWidget* parent, const QString& caption, const QString& tableName);
+};
+
+class TfrmKunden : public TfrmAnschriften {
     Q_OBJECT
 public:
     explicit TfrmKunden(QWidget* parent = nullptr);
-
-    void tbStammBeforePost(TDataSet* dataSet);
-    void tbStammNewRecord(TDataSet* dataSet);
 
 protected:
     bool RunEditor(QWidget* owner) override;
     int RunSearch(QWidget* owner) override;
 };
 
-class TfrmRAnschr : public TfrmStammdat {
+class TfrmRAnschr : public TfrmAnschriften {
     Q_OBJECT
 public:
     explicit TfrmRAnschr(QWidget* parent = nullptr);
-
-    void tbStammBeforePost(TDataSet* dataSet);
-    void tbStammNewRecord(TDataSet* dataSet);
 
 protected:
     bool RunEditor(QWidget* owner) override;

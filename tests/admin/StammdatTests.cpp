@@ -337,8 +337,9 @@ TEST_F(StammdatTest, NewCustomerAndAddressGetTheHotelsDefaults)
         EXPECT_TRUE(t->FieldByName("Skonto-Tage")->IsNull());
         EXPECT_EQ(t->FieldByName("Skonto-Satz")->AsFloat(), 2.0);
         EXPECT_EQ(t->FieldByName("Netto-Tage")->AsInteger(), 30);
-        if (TField* typ = t->FindField("AnschriftenTyp"))
+        if (TField* typ = t->FindField("AnschriftenTyp")) {
             EXPECT_TRUE(typ->IsNull());
+        }
         t->FieldByName(kind.nameField)->SetAsString("Neu");
         t->Post();
         const int nummer = current(w);
