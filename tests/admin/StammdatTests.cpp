@@ -392,3 +392,36 @@ TEST_F(StammdatTest, WindowsShareOnePlacement)
     EXPECT_EQ(services->FormStorage->AppStoragePath, "frmStammdat\\");
     EXPECT_EQ(services->size(), QSize(530, 310));
 }
+
+// Beyond 20,000 rows the positions in an order are estimated: the grid still shows the
+// current customer at its current row, and a click selects the customer shown.
+TEST_F(StammdatTest, LargeCustomerFileShowsAndSelectsTheRightRows)
+{
+    const int count = 25000;
+    auto nameOf = [](int n) { return QString("N%1").arg((n * 7919) % count, 5, 10, QChar('0')); };
+    DM->DB->StartTransaction();
+    for (int n = 1; n <= count; ++n)
+        DM->DB->ExecSQL("insert into \"KUNDE\" (\"Nummer\", \"Name\") values (:n, :name)", {{"n", n}, {"name", nameOf(n)}});
+    DM->DB->Commit();
+    TfrmStammdat* w = show(kKinds[0]);
+    TDBGrid* grid = w->ui->DBGrid1;
+    TDataSetModel* model = grid->Model();
+    chooseIndex(w, "Namen");
+    for (int n : {3, 12345, 24999, 17000}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(w->tbStamm->FindKey({nameOf(n)}));
+        QApplication::processEvents();
+        const int row = grid->currentIndex().row();
+        EXPECT_EQ(row, model->CurrentRow());
+        EXPECT_EQ(model->FieldValue(row, "Nummer").toInt(), n);
+        EXPECT_EQ(model->FieldText(row, "Name"), nameOf(n));
+
+        // A click two rows further down selects the customer shown there.
+        const int target = std::min(row + 2, model->rowCount() - 1) == row ? row - 2 : row + 2;
+        const int shown = model->FieldValue(target, "Nummer").toInt();
+        grid->scrollTo(model->index(target, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(target, 1)).center());
+        EXPECT_EQ(current(w), shown);
+        EXPECT_EQ(model->FieldValue(grid->currentIndex().row(), "Nummer").toInt(), shown);
+    }
+}

@@ -359,6 +359,7 @@ public:
     bool ReadRowAt(int index, TRowData& out) { return FetchAt(index, out); }
     bool ReadFirstRow(TRowData& out) { return FetchEdge(true, out); }
     bool ReadRowAfter(const TRowData& from, TRowData& out) { return FetchNeighbour(from, true, out); }
+    bool ReadRowBefore(const TRowData& from, TRowData& out) { return FetchNeighbour(from, false, out); }
     bool ReadRowById(qint64 id, TRowData& out) { return FetchById(id, out); }
     int ViewRowCount() { return SourceCount(); }
     // The first row of the view (row filter applied) whose field equals value, texts

@@ -262,6 +262,53 @@ bool TDataSetModel::LiveRow(int row) const
     return Editing(ds) && row == CurrentRow();
 }
 
+void TDataSetModel::StoreRow(int at, const TRowData& data) const
+{
+    TDataSet* ds = DataSet();
+    ++m_rowsFetched;
+    Row entry;
+    entry.id = data.id;
+    ds->WithRowInBuffer(data, [&] {
+        const int n = ds->FieldCount();
+        entry.values = ds->RecordValues();
+        entry.texts.resize(n);
+        entry.editTexts.resize(n);
+        for (int i = 0; i < n; ++i) {
+            TField* f = ds->Fields(i);
+            entry.texts[i] = f->DisplayText();
+            entry.editTexts[i] = f->Text();
+        }
+    });
+    m_cache.insert(at, std::move(entry));
+}
+
+bool TDataSetModel::AnchorWindow(int current) const
+{
+    TDataSet* ds = DataSet();
+    const qint64 id = ds->GetBookmark().id;
+    TRowData anchor;
+    if (id == 0 || !ds->ReadRowById(id, anchor)) return false;
+    const int start = current - current % kWindow;
+    const int end = std::min(start + kWindow, m_count);
+    for (int i = start; i < end; ++i) m_cache.remove(i);
+    StoreRow(current, anchor);
+    TRowData data = anchor;
+    for (int i = current - 1; i >= start; --i) {
+        TRowData prior;
+        if (!ds->ReadRowBefore(data, prior)) break;
+        data = prior;
+        StoreRow(i, data);
+    }
+    data = anchor;
+    for (int i = current + 1; i < end; ++i) {
+        TRowData next;
+        if (!ds->ReadRowAfter(data, next)) break;
+        data = next;
+        StoreRow(i, data);
+    }
+    return true;
+}
+
 bool TDataSetModel::EnsureRow(int row) const
 {
     if (m_cache.contains(row)) return true;
@@ -269,39 +316,24 @@ bool TDataSetModel::EnsureRow(int row) const
     if (!m_active || !ds || row < 0 || row >= m_count) return false;
     if (m_cache.size() > kCacheLimit) m_cache.clear();
     const int start = row - row % kWindow;
-    auto store = [&](int at, const TRowData& data) {
-        ++m_rowsFetched;
-        Row entry;
-        entry.id = data.id;
-        ds->WithRowInBuffer(data, [&] {
-            const int n = ds->FieldCount();
-            entry.values = ds->RecordValues();
-            entry.texts.resize(n);
-            entry.editTexts.resize(n);
-            for (int i = 0; i < n; ++i) {
-                TField* f = ds->Fields(i);
-                entry.texts[i] = f->DisplayText();
-                entry.editTexts[i] = f->Text();
-            }
-        });
-        m_cache.insert(at, std::move(entry));
-    };
     try {
         if (m_filtered) {
             for (int i = start; i < std::min(start + kWindow, m_count); ++i) {
                 TRowData data;
-                if (ds->ReadRowById(m_ids.at(i), data)) store(i, data);
+                if (ds->ReadRowById(m_ids.at(i), data)) StoreRow(i, data);
                 else m_cache.insert(i, Row{});
             }
         } else {
+            const int current = ds->State() == dsInsert ? -1 : CurrentRow();
+            if (current >= start && current < start + kWindow && AnchorWindow(current)) return m_cache.contains(row);
             TRowData data;
             if (!ds->ReadRowAt(start, data)) return false;
-            store(start, data);
+            StoreRow(start, data);
             for (int i = start + 1; i < std::min(start + kWindow, m_count); ++i) {
                 TRowData next;
                 if (!ds->ReadRowAfter(data, next)) break;
                 data = next;
-                store(i, data);
+                StoreRow(i, data);
             }
         }
     } catch (const std::exception&) {
@@ -418,6 +450,8 @@ void TDataSetModel::MoveToRow(int row)
     if (current >= 0 && row == current + 1 && !m_insertRow) ds->Next();
     else if (current >= 0 && row == current - 1 && !m_insertRow) ds->Prior();
     else if (m_filtered) ds->GotoBookmark(TBookmark{m_ids.at(row)});
+    else if (auto it = m_cache.constFind(row); it != m_cache.constEnd() && it->id != 0)
+        ds->GotoBookmark(TBookmark{it->id});   // the row as shown, also where positions are estimated
     else ds->SetRecNo(row + 1);
 }
 

@@ -100,6 +100,10 @@ private:
     void Reload();
     void RebuildShown();
     bool EnsureRow(int row) const;
+    void StoreRow(int at, const TRowData& data) const;
+    // Reads the window holding the current row outward from the current record, so that
+    // the grid shows that record at its row also where the positions are estimated.
+    bool AnchorWindow(int current) const;
     const Row* CachedRow(int row) const;
     bool LiveRow(int row) const;       // row shows the record buffer
     int SourceRows() const { return m_count; }
