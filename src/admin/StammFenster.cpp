@@ -4,6 +4,12 @@
 #include "DBGrid.h"
 #include "DBTables.h"
 #include "Datenbank.h"
+#include "EditKnd.h"
+#include "EditRAnschr.h"
+#include "EditStdLeist.h"
+#include "EditZimmer.h"
+#include "EditZusLeist.h"
+#include "KndSuche.h"
 #include "StammSuche.h"
 
 namespace {
@@ -43,20 +49,6 @@ TDBGridColumn AbrArtColumn()
     return Col("AbrArtText", "Abrechnungsart");
 }
 
-// Stand-ins while the editors and searches of these windows are not built:
-// they show nothing and drop the row that the navigator just inserted or put into edit.
-bool EditorStubNotBuilt(TTable* table)
-{
-    if (table->State() == dsEdit || table->State() == dsInsert)
-        table->Cancel();
-    return false;
-}
-
-int SearchStubNotBuilt()
-{
-    return -1;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- customers and invoice addresses
@@ -92,12 +84,12 @@ TfrmKunden::TfrmKunden(QWidget* parent)
 
 bool TfrmKunden::RunEditor(QWidget* owner)
 {
-    return EditorStubNotBuilt(tbStamm);
+    return EditKunde(owner, tbStamm);
 }
 
 int TfrmKunden::RunSearch(QWidget* owner)
 {
-    return SearchStubNotBuilt();
+    return SearchKunde(owner);
 }
 
 TfrmRAnschr::TfrmRAnschr(QWidget* parent)
@@ -113,12 +105,12 @@ TfrmRAnschr::TfrmRAnschr(QWidget* parent)
 
 bool TfrmRAnschr::RunEditor(QWidget* owner)
 {
-    return EditorStubNotBuilt(tbStamm);
+    return EditRAnschr(owner, tbStamm, nullptr);
 }
 
 int TfrmRAnschr::RunSearch(QWidget* owner)
 {
-    return SearchStubNotBuilt();
+    return SearchRAnschr(owner);
 }
 
 // ---------------------------------------------------------------- rooms
@@ -160,7 +152,7 @@ void TfrmZimmer::tbStammAfterDelete(TDataSet* dataSet)
 
 bool TfrmZimmer::RunEditor(QWidget* owner)
 {
-    return EditorStubNotBuilt(tbStamm);
+    return EditZimmer(owner, tbStamm);
 }
 
 int TfrmZimmer::RunSearch(QWidget* owner)
@@ -187,7 +179,7 @@ TfrmStdLeist::TfrmStdLeist(QWidget* parent)
 
 bool TfrmStdLeist::RunEditor(QWidget* owner)
 {
-    return EditorStubNotBuilt(tbStamm);
+    return EditStdLeist(owner, tbStamm);
 }
 
 int TfrmStdLeist::RunSearch(QWidget* owner)
@@ -213,7 +205,7 @@ TfrmZusLeist::TfrmZusLeist(QWidget* parent)
 
 bool TfrmZusLeist::RunEditor(QWidget* owner)
 {
-    return EditorStubNotBuilt(tbStamm);
+    return EditZusLeist(owner, tbStamm);
 }
 
 int TfrmZusLeist::RunSearch(QWidget* owner)

@@ -2,6 +2,7 @@
 #include "ui_MainForm.h"
 
 #include "Application.h"
+#include "AusstattungDlg.h"
 #include "ConfigStatus.h"
 #include "DBConfig.h"
 #include "Datenbank.h"
@@ -505,6 +506,7 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(60063, [this] { ShowModalForm<TdlgZimmTyp>(this); });
     m_dispatch.insert(60064, [this] { ShowModalForm<TDlgLeistTyp>(this); });
     m_dispatch.insert(60065, [this] { ShowModalForm<TDlgKredBank>(this); });
+    m_dispatch.insert(60066, [this] { ShowModalForm<TdlgAusstattung>(this); });
     m_dispatch.insert(60051, [this] { SetDBDirectory(); });
     m_dispatch.insert(60052, [this] {
         if (!RebuildDialog)

@@ -2,6 +2,8 @@
 // named controls over the central data module, the database checked afterwards.
 #include "FirmaFixture.h"
 
+#include "Controls.h"
+
 #include "Application.h"
 #include "DBGrid.h"
 #include "FormStorage.h"
@@ -80,6 +82,9 @@ public:
             DM->DB->ExecSQL(QString("insert into \"%1\" (\"Nummer\", \"%2\"%3) values (:n, :name%4)")
                                 .arg(kind.table, kind.nameField, kind.extraFields, kind.extraValues),
                             {{"n", n}, {"name", names[n - 1]}});
+        // Numbers drawn by the program follow the rows written here.
+        DM->DB->ExecSQL("update \"Nummern\" set \"AktValue\" = 100 where \"Tablename\" = :t",
+                        {{"t", QString("%1.DB").arg(kind.table)}});
     }
 
     TfrmStammdat* show(const Kind& kind)
@@ -177,40 +182,126 @@ TEST_F(StammdatTest, SwitchingTheIndexKeepsTheRowAndSortsTheGrid)
 TEST_F(StammdatTest, SearchFindsTheNumberAndKeepsTheOrder)
 {
     testing_support::ExpectModalWindows modal;
-    struct Case {
-        int kind;
-        const char* typed;     // nullptr: the search is cancelled
-        int expected;
-    } cases[] = {{2, "1", 1}, {3, "1", 1}, {4, "1", 1}, {2, nullptr, 2}, {4, nullptr, 2}};
-    for (const Case& c : cases) {
-        const Kind& kind = kKinds[c.kind];
+    for (const char* typed : {"1", static_cast<const char*>(nullptr)}) {   // nullptr: the search is cancelled
+        for (const Kind& kind : kKinds) {
+            SCOPED_TRACE(kind.className);
+            SCOPED_TRACE(typed ? typed : "cancelled");
+            fill(kind);
+            TfrmStammdat* w = show(kind);
+            chooseIndex(w, kind.nameIndex);
+            click(w->ui->sbFirst);
+            ASSERT_EQ(current(w), 2);   // "Abel"
+            bool seen = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* dlg = QApplication::activeModalWidget();
+                ASSERT_TRUE(dlg);
+                seen = true;
+                if (!typed) {
+                    QTest::mouseClick(ctl<QPushButton>(dlg, "pbCancel"), Qt::LeftButton);
+                    return;
+                }
+                auto* item = ctl<QRadioButton>(dlg, "rbNummer");
+                QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(4, item->height() / 2));
+                ctl<QLineEdit>(dlg, "edNummer")->setText(typed);
+                QTest::mouseClick(ctl<QPushButton>(dlg, "pbSuchen"), Qt::LeftButton);
+                QTest::mouseClick(ctl<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
+            });
+            click(w->ui->SpeedButton1);
+            EXPECT_TRUE(seen);
+            EXPECT_EQ(current(w), typed ? 1 : 2);
+            EXPECT_EQ(w->tbStamm->IndexName(), QString::fromUtf8(kind.nameIndex));
+            EXPECT_EQ(w->ui->cbIndex->currentText(), QString::fromUtf8(kind.nameIndex));
+            EXPECT_EQ(w->ui->DBGrid1->Model()->FieldText(0, kind.nameField), "Abel");
+            m_window.reset();
+            DM->DB->ExecSQL(QString("delete from \"%1\"").arg(kind.table));
+        }
+    }
+}
+
+// "Neuer Datensatz" appends a row and opens the window's editor on it; "Datensatz
+// bearbeiten", a double click and Enter open it on the current row.
+TEST_F(StammdatTest, NewAndEditGoThroughTheEditor)
+{
+    testing_support::ExpectModalWindows modal;
+    struct Editor {
+        const char* dialog;
+        TDataSetState newState;   // the customer editor posts a new customer at once to number it
+        const char* nameEdit;
+        std::function<void(QWidget*)> completeNew;   // what a new row needs beside its name
+    };
+    auto typeNumber = [](QWidget* dlg) {
+        ctl<QLineEdit>(dlg, "edNummer")->selectAll();
+        QTest::keyClicks(ctl<QLineEdit>(dlg, "edNummer"), "9");
+    };
+    auto chooseTyp = [](const char* code) {
+        return [code](QWidget* dlg) {
+            auto* combo = ctl<QComboBox>(dlg, "cbTyp");
+            combo->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(combo, code);
+        };
+    };
+    const Editor editors[] = {
+        {"TdlgEditKnd", dsEdit, "edName", [](QWidget*) {}},
+        {"TdlgEditRAnschr", dsInsert, "edName1", [](QWidget*) {}},
+        {"TdlgEditZimmer", dsInsert, "edBezeichnung", chooseTyp("DZ")},
+        {"TdlgEditStdLeist", dsInsert, "edBezeichnung", typeNumber},
+        {"TdlgEditZusLeist", dsInsert, "edBezeichnung", [&](QWidget* dlg) { typeNumber(dlg); chooseTyp("GETR")(dlg); }},
+    };
+    for (int k = 0; k < 5; ++k) {
+        const Kind& kind = kKinds[k];
+        const Editor& editor = editors[k];
         SCOPED_TRACE(kind.className);
         fill(kind);
         TfrmStammdat* w = show(kind);
-        chooseIndex(w, kind.nameIndex);
+        // One editor session: checks the table's state, types a name, ends with a button.
+        auto session = [&](TDataSetState state, const char* name, const char* button, bool isNew) {
+            bool seen = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* dlg = QApplication::activeModalWidget();
+                ASSERT_TRUE(dlg);
+                seen = true;
+                EXPECT_STREQ(dlg->metaObject()->className(), editor.dialog);
+                EXPECT_EQ(w->tbStamm->State(), state);
+                if (isNew)
+                    editor.completeNew(dlg);
+                auto* edit = ctl<QLineEdit>(dlg, editor.nameEdit);
+                edit->selectAll();
+                QTest::keyClicks(edit, name);
+                QTest::mouseClick(ctl<QPushButton>(dlg, button), Qt::LeftButton);
+                if (dlg->isVisible()) {
+                    ADD_FAILURE() << "editor still open";
+                    qobject_cast<QDialog*>(dlg)->reject();
+                }
+            });
+            return [&seen] { return seen; };
+        };
+
+        auto seenNew = session(editor.newState, "Neu", "pbOk", true);
+        click(w->ui->sbInsert);
+        EXPECT_TRUE(seenNew());
+        EXPECT_EQ(w->tbStamm->State(), dsBrowse);
+        EXPECT_EQ(rows(kind.table), 4);
+        EXPECT_EQ(rows(kind.table, QString("\"%1\" = 'Neu'").arg(kind.nameField)), 1);
+        EXPECT_EQ(w->tbStamm->FieldByName(kind.nameField)->AsString(), "Neu");
+
         click(w->ui->sbFirst);
-        ASSERT_EQ(current(w), 2);   // "Abel"
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* dlg = qobject_cast<TdlgStammSuche*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dlg);
-            seen = true;
-            if (!c.typed) {
-                QTest::mouseClick(dlg->ui->pbCancel, Qt::LeftButton);
-                return;
-            }
-            dlg->ui->edNummer->setText(c.typed);
-            QTest::mouseClick(dlg->ui->pbSuchen, Qt::LeftButton);
-            QTest::mouseClick(dlg->ui->pbOk, Qt::LeftButton);
-        });
-        click(w->ui->SpeedButton1);
-        EXPECT_TRUE(seen);
-        EXPECT_EQ(current(w), c.expected);
-        EXPECT_EQ(w->tbStamm->IndexName(), QString::fromUtf8(kind.nameIndex));
-        EXPECT_EQ(w->ui->cbIndex->currentText(), QString::fromUtf8(kind.nameIndex));
-        EXPECT_EQ(w->ui->DBGrid1->Model()->FieldText(0, kind.nameField), "Abel");
+        auto seenCancel = session(dsEdit, "Verworfen", "pbCancel", false);
+        click(w->ui->sbEdit);
+        EXPECT_TRUE(seenCancel());
+        EXPECT_EQ(rows(kind.table, QString("\"%1\" = 'Cmeier'").arg(kind.nameField)), 1);
+
+        TDBGrid* grid = w->ui->DBGrid1;
+        auto seenDouble = session(dsEdit, "Doppelt", "pbOk", false);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(0, 1)).center());
+        EXPECT_TRUE(seenDouble());
+        EXPECT_EQ(rows(kind.table, QString("\"Nummer\" = 1 and \"%1\" = 'Doppelt'").arg(kind.nameField)), 1);
+
+        auto seenEnter = session(dsEdit, "Enter", "pbOk", false);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        EXPECT_TRUE(seenEnter());
+        EXPECT_EQ(rows(kind.table, QString("\"Nummer\" = 1 and \"%1\" = 'Enter'").arg(kind.nameField)), 1);
         m_window.reset();
-        DM->DB->ExecSQL(QString("delete from \"%1\"").arg(kind.table));
     }
 }
 
@@ -331,17 +422,22 @@ TEST_F(StammdatTest, NewCustomerAndAddressGetTheHotelsDefaults)
         SCOPED_TRACE(kind.className);
         TfrmStammdat* w = show(kind);
         TTable* t = w->tbStamm;
-        t->Append();
-        EXPECT_EQ(t->FieldByName("Land")->AsString(), "AT");
-        EXPECT_EQ(t->FieldByName("Rabatt")->AsFloat(), 5.0);
-        EXPECT_TRUE(t->FieldByName("Skonto-Tage")->IsNull());
-        EXPECT_EQ(t->FieldByName("Skonto-Satz")->AsFloat(), 2.0);
-        EXPECT_EQ(t->FieldByName("Netto-Tage")->AsInteger(), 30);
-        if (TField* typ = t->FindField("AnschriftenTyp")) {
-            EXPECT_TRUE(typ->IsNull());
-        }
-        t->FieldByName(kind.nameField)->SetAsString("Neu");
-        t->Post();
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            ASSERT_TRUE(dlg);
+            seen = true;
+            EXPECT_EQ(t->FieldByName("Land")->AsString(), "AT");
+            EXPECT_EQ(t->FieldByName("Rabatt")->AsFloat(), 5.0);
+            EXPECT_TRUE(t->FieldByName("Skonto-Tage")->IsNull());
+            EXPECT_EQ(t->FieldByName("Skonto-Satz")->AsFloat(), 2.0);
+            EXPECT_EQ(t->FieldByName("Netto-Tage")->AsInteger(), 30);
+            QTest::keyClicks(ctl<QLineEdit>(dlg, k == 0 ? "edName" : "edName1"), "Neu");
+            QTest::mouseClick(ctl<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
+        });
+        testing_support::ExpectModalWindows modal;
+        click(w->ui->sbInsert);
+        EXPECT_TRUE(seen);
         const int nummer = current(w);
         EXPECT_GT(nummer, 0);
         EXPECT_EQ(rows(kind.table, QString("\"Nummer\" = %1 and \"Land\" = 'AT'").arg(nummer)), 1);

@@ -87,7 +87,7 @@ TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 {
     const int tags[] = {20001, 20002, 20003, 20004, 20005, 20006, 20007,
                         40001, 40002, 40003, 40004, 40005, 40006, 40007, 50001, 50002,
-                        60053, 60066, 60081, 10001, 10002, 60052};
+                        60053, 60081, 10001, 10002, 60052};
     for (int tag : tags) {
         ScriptedMessages messages;
         messages.Answer(mrOk);
@@ -309,10 +309,14 @@ TEST_F(DispatcherTest, AdministrationDialogsOpenByTheirTags)
         int tag;
         const char* dialog;
     } cases[] = {{60003, "TDlgMwst"},    {60004, "TdlgNumKreis"}, {60061, "TDlgLand"},    {60062, "TDlgAnreden"},
-                 {60063, "TdlgZimmTyp"}, {60064, "TDlgLeistTyp"}, {60065, "TDlgKredBank"}};
+                 {60063, "TdlgZimmTyp"}, {60064, "TDlgLeistTyp"}, {60065, "TDlgKredBank"},
+                 {60066, "TdlgAusstattung"}};
     for (const Case& c : cases) {
         DialogScript script;
-        script.Add(c.dialog, [](QWidget* d) { QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton); });
+        script.Add(c.dialog, [](QWidget* d) {
+            auto* close = d->findChild<QPushButton*>("pbClose");
+            QTest::mouseClick(close ? close : d->findChild<QPushButton*>("pbCancel"), Qt::LeftButton);
+        });
         ScriptedMessages messages;
         form->ActionList1Execute(form->ActionByTag(c.tag));
         EXPECT_EQ(script.Pending(), 0) << c.dialog;
