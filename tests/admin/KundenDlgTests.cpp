@@ -13,6 +13,7 @@
 #include "KQDBCtrls.h"
 #include "KndSuche.h"
 #include "NumKreis.h"
+#include "Shell.h"
 #include "ui_AddKndAnsch.h"
 #include "ui_EditKnd.h"
 #include "ui_EditRAnschr.h"
@@ -693,6 +694,75 @@ TEST_F(EditRAnschrTest, AFirmBecomesAPersonAndAFailedPostShowsTheDialogAgain)
     EXPECT_EQ(messages.Texts().size(), 1);
     EXPECT_EQ(value("select \"AnschriftenTyp\" from \"RANSCHR\" where \"Nummer\" = 4").toInt(), 0);
     EXPECT_EQ(value("select \"Kreditkarten-Firma\" from \"RANSCHR\" where \"Nummer\" = 4").toString(), QStringLiteral("VISA"));
+}
+
+// ---------------------------------------------------------------- both editors
+
+class EditorsTest : public KundenFixture {};
+
+// Tab from the first name field through the first page, as it reads.
+QStringList TabOrder(QWidget* dlg, QWidget* first, int steps)
+{
+    first->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < steps; ++i) {
+        QWidget* w = QApplication::focusWidget();
+        // either choice of a pair of radio buttons may take the focus
+        order << (qobject_cast<QRadioButton*>(w) ? QStringLiteral("radio") : w ? w->objectName() : QStringLiteral("-"));
+        QTest::keyClick(w ? w : dlg, Qt::Key_Tab);
+    }
+    return order;
+}
+
+TEST_F(EditorsTest, TabFollowsTheReadingOrderOfTheFirstPage)
+{
+    TdlgEditKnd knd(nullptr, DM->tbKunde);
+    knd.OpenTables();
+    knd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&knd));
+    EXPECT_EQ(TabOrder(&knd, knd.ui->edName, 19).join(' ').toStdString(),
+              "edName edVorname edNamenszusatz edSuchbegriff cbAnrede edStrasse edHausnr edPlz edOrt cbLand "
+              "edTelPrivat edTelGeschaeftl edFax edEMail pbMail pbOk pbCancel qt_tabwidget_tabbar edNummer");
+    knd.reject();
+
+    DM->tbRAnschr->Append();
+    TdlgEditRAnschr adr(nullptr, DM->tbRAnschr, nullptr);
+    adr.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&adr));
+    EXPECT_EQ(TabOrder(&adr, adr.ui->edName1, 19).join(' ').toStdString(),
+              "edName1 edName2 edName3 edSuchbegriff cbAnrede edStrasse edHausnr edPlz edOrt cbLand "
+              "edTelPrivat edTelGeschaeftl edFax edEMail pbMail pbOk pbCancel qt_tabwidget_tabbar radio");
+    adr.reject();
+    DM->tbRAnschr->Cancel();
+}
+
+TEST_F(EditorsTest, TheMailButtonOpensTheAddressAsTyped)
+{
+    testing_support::ExpectModalWindows modal;
+    addKunde(7, "Kaiser", "30000", "K");
+    addRAnschr(4, "Firma", "44444", "F", 1);
+    DM->tbKunde->Refresh();
+    ASSERT_TRUE(DM->tbKunde->Locate("Nummer", 7));
+    DM->tbRAnschr->Refresh();
+    ASSERT_TRUE(DM->tbRAnschr->Locate("Nummer", 4));
+    QStringList opened;
+    SetShellHandler([&](const ShellRequest& r) {
+        opened << r.verb + QLatin1Char(' ') + r.file;
+        return true;
+    });
+    runEditor<TdlgEditKnd>(DM->tbKunde, [] { return EditKunde(nullptr, DM->tbKunde); }, [](TdlgEditKnd* dlg) {
+        Type(dlg->ui->edEMail, " kaiser@example.org ");
+        Click(dlg->ui->pbMail);
+        Click(dlg->ui->pbCancel);
+    });
+    runEditor<TdlgEditRAnschr>(DM->tbRAnschr, [] { return EditRAnschr(nullptr, DM->tbRAnschr, nullptr); },
+                               [](TdlgEditRAnschr* dlg) {
+                                   Type(dlg->ui->edEMail, "buchhaltung@example.org");
+                                   Click(dlg->ui->pbMail);
+                                   Click(dlg->ui->pbCancel);
+                               });
+    SetShellHandler({});
+    EXPECT_EQ(opened, (QStringList{"open mailto:kaiser@example.org", "open mailto:buchhaltung@example.org"}));
 }
 
 } // namespace
