@@ -101,21 +101,28 @@ bool RunStammEditor(TdlgStammEdit* dialog)
     TDataSet* table = dialog->Table();
     if (!Editing(table))
         table->Edit();
-    if (table->State() == dsInsert)
-        dialog->NewRecord();
     bool posted = false;
-    while (Editing(table)) {
-        if (dialog->exec() != QDialog::Accepted) {
+    try {
+        if (table->State() == dsInsert)
+            dialog->NewRecord();
+        while (Editing(table)) {
+            if (dialog->exec() != QDialog::Accepted) {
+                table->Cancel();
+                break;
+            }
+            try {
+                dialog->BeforePost();
+                table->Post();
+                posted = true;
+            } catch (const std::exception& e) {
+                HandleControlException(e);
+            }
+        }
+    } catch (...) {
+        // whatever stops the editor, the row is not left half edited
+        if (Editing(table))
             table->Cancel();
-            break;
-        }
-        try {
-            dialog->BeforePost();
-            table->Post();
-            posted = true;
-        } catch (const std::exception& e) {
-            HandleControlException(e);
-        }
+        throw;
     }
     return posted;
 }

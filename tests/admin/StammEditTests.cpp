@@ -228,6 +228,17 @@ TEST_F(StammEditTest, ANewRoomIsNumberedAfterTheHighest)
     EXPECT_EQ(rows(room, "Ausstattung").value(13).toString(), "----------");
 }
 
+TEST_F(StammEditTest, NoRoomNumberAfterTheHighestPossibleOne)
+{
+    const Kind& room = kKinds[0];
+    addRow(room, 2147483647, "Letztes");
+    table(room)->Append();
+    EXPECT_THROW(EditZimmer(nullptr, table(room)), std::exception);
+    // the new row is dropped, not left pending
+    EXPECT_EQ(table(room)->State(), dsBrowse);
+    EXPECT_EQ(rows(room).keys(), QList<int>{2147483647});
+}
+
 TEST_F(StammEditTest, AFailedPostIsShownAndTheEditorComesAgainWithTheEntries)
 {
     for (const Kind& kind : kKinds) {
