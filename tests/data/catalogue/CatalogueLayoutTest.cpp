@@ -327,25 +327,6 @@ QStringList Differences(const ExpectedTable& expected, const TableDef& actual)
     return diffs;
 }
 
-class OpenedDir {
-public:
-    OpenedDir()
-    {
-        db.SetDatabaseName(QStringLiteral("dbLayoutTest"));
-        db.SetDirectory(testing_support::NewDataDir());
-        db.Open();
-    }
-    std::unique_ptr<TTable> Table(const QString& name)
-    {
-        auto t = std::make_unique<TTable>();
-        t->SetDatabase(&db);
-        t->SetTableName(name);
-        t->Open();
-        return t;
-    }
-    TDatabase db;
-};
-
 // The text of the error a post ends with; empty when it was written.
 std::string PostError(TTable& table)
 {
@@ -372,19 +353,24 @@ std::string AssignError(TField* field, const QString& value)
 
 } // namespace
 
-TEST(CatalogueLayout, EveryTableIsDescribed)
-{
-    const QList<TableDef> cat = Catalogue();
-    ASSERT_EQ(Expected().size(), static_cast<size_t>(cat.size()));
-    for (const ExpectedTable& e : Expected())
-        EXPECT_NE(FindTable(cat, U(e.name)), nullptr) << e.name;
-}
+// A new data directory, opened.
+class CatalogueLayout : public testing_support::DataDirFixture {
+protected:
+    std::unique_ptr<TTable> Table(const QString& name)
+    {
+        auto t = std::make_unique<TTable>();
+        t->SetDatabase(db.get());
+        t->SetTableName(name);
+        t->Open();
+        return t;
+    }
+};
 
 // Each table of the catalogue and of a new data directory, as it is stored there.
-TEST(CatalogueLayout, LayoutsAreTheDocumentedOnes)
+TEST_F(CatalogueLayout, LayoutsAreTheDocumentedOnes)
 {
     const QList<TableDef> cat = Catalogue();
-    OpenedDir dir;
+    ASSERT_EQ(Expected().size(), static_cast<size_t>(cat.size())) << "every table described";
     for (const ExpectedTable& e : Expected()) {
         const TableDef* def = FindTable(cat, U(e.name));
         ASSERT_NE(def, nullptr) << e.name;
@@ -392,7 +378,7 @@ TEST(CatalogueLayout, LayoutsAreTheDocumentedOnes)
         const QStringList fromCatalogue = Differences(e, *def);
         EXPECT_TRUE(fromCatalogue.isEmpty()) << fromCatalogue.join('\n').toStdString();
 
-        const TableDef stored = dir.db.GetTableDef(U(e.name));
+        const TableDef stored = db->GetTableDef(U(e.name));
         const QStringList fromDirectory = Differences(e, stored);
         EXPECT_TRUE(fromDirectory.isEmpty()) << fromDirectory.join('\n').toStdString();
     }
@@ -400,7 +386,7 @@ TEST(CatalogueLayout, LayoutsAreTheDocumentedOnes)
 
 // A code fits every field that refers to it: the code field is at least as wide
 // as documented and no wider than the narrowest referring field.
-TEST(CatalogueLayout, LookupCodesFitEveryReferringField)
+TEST_F(CatalogueLayout, LookupCodesFitEveryReferringField)
 {
     const struct {
         const char* lookup;
@@ -414,15 +400,14 @@ TEST(CatalogueLayout, LookupCodesFitEveryReferringField)
         {"KREDBANK", 5,
          {{"KUNDE", "Kreditkarten-Firma"}, {"RANSCHR", "Kreditkarten-Firma"}, {"Rechnung", "Kreditkarten-Firma"}}},
     };
-    OpenedDir dir;
     for (const auto& c : cases) {
-        const TableDef lookup = dir.db.GetTableDef(U(c.lookup));
+        const TableDef lookup = db->GetTableDef(U(c.lookup));
         const int codeIndex = FieldIndex(lookup, "Kuerzel");
         ASSERT_GE(codeIndex, 0) << c.lookup;
         const int width = lookup.fields.at(codeIndex).size;
         EXPECT_GE(width, c.documentedWidth) << c.lookup;
         for (const auto& [table, field] : c.referring) {
-            const TableDef referrer = dir.db.GetTableDef(U(table));
+            const TableDef referrer = db->GetTableDef(U(table));
             const int i = FieldIndex(referrer, U(field));
             ASSERT_GE(i, 0) << table << "." << field;
             EXPECT_LE(width, referrer.fields.at(i).size) << c.lookup << " code wider than " << table << "." << field;
@@ -434,9 +419,8 @@ TEST(CatalogueLayout, LookupCodesFitEveryReferringField)
 // the referring field; a longer code, a code the lookup table lacks, a second
 // row with the same code, and a code used elsewhere that is deleted are refused
 // with the layer's texts.
-TEST(CatalogueLayout, LookupCodesOfTheDocumentedWidthArePostedWhole)
+TEST_F(CatalogueLayout, LookupCodesOfTheDocumentedWidthArePostedWhole)
 {
-    OpenedDir dir;
     const struct {
         const char* lookup;
         const char* textField;
@@ -453,8 +437,8 @@ TEST(CatalogueLayout, LookupCodesOfTheDocumentedWidthArePostedWhole)
     };
     for (const auto& c : cases) {
         const std::string where = std::string(c.lookup) + " " + c.code;
-        auto lookup = dir.Table(U(c.lookup));
-        auto referrer = dir.Table(U(c.referrer));
+        auto lookup = Table(U(c.lookup));
+        auto referrer = Table(U(c.referrer));
 
         // not yet a code: the referring row is refused
         referrer->Append();
@@ -507,10 +491,9 @@ TEST(CatalogueLayout, LookupCodesOfTheDocumentedWidthArePostedWhole)
 
 // Guests carry a wider salutation field than the salutation codes: only the codes
 // of the salutation table are taken there.
-TEST(CatalogueLayout, GuestSalutationIsACodeOfTheSalutationTable)
+TEST_F(CatalogueLayout, GuestSalutationIsACodeOfTheSalutationTable)
 {
-    OpenedDir dir;
-    auto wohnt = dir.Table("WOHNT.DB");
+    auto wohnt = Table("WOHNT.DB");
     wohnt->Append();
     wohnt->FieldByName("Buch-Nr.")->SetAsInteger(1);
     wohnt->FieldByName("Knd-Nr.")->SetAsInteger(1);
