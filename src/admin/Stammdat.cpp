@@ -159,6 +159,8 @@ void TfrmStammdat::showEvent(QShowEvent* event)
     // The placement is that of the frame the window lives in: the MDI sub-window, which is
     // shown after its contents, or the window itself.
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        // Room for the grid until a stored placement says otherwise.
+        frame->resize(frame->size().expandedTo(QSize(760, 420)));
         delete FormStorage;
         FormStorage = new TFormStorage(frame, QStringLiteral("frmStammdat\\"));
         FormStorage->setParent(this);
