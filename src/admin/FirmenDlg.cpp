@@ -8,16 +8,12 @@
 #include "Dialogs.h"
 #include "FormRoutines.h"
 #include "HotelSettings.h"
-#include "Mwst.h"
+#include "StKzChoice.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHash>
 #include <QLabel>
-#include <QPainter>
-#include <QStyleOptionComboBox>
-#include <QStyledItemDelegate>
-#include <QStylePainter>
 #include <QValidator>
 
 namespace {
@@ -25,31 +21,6 @@ namespace {
 const QString SCheckInWarning = QStringLiteral(
     "Die Check-In-Zeit muß nach der Check-Out-Zeit liegen, da es sonst zu zeitlichen Überschneidungen bei den "
     "Zimmerbelegungen kommen kann.");
-
-// Draws the items of a VAT key list through the dialog's handler.
-class StKzDelegate : public QStyledItemDelegate {
-public:
-    using DrawItem = std::function<void(QPainter*, const QRect&, int)>;
-    StKzDelegate(QObject* owner, DrawItem draw) : QStyledItemDelegate(owner), m_draw(std::move(draw)) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem background(option);
-        initStyleOption(&background, index);
-        background.text.clear();
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
-        painter->save();
-        if (option.state & QStyle::State_Selected)
-            painter->setPen(option.palette.color(QPalette::HighlightedText));
-        m_draw(painter, option.rect, index.row());
-        painter->restore();
-    }
-
-private:
-    DrawItem m_draw;
-};
 
 // Refuses input that makes the text longer than a limit below the field's size;
 // a longer stored value can still be shortened.
@@ -150,22 +121,8 @@ void TDlgFirma::FormCreate()
     // The tax number is stored with 25 characters, but only 20 are accepted here.
     ui->edSteuerID->setValidator(new MaxLengthValidator(20, ui->edSteuerID));
 
-    if (DM->MwstSaetze)
-        DM->MwstSaetze->SetDate(Now());
-    QStringList keys;
-    TMwst::GetStKzList(keys);
-    ui->cbSteuer->SetStyle(TDBComboBox::csDropDownList);
-    ui->cbSteuer->SetItems(keys);
-    ui->cbSteuerLogis->SetStyle(TDBComboBox::csDropDownList);
-    ui->cbSteuerLogis->SetItems(keys);
-    ui->cbSteuer->setItemDelegate(new StKzDelegate(ui->cbSteuer, [this](QPainter* p, const QRect& r, int i) {
-        cbSteuerDrawItem(p, r, i);
-    }));
-    ui->cbSteuerLogis->setItemDelegate(new StKzDelegate(ui->cbSteuerLogis, [this](QPainter* p, const QRect& r, int i) {
-        cbSteuerLogisDrawItem(p, r, i);
-    }));
-    ui->cbSteuer->installEventFilter(this);
-    ui->cbSteuerLogis->installEventFilter(this);
+    SetupStKzChoice(ui->cbSteuer, [this](QPainter* p, const QRect& r, int i) { cbSteuerDrawItem(p, r, i); });
+    SetupStKzChoice(ui->cbSteuerLogis, [this](QPainter* p, const QRect& r, int i) { cbSteuerLogisDrawItem(p, r, i); });
 
     ui->edName1->installEventFilter(this);
     ui->edOrt->installEventFilter(this);
@@ -238,9 +195,6 @@ bool TDlgFirma::eventFilter(QObject* watched, QEvent* event)
                 HandleApplicationException(e);
             }
         }
-    } else if ((watched == ui->cbSteuer || watched == ui->cbSteuerLogis) && event->type() == QEvent::Paint) {
-        PaintStKzCombo(static_cast<QComboBox*>(watched));
-        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -321,34 +275,10 @@ void TDlgFirma::UpdateLandName()
 
 void TDlgFirma::cbSteuerDrawItem(QPainter* painter, const QRect& rect, int index)
 {
-    DrawStKzItem(painter, rect, index);
+    DrawStKzItem(painter, rect, ui->cbSteuer->itemText(index));
 }
 
 void TDlgFirma::cbSteuerLogisDrawItem(QPainter* painter, const QRect& rect, int index)
 {
-    DrawStKzItem(painter, rect, index);
-}
-
-void TDlgFirma::DrawStKzItem(QPainter* painter, const QRect& rect, int index)
-{
-    const int key = ui->cbSteuer->itemText(index).toInt();
-    const QString text = DM && DM->MwstSaetze ? DM->MwstSaetze->GetStKzText(key) : QString::number(key);
-    painter->drawText(rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
-}
-
-void TDlgFirma::PaintStKzCombo(QComboBox* combo)
-{
-    QStylePainter painter(combo);
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = false;
-    option.frame = true;
-    option.subControls = QStyle::SC_All;
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-    if (combo->currentIndex() >= 0) {
-        painter.setPen(combo->palette().color(QPalette::Text));
-        combo == ui->cbSteuer ? cbSteuerDrawItem(&painter, field, combo->currentIndex())
-                              : cbSteuerLogisDrawItem(&painter, field, combo->currentIndex());
-    }
+    DrawStKzItem(painter, rect, ui->cbSteuerLogis->itemText(index));
 }

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QString>
 
-class QComboBox;
 class QPainter;
 class QRect;
 class TDataSource;
@@ -47,8 +46,6 @@ private:
     void gbCheckInOutExit();
     void FocusChanged(QWidget* old, QWidget* now);
     void UpdateLandName();
-    void DrawStKzItem(QPainter* painter, const QRect& rect, int index);
-    void PaintStKzCombo(QComboBox* combo);
     // The print name follows its address field when it was equal to it or empty.
     void FollowPrintName(const char* field, const QString& oldValue, const char* printField);
 

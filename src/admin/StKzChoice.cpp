@@ -16,7 +16,7 @@ namespace {
 // The drop-down items, drawn as the closed box draws its item.
 class StKzDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    StKzDelegate(QObject* owner, TStKzDrawItem draw) : QStyledItemDelegate(owner), m_draw(std::move(draw)) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -29,15 +29,21 @@ public:
         painter->save();
         if (option.state & QStyle::State_Selected)
             painter->setPen(option.palette.color(QPalette::HighlightedText));
-        DrawStKzItem(painter, option.rect, index.data().toString());
+        m_draw(painter, option.rect, index.row());
         painter->restore();
     }
+
+private:
+    TStKzDrawItem m_draw;
 };
 
 // Paints the closed box: its frame and button by the style, the item by DrawStKzItem.
 class StKzPainter : public QObject {
 public:
-    explicit StKzPainter(QComboBox* combo) : QObject(combo), m_combo(combo) { combo->installEventFilter(this); }
+    StKzPainter(QComboBox* combo, TStKzDrawItem draw) : QObject(combo), m_combo(combo), m_draw(std::move(draw))
+    {
+        combo->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -55,27 +61,30 @@ protected:
             m_combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, m_combo);
         if (m_combo->currentIndex() >= 0) {
             painter.setPen(m_combo->palette().color(QPalette::Text));
-            DrawStKzItem(&painter, field, m_combo->currentText());
+            m_draw(&painter, field, m_combo->currentIndex());
         }
         return true;
     }
 
 private:
     QComboBox* m_combo;
+    TStKzDrawItem m_draw;
 };
 
 } // namespace
 
-void SetupStKzChoice(TDBComboBox* combo)
+void SetupStKzChoice(TDBComboBox* combo, TStKzDrawItem draw)
 {
+    if (!draw)
+        draw = [combo](QPainter* painter, const QRect& rect, int index) { DrawStKzItem(painter, rect, combo->itemText(index)); };
     if (DM && DM->MwstSaetze)
         DM->MwstSaetze->SetDate(Now());
     QStringList keys;
     TMwst::GetStKzList(keys);
     combo->SetStyle(TDBComboBox::csDropDownList);
     combo->SetItems(keys);
-    combo->setItemDelegate(new StKzDelegate(combo));
-    new StKzPainter(combo);
+    combo->setItemDelegate(new StKzDelegate(combo, draw));
+    new StKzPainter(combo, draw);
 }
 
 void DrawStKzItem(QPainter* painter, const QRect& rect, const QString& key)
