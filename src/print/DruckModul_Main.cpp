@@ -232,9 +232,20 @@ void TDlgDruckReport::on_btnDesign_clicked()
     }
     LLInit(m_job, m_printerSettingsDir);
     LLProhibitDesignerActions(m_job);
+    TReportList::TemplateDesign design;
     try {
-        const TReportList::TemplateDesign design = m_list.PrepareDesign(info);
+        design = m_list.PrepareDesign(info);
+    } catch (const EInOutError& e) {
+        MessageDlg(e.Message(), mtError, mbOK);
+        return;
+    }
+    // Whatever the designer does, an unchanged copy of a template does not stay behind.
+    try {
         designer()(this, m_job, info->Name, design.file);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(e);
+    }
+    try {
         m_list.FinishDesign(info, design);
     } catch (const EInOutError& e) {
         MessageDlg(e.Message(), mtError, mbOK);

@@ -294,8 +294,11 @@ TEST_F(ChooserTest, DesignWorksOnACopyOfATemplate)
     }
     QString designed;
     bool change = false;
+    bool fail = false;
     DesignerScript designer([&](QWidget*, ReportJob& job, const QString& title, const QString& file) {
         designed = file;
+        if (fail)
+            throw Exception("Der Designer ist ausgefallen.");
         EXPECT_EQ(title, "Rechnung");
         EXPECT_TRUE(job.isDesignerActionProhibited(524));
         if (change) {
@@ -309,6 +312,15 @@ TEST_F(ChooserTest, DesignWorksOnACopyOfATemplate)
     EXPECT_EQ(designed, m_user + "Rechnung.lst");
     EXPECT_TRUE(userFiles().isEmpty());  // unchanged: the copy is gone
     EXPECT_TRUE(dlg->List().Reports[0]->Resource);
+    {
+        fail = true;
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        ctl<QPushButton>(dlg.get(), "btnDesign")->click();
+        EXPECT_EQ(messages.Texts(), (QStringList{"Der Designer ist ausgefallen."}));
+        EXPECT_TRUE(userFiles().isEmpty());  // no copy left behind
+        fail = false;
+    }
 
     change = true;
     ctl<QPushButton>(dlg.get(), "btnDesign")->click();
