@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -269,7 +270,10 @@ TEST_F(ChooserTest, PrintUsesTheCopiesAndTheDialogChoiceOfTheReport)
     EXPECT_EQ(dlg->result(), QDialog::Accepted);  // a successful print closes the chooser
     EXPECT_FALSE(dlg->isVisible());
 
-    // Without the print dialog the report goes straight to its printer.
+    // Without the print dialog the report goes straight to its printer: only where no
+    // printer is installed, so that the test never prints on paper.
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        return;
     writeDescription(m_user + "Rechnung.xml", {{"File", "Rechnung.lst"}, {"Type", "Rechnung"}, {"Name", "Rechnung"},
                                                {"Resource", "True"}, {"Standard", "True"}, {"Copies", "2"},
                                                {"ShowPrintDlg", "False"}});
@@ -279,6 +283,8 @@ TEST_F(ChooserTest, PrintUsesTheCopiesAndTheDialogChoiceOfTheReport)
     auto second = chooser();
     ctl<QPushButton>(second.get(), "btnPrint")->click();
     EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(messages.Texts(), (QStringList{"Der Report \"Rechnung\" konnte nicht gedruckt werden."}));
+    EXPECT_TRUE(second->isVisible());  // a failed print leaves the chooser open
 }
 
 TEST_F(ChooserTest, DesignWorksOnACopyOfATemplate)
