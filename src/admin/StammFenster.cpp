@@ -99,6 +99,7 @@ TfrmRAnschr::TfrmRAnschr(QWidget* parent)
     QList<TDBGridColumn> columns = Cols({"Nummer", "Name1", "Name2", "Suchbegriff", "Strasse", "Hausnr.", "Plz.", "Ort",
                                          "Land", "Anrede", "Tel. privat", "Tel. geschäftl.", "Fax", "Kreditkarten-Nr.",
                                          "Kreditkarten-Firma", "Rabatt", "Skonto-Tage", "Skonto-Satz", "Netto-Tage"});
+    columns[0].TitleBold = true;
     ui->DBGrid1->SetColumns(columns);
     FormCreate();
 }

@@ -137,6 +137,9 @@ TEST_F(StammdatTest, OpensWithItsIndexesAndTheCountOfTheOpening)
         EXPECT_EQ(w->ui->cbIndex->currentIndex(), 0);
         EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "3 Datensätze");
         EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 3);
+        // Only the invoice addresses show their number's title in bold.
+        const QVariant titleFont = w->ui->DBGrid1->Model()->headerData(0, Qt::Horizontal, Qt::FontRole);
+        EXPECT_EQ(titleFont.isValid() && titleFont.value<QFont>().bold(), kind.table == QLatin1String("RANSCHR"));
 
         // A deletion changes the rows, not the count of the opening.
         {

@@ -397,6 +397,11 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
         return f ? f->DisplayLabel() : col.FieldName;
     }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(col.TitleAlignment | Qt::AlignVCenter);
+    if (role == Qt::FontRole && col.TitleBold) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     return {};
 }
 

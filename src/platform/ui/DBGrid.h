@@ -24,6 +24,7 @@ struct TDBGridColumn {
     bool ReadOnly = false;
     bool Visible = true;
     Qt::Alignment TitleAlignment = Qt::AlignLeft;
+    bool TitleBold = false;          // the column's title in bold
     QColor Color;                    // cell background; invalid: the grid's
     QColor FontColor;                // invalid: the grid's
     QFont Font;
