@@ -1,54 +1,19 @@
 // The check-in and check-out rules on a booking with two rooms: rooms and guests with the
 // flags of the occupancy and the booking, the telephone announcements, the immediate
 // check-in of a new booking, and the warning when the telephone system does not answer.
-#include "BuchungFixture.h"
 #include "CheckInOut.h"
-#include "ConfigStatus.h"
 #include "QStringPrint.h"
+#include "ZweiZimmerFixture.h"
 #include "TelGebSpy.h"
 
 using testing_support::ScriptedMessages;
 
 namespace {
 
-class CheckInOutTest : public BuchungFixture {
+class CheckInOutTest : public ZweiZimmerFixture {
 public:
-    void SetUp() override
-    {
-        BuchungFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        buchNr = newBuchung(1);
-        addBelegung(101, At(10, 5, 14), At(12, 5, 10));
-        addGast("Albers");
-        addGast("Bode");
-        addBelegung(102, At(10, 5, 15), At(13, 5, 11));
-        addGast("Claus");
-        B->tbBelegung->First();
-    }
-    void TearDown() override
-    {
-        VantrioMode = false;
-        BuchungFixture::TearDown();
-    }
-
     TCheckTables tables() const { return {B->tbBuchung, B->tbBelegung, B->tbWohnt}; }
 
-    // Zimmer|Checked_In|Checked_Out|EqStatus of both rooms.
-    QStringList zimmer()
-    {
-        return rows("select \"Zimmer-Nr.\", \"Checked_In\", \"Checked_Out\", \"EqStatus\" from \"BELEGUNG.DB\" "
-                    "order by 1");
-    }
-    QStringList gaeste(const char* field)
-    {
-        return rows(QString("select \"Name\", \"%1\" from \"WOHNT.DB\" order by \"Name\"").arg(field));
-    }
-    QString buchung()
-    {
-        return rows("select \"Angetreten\", \"Abgereist\" from \"BUCHUNG.DB\" where \"Nummer\" = :n", {{"n", buchNr}})
-            .value(0);
-    }
     void setGastDatum(const char* name, const char* field, const QVariant& value)
     {
         B->tbWohnt->Locate("Name", name);
@@ -56,8 +21,6 @@ public:
         B->tbWohnt->FieldByName(field)->SetValue(value);
         B->tbWohnt->Post();
     }
-
-    int buchNr = 0;
 };
 
 TEST_F(CheckInOutTest, GuestsCheckInTheRoomOneByOneAndTheLastRemovedArrivalWithdrawsIt)

@@ -175,7 +175,8 @@ void SofortCheckIn()
     QList<int> zimmer;
     {
         TWriteTransaction transaction(t.Buchung->Database(), {t.Buchung, t.Belegung, t.Wohnt});
-        t.Buchung->Edit();
+        if (t.Buchung->State() != dsEdit && t.Buchung->State() != dsInsert)
+            t.Buchung->Edit();
         const int flags = GeraeteFlags();
         for (t.Belegung->First(); !t.Belegung->Eof(); t.Belegung->Next()) {
             t.Belegung->Edit();

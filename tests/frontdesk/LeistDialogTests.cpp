@@ -1,0 +1,290 @@
+// The service-booking dialog and the booked-services overview on the offscreen platform,
+// driven through their named controls; messages answered by script, the database read
+// afterwards.
+#include "BuchungFixture.h"
+#include "Controls.h"
+#include "HotelSettings.h"
+#include "LeistBuchung.h"
+#include "LstUebersicht.h"
+#include "QStringPrint.h"
+#include "ShotWindow.h"
+#include "TelGebSpy.h"
+#include "UserVerw.h"
+
+#include "DBGrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+using testing_support::ScriptedMessages;
+
+namespace {
+
+class LeistDialogTest : public BuchungFixture {
+public:
+    void SetUp() override
+    {
+        BuchungFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_saved = HotelSettings;
+        HotelSettings.Saison1Von = At(1, 6);
+        HotelSettings.Saison1Bis = At(31, 8);
+        exec(dir, [](TDatabase& db) {
+            db.ExecSQL("update \"Stdleist.DB\" set \"Normalpreis\" = 60, \"Saisonpreis\" = 80, \"Abrechnungsart\" = 1, "
+                       "\"Zusammenfassen\" = 1");
+            db.ExecSQL("update \"Zusleist.DB\" set \"Normalpreis\" = 4.5, \"Saisonpreis\" = 4.5");
+        });
+        buchNr = newBuchung(1);
+        addBelegung(102, At(10, 6, 15), At(12, 6, 10));
+        addBelegung(101, At(30, 5, 14), At(2, 6, 10)); // 3 nights, the season starts on the 1st
+    }
+    void TearDown() override
+    {
+        HotelSettings = m_saved;
+        BuchungFixture::TearDown();
+    }
+
+    // Runs steps on the modal dialog of type D that run() opens; closes it if still open.
+    template <class D>
+    void onDialog(const std::function<void(D*)>& steps, const std::function<void()>& run)
+    {
+        testing_support::ExpectModalWindows expected;
+        QTimer::singleShot(0, [&steps] {
+            auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            steps(dlg);
+            if (dlg->isVisible())
+                QTest::mouseClick(ctl<QPushButton>(dlg, "pbSchliessen"), Qt::LeftButton);
+        });
+        run();
+    }
+
+    static void click(QWidget* dlg, const char* name) { QTest::mouseClick(ctl<QAbstractButton>(dlg, name), Qt::LeftButton); }
+    static QString text(QWidget* dlg, const char* name) { return ctl<QLineEdit>(dlg, name)->text(); }
+    static void pickRow(QWidget* dlg, const char* grid, int row)
+    {
+        auto* g = ctl<TDBGrid>(dlg, grid);
+        g->setCurrentIndex(g->Model()->index(row, 0));
+        emit g->clicked(g->Model()->index(row, 0));
+    }
+
+    QStringList lstStd()
+    {
+        return rows("select \"Datum/Zeit\", \"Anzahl\", \"Summe\", \"Zimmer-Nr.\" from \"LstStd.DB\" order by \"Nummer\"");
+    }
+
+    int buchNr = 0;
+    THotelSettings m_saved;
+};
+
+TEST_F(LeistDialogTest, ProposesTheStayAndBooksOneRowPerNightAtEachNightsPrice)
+{
+    HotelSettings.Preisangleichung = true;
+    QStringList shown;
+    bool standard = true;
+    onDialog<TdlgLeistBuchung>(
+        [&](TdlgLeistBuchung* dlg) {
+            EXPECT_EQ(dlg->windowTitle(), "Leistungen buchen");
+            EXPECT_EQ(text(dlg, "edDatum"), "30.05.2026 14:00"); // clamped to the start of the stay
+            EXPECT_FALSE(ctl<QPushButton>(dlg, "pbBuchen")->isEnabled());
+            EXPECT_FALSE(ctl<QCheckBox>(dlg, "cbEinzelnStd")->isEnabled());
+            pickRow(dlg, "grdStd", 0);
+            EXPECT_EQ(text(dlg, "edBezStd"), "Frühstück");
+            EXPECT_EQ(text(dlg, "edAnzahlStd"), "3");
+            EXPECT_EQ(text(dlg, "edPreisStd"), "60,00"); // all three at the start's price
+            EXPECT_EQ(text(dlg, "edSummeStd"), "180,00");
+            EXPECT_TRUE(ctl<QPushButton>(dlg, "pbBuchen")->isEnabled());
+            EXPECT_FALSE(ctl<QCheckBox>(dlg, "cbAufteilenStd")->isEnabled());
+            click(dlg, "cbEinzelnStd");
+            ASSERT_TRUE(ctl<QCheckBox>(dlg, "cbAufteilenStd")->isEnabled());
+            click(dlg, "cbAufteilenStd");
+            EXPECT_EQ(text(dlg, "edSummeStd"), "200,00"); // the third night lies in the season
+            ShotWindow(dlg, "leist_buchung.png");
+
+            ScriptedMessages messages;
+            messages.Answer(mrNo);
+            click(dlg, "pbBuchen");
+            shown = messages.Texts();
+            EXPECT_FALSE(dlg->isVisible());
+        },
+        [&] { ShowLeistBuchung(nullptr, standard, At(1, 5)); });
+    EXPECT_EQ(shown, QStringList{"Leistungen wurden gebucht. Soll eine weitere Leistung erfaßt werden?"});
+    EXPECT_TRUE(standard);
+    EXPECT_EQ(lstStd(), (QStringList{"30.05.2026 14:00|1|60|101", "31.05.2026 14:00|1|60|101",
+                                     "01.06.2026 14:00|1|80|101"}));
+}
+
+TEST_F(LeistDialogTest, QuantityStepsNeverBelowZeroAndATypedPriceIsKept)
+{
+    bool standard = true;
+    onDialog<TdlgLeistBuchung>(
+        [&](TdlgLeistBuchung* dlg) {
+            pickRow(dlg, "grdStd", 0);
+            auto* preis = ctl<QLineEdit>(dlg, "edPreisStd");
+            preis->setFocus();
+            preis->selectAll();
+            QTest::keyClicks(preis, "50,00");
+            click(dlg, "btnMinusStd"); // applies the typed price first
+            EXPECT_EQ(text(dlg, "edAnzahlStd"), "2");
+            EXPECT_EQ(text(dlg, "edSummeStd"), "100,00");
+            EXPECT_TRUE(ctl<QCheckBox>(dlg, "cbEinzelnStd")->isEnabled());
+            click(dlg, "btnMinusStd");
+            EXPECT_FALSE(ctl<QCheckBox>(dlg, "cbEinzelnStd")->isEnabled()); // one unit: one row
+            click(dlg, "btnMinusStd");
+            click(dlg, "btnMinusStd");
+            EXPECT_EQ(text(dlg, "edAnzahlStd"), "0");
+            EXPECT_FALSE(ctl<QPushButton>(dlg, "pbBuchen")->isEnabled());
+            click(dlg, "btnPlusStd");
+            click(dlg, "btnPlusStd");
+            ScriptedMessages messages;
+            messages.Answer(mrYes); // another one: the dialog stays, empty
+            click(dlg, "pbBuchen");
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_EQ(text(dlg, "edAnzahlStd"), "0");
+            EXPECT_FALSE(ctl<QPushButton>(dlg, "pbBuchen")->isEnabled());
+        },
+        [&] { ShowLeistBuchung(nullptr, standard, At(31, 5, 9)); });
+    EXPECT_EQ(lstStd(), QStringList{"31.05.2026 09:00|2|100|101"});
+}
+
+TEST_F(LeistDialogTest, SwitchingTheKindDropsTheEntryAndClosingWritesNothing)
+{
+    bool standard = true;
+    onDialog<TdlgLeistBuchung>(
+        [&](TdlgLeistBuchung* dlg) {
+            pickRow(dlg, "grdStd", 0);
+            click(dlg, "rbZusatz");
+            pickRow(dlg, "grdZus", 0);
+            EXPECT_EQ(text(dlg, "edAnzahlZus"), "1"); // additional services propose one
+            EXPECT_EQ(text(dlg, "edSummeZus"), "4,50");
+            auto* datum = ctl<QLineEdit>(dlg, "edDatum");
+            datum->setFocus();
+            datum->selectAll();
+            QTest::keyClicks(datum, "05.06.2026 12:00");
+            ScriptedMessages messages;
+            messages.Answer(mrOk);
+            emit datum->editingFinished();
+            EXPECT_EQ(messages.Texts(), QStringList{"Die eingegebene Zeit für die Buchung der Leistung liegt außerhalb "
+                                                    "des Belegungszeitraumes des Zimmers!"});
+        },
+        [&] { ShowLeistBuchung(nullptr, standard, At(31, 5, 9)); });
+    EXPECT_FALSE(standard);
+    EXPECT_EQ(count("LstStd.DB") + count("LstZus.DB"), 0);
+}
+
+TEST_F(LeistDialogTest, BilledBookingGetsTheMessageInsteadOfTheDialog)
+{
+    B->tbBuchung->Edit();
+    B->tbBuchung->FieldByName("Abgerechnet")->SetAsBoolean(true);
+    B->tbBuchung->Post();
+    ScriptedMessages messages;
+    messages.Answer(mrCancel);
+    bool standard = true;
+    ShowLeistBuchung(nullptr, standard, At(31, 5));
+    EXPECT_EQ(messages.Texts(), QStringList{"Es wurde bereits eine Endabrechnung für diese Buchung erstellt!"});
+}
+
+class LstUebersichtTest : public LeistDialogTest {
+public:
+    void SetUp() override
+    {
+        LeistDialogTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        billed = addLeistung(true, 0, 2);
+        unbilled = addLeistung(true, 0, 1);
+        exec(dir, [this](TDatabase& db) {
+            db.ExecSQL("update \"LstStd.DB\" set \"Abgerechnet\" = 1 where \"Nummer\" = :n", {{"n", billed}});
+        });
+        DM->UserVerwaltung->CurrentUser = DM->UserVerwaltung->Users.FindUser("ADMIN");
+    }
+    void TearDown() override
+    {
+        if (DM)
+            DM->UserVerwaltung->CurrentUser = nullptr;
+        LeistDialogTest::TearDown();
+    }
+    int billed = 0, unbilled = 0;
+};
+
+TEST_F(LstUebersichtTest, ImportsChargesFirstAndCancelsOnlyUnbilledRowsAfterTheQuestion)
+{
+    TelGebSpy telefon;
+    onDialog<TdlgLstUebersicht>(
+        [&](TdlgLstUebersicht* dlg) {
+            EXPECT_EQ(telefon.Calls, QStringList{"import"});
+            EXPECT_EQ(dlg->windowTitle(), "Übersicht über erbrachte Leistungen");
+            auto* grid = ctl<TDBGrid>(dlg, "grdStd");
+            ASSERT_EQ(grid->Model()->rowCount(), 2);
+            EXPECT_TRUE(ctl<QPushButton>(dlg, "pbStornoStd")->isEnabled());
+            EXPECT_FALSE(ctl<QPushButton>(dlg, "pbStornoZus")->isEnabled()); // nothing to cancel
+            EXPECT_EQ(grid->Model()->FieldText(0, "Abgerechnet"), "Ja");
+            ShotWindow(dlg, "lst_uebersicht.png");
+
+            ScriptedMessages messages;
+            messages.Answer(mrCancel).Answer(mrNo).Answer(mrYes);
+            pickRow(dlg, "grdStd", 0);
+            click(dlg, "pbStornoStd"); // billed: refused
+            pickRow(dlg, "grdStd", 1);
+            click(dlg, "pbStornoStd"); // No
+            click(dlg, "pbStornoStd"); // Yes
+            EXPECT_EQ(messages.Texts(),
+                      (QStringList{"Diese Standardleistung ist bereits abgerechnet und kann daher nicht storniert werden.",
+                                   "Leistung stornieren?", "Leistung stornieren?"}));
+            EXPECT_EQ(grid->Model()->rowCount(), 1);
+
+            // the other room has no services
+            auto* zimmer = ctl<TDBGrid>(dlg, "grdZimmer");
+            int other = zimmer->Model()->FieldText(0, "Zimmer-Nr.") == "102" ? 0 : 1;
+            pickRow(dlg, "grdZimmer", other);
+            EXPECT_EQ(grid->Model()->rowCount(), 0);
+            EXPECT_FALSE(ctl<QPushButton>(dlg, "pbStornoStd")->isEnabled());
+        },
+        [&] { ShowLstUebersicht(nullptr, buchNr, 1, 101); });
+    EXPECT_EQ(rows("select \"Nummer\" from \"LstStd.DB\""), QStringList{QString::number(billed)});
+}
+
+TEST_F(LstUebersichtTest, WithoutTheRightNoButtonIsOffered)
+{
+    DM->UserVerwaltung->CurrentUser = nullptr;
+    onDialog<TdlgLstUebersicht>(
+        [&](TdlgLstUebersicht* dlg) {
+            for (const char* b : {"pbBuchenStd", "pbStornoStd", "pbBuchenZus", "pbStornoZus"})
+                EXPECT_FALSE(ctl<QPushButton>(dlg, b)->isEnabled()) << b;
+        },
+        [&] { ShowLstUebersicht(nullptr, buchNr, 1, 101); });
+}
+
+// Booking additional services from the standard page leaves the overview on the other page.
+TEST_F(LstUebersichtTest, BookingTheOtherKindShowsItsPage)
+{
+    onDialog<TdlgLstUebersicht>(
+        [&](TdlgLstUebersicht* dlg) {
+            QTimer::singleShot(0, [] {
+                auto* buchung = qobject_cast<TdlgLeistBuchung*>(QApplication::activeModalWidget());
+                ASSERT_NE(buchung, nullptr);
+                click(buchung, "rbZusatz");
+                pickRow(buchung, "grdZus", 0);
+                ScriptedMessages messages;
+                messages.Answer(mrNo);
+                click(buchung, "pbBuchen");
+            });
+            click(dlg, "pbBuchenStd");
+            EXPECT_EQ(ctl<QTabWidget>(dlg, "pcLeistungen")->currentIndex(), 1);
+            EXPECT_EQ(ctl<TDBGrid>(dlg, "grdZus")->Model()->rowCount(), 1);
+        },
+        [&] { ShowLstUebersicht(nullptr, buchNr, 1, 101); });
+    EXPECT_EQ(count("LstZus.DB"), 1);
+}
+
+} // namespace
