@@ -70,7 +70,6 @@ TDlgFirma::~TDlgFirma()
 
 void TDlgFirma::FormCreate()
 {
-    FitFormToButton(this, ui->pbCancel, 8, 8);
     SetDialogButtons(this, nullptr, ui->pbCancel);
     ui->PageControl1->setCurrentIndex(0);
 
@@ -133,6 +132,8 @@ void TDlgFirma::FormCreate()
         if (!field || field->FieldName() == QLatin1String("Land"))
             UpdateLandName();
     };
+    // Sized last, once every control knows its width: the widest page decides.
+    FitFormToButton(this, ui->pbCancel, 8, 8);
 }
 
 void TDlgFirma::showEvent(QShowEvent* event)

@@ -12,7 +12,9 @@
 #include "FormStorage.h"
 #include "Mwst.h"
 
+#include <QHeaderView>
 #include <QMetaObject>
+#include <QScrollBar>
 
 TDlgMwst::TDlgMwst(QWidget* owner)
     : QDialog(owner), tbMwst(new TTable(this)), dsMwst(new TDataSource(this)), ui(new Ui::TDlgMwst)
@@ -99,6 +101,9 @@ void TDlgMwst::openTable()
         }
         ui->DBGrid1->SetDataSource(dsMwst);
         ui->DBGrid1->SetColumns(gridColumns);
+        // Every column in sight, at any font size.
+        ui->DBGrid1->setMinimumWidth(ui->DBGrid1->horizontalHeader()->length() + 2 * ui->DBGrid1->frameWidth() +
+                                     ui->DBGrid1->verticalScrollBar()->sizeHint().width());
         ui->DBGrid1->SetReadOnly(true);
         ui->DBGrid1->SetRowSelect(true);
         ui->edGueltigAb->SetDataSource(dsMwst);
