@@ -67,6 +67,23 @@ std::optional<uint> peerUid(qintptr socketDescriptor)
     return uint(cred.uid);
 }
 
+qint32 partnerId(const QString& name, int timeoutMs)
+{
+    const QString path = socketPath(name);
+    if (path.isEmpty() || !QFile::exists(path))
+        return 0;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(timeoutMs))
+        return 0;
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    const bool known = ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0
+                       && len == sizeof cred && cred.uid == ::getuid();
+    socket.abort();
+    return known ? qint32(cred.pid) : 0;
+}
+
 std::optional<qint32> request(const QString& name, qint32 code, qint32 sender, QByteArray& area,
                               int timeoutMs)
 {

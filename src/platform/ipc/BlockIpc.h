@@ -65,6 +65,9 @@ private:
     int m_timeoutMs = DefaultTimeoutMs;
 };
 
+// The process id of the partner listening under name (same user only), 0 when there is none.
+qint32 partnerId(const QString& name, int timeoutMs = DefaultTimeoutMs);
+
 // The user id of the process at the other end of a connected local socket, if the system
 // tells it.
 std::optional<uint> peerUid(qintptr socketDescriptor);
