@@ -1,0 +1,174 @@
+#include "BackupArchive.h"
+#include "DataDirFixture.h"
+#include "SqlEngine.h"
+#include "ZipReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <sqlite3.h>
+
+using testing_support::NewDataDir;
+using testing_support::NewTempDir;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first value of a query, run on the engine's own connection (its collation included).
+QString SqlValue(TDatabase& db, const char* sql)
+{
+    sqlite3* handle = db.Engine()->Handle();
+    sqlite3_stmt* st = nullptr;
+    QString value;
+    if (sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return value.isNull() ? QStringLiteral("<Fehler: %1>").arg(QString::fromUtf8(sqlite3_errmsg(handle))) : value;
+}
+
+} // namespace
+
+TEST(BackupArchive, FileNameIsPrefixDateTimeAndZip)
+{
+    struct Case {
+        QString prefix;
+        QDateTime when;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("VlxBasic_"), QDateTime(QDate(2012, 3, 15), QTime(9, 5, 59)), QStringLiteral("VlxBasic_20120315_0905.zip")},
+        {QString(), QDateTime(QDate(1999, 12, 31), QTime(23, 59)), QStringLiteral("Backup_19991231_2359.zip")},
+        {QStringLiteral("X"), QDateTime(QDate(2030, 1, 2), QTime(0, 0)), QStringLiteral("X20300102_0000.zip")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BackupFileName(c.prefix, c.when), c.expected);
+}
+
+// An installed data directory in use: the archive holds every top-level file (the user
+// file too) but the network control file, the database's working files and sub-folders.
+TEST(BackupArchive, StoresTheTopLevelFilesWithTheComment)
+{
+    const QString dir = NewDataDir();
+    ASSERT_FALSE(dir.isEmpty());
+    TDatabase open;
+    open.SetDatabaseName(QStringLiteral("Offen"));
+    open.SetDirectory(dir);
+    open.Open();
+    WriteFile(dir + QStringLiteral("PDOXUSRS.NET"), "netz");
+    WriteFile(dir + QStringLiteral(".versteckt"), "v");
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("Unterordner")));
+    WriteFile(dir + QStringLiteral("Unterordner/innen.txt"), "i");
+
+    const QStringList files = CollectBackupFiles(dir);
+    EXPECT_TRUE(files.contains(QStringLiteral("hotel.db")));
+    EXPECT_TRUE(files.contains(QStringLiteral("usr.usv")));
+    EXPECT_TRUE(files.contains(QStringLiteral("PDOXUSRS.NET")));
+    EXPECT_TRUE(files.contains(QStringLiteral(".versteckt")));
+    EXPECT_FALSE(files.contains(QStringLiteral("Unterordner")));
+    EXPECT_FALSE(files.contains(QStringLiteral("hotel.db-wal")));
+    EXPECT_FALSE(files.contains(QStringLiteral("hotel.db-shm")));
+    EXPECT_GT(BackupFilesSize(dir, files), QFileInfo(dir + QStringLiteral("hotel.db")).size());
+
+    const QString zipPath = NewTempDir() + QStringLiteral("/VlxBasic_20120315_0905.zip");
+    EXPECT_EQ(WriteBackup(dir, files, zipPath, QStringLiteral("Vor dem Jahresabschluß")), files.size() - 1);
+    const ReadArchive archive = ReadZip(zipPath);
+    ASSERT_TRUE(archive.Ok);
+    QStringList expected = files;
+    expected.removeAll(QStringLiteral("PDOXUSRS.NET"));
+    QStringList stored = archive.Files.keys();
+    expected.sort();
+    stored.sort();
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(archive.Comment, QStringLiteral("Vor dem Jahresabschluß"));
+    EXPECT_EQ(archive.Files.value(QStringLiteral("usr.usv")), ReadAll(dir + QStringLiteral("usr.usv")));
+}
+
+TEST(BackupArchive, FileGoneSinceCollectingFailsAndWritesNoArchive)
+{
+    const QString dir = NewTempDir();
+    WriteFile(dir + QStringLiteral("/a.txt"), "a");
+    WriteFile(dir + QStringLiteral("/b.txt"), "b");
+    const QStringList files = CollectBackupFiles(dir);
+    ASSERT_EQ(files.size(), 2);
+    ASSERT_TRUE(QFile::remove(dir + QStringLiteral("/b.txt")));
+    const QString out = NewTempDir();
+    try {
+        WriteBackup(dir, files, out + QStringLiteral("/s.zip"), QString());
+        ADD_FAILURE() << "no exception";
+    } catch (const EZipError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("b.txt"))) << e.what();
+    }
+    EXPECT_TRUE(QDir(out).isEmpty(QDir::Files | QDir::Hidden));
+}
+
+// A second workstation keeps committing while the backup runs; the archive, unpacked
+// into a new data directory, opens and holds a consistent state with every row
+// committed before the backup started.
+TEST(BackupArchive, SnapshotWhileAnotherProcessPostsRestoresConsistently)
+{
+    const QString dir = NewDataDir();
+    ASSERT_FALSE(dir.isEmpty());
+    QProcess writer;
+    writer.start(QStringLiteral(BACKUP_SECOND_PROCESS), {dir});
+    ASSERT_TRUE(writer.waitForStarted());
+    auto readCommitted = [&](int atLeast) {
+        int last = 0;
+        while (last < atLeast) {
+            if (!writer.canReadLine() && !writer.waitForReadyRead(30000))
+                return -1;
+            while (writer.canReadLine())
+                last = writer.readLine().trimmed().toInt();
+        }
+        return last;
+    };
+    const int before = readCommitted(200);
+    ASSERT_GE(before, 200) << writer.readAllStandardError().constData();
+
+    const QString zipPath = NewTempDir() + QStringLiteral("/Sicherung.zip");
+    const int stored = WriteBackup(dir, CollectBackupFiles(dir), zipPath, QStringLiteral("laufend"));
+    const int after = readCommitted(before + 1);
+    EXPECT_GT(after, before) << "the second workstation went on posting";
+    writer.kill();
+    writer.waitForFinished();
+
+    const ReadArchive archive = ReadZip(zipPath);
+    ASSERT_TRUE(archive.Ok);
+    EXPECT_EQ(archive.Files.size(), stored);
+    EXPECT_FALSE(archive.Files.contains(QStringLiteral("hotel.db-wal")));
+    const QString restored = NewTempDir(QStringLiteral("restore")) + QStringLiteral("/Daten/");
+    ASSERT_TRUE(QDir().mkpath(restored));
+    ASSERT_TRUE(UnzipInto(archive, restored));
+
+    // The program opens the restored directory as it opens its own.
+    TDatabase db;
+    db.SetDatabaseName(QStringLiteral("Wiederhergestellt"));
+    db.SetDirectory(restored);
+    ASSERT_NO_THROW(db.Open());
+    EXPECT_EQ(SqlValue(db, "PRAGMA integrity_check"), QStringLiteral("ok"));
+    const int rows = SqlValue(db, "SELECT COUNT(*) FROM Posten").toInt();
+    EXPECT_GE(rows, before);
+    EXPECT_EQ(SqlValue(db, "SELECT MAX(Nr) FROM Posten").toInt(), rows) << "no committed row missing";
+    EXPECT_EQ(SqlValue(db, "SELECT COUNT(*) FROM Posten WHERE Text NOT LIKE '% gebucht'"), QStringLiteral("0"))
+        << "no half transaction";
+    EXPECT_EQ(archive.Files.value(QStringLiteral("usr.usv")), ReadAll(dir + QStringLiteral("usr.usv")));
+    TDatabase original;
+    original.SetDatabaseName(QStringLiteral("Original"));
+    original.SetDirectory(dir);
+    original.Open();
+    EXPECT_EQ(db.GetTableNames(), original.GetTableNames());
+}
