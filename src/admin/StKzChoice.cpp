@@ -85,6 +85,17 @@ void SetupStKzChoice(TDBComboBox* combo, TStKzDrawItem draw)
     combo->SetItems(keys);
     combo->setItemDelegate(new StKzDelegate(combo, draw));
     new StKzPainter(combo, draw);
+
+    // The box holds only the keys; wide enough for the drawn "key (rate %)" texts instead.
+    int widest = 0;
+    for (const QString& key : keys) {
+        const QString text = DM && DM->MwstSaetze ? DM->MwstSaetze->GetStKzText(key.toInt()) : key;
+        widest = qMax(widest, combo->fontMetrics().horizontalAdvance(text) + 2);
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const QSize contents(widest, combo->fontMetrics().height());
+    combo->setMinimumWidth(combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width());
 }
 
 void DrawStKzItem(QPainter* painter, const QRect& rect, const QString& key)

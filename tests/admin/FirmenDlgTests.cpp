@@ -126,6 +126,15 @@ TEST_F(FirmenDlgTest, PagesControlsAndTheRecordInEdit)
     EXPECT_EQ(ctl<TDBComboBox>(dlg, "cbSteuerLogis")->currentText(), "2");
     ctl<QTabWidget>(dlg, "PageControl1")->setCurrentWidget(ctl<QWidget>(dlg, "tsVorgaben"));
     EXPECT_FALSE(ctl<TDBComboBox>(dlg, "cbSteuer")->grab().isNull()); // drawn by the dialog
+    // The boxes hold only the keys but show "key (rate %)": wide enough for the longest of those.
+    for (TDBComboBox* combo : {ctl<TDBComboBox>(dlg, "cbSteuer"), ctl<TDBComboBox>(dlg, "cbSteuerLogis")}) {
+        int widest = 0;
+        for (int i = 0; i < 10; ++i)
+            widest = qMax(widest, combo->fontMetrics().horizontalAdvance(dm->MwstSaetze->GetStKzText(i)));
+        // what any layout must give it, at any dialog size
+        EXPECT_GE(qMax(combo->minimumWidth(), combo->minimumSizeHint().width()), widest)
+            << combo->objectName().toStdString();
+    }
 
     // The tax number takes 20 characters here.
     type(ctl<TDBEdit>(dlg, "edSteuerID"), "123456789012345678901234");
