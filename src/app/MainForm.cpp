@@ -8,6 +8,7 @@
 #include "Datenbank.h"
 #include "Cursors.h"
 #include "DBTables.h"
+#include "EditBuchung.h"
 #include "Dialogs.h"
 #include "FirmenDlg.h"
 #include "FormRoutines.h"
@@ -489,6 +490,7 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(8003, [this] { StartRemoteSupport(); });
     m_dispatch.insert(8004, [this] { ShellOpen(this, kHomepage); });
     m_dispatch.insert(8005, [this] { ShowAbout(); });
+    m_dispatch.insert(20002, [this] { NewBuchungen(this); }); // also the outlook button "Buchungen"
     m_dispatch.insert(60001, [this] {
         ShowModalForm<TDlgFirma>(this);
         SetMainFormCaption();

@@ -1,4 +1,5 @@
 // The action dispatcher, the menu rights and the maintenance entry points of the main window.
+#include "DMBuchungen.h"
 #include "ConfigStatus.h"
 #include "DBTables.h"
 #include "DataDirFixture.h"
@@ -85,7 +86,7 @@ struct CancelDialogs {
 
 TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 {
-    const int tags[] = {20001, 20002, 20003, 20004, 20005, 20006, 20007,
+    const int tags[] = {20001, 20003, 20004, 20005, 20006, 20007,
                         40001, 40002, 40003, 40004, 40005, 40006, 40007, 50001, 50002,
                         60053, 60081, 10001, 10002, 60052};
     for (int tag : tags) {
@@ -102,12 +103,42 @@ TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 TEST_F(DispatcherTest, OutlookButtonsExecuteTheirActions)
 {
     const int expected[] = {20002, 20003, 20004, 20001, 20005, 20006, 40001};
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 1; i < 7; ++i) { // the first, "Buchungen", opens the booking dialog (below)
         ScriptedMessages messages;
         messages.Answer(mrOk);
         QTest::mouseClick(form->JvOutlookBar1()->Button(0, i), Qt::LeftButton);
         EXPECT_EQ(messages.Texts(), QStringList({QString(kNotAvailable).arg(expected[i])})) << i;
     }
+}
+
+// The program's booking module, as main() wires it.
+class DispatcherBuchungTest : public DispatcherTest {
+protected:
+    void SetUp() override
+    {
+        m_saved = TDM::DataModuleFactories();
+        TDM::DataModuleFactories() = {{QStringLiteral("DMBuchung"), CreateDMBuchung, true}};
+        DispatcherTest::SetUp();
+    }
+    void TearDown() override
+    {
+        DispatcherTest::TearDown();
+        TDM::DataModuleFactories() = m_saved;
+    }
+    QList<TDataModuleFactory> m_saved;
+};
+
+TEST_F(DispatcherBuchungTest, NewBookingFromTheMenuAndTheOutlookButton)
+{
+    ASSERT_NE(DMBuchung, nullptr);
+    ScriptedMessages messages;
+    CancelDialogs cancel;
+    form->ActionList1Execute(form->ActionByTag(20002));
+    EXPECT_EQ(cancel.cancelled, 1);
+    QTest::mouseClick(form->JvOutlookBar1()->Button(0, 0), Qt::LeftButton);
+    EXPECT_EQ(cancel.cancelled, 2);
+    EXPECT_EQ(messages.Texts(), QStringList{});
+    EXPECT_EQ(DMBuchung->tbBuchung->RecordCount(), 0); // cancelled new bookings leave nothing
 }
 
 TEST_F(DispatcherTest, AdministrationOnlyForAdmin)
