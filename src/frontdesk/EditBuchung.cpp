@@ -2,6 +2,7 @@
 #include "ui_EditBuchung.h"
 
 #include "AdrControls.h"
+#include "CheckInOut.h"
 #include "ConfigStatus.h"
 #include "DBCtrls.h"
 #include "DBGrid.h"
@@ -33,8 +34,8 @@ const QString kZimmerNr = QStringLiteral("Zimmer-Nr.");
 
 enum { pgKunde, pgZimmer, pgGaeste };
 
-// The service-booking, booked-services and check-in windows are built beside this
-// dialog; until they are there, each call ends in its one forwarding function here.
+// The service-booking and booked-services windows are built beside this dialog;
+// until they are there, each call ends in its one forwarding function here.
 void forwardLeistBuchung(QWidget*, TDateTime)
 {
 }
@@ -43,6 +44,7 @@ void forwardLstUebersicht(QWidget*, int /*buchNr*/, int /*kndNr*/, int /*zimmerN
 }
 void forwardSofortCheckIn(QWidget*)
 {
+    ::SofortCheckIn();
 }
 
 bool hasLeistungen(TDMBuchung* dm)

@@ -18,6 +18,7 @@
 
 #include "ConfigStatus.h"
 #include "DBTables.h"
+#include "BuchungDaten.h"
 #include "DMBuchungen.h"
 #include "DataDirSetup.h"
 #include "Datenbank.h"
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 
 namespace {
@@ -88,6 +90,7 @@ private:
     void FreiFigure();
     void ListFigure();
     void MoveFigure();
+    void NewBookingFigure();
     void ContentionFigure();
 
     QString m_dir;
@@ -296,6 +299,87 @@ void Bench::MoveFigure()
                            "guest, nothing left in the old room"));
 }
 
+// A new booking as the booking dialog makes it: the booking, three rooms, two guests in
+// each and the automatic services of the rooms (one per guest and one per room).
+void Bench::NewBookingFigure()
+{
+    TDMBuchung* b = DMBuchung;
+    const int perPerson = m_model.stdServices.at(0).nummer;
+    const int perRoom = m_model.stdServices.at(1).nummer;
+    // billed per day, so that every stay holds units
+    DM->DB->ExecSQL(QStringLiteral("insert or ignore into \"AbrArt.DB\" (\"Nummer\", \"Bezeichnung\", \"Intervall\") "
+                                   "values (9901, 'Tag (Messung)', 1)"));
+    DM->DB->ExecSQL(QStringLiteral("update \"Stdleist.DB\" set \"Automatisch buchen\" = (\"Nummer\" in (:a, :b)), "
+                                   "\"Pro Person\" = (\"Nummer\" = :a), \"Abrechnungsart\" = 9901 "
+                                   "where \"Nummer\" in (:a, :b)"),
+                    {{QStringLiteral("a"), perPerson}, {QStringLiteral("b"), perRoom}});
+    std::unique_ptr<TTable> stdLeist(NewStdLeistTable(nullptr));
+    stdLeist->Open();
+    int buchNr = 0;
+    QList<int> rooms;
+    TDateTime von = 0, bis = 0;
+    Measure(QStringLiteral("new booking (3 rooms, 6 guests, automatic services)"), QStringLiteral("< 50 ms"), 50e6,
+            Reps(100),
+            [&](int i) {
+                const size_t n = m_model.rooms.size();
+                rooms.clear();
+                for (size_t r = 0; r < 3; ++r)
+                    rooms << m_model.rooms[(3 * static_cast<size_t>(i + 1) + r) % n].nummer;
+                von = m_lastDay + 400 + 5 * (i + 1) + 14.0 / 24;
+                bis = von + 3 - 3.0 / 24;
+            },
+            [&](int) {
+                b->tbBuchung->Insert();
+                b->tbBuchung->FieldByName(QStringLiteral("Knd-Nr."))->SetAsInteger(1);
+                b->tbBuchung->Post();
+                buchNr = b->tbBuchung->FieldByName(QStringLiteral("Nummer"))->AsInteger();
+                for (int zimmer : rooms) {
+                    b->tbBelegung->Insert();
+                    b->tbBelegung->FieldByName(QStringLiteral("Buch-Nr."))->SetAsInteger(buchNr);
+                    b->tbBelegung->FieldByName(QStringLiteral("Knd-Nr."))->SetAsInteger(1);
+                    if (ReserveBelegung(b->tbBelegung, zimmer, von, bis) != TReservierung::Reserviert)
+                        throw EDatabaseError(QStringLiteral("room %1 not free").arg(zimmer));
+                    // two guests in a single room: the capacity warning is expected here
+                    SetMessageHandler([](const MessageRequest&) { return static_cast<int>(mrOk); });
+                    for (int g = 0; g < 2; ++g) {
+                        b->tbWohnt->Insert();
+                        for (const char* key : {"Buch-Nr.", "Knd-Nr.", "Zimmer-Nr."})
+                            b->tbWohnt->FieldByName(QString::fromLatin1(key))
+                                ->SetValue(b->tbBelegung->FieldByName(QString::fromLatin1(key))->Value());
+                        b->tbWohnt->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Gast %1").arg(g));
+                        b->tbWohnt->Post();
+                    }
+                    SetMessageHandler(m_messages);
+                    UpdatePersonCount(b->tbBelegung, b->tbWohnt);
+                }
+                BookAutoLeistungen(b, stdLeist.get(), {});
+            },
+            [&](int) {
+                TQuery q;
+                q.SetDatabaseName(QStringLiteral("dbHotel"));
+                q.SQL().SetText(QStringLiteral(
+                    "select (select count(*) from \"BELEGUNG.DB\" where \"Buch-Nr.\" = :b and \"Personenzahl\" = 2), "
+                    "(select count(*) from \"WOHNT.DB\" where \"Buch-Nr.\" = :b), "
+                    "(select count(*) from \"LstStd.DB\" where \"Buch-Nr.\" = :b and \"Person-Nr.\" is not null "
+                    "and \"Std-Leistung-Nr.\" = :a and \"Anzahl\" > 0), "
+                    "(select count(*) from \"LstStd.DB\" where \"Buch-Nr.\" = :b and \"Person-Nr.\" is null "
+                    "and \"Std-Leistung-Nr.\" = :r)"));
+                q.ParamByName(QStringLiteral("b")).SetAsInteger(buchNr);
+                q.ParamByName(QStringLiteral("a")).SetAsInteger(perPerson);
+                q.ParamByName(QStringLiteral("r")).SetAsInteger(perRoom);
+                q.Open();
+                const QString got = QStringLiteral("%1 %2 %3 %4")
+                                        .arg(q.Fields(0)->AsInteger()).arg(q.Fields(1)->AsInteger())
+                                        .arg(q.Fields(2)->AsInteger()).arg(q.Fields(3)->AsInteger());
+                return got == QLatin1String("3 6 6 3")
+                           ? QString()
+                           : QStringLiteral("rooms with 2 persons, guests, per-guest and per-room services: %1").arg(got);
+            },
+            QStringLiteral("each rep a new booking after the generated years, each room reserved through the free-room "
+                           "test; two automatic standard services, one per guest and one per room; checked: 3 rooms "
+                           "of 2 persons, 6 guests, 6 per-guest and 3 per-room service rows"));
+}
+
 void Bench::ContentionFigure()
 {
     QList<int> rooms;
@@ -335,7 +419,7 @@ int Bench::Run()
     }
     Say(QStringLiteral("machine at the start: %1").arg(MachineLoad()));
     Say(QStringLiteral("figure | method | result | target"));
-    for (const auto& figure : {&Bench::FreiFigure, &Bench::ListFigure, &Bench::MoveFigure, &Bench::ContentionFigure}) {
+    for (const auto& figure : {&Bench::FreiFigure, &Bench::ListFigure, &Bench::MoveFigure, &Bench::NewBookingFigure, &Bench::ContentionFigure}) {
         try {
             (this->*figure)();
         } catch (const std::exception& e) {
