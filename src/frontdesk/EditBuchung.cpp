@@ -18,6 +18,8 @@
 #include "HotelSettings.h"
 #include "KQDBCtrls.h"
 #include "KndSuche.h"
+#include "LeistBuchung.h"
+#include "LstUebersicht.h"
 #include "Kunden.h"
 #include "SysUtils.h"
 #include "TelGebLink.h"
@@ -34,13 +36,15 @@ const QString kZimmerNr = QStringLiteral("Zimmer-Nr.");
 
 enum { pgKunde, pgZimmer, pgGaeste };
 
-// The service-booking and booked-services windows are built beside this dialog;
-// until they are there, each call ends in its one forwarding function here.
-void forwardLeistBuchung(QWidget*, TDateTime)
+// The windows of the service booking, the booked services and the check-in.
+void forwardLeistBuchung(QWidget* owner, TDateTime datum)
 {
+    bool standard = true;
+    ShowLeistBuchung(owner, standard, datum);
 }
-void forwardLstUebersicht(QWidget*, int /*buchNr*/, int /*kndNr*/, int /*zimmerNr*/)
+void forwardLstUebersicht(QWidget* owner, int buchNr, int kndNr, int zimmerNr)
 {
+    ShowLstUebersicht(owner, buchNr, kndNr, zimmerNr);
 }
 void forwardSofortCheckIn(QWidget*)
 {
