@@ -323,7 +323,7 @@ void Bench::NewBookingFigure()
             [&](int i) {
                 const size_t n = m_model.rooms.size();
                 rooms.clear();
-                for (size_t r = 0; r < 3; ++r)
+                for (size_t r = 0; r < std::min<size_t>(3, n); ++r) // the small hotel has two rooms
                     rooms << m_model.rooms[(3 * static_cast<size_t>(i + 1) + r) % n].nummer;
                 von = m_lastDay + 400 + 5 * (i + 1) + 14.0 / 24;
                 bis = von + 3 - 3.0 / 24;
@@ -371,13 +371,14 @@ void Bench::NewBookingFigure()
                 const QString got = QStringLiteral("%1 %2 %3 %4")
                                         .arg(q.Fields(0)->AsInteger()).arg(q.Fields(1)->AsInteger())
                                         .arg(q.Fields(2)->AsInteger()).arg(q.Fields(3)->AsInteger());
-                return got == QLatin1String("3 6 6 3")
+                const int k = static_cast<int>(rooms.size());
+                return got == QStringLiteral("%1 %2 %3 %4").arg(k).arg(2 * k).arg(2 * k).arg(k)
                            ? QString()
                            : QStringLiteral("rooms with 2 persons, guests, per-guest and per-room services: %1").arg(got);
             },
             QStringLiteral("each rep a new booking after the generated years, each room reserved through the free-room "
                            "test; two automatic standard services, one per guest and one per room; checked: 3 rooms "
-                           "of 2 persons, 6 guests, 6 per-guest and 3 per-room service rows"));
+                           "of 2 persons, 6 guests, 6 per-guest and 3 per-room service rows (2 rooms in the small hotel)"));
 }
 
 void Bench::ContentionFigure()
