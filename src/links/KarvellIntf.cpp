@@ -21,6 +21,13 @@ double doubleAt(const char* at)
     return value;
 }
 
+void putDoubleAt(char* at, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    qToLittleEndian<quint64>(bits, at);
+}
+
 } // namespace
 
 double TGebuehrSatz::Beginn() const { return doubleAt(Bytes.data() + 4); }
@@ -41,6 +48,29 @@ QString TGebuehrSatz::Rufnummer() const
 bool TGebuehrSatz::IsSound() const
 {
     return std::isfinite(Beginn()) && std::isfinite(Dauer()) && std::isfinite(Betrag());
+}
+
+QString TGebuehrSatz::Hex() const
+{
+    return QString::fromLatin1(QByteArray(Bytes.data(), Size).toHex());
+}
+
+TGebuehrSatz TGebuehrSatz::Make(double beginn, double dauer, qint32 status, qint32 nebenstelle,
+                                const QString& rufnummer, qint32 einheiten, double betrag)
+{
+    TGebuehrSatz r;
+    char* b = r.Bytes.data();
+    putDoubleAt(b + 4, beginn);
+    putDoubleAt(b + 12, dauer);
+    qToLittleEndian<qint32>(status, b + 24);
+    qToLittleEndian<qint32>(nebenstelle, b + 28);
+    QStringEncoder encode("windows-1252");
+    const QByteArray number = QByteArray(encode(rufnummer)).left(30);
+    b[32] = char(number.size());
+    std::memcpy(b + 33, number.constData(), number.size());
+    qToLittleEndian<qint32>(einheiten, b + 63);
+    putDoubleAt(b + 67, betrag);
+    return r;
 }
 
 TKarvellIntf::TKarvellIntf(QObject* owner, const QString& partnerName)
@@ -94,7 +124,7 @@ bool TKarvellIntf::GetGebuehr(TGebuehrSatz& record)
 {
     const bool ok = send(cmdGetGebuehr);
     std::memcpy(record.Bytes.data(), m_block.constData() + 4, TGebuehrSatz::Size);
-    return ok && record.IsSound();
+    return ok; // whether the record's values can be trusted is the booking's question
 }
 
 qint32 TKarvellIntf::GetPartnerWnd()

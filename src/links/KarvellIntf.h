@@ -21,6 +21,12 @@ struct TGebuehrSatz {
     double Betrag() const;        // > 0 when the telephone system priced the call itself
     // False when a number of the record is not a finite value
     bool IsSound() const;
+    // The record bytes as hexadecimal text, for the log of a record that was not booked.
+    QString Hex() const;
+
+    // A record as a telephone system hands it out (the companion program builds these).
+    static TGebuehrSatz Make(double beginn, double dauer, qint32 status, qint32 nebenstelle,
+                             const QString& rufnummer, qint32 einheiten, double betrag);
 };
 
 class TKarvellIntf : public QObject {
