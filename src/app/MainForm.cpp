@@ -4,7 +4,9 @@
 #include "Application.h"
 #include "AusstattungDlg.h"
 #include "ConfigStatus.h"
+#include "DBActiveUsers.h"
 #include "DBConfig.h"
+#include "DSConfig.h"
 #include "Datenbank.h"
 #include "Cursors.h"
 #include "DBTables.h"
@@ -170,6 +172,7 @@ void ShutDown(TfrmMain* mainForm)
         if (widget != mainForm && !widget->parentWidget())
             others << widget;
     TfrmMain::destroyWindows(others);
+    mainForm->BackupAtProgramEnd();
     delete mainForm; // its windows, then the data module, which closes the database
     DoneConfigStatusModule();
 }
@@ -515,6 +518,8 @@ void TfrmMain::registerDispatch()
             return notAvailable(60052);
         ReorganizeDatabase();
     });
+    m_dispatch.insert(10001, [this] { ShowModalForm<TDlgDBActiveUsers>(this); });
+    m_dispatch.insert(60053, [this] { ShowModalForm<TDlgDSConfig>(this); });
     m_dispatch.insert(10002, [this] {
         if (!ExecuteBackup)
             return notAvailable(10002);
@@ -626,6 +631,20 @@ void TfrmMain::BackupDatabase()
     QString zipName;
     ExecuteBackup(this, CfgStatus->DatabaseDir, QStringLiteral("VlxBasic_"), CfgStatus->BackupDir, showHint, zipName);
     reopenAfterMaintenance(loginName);
+    CfgStatus->SetBackupShowHint(showHint);
+}
+
+void TfrmMain::BackupAtProgramEnd()
+{
+    if (!ExecuteBackup || !DM || !DM->IsOpen || !currentUser() || !CfgStatus->GetBackupBeforeClose())
+        return;
+    // The windows go first (without their close handlers, as at any end), then the database.
+    for (QMdiSubWindow* sub : MDIClient()->subWindowList())
+        delete sub;
+    bool showHint = CfgStatus->GetBackupShowHint();
+    DM->CloseDatabase();
+    QString zipName;
+    ExecuteBackup(this, CfgStatus->DatabaseDir, QStringLiteral("VlxBasic_"), CfgStatus->BackupDir, showHint, zipName);
     CfgStatus->SetBackupShowHint(showHint);
 }
 

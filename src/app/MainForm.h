@@ -64,6 +64,8 @@ public:
     void SetDBDirectory();
     void ReorganizeDatabase();
     void BackupDatabase();
+    // The backup wizard once more at the program's end, when the user switched it on.
+    void BackupAtProgramEnd();
     void ShowManual();
     void StartRemoteSupport();
     void ShowAbout();

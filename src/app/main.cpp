@@ -4,6 +4,7 @@
 #include "Cursors.h"
 #include "DMBuchungen.h"
 #include "Datenbank.h"
+#include "Datensicherung.h"
 #include "DruckManager.h"
 #include "DruckModul_Main.h"
 #include "GermanLanguage.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMBuchung"), CreateDMBuchung, true};
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false};
     TDMDruck::ShowReportDialog() = ShowReportDialog;
+    TfrmMain::ExecuteBackup = ExecuteBackup;
 
     Screen::SetCursor(crAppStart);
     ShowSplash(30);

@@ -88,7 +88,7 @@ TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 {
     const int tags[] = {20001, 20003, 20004, 20005, 20006, 20007,
                         40001, 40002, 40003, 40004, 40005, 40006, 40007, 50001, 50002,
-                        60053, 60081, 10001, 10002, 60052};
+                        60081, 10002, 60052};
     for (int tag : tags) {
         ScriptedMessages messages;
         messages.Answer(mrOk);
@@ -277,6 +277,54 @@ TEST_F(DispatcherTest, FailedReopeningGoesThroughTheStartupReport)
     EXPECT_EQ(cancel.cancelled, 1); // the directory dialog was offered
     EXPECT_FALSE(DM->IsOpen);
     EXPECT_FALSE(CfgStatus->GetBackupShowHint());
+}
+
+TEST_F(DispatcherTest, ActiveUsersAndBackupSettingsOpenTheirDialogs)
+{
+    DialogScript script;
+    script.Add("TDlgDBActiveUsers", [](QWidget* d) { QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton); });
+    script.Add("TDlgDSConfig", [](QWidget* d) { QTest::mouseClick(d->findChild<QPushButton*>("pbCancel"), Qt::LeftButton); });
+    ScriptedMessages messages;
+    form->ActionList1Execute(form->ActionByTag(10001));
+    form->ActionList1Execute(form->ActionByTag(60053));
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_TRUE(messages.Shown().isEmpty());
+}
+
+// The switch "Bei Programmende Datensicherung starten" is acted on at the end: the
+// windows go, the database is closed and the wizard runs with the main window's values.
+TEST_F(DispatcherTest, ProgramEndRunsTheBackupOnlyWhenSwitchedOn)
+{
+    int runs = 0;
+    bool closedWhileRunning = false;
+    QString folder, prefix, target;
+    TfrmMain::ExecuteBackup = [&](QWidget*, const QString& f, const QString& p, const QString& t, bool& showHint, QString&) {
+        ++runs;
+        closedWhileRunning = !DM->IsOpen && form->MDIClient()->subWindowList().isEmpty();
+        folder = f;
+        prefix = p;
+        target = t;
+        showHint = false;
+        return true;
+    };
+    CfgStatus->SetBackupBeforeClose(false);
+    form->BackupAtProgramEnd();
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(DM->IsOpen);
+
+    CfgStatus->SetBackupBeforeClose(true);
+    form->MDIClient()->addSubWindow(new QWidget)->show();
+    const QString backupDir = CfgStatus->BackupDir;
+    bool hintAfter = true;
+    QObject::connect(form, &QObject::destroyed, [&] { hintAfter = CfgStatus->GetBackupShowHint(); });
+    ShutDown(form);
+    form = nullptr;
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(closedWhileRunning);
+    EXPECT_EQ(folder, dir);
+    EXPECT_EQ(prefix, "VlxBasic_");
+    EXPECT_EQ(target, backupDir);
+    EXPECT_FALSE(hintAfter);
 }
 
 TEST_F(DispatcherTest, DirectoryChangeToTheSameFolderKeepsTheDatabase)
