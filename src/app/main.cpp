@@ -10,6 +10,7 @@
 #include "GermanLanguage.h"
 #include "MainForm.h"
 #include "QuarnelWrapper.h"
+#include "ReportDesigner.h"
 #include "WidgetSeams.h"
 
 int main(int argc, char** argv)
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false};
     TDMDruck::ShowReportDialog() = ShowReportDialog;
     TfrmMain::ExecuteBackup = ExecuteBackup;
+    SetReportDesigner(ShowReportDesigner);
 
     Screen::SetCursor(crAppStart);
     ShowSplash(30);

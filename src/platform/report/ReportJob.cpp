@@ -30,6 +30,13 @@ QString callPart(const QString& s)
     return u'"' + q + u'"';
 }
 
+// Design mode lasts for one call, however it ends.
+struct DesignModeScope {
+    bool& flag;
+    explicit DesignModeScope(bool& f) : flag(f) { flag = true; }
+    ~DesignModeScope() { flag = false; }
+};
+
 } // namespace
 
 void ReportJob::load(const QString& fileName)
@@ -145,11 +152,7 @@ void ReportJob::clearDeclarations()
 QList<ReportJob::DesignName> ReportJob::designNames()
 {
     clearDeclarations();
-    m_designMode = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_designMode};
+    const DesignModeScope scope{m_designMode};
     if (m_variablesHandler)
         m_variablesHandler(*this);
     if (m_fieldsHandler) {
@@ -184,6 +187,16 @@ ReportDocument ReportJob::run()
     if (m_variablesHandler)
         m_variablesHandler(*this);
     ReportPaginator paginator(*this, m_fieldsHandler, m_progress);
+    return paginator.run();
+}
+
+ReportDocument ReportJob::runDesignSample()
+{
+    clearDeclarations();
+    const DesignModeScope scope{m_designMode};
+    if (m_variablesHandler)
+        m_variablesHandler(*this);
+    ReportPaginator paginator(*this, m_fieldsHandler, {});
     return paginator.run();
 }
 

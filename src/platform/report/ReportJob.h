@@ -95,6 +95,9 @@ public:
     // Declares, asks for the rows and lays the report out. Raises EReportError with a
     // German message naming the report and the object at fault, EAbort when cancelled.
     ReportDocument run();
+    // Lays the report out with the design-mode declarations: the fields handler is
+    // asked once, in design mode, and that row is the last (the designer's preview).
+    ReportDocument runDesignSample();
 
     // Used while running. nameKey gives the form names are compared in.
     QString nameKey(const QString& name) const;

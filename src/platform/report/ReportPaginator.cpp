@@ -75,7 +75,10 @@ bool ReportPaginator::fetchRow()
     if (!m_fields || m_lastRow)
         return false;
     int percentage = 0;
-    m_fields(m_job, false, percentage, m_lastRow);
+    m_fields(m_job, m_job.isDesignMode(), percentage, m_lastRow);
+    // Design mode shows one sample row; the handler does not move on.
+    if (m_job.isDesignMode())
+        m_lastRow = true;
     if (m_progress && !m_progress(percentage))
         Abort();
     return true;

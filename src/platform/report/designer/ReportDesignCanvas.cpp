@@ -1,0 +1,191 @@
+#include "ReportDesignCanvas.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int kBorder = 16;     // pixels around the page
+constexpr double kHandle = 7;   // pixels of the resize handle
+constexpr double kMinSize = 1;  // millimetres of a text, rectangle or picture
+
+} // namespace
+
+ReportDesignCanvas::ReportDesignCanvas(ReportLayout& layout, std::function<ReportDocument()> pageBuilder, QWidget* parent)
+    : QWidget(parent), m_layout(layout), m_pageBuilder(std::move(pageBuilder))
+{
+    setObjectName(QStringLiteral("ReportDesignCanvas"));
+    setMouseTracking(false);
+    setFocusPolicy(Qt::ClickFocus);
+    refresh();
+}
+
+double ReportDesignCanvas::pixelsPerMm() const
+{
+    return logicalDpiX() / 25.4;
+}
+
+QPointF ReportDesignCanvas::toPixels(const QPointF& mm) const
+{
+    return QPointF(kBorder + mm.x() * pixelsPerMm(), kBorder + mm.y() * pixelsPerMm());
+}
+
+QPointF ReportDesignCanvas::toMillimetres(const QPointF& px) const
+{
+    return QPointF((px.x() - kBorder) / pixelsPerMm(), (px.y() - kBorder) / pixelsPerMm());
+}
+
+QSize ReportDesignCanvas::sizeHint() const
+{
+    const QPointF corner = toPixels(QPointF(m_layout.page.paperWidth(), m_layout.page.paperHeight()));
+    return QSize(qCeil(corner.x()) + kBorder, qCeil(corner.y()) + kBorder);
+}
+
+void ReportDesignCanvas::refresh()
+{
+    m_page = m_pageBuilder();
+    const ReportBand& band = ReportBandOf(m_layout, m_selection.band);
+    if (m_selection.index >= band.objects.size())
+        m_selection = {};
+    setMinimumSize(sizeHint());
+    updateGeometry();
+    update();
+}
+
+void ReportDesignCanvas::setSelection(const ReportObjectRef& ref)
+{
+    m_selection = ref;
+    if (ref.isValid())
+        m_currentBand = ref.band;
+    update();
+    emit selectionChanged();
+}
+
+ReportObject* ReportDesignCanvas::selectedObject()
+{
+    if (!m_selection.isValid())
+        return nullptr;
+    ReportBand& band = ReportBandOf(m_layout, m_selection.band);
+    return m_selection.index < band.objects.size() ? &band.objects[m_selection.index] : nullptr;
+}
+
+QRectF ReportDesignCanvas::handleRect() const
+{
+    const QRectF r = ReportDesignGeometry(m_layout).objectRect(m_selection);
+    const QPointF corner = toPixels(r.bottomRight());
+    return QRectF(corner.x() - kHandle / 2, corner.y() - kHandle / 2, kHandle, kHandle);
+}
+
+void ReportDesignCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Dark));
+    const ReportPageSetup& setup = m_layout.page;
+    const QRectF paper(toPixels(QPointF(0, 0)), toPixels(QPointF(setup.paperWidth(), setup.paperHeight())));
+    p.fillRect(paper.translated(3, 3), QColor(0, 0, 0, 60));
+    p.fillRect(paper, Qt::white);
+
+    p.save();
+    p.translate(paper.topLeft());
+    m_page.paintPage(0, p);
+    p.restore();
+
+    const ReportDesignGeometry geometry(m_layout);
+    QFont captionFont = font();
+    captionFont.setPointSizeF(std::max(6.0, captionFont.pointSizeF() * 0.8));
+    p.setFont(captionFont);
+    const double captionWidth = setup.marginLeft * pixelsPerMm() - 6;
+    for (ReportBandKind b : kReportBands) {
+        const QRectF band(toPixels(geometry.bandRect(b).topLeft()), toPixels(geometry.bandRect(b).bottomRight()));
+        p.setPen(QPen(QColor(120, 150, 200), 0, Qt::DashLine));
+        p.drawLine(band.topLeft(), band.topRight());
+        p.drawLine(band.bottomLeft(), band.bottomRight());
+        if (band.height() <= 0)
+            continue;
+        // The band's name in the left margin.
+        p.setPen(QColor(90, 110, 150));
+        const QRectF caption(paper.left() + 3, band.top(), captionWidth, band.height());
+        p.drawText(caption, Qt::AlignRight | Qt::AlignTop,
+                   p.fontMetrics().elidedText(ReportBandCaption(b), Qt::ElideRight, qFloor(captionWidth)));
+    }
+    if (m_layout.table.present) {
+        const QRectF table(toPixels(geometry.tableRect().topLeft()), toPixels(geometry.tableRect().bottomRight()));
+        p.setPen(QPen(QColor(120, 180, 120), 0, Qt::DotLine));
+        p.drawRect(table);
+        const QRectF caption(paper.left() + 3, table.top(), captionWidth, table.height());
+        p.drawText(caption, Qt::AlignRight | Qt::AlignTop,
+                   p.fontMetrics().elidedText(QStringLiteral("Tabelle"), Qt::ElideRight, qFloor(captionWidth)));
+    }
+
+    if (m_selection.isValid()) {
+        const QRectF r = geometry.objectRect(m_selection);
+        p.setPen(QPen(QColor(30, 90, 220), 0, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(toPixels(r.topLeft()), toPixels(r.bottomRight())).adjusted(-1, -1, 1, 1));
+        p.fillRect(handleRect(), QColor(30, 90, 220));
+    }
+}
+
+void ReportDesignCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const QPointF mm = toMillimetres(event->position());
+    m_pressMm = mm;
+    m_dragChanged = false;
+    m_drag = Drag::None;
+    if (m_selection.isValid() && handleRect().contains(event->position())) {
+        m_drag = Drag::Resize;
+    } else {
+        const ReportDesignGeometry geometry(m_layout);
+        if (const auto band = geometry.bandAt(mm))
+            m_currentBand = *band;
+        const ReportObjectRef hit = geometry.objectAt(mm);
+        if (!(hit == m_selection))
+            setSelection(hit);
+        if (hit.isValid())
+            m_drag = Drag::Move;
+    }
+    if (const ReportObject* o = selectedObject())
+        m_pressObject = *o;
+    else
+        m_drag = Drag::None;
+}
+
+void ReportDesignCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    ReportObject* o = selectedObject();
+    if (m_drag == Drag::None || !o)
+        return;
+    const QPointF delta = toMillimetres(event->position()) - m_pressMm;
+    ReportObject moved = *o;
+    if (m_drag == Drag::Move) {
+        moved.x = std::max(0.0, SnapToMillimetre(m_pressObject.x + delta.x()));
+        moved.y = std::max(0.0, SnapToMillimetre(m_pressObject.y + delta.y()));
+    } else {
+        const bool line = o->type == ReportObject::Type::Line;
+        const double minimum = line ? 0.0 : kMinSize;
+        moved.width = std::max(minimum, SnapToMillimetre(m_pressObject.width + delta.x()));
+        moved.height = std::max(minimum, SnapToMillimetre(m_pressObject.height + delta.y()));
+    }
+    if (moved.x == o->x && moved.y == o->y && moved.width == o->width && moved.height == o->height)
+        return;
+    if (!m_dragChanged) {
+        emit aboutToChange();
+        m_dragChanged = true;
+        o = selectedObject();  // the layout is the same; the reference stays valid
+    }
+    o->x = moved.x;
+    o->y = moved.y;
+    o->width = moved.width;
+    o->height = moved.height;
+    refresh();
+    emit objectChanged();
+}
+
+void ReportDesignCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_drag = Drag::None;
+    QWidget::mouseReleaseEvent(event);
+}

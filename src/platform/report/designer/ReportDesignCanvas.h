@@ -1,0 +1,57 @@
+#pragma once
+// The designed page as a widget: the page drawn as it will print, the bands marked,
+// objects selected with the mouse, moved by dragging and resized by their handle,
+// snapping to whole millimetres.
+#include "ReportDesign.h"
+
+#include <QWidget>
+#include <functional>
+
+class ReportDesignCanvas : public QWidget {
+    Q_OBJECT
+public:
+    // pageBuilder draws the layout's page with its samples.
+    ReportDesignCanvas(ReportLayout& layout, std::function<ReportDocument()> pageBuilder, QWidget* parent = nullptr);
+
+    // Redraws after the layout changed.
+    void refresh();
+    void setSelection(const ReportObjectRef& ref);
+    const ReportObjectRef& selection() const { return m_selection; }
+    // The band last clicked into.
+    ReportBandKind currentBand() const { return m_currentBand; }
+
+    // Pixels of the widget for a point of the page in millimetres, and back.
+    QPointF toPixels(const QPointF& mm) const;
+    QPointF toMillimetres(const QPointF& px) const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void selectionChanged();
+    // Before the first change of a drag, so that the state before can be kept.
+    void aboutToChange();
+    // While dragging and once the drag is done.
+    void objectChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    enum class Drag { None, Move, Resize };
+    double pixelsPerMm() const;
+    QRectF handleRect() const;  // of the selected object, in pixels
+    ReportObject* selectedObject();
+
+    ReportLayout& m_layout;
+    std::function<ReportDocument()> m_pageBuilder;
+    ReportDocument m_page;
+    ReportObjectRef m_selection;
+    ReportBandKind m_currentBand = ReportBandKind::Title;
+    Drag m_drag = Drag::None;
+    bool m_dragChanged = false;
+    QPointF m_pressMm;
+    ReportObject m_pressObject;
+};

@@ -1,0 +1,469 @@
+// The report designer on the offscreen platform: objects moved and resized with the
+// mouse and saved, closing with and without saving, new reports, a failing save,
+// the names list with its samples, prohibited actions and the sample preview.
+#include "Dialogs.h"
+#include "ReportDesign.h"
+#include "ReportDesignCanvas.h"
+#include "ReportDesigner.h"
+#include "Controls.h"
+#include "DialogScript.h"
+#include "ReportError.h"
+#include "ReportJob.h"
+#include "ReportPreview.h"
+#include "SmallDisk.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using testing_support::ScriptedMessages;
+
+namespace {
+
+QByteArray readAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The list template of the engine's tests, copied where the test may change it.
+QString copyTemplate(const QString& dir)
+{
+    const QString file = QDir(dir).filePath("liste.lst");
+    QFile::copy(QStringLiteral(REPORT_FIXTURES "/liste.lst"), file);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    return file;
+}
+
+// A job declaring what the list template prints, three guests long; it records
+// whether the fields handler was asked in design mode.
+struct GuestJob {
+    ReportJob job;
+    int index = 0;
+    QList<bool> designModes;
+    static constexpr int rows = 3;
+
+    GuestJob()
+    {
+        job.setVariablesHandler([](ReportJob& j) {
+            j.defineVariable("Mandant.Name1", ReportValueKind::Text, "Hotel Seeblick");
+            j.defineVariable("Parameter.Datum", ReportValueKind::Date, FloatToStr(41000));
+            j.defineVariable("Parameter.DatumVon", ReportValueKind::Date, FloatToStr(41000));
+            j.defineVariable("Parameter.DatumBis", ReportValueKind::Date, FloatToStr(41007));
+        });
+        job.setFieldsHandler([this](ReportJob& j, bool design, int& percentage, bool& last) {
+            designModes.append(design);
+            static const char* const names[] = {"Berger", "Albrecht", "Zander"};
+            j.defineField("Gast.Nr", ReportValueKind::Integer, QString::number(index + 1));
+            j.defineField("Gast.Name", ReportValueKind::Text, names[index]);
+            j.defineField("gast.Ort", ReportValueKind::Text, "Berlin");
+            j.defineField("Gast.Betrag", ReportValueKind::Numeric, FloatToStr(100 + index));
+            j.defineField("Gast.Stammgast", ReportValueKind::Boolean, index == 1 ? "1" : "0");
+            percentage = 100 * index / rows;
+            if (!design && ++index == rows) {
+                last = true;
+                index = 0;
+            }
+        });
+    }
+};
+
+ReportObjectRef findObject(const ReportLayout& layout, const QString& name)
+{
+    for (ReportBandKind b : kReportBands) {
+        const QList<ReportObject>& objects = ReportBandOf(layout, b).objects;
+        for (int i = 0; i < objects.size(); ++i)
+            if (objects[i].name == name)
+                return {b, i};
+    }
+    return {};
+}
+
+const ReportObject& object(const ReportLayout& layout, const QString& name)
+{
+    const ReportObjectRef ref = findObject(layout, name);
+    EXPECT_TRUE(ref.isValid()) << name.toStdString();
+    return ReportBandOf(layout, ref.band).objects.at(std::max(0, ref.index));
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, const QPointF& pos)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// A drag from one point of the page to another, given in millimetres, in three moves.
+void drag(ReportDesignCanvas* canvas, const QPointF& fromMm, const QPointF& deltaMm)
+{
+    const QPointF from = canvas->toPixels(fromMm);
+    const QPointF to = canvas->toPixels(fromMm + deltaMm);
+    sendMouse(canvas, QEvent::MouseButtonPress, from);
+    for (int step = 1; step <= 3; ++step)
+        sendMouse(canvas, QEvent::MouseMove, from + (to - from) * step / 3.0);
+    sendMouse(canvas, QEvent::MouseButtonRelease, to);
+}
+
+QPointF objectCentre(const ReportDesigner& designer, const QString& name)
+{
+    return ReportDesignGeometry(designer.layout()).objectRect(findObject(designer.layout(), name)).center();
+}
+
+QPointF objectCorner(const ReportDesigner& designer, const QString& name)
+{
+    return ReportDesignGeometry(designer.layout()).objectRect(findObject(designer.layout(), name)).bottomRight();
+}
+
+// Answers the new-report question with one of its choices.
+void chooseNewLayout(DialogScript& script, const char* button)
+{
+    script.Add("ReportDesignerNew", [button](QWidget* dlg) {
+        if (auto* radio = dlg->findChild<QRadioButton*>(button))
+            QTest::mouseClick(radio, Qt::LeftButton);
+        QTest::mouseClick(ctl<QPushButton>(dlg, button == QByteArray("pbCancel") ? "pbCancel" : "pbOk"), Qt::LeftButton);
+    });
+}
+
+// The list template opened in a shown designer.
+struct OpenTemplate {
+    QString file = copyTemplate(testing_support::NewTempDir());
+    QByteArray original = readAll(file);
+    GuestJob g;
+    ReportDesigner designer{g.job, "Gästeliste", file};
+    bool opened = designer.openReport();
+    OpenTemplate() { designer.show(); }
+};
+
+QStringList texts(const ReportDocument& doc)
+{
+    QStringList out;
+    for (const ReportPage& p : doc.pages)
+        for (const ReportDrawItem& i : p.items)
+            if (i.kind == ReportDrawItem::Kind::Text)
+                out << i.text;
+    return out;
+}
+
+TEST(ReportDesigner, DragsMoveAndResizeInWholeMillimetresAndAreSaved)
+{
+    struct Case {
+        const char* what;
+        bool handle;       // drag the resize handle instead of the object
+        QPointF delta;     // millimetres
+        QRectF expected;   // x, y, width, height after the drag
+    };
+    // "Zeitraum" sits in the title at (2, 2), 170 x 6 mm.
+    const Case cases[] = {
+        {"move", false, {10.3, 3.4}, {12, 5, 170, 6}},
+        {"move to the band's corner", false, {-20, -20}, {0, 0, 170, 6}},
+        {"resize", true, {-50.2, 2.6}, {2, 2, 120, 9}},
+        {"resize below the smallest size", true, {-200, -10}, {2, 2, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTemplate t;
+        ASSERT_TRUE(t.opened);
+        ReportDesigner& designer = t.designer;
+        ReportDesignCanvas* canvas = designer.canvas();
+        const QPointF start = c.handle ? objectCorner(designer, "Zeitraum") : objectCentre(designer, "Zeitraum");
+        if (c.handle)
+            designer.select(findObject(designer.layout(), "Zeitraum"));
+        drag(canvas, start, c.delta);
+        EXPECT_TRUE(designer.canvas()->selection() == findObject(designer.layout(), "Zeitraum"));
+        EXPECT_TRUE(designer.isModified());
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+        EXPECT_FALSE(designer.isModified());
+
+        const ReportLayout after = ReportLayout::load(t.file);
+        const ReportObject& saved = object(after, "Zeitraum");
+        EXPECT_EQ(QRectF(saved.x, saved.y, saved.width, saved.height), c.expected);
+        // The rest of the report is as it was.
+        const ReportLayout before = ReportLayout::load(QStringLiteral(REPORT_FIXTURES "/liste.lst"));
+        EXPECT_EQ(after.pageHeader.objects.size(), before.pageHeader.objects.size());
+        EXPECT_EQ(object(after, "Kopftext").x, object(before, "Kopftext").x);
+    }
+}
+
+TEST(ReportDesigner, UndoTakesBackTheLastMoves)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    auto* undo = ctl<QPushButton>(&designer, "pbUndo");
+    EXPECT_FALSE(undo->isEnabled());
+    drag(designer.canvas(), objectCentre(designer, "Zeitraum"), {5, 0});
+    drag(designer.canvas(), objectCentre(designer, "Zeitraum"), {5, 0});
+    EXPECT_EQ(object(designer.layout(), "Zeitraum").x, 12);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    EXPECT_EQ(object(designer.layout(), "Zeitraum").x, 7);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    EXPECT_EQ(object(designer.layout(), "Zeitraum").x, 2);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(designer.isModified());
+}
+
+TEST(ReportDesigner, ClosingAsksAboutUnsavedChanges)
+{
+    struct Case {
+        const char* what;
+        bool change;
+        int answer;  // mrNone: no question expected
+        bool closed;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"unchanged", false, mrNone, true, false},
+        {"changed, Nein", true, mrNo, true, false},
+        {"changed, Abbrechen", true, mrCancel, false, false},
+        {"changed, Ja", true, mrYes, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTemplate t;
+        ASSERT_TRUE(t.opened);
+        ReportDesigner& designer = t.designer;
+        if (c.change)
+            drag(designer.canvas(), objectCentre(designer, "Zeitraum"), {0, 4});
+        ScriptedMessages messages;
+        if (c.answer != mrNone)
+            messages.Answer(c.answer);
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbClose"), Qt::LeftButton);
+        EXPECT_EQ(messages.Texts(), c.answer == mrNone ? QStringList()
+                                                       : QStringList{"Der Report \"Gästeliste\" wurde geändert.\n"
+                                                                     "Sollen die Änderungen gespeichert werden?"});
+        EXPECT_EQ(designer.isVisible(), !c.closed);
+        if (c.saved)
+            EXPECT_EQ(object(ReportLayout::load(t.file), "Zeitraum").y, 6);
+        else
+            EXPECT_EQ(readAll(t.file), t.original);  // byte for byte
+    }
+}
+
+TEST(ReportDesigner, FailingSaveKeepsTheOldFileAndSaysSo)
+{
+    SmallDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a file system of the test's own";
+    const QString file = copyTemplate(disk.Dir());
+    const QByteArray original = readAll(file);
+    GuestJob g;
+    ReportDesigner designer(g.job, "Gästeliste", file);
+    ASSERT_TRUE(designer.openReport());
+    designer.show();
+    drag(designer.canvas(), objectCentre(designer, "Zeitraum"), {0, 4});
+    ASSERT_TRUE(disk.SetReadOnly(true));
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+        ASSERT_EQ(messages.Shown().size(), 1);
+        EXPECT_EQ(messages.Shown()[0].type, mtError);
+        EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("Die Reportdatei \"%1\" kann nicht gespeichert werden: ").arg(file)))
+            << messages.Texts()[0].toStdString();
+        EXPECT_TRUE(messages.Texts()[0].endsWith("\nDie bisherige Datei bleibt unverändert."));
+    }
+    EXPECT_EQ(readAll(file), original);
+    EXPECT_TRUE(designer.isModified());
+    EXPECT_TRUE(ctl<QPushButton>(&designer, "pbSave")->isEnabled());
+    {
+        // Ja on closing tries again; the failure keeps the designer open.
+        ScriptedMessages messages;
+        messages.Answer(mrYes).Answer(mrOk);
+        designer.reject();
+        EXPECT_EQ(messages.Pending(), 0);
+        EXPECT_TRUE(designer.isVisible());
+    }
+    ASSERT_TRUE(disk.SetReadOnly(false));
+    EXPECT_EQ(readAll(file), original);
+}
+
+TEST(ReportDesigner, NamesAreSortedWithSamplesAndInsertTheirField)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    GuestJob& g = t.g;
+    const QString& file = t.file;
+    EXPECT_EQ(g.designModes, QList<bool>{true});  // asked once, in design mode, not moved on
+    auto* names = ctl<QTreeWidget>(&designer, "twNames");
+    QStringList listed, samples;
+    for (int i = 0; i < names->topLevelItemCount(); ++i) {
+        listed << names->topLevelItem(i)->text(0);
+        samples << names->topLevelItem(i)->text(2);
+    }
+    EXPECT_EQ(listed, (QStringList{"Gast.Betrag", "Gast.Name", "Gast.Nr", "gast.Ort", "Gast.Stammgast", "Mandant.Name1",
+                                   "Parameter.Datum", "Parameter.DatumBis", "Parameter.DatumVon"}));
+    EXPECT_EQ(samples[1], "Berger");
+    EXPECT_EQ(samples[6], "01.04.2012");
+    EXPECT_EQ(names->topLevelItem(3)->text(1), "Feld");
+    EXPECT_EQ(names->topLevelItem(5)->text(1), "Variable");
+
+    // Into the band last clicked: the summary, below its only object.
+    QTest::mouseClick(designer.canvas(), Qt::LeftButton, {}, designer.canvas()->toPixels(objectCentre(designer, "Anzahl")).toPoint());
+    names->setCurrentItem(names->topLevelItem(3));
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbInsertName"), Qt::LeftButton);
+    const ReportObjectRef inserted = designer.canvas()->selection();
+    ASSERT_TRUE(inserted.isValid());
+    EXPECT_EQ(inserted.band, ReportBandKind::Summary);
+    const ReportObject& o = ReportBandOf(designer.layout(), inserted.band).objects[inserted.index];
+    EXPECT_EQ(o.value.source(), "gast.Ort");
+    EXPECT_EQ(o.name, "Ort");
+    EXPECT_EQ(o.y, 9);  // "Anzahl" ends at 9 mm
+    EXPECT_GE(designer.layout().summary.height, 14);
+    EXPECT_EQ(ctl<QLineEdit>(&designer, "edValue")->text(), "gast.Ort");
+    // The drawn page shows the sample, and what has no sample as its expression.
+    const QStringList drawn = texts(ReportDesignPage(designer.layout(), g.job, file));
+    EXPECT_TRUE(drawn.contains("Berlin"));
+    EXPECT_TRUE(drawn.contains("Gästeliste Hotel Seeblick"));
+    EXPECT_TRUE(drawn.contains("{Money(Summe.Betrag)}"));
+}
+
+TEST(ReportDesigner, PropertiesEditTheSelectedObject)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    designer.select(findObject(designer.layout(), "Stichtag"));
+    auto* value = ctl<QLineEdit>(&designer, "edValue");
+    EXPECT_EQ(value->text(), "\"Stand: \" & FormatDate(Parameter.Datum)");
+    ctl<QDoubleSpinBox>(&designer, "sbWidth")->setValue(60);
+    EXPECT_EQ(object(designer.layout(), "Stichtag").width, 60);
+    value->setText("\"Stand \" &");
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        emit value->editingFinished();
+        ASSERT_EQ(messages.Shown().size(), 1);
+        EXPECT_EQ(messages.Shown()[0].type, mtError);
+    }
+    EXPECT_EQ(object(designer.layout(), "Stichtag").value.source(), "\"Stand: \" & FormatDate(Parameter.Datum)");
+    EXPECT_EQ(value->text(), "\"Stand: \" & FormatDate(Parameter.Datum)");
+    value->setText("\"Stand\"");
+    emit value->editingFinished();
+    EXPECT_EQ(object(designer.layout(), "Stichtag").value.source(), "\"Stand\"");
+}
+
+TEST(ReportDesigner, NewReportStartsFromAListOfTheFieldsOrAnEmptyPage)
+{
+    const QString dir = testing_support::NewTempDir();
+    const testing_support::ExpectModalWindows expectDialogs;
+    DialogScript script;
+    {
+        const QString file = QDir(dir).filePath("neu.lst");
+        GuestJob g;
+        ReportDesigner designer(g.job, "Gäste", file);
+        chooseNewLayout(script, "rbList");
+        ASSERT_TRUE(designer.openReport());
+        EXPECT_TRUE(designer.isModified());  // nothing written yet
+        EXPECT_FALSE(QFile::exists(file));
+        designer.show();
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+
+        g.job.load(file);
+        const ReportDocument doc = g.job.run();
+        ASSERT_EQ(doc.pageCount(), 1);
+        const QStringList drawn = texts(doc);
+        for (const char* t : {"Gäste", "Betrag", "Name", "Nr", "Ort", "Stammgast", "Albrecht", "Zander", "101", "Seite 1 von 1"})
+            EXPECT_TRUE(drawn.contains(t)) << t;
+        EXPECT_FALSE(drawn.contains("Mandant.Name1"));  // variables only when there are no fields
+        EXPECT_FALSE(doc.pageImage(0, 30).isNull());
+    }
+    {
+        const QString file = QDir(dir).filePath("leer.lst");
+        GuestJob g;
+        ReportDesigner designer(g.job, "Leer", file);
+        chooseNewLayout(script, "rbBlank");
+        ASSERT_TRUE(designer.openReport());
+        EXPECT_FALSE(designer.layout().table.present);
+        EXPECT_EQ(designer.layout().title.height, 267);
+        designer.show();
+        // An inserted text lands on the page.
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbAddText"), Qt::LeftButton);
+        EXPECT_EQ(designer.layout().title.objects.size(), 1);
+    }
+    {
+        // Cancelled: nothing opens, nothing is written.
+        const QString file = QDir(dir).filePath("abgebrochen.lst");
+        GuestJob g;
+        ReportDesigner designer(g.job, "Abgebrochen", file);
+        chooseNewLayout(script, "pbCancel");
+        EXPECT_FALSE(designer.openReport());
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    EXPECT_EQ(script.Pending(), 0);
+}
+
+TEST(ReportDesigner, AFaultyFileDoesNotOpen)
+{
+    const QString file = QDir(testing_support::NewTempDir()).filePath("kaputt.lst");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{ kein Report");
+    f.close();
+    GuestJob g;
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    EXPECT_FALSE(ShowReportDesigner(nullptr, g.job, "Kaputt", file));
+    ASSERT_EQ(messages.Shown().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].contains(file));
+    EXPECT_EQ(readAll(file), "{ kein Report");
+}
+
+TEST(ReportDesigner, ProhibitedActionsAreNotOffered)
+{
+    for (bool prohibited : {false, true}) {
+        SCOPED_TRACE(prohibited);
+        const QString file = copyTemplate(testing_support::NewTempDir());
+        GuestJob g;
+        if (prohibited)
+            for (int id : {524, 519, 515, 990})
+                g.job.prohibitDesignerAction(id);
+        ReportDesigner designer(g.job, "Gästeliste", file);
+        ASSERT_TRUE(designer.openReport());
+        designer.show();
+        EXPECT_EQ(ctl<QPushButton>(&designer, "pbNew")->isVisible(), !prohibited);
+    }
+}
+
+TEST(ReportDesigner, PreviewShowsTheUnsavedLayoutWithTheSamples)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    GuestJob& g = t.g;
+    designer.resize(1000, 800);
+    designer.select(findObject(designer.layout(), "Anzahl"));
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbDelete"), Qt::LeftButton);
+    g.designModes.clear();
+    auto* pages = ctl<QTabWidget>(&designer, "twPages");
+    pages->setCurrentWidget(ctl<QWidget>(&designer, "tabPreview"));
+    auto* preview = designer.findChild<ReportPreview*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(ctl<QLabel>(preview, "lbPage")->pixmap().isNull());
+    EXPECT_FALSE(ctl<QLabel>(&designer, "lbPreviewError")->isVisible());
+    EXPECT_FALSE(g.designModes.isEmpty());
+    EXPECT_FALSE(g.designModes.contains(false));
+
+    // What the preview laid out: one sample row, the deleted object gone.
+    g.job.setLayout(designer.layout(), t.file);
+    const QStringList drawn = texts(g.job.runDesignSample());
+    EXPECT_EQ(drawn.count("Berger"), 1);
+    EXPECT_FALSE(drawn.contains("Albrecht"));
+    EXPECT_FALSE(drawn.join(' ').contains("Anzahl Gäste"));
+    EXPECT_EQ(readAll(t.file), t.original);
+}
+
+} // namespace
