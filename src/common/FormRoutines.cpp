@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QUrl>
 
 namespace {
 
@@ -143,7 +144,14 @@ void AlignButtonGlyph(TBitBtn* button, int margin, int column)
 
 void SendMailTo(QWidget* wnd, const QString& address)
 {
-    ShellExecute(wnd, QStringLiteral("open"), QStringLiteral("mailto:") + address.trimmed(), QString(), QString(), SW_SHOWNORMAL);
+    ShellExecute(wnd, QStringLiteral("open"), MailtoAddress(address), QString(), QString(), SW_SHOWNORMAL);
+}
+
+QString MailtoAddress(const QString& address)
+{
+    // "@" joins the parts, "," separates several addresses; the rest of the
+    // reserved characters would start a header, a fragment or an escape.
+    return QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed(), "@,+!$'*"));
 }
 
 void ShellOpen(QWidget* wnd, const QString& target)

@@ -47,7 +47,12 @@ QWidget* AssignFormStorage(QWidget* form, TFormStorage* formStorage, TAppStorage
 void FitFormToButton(QWidget* form, const QWidget* button, int marginX, int marginY);
 void AlignButtonGlyph(TBitBtn* button, int margin, int column);
 
+// Opens a new mail to the typed address through the shell, as MailtoAddress gives it.
 void SendMailTo(QWidget* wnd, const QString& address);
+// The "mailto:" address of a typed e-mail address: surrounding blanks dropped, every
+// character that would end or change the address (?, #, %, &, blanks, ...) and every
+// non-ASCII one percent-encoded as UTF-8; an empty address opens an empty mail.
+QString MailtoAddress(const QString& address);
 void ShellOpen(QWidget* wnd, const QString& target);
 
 int BoolToInt(bool b);

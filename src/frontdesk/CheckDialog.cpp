@@ -1,11 +1,14 @@
 #include "CheckDialog.h"
 
+#include "BuchungDaten.h"
 #include "DBGrid.h"
 #include "DBTables.h"
 #include "Datenbank.h"
 #include "DialogButtons.h"
 #include "Dialogs.h"
+#include "EditWohnt.h"
 #include "FormRoutines.h"
+#include "GridFit.h"
 #include "KQDBCtrls.h"
 #include "SysUtils.h"
 #include "TelGebLink.h"
@@ -13,8 +16,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
-
-std::function<bool(QWidget*, TDataSet*)> TCheckDialog::GastEditor;
 
 namespace {
 
@@ -43,8 +44,15 @@ TCheckDialog::TCheckDialog(QWidget* owner)
     tbWohnt->SetMasterFields(kBelegungKey);
     tbWohnt->BeforePost = [this](TDataSet* ds) { gastVorPost(ds); };
     tbBelegung->AfterOpen = [](TDataSet* ds) {
-        for (const char* name : {"Belegt von", "Belegt bis"})
-            ds->FieldByName(QString::fromUtf8(name))->SetDisplayFormat(QStringLiteral("ddddd  t"));
+        for (const char* name : {"Belegt von", "Belegt bis"}) {
+            TField* f = ds->FieldByName(QString::fromUtf8(name));
+            f->SetDisplayFormat(QStringLiteral("ddddd  t"));
+            f->SetDisplayWidth(17); // date and time in full
+        }
+        ds->FieldByName(QStringLiteral("Checked_In"))->SetDisplayLabel(QStringLiteral("Check-In"));
+        ds->FieldByName(QStringLiteral("Checked_Out"))->SetDisplayLabel(QStringLiteral("Check-Out"));
+        for (const char* name : {"Checked_In", "Checked_Out"})
+            ds->FieldByName(QString::fromUtf8(name))->SetDisplayValues(QStringLiteral("Ja;Nein"));
     };
     tbWohnt->AfterOpen = [](TDataSet* ds) {
         ds->FieldByName(QStringLiteral("Anreisedatum"))->SetDisplayLabel(QStringLiteral("Anreisedat."));
@@ -67,36 +75,32 @@ void TCheckDialog::setup(const Controls& c, const QString& belegungMaroon)
     c.gastDel->SetButtonKind(nbDelete);
     for (TKQDBBitBtn* b : {c.gastNeu, c.gastEdit, c.gastDel})
         b->SetDataSource(dsWohnt);
-    c.gastNeu->SetButtonEnabled(bool(GastEditor));
-    c.gastEdit->SetButtonEnabled(bool(GastEditor));
     connect(c.pbZimmer, &QPushButton::clicked, this, [this] { zimmerButton(); });
     connect(c.pbGast, &QPushButton::clicked, this, [this] { gastButton(); });
     connect(c.pbSchliessen, &QPushButton::clicked, this, &QDialog::accept);
     connect(c.gastNeu, &QPushButton::clicked, this, [this] {
         schritt([this] {
+            // the button has inserted the guest row
             bool ok = true;
-            if (GastEditor && GastEditor(this, tbWohnt))
+            if (tbWohnt->State() == dsInsert && EditWohnt(this, tbWohnt))
                 ok = updateFlags(true);
-            if (tbWohnt->State() == dsInsert)
-                tbWohnt->Cancel();
-            UpdatePersonCount(tables());
+            UpdatePersonCount(tbBelegung, tbWohnt);
             return ok;
         });
     });
     connect(c.gastEdit, &QPushButton::clicked, this, [this] {
         schritt([this] {
-            if (GastEditor)
-                GastEditor(this, tbWohnt);
+            // the button has put the guest row into edit
             if (tbWohnt->State() == dsEdit)
-                tbWohnt->Cancel();
-            UpdatePersonCount(tables());
+                EditWohnt(this, tbWohnt);
+            UpdatePersonCount(tbBelegung, tbWohnt);
             return true;
         });
     });
     connect(c.gastDel, &QPushButton::clicked, this, [this] {
         schritt([this] {
             const bool ok = updateFlags(true);
-            UpdatePersonCount(tables());
+            UpdatePersonCount(tbBelegung, tbWohnt);
             return ok;
         });
     });
@@ -141,6 +145,9 @@ void TCheckDialog::showEvent(QShowEvent* event)
     m_c.grdWohnt->SetColumns({TDBGridColumn::Of(QStringLiteral("Name")), TDBGridColumn::Of(QStringLiteral("Vorname")),
                               TDBGridColumn::Of(QStringLiteral("Anreisedatum")),
                               TDBGridColumn::Of(QStringLiteral("Abreisedatum"))});
+    FitGridToColumns(m_c.grdBelegung, 4);
+    FitGridToColumns(m_c.grdWohnt, 4);
+    FitFormToButton(this, m_c.pbSchliessen, 8, 8);
     belegungChanged();
     if (!pruefeVorher())
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection); // exec has not started its loop yet
@@ -159,8 +166,8 @@ void TCheckDialog::belegungChanged()
     m_c.pbZimmer->setEnabled(zimmer && zimmerOffen());
     m_c.pbGast->setEnabled(zimmer);
     // guests only for a room
-    m_c.gastNeu->SetButtonEnabled(zimmer && GastEditor);
-    m_c.gastEdit->SetButtonEnabled(zimmer && GastEditor);
+    m_c.gastNeu->SetButtonEnabled(zimmer);
+    m_c.gastEdit->SetButtonEnabled(zimmer);
     m_c.gastDel->SetButtonEnabled(zimmer);
 }
 

@@ -28,10 +28,6 @@ public:
     TTable* tbWohnt;
     TDataSource* dsWohnt;
 
-    // Opens the guest editor on the guest row (inserted or in edit); true when it was saved.
-    // Connected by the guest editor's module; unset, adding and editing guests is not offered.
-    static std::function<bool(QWidget* owner, TDataSet* wohnt)> GastEditor;
-
     void SetBuchung(TTable* buchung) { Buchung = buchung; }
     // Whether the dialog stored something that the booking's flag follows.
     bool Geaendert() const { return m_geaendert; }

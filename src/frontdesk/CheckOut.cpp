@@ -3,6 +3,7 @@
 
 #include "DBTables.h"
 #include "Dialogs.h"
+#include "Gaeste.h"
 #include "ZimmerFrei.h"
 
 #include <memory>
@@ -67,15 +68,10 @@ void TdlgCheckOut::gastButton()
     });
 }
 
-// A guest added to a checked-out room carries the room's period; an edited one keeps
-// the dates confirmed at arrival and departure.
 void TdlgCheckOut::gastVorPost(TDataSet* wohnt)
 {
     TCheckDialog::gastVorPost(wohnt);
-    if (wohnt->State() == dsInsert && tbBelegung->FieldByName(QStringLiteral("Checked_Out"))->AsBoolean()) {
-        wohnt->FieldByName(QStringLiteral("Anreisedatum"))->SetAsDateTime(tbBelegung->FieldByName(QStringLiteral("Belegt von"))->AsDateTime());
-        wohnt->FieldByName(kAbreise)->SetAsDateTime(tbBelegung->FieldByName(kBis)->AsDateTime());
-    }
+    SetGastZeitraum(wohnt, tbBelegung);
 }
 
 bool TdlgCheckOut::UpdateCheckOutFlags(bool guestLevel)

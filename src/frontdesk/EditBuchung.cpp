@@ -15,6 +15,7 @@
 #include "FormRoutines.h"
 #include "Gaeste.h"
 #include "GetZeitraumDlg.h"
+#include "GridFit.h"
 #include "HotelSettings.h"
 #include "KQDBCtrls.h"
 #include "KndSuche.h"
@@ -173,6 +174,8 @@ void TdlgEditBuchung::FormShow()
     UpdateZimmerControls();
     ui->PageControl->setCurrentIndex(pgKunde);
     on_PageControl_currentChanged(pgKunde);
+    FitGridToColumns(ui->grdBelegung, 6);
+    FitGridToColumns(ui->grdGaeste, 6);
     FitFormToButton(this, ui->btnCancel, 8, 8);
     ui->edKndNr->setFocus(Qt::OtherFocusReason);
 }

@@ -10,7 +10,6 @@
 #include "HotelSettings.h"
 #include "KndSuche.h"
 #include "Kunden.h"
-#include "Shell.h"
 
 #include <memory>
 
@@ -71,8 +70,7 @@ void TdlgEditWohnt::on_pbKopieren_clicked()
 void TdlgEditWohnt::on_pbMail_clicked()
 {
     ui->edEMail->DataLink()->UpdateRecord();
-    ShellExecute(this, QStringLiteral("open"), MailtoAddress(m_wohnt->FieldByName(QStringLiteral("EMail"))->AsString()),
-                 QString(), QString(), SW_SHOWNORMAL);
+    SendMailTo(this, m_wohnt->FieldByName(QStringLiteral("EMail"))->AsString());
 }
 
 bool EditWohnt(QWidget* Owner, TTable* Wohnt)

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <iterator>
 
 class TfrmListA : public QWidget {
     Q_OBJECT
@@ -143,21 +144,51 @@ TEST(FormRoutines, ShowModalFormReleasesAndRestoresCursor)
     EXPECT_EQ(Screen::Cursor(), crDefault);
 }
 
-TEST(FormRoutines, MailAndShellOpenTrimTheTarget)
+// Every mail button goes through SendMailTo: what the user typed becomes one address,
+// never a header, fragment or escape of its own.
+TEST(FormRoutines, MailToEncodesWhatWouldChangeTheAddress)
+{
+    const struct {
+        const char* typed;
+        const char* url;
+    } cases[] = {
+        {"gast@hotel.de", "mailto:gast@hotel.de"},
+        {"  gast@example.org ", "mailto:gast@example.org"},
+        {"a+b@hotel.de", "mailto:a+b@hotel.de"},
+        {"gast@hotel.de?subject=x", "mailto:gast@hotel.de%3Fsubject%3Dx"},
+        {"a&b@hotel.de", "mailto:a%26b@hotel.de"},
+        {"a#b%c@hotel.de", "mailto:a%23b%25c@hotel.de"},
+        {"Max Müller@hotel.de", "mailto:Max%20M%C3%BCller@hotel.de"},
+        {"a@x.de,b@y.de", "mailto:a@x.de,b@y.de"},
+        {"", "mailto:"},
+    };
+    QList<ShellRequest> seen;
+    SetShellHandler([&](const ShellRequest& r) {
+        seen << r;
+        return true;
+    });
+    for (const auto& c : cases)
+        SendMailTo(nullptr, QString::fromUtf8(c.typed));
+    SetShellHandler({});
+    ASSERT_EQ(seen.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(seen[i].file, cases[i].url) << cases[i].typed;
+        EXPECT_EQ(seen[i].verb, "open");
+        EXPECT_EQ(seen[i].show, SW_SHOWNORMAL);
+    }
+}
+
+TEST(FormRoutines, ShellOpenTrimsTheTarget)
 {
     QList<ShellRequest> seen;
     SetShellHandler([&](const ShellRequest& r) {
         seen << r;
         return true;
     });
-    SendMailTo(nullptr, "  gast@example.org ");
     ShellOpen(nullptr, " https://example.org ");
     SetShellHandler({});
-    ASSERT_EQ(seen.size(), 2);
-    EXPECT_EQ(seen[0].file, "mailto:gast@example.org");
-    EXPECT_EQ(seen[0].verb, "open");
-    EXPECT_EQ(seen[0].show, SW_SHOWNORMAL);
-    EXPECT_EQ(seen[1].file, "https://example.org");
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].file, "https://example.org");
 }
 
 TEST(FormRoutines, VersionInfoOfTheProgramFile)

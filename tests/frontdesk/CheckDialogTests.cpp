@@ -4,6 +4,7 @@
 #include "CheckIn.h"
 #include "CheckOut.h"
 #include "Controls.h"
+#include "EditWohnt.h"
 #include "QStringPrint.h"
 #include "ZweiZimmerFixture.h"
 #include "ShotWindow.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +64,33 @@ public:
         g->setCurrentIndex(g->Model()->index(row, 0));
     }
 
+    // Clicks a guest button and types the name into the guest editor it opens, then "OK".
+    static void clickEditing(QDialog* dlg, const char* button, const char* edit, const QString& text)
+    {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<TdlgEditWohnt*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            opened = true;
+            auto* ed = ctl<QLineEdit>(editor, edit);
+            ed->setFocus();
+            ed->selectAll();
+            QTest::keyClicks(ed, text);
+            QTest::mouseClick(ctl<QPushButton>(editor, "pbOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(ctl<QPushButton>(dlg, button), Qt::LeftButton);
+        EXPECT_TRUE(opened) << button;
+    }
+
+    // Name|Anreisedatum|Abreisedatum of every guest.
+    QStringList gastDaten()
+    {
+        return rows("select \"Name\", \"Anreisedatum\", \"Abreisedatum\" from \"WOHNT.DB\" order by \"Name\"");
+    }
+    QStringList personen()
+    {
+        return rows("select \"Zimmer-Nr.\", \"Personenzahl\" from \"BELEGUNG.DB\" order by 1");
+    }
 
 };
 
@@ -178,6 +207,82 @@ TEST_F(CheckDialogTest, SilentTelephoneSystemGivesAWarningOnlyWhenInUse)
         });
     EXPECT_EQ(shown, QStringList{"Die Telefonanlage konnte nicht benachrichtigt werden:\n" + STelGebNichtAktiv});
     EXPECT_EQ(zimmer(), (QStringList{"101|True|True|0", "102|||"})); // checked out all the same
+}
+
+// A guest added at check-in through the guest editor; removing the only arrived guest of a
+// room takes its check-in back and withdraws it at the telephone system.
+TEST_F(CheckDialogTest, GuestButtonsOpenTheEditorAndTheRoomFollowsItsGuests)
+{
+    exec(dir, [](TDatabase& db) {
+        db.ExecSQL("update \"BELEGUNG.DB\" set \"Checked_In\" = 1, \"EqStatus\" = 3 where \"Zimmer-Nr.\" = 102");
+        db.ExecSQL("update \"WOHNT.DB\" set \"Anreisedatum\" = '2026-05-10T15:00:00' where \"Name\" = 'Claus'");
+    });
+    TelGebSpy telefon;
+    const bool ok = run([&] { return ShowCheckIn(nullptr, B->tbBuchung, 101); },
+                        [&](QDialog* dlg) {
+                            EXPECT_TRUE(ctl<QPushButton>(dlg, "pbGastNeu")->isEnabled());
+                            EXPECT_TRUE(ctl<QPushButton>(dlg, "pbGastEdit")->isEnabled());
+                            clickEditing(dlg, "pbGastNeu", "edName", "Kramer");
+                            EXPECT_EQ(personen(), (QStringList{"101|3", "102|"}));
+                            EXPECT_TRUE(telefon.Calls.isEmpty()); // nobody of 101 has arrived
+                            selectRow(dlg, "grdBelegung", 1);
+                            ScriptedMessages messages;
+                            messages.Answer(mrOk);
+                            QTest::mouseClick(ctl<QPushButton>(dlg, "pbGastDel"), Qt::LeftButton);
+                            EXPECT_EQ(messages.Texts(), QStringList{"Datensatz löschen?"});
+                            EXPECT_TRUE(ctl<QPushButton>(dlg, "pbZimmer")->isEnabled()); // no longer checked in
+                        });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(gastDaten(), (QStringList{"Albers||", "Bode||", "Kramer||"}));
+    EXPECT_EQ(zimmer(), (QStringList{"101|False||0", "102|False||0"}));
+    EXPECT_EQ(personen(), (QStringList{"101|3", "102|0"}));
+    EXPECT_EQ(telefon.Calls, (QStringList{"out 102", "export"}));
+}
+
+// In a checked-out room a new guest takes the room's period whatever was entered, while a
+// guest edited there keeps the dates confirmed at arrival and departure.
+TEST_F(CheckDialogTest, CheckedOutRoomGivesItsPeriodToANewGuestOnly)
+{
+    exec(dir, [](TDatabase& db) {
+        db.ExecSQL("update \"BELEGUNG.DB\" set \"Checked_In\" = 1, \"Checked_Out\" = 1, \"EqStatus\" = 0 "
+                   "where \"Zimmer-Nr.\" = 101");
+        db.ExecSQL("update \"WOHNT.DB\" set \"Anreisedatum\" = '2026-05-10T18:00:00', "
+                   "\"Abreisedatum\" = '2026-05-11T09:00:00' where \"Zimmer-Nr.\" = 101");
+    });
+    TelGebSpy telefon;
+    B->tbBuchung->Refresh();
+    run([&] { return ShowCheckOut(nullptr, B->tbBuchung, 101); },
+        [&](QDialog* dlg) {
+            clickEditing(dlg, "pbGastNeu", "edName", "Kramer");
+            selectRow(dlg, "grdWohnt", 0);
+            clickEditing(dlg, "pbGastEdit", "edVorname", "Anna");
+        });
+    EXPECT_EQ(gastDaten(), (QStringList{"Albers|10.05.2026 18:00|11.05.2026 09:00", "Bode|10.05.2026 18:00|11.05.2026 09:00",
+                                        "Claus||", "Kramer|10.05.2026 14:00|12.05.2026 10:00"}));
+    EXPECT_EQ(rows("select \"Vorname\" from \"WOHNT.DB\" where \"Name\" = 'Albers'"), QStringList{"Anna"});
+    EXPECT_EQ(personen(), (QStringList{"101|3", "102|"}));
+    EXPECT_EQ(zimmer(), (QStringList{"101|True|True|0", "102|||"}));
+    EXPECT_EQ(telefon.Calls, QStringList{"export"}); // still checked out: nothing withdrawn again
+}
+
+// Closed through the close box, the check-out dialog keeps the rooms checked out and posts
+// the booking's "Abgereist" with them.
+TEST_F(CheckDialogTest, CloseBoxOfTheCheckOutPostsTheBookingsFlag)
+{
+    exec(dir, [](TDatabase& db) { db.ExecSQL("update \"BELEGUNG.DB\" set \"Checked_In\" = 1, \"EqStatus\" = 3"); });
+    TelGebSpy telefon;
+    B->tbBuchung->Refresh();
+    const bool ok = run([&] { return ShowCheckOut(nullptr, B->tbBuchung, 101); },
+                        [&](QDialog* dlg) {
+                            clickConfirming(dlg, "pbZimmer");
+                            selectRow(dlg, "grdBelegung", 1);
+                            clickConfirming(dlg, "pbZimmer");
+                            dlg->close();
+                        });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(zimmer(), (QStringList{"101|True|True|0", "102|True|True|0"}));
+    EXPECT_EQ(buchung(), "|True");
+    EXPECT_EQ(telefon.Calls, (QStringList{"out 101", "out 102", "export"}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "BuchungFixture.h"
 #include "Controls.h"
 #include "EditBuchung.h"
+#include "TelGebSpy.h"
 
 #include "ConfigStatus.h"
 #include "SysUtils.h"
@@ -188,6 +189,37 @@ TEST_F(EditBuchungTest, KundeAlsGastEntersTheCustomerOncePerRoom)
     }
     // a second booking counts for the customer
     EXPECT_EQ(rows("select \"Buchungsanzahl\" from \"KUNDE.DB\" where \"Nummer\" = 1"), QStringList{"2"});
+}
+
+// "Sofort-Check-In" checked by the option: the new booking's rooms and guests are checked in
+// when it is finished, with the device switches, the announcement and "Angetreten".
+TEST_F(EditBuchungTest, SofortCheckInChecksTheNewBookingInAsTheCheckInDialogDoes)
+{
+    writeIni("SOFORTCHECKIN=on\r\n");
+    VantrioMode = true;
+    TelGebSpy telefon(true, 2);
+    ScriptedMessages messages;
+    messages.Answer(mrNo);
+    B->tbBuchung->Insert();
+    const bool ok = run([this](QDialog* dlg) {
+        EXPECT_TRUE(ctl<QCheckBox>(dlg, "cbSofortCheckIn")->isChecked());
+        EXPECT_FALSE(ctl<QCheckBox>(dlg, "cbBuchungDrucken")->isChecked());
+        typeKunde(dlg, "1");
+        click(dlg, "btnContinue");
+        addBelegung(101, At(1, 6, 11), At(4, 6, 10));
+        addGast("Kramer");
+        addBelegung(102, At(2, 6, 12), At(4, 6, 10));
+        B->tbBelegung->First();
+        click(dlg, "btnContinue");
+        click(dlg, "btnContinue");
+    });
+    VantrioMode = false;
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(rows("select \"Zimmer-Nr.\", \"Checked_In\", \"EqStatus\" from \"BELEGUNG.DB\" order by 1"),
+              (QStringList{"101|True|2", "102|True|2"}));
+    EXPECT_EQ(rows("select \"Name\", \"Anreisedatum\" from \"WOHNT.DB\""), QStringList{"Kramer|01.06.2026 11:00"});
+    EXPECT_EQ(rows("select \"Angetreten\" from \"BUCHUNG.DB\""), QStringList{"True"});
+    EXPECT_EQ(telefon.Calls, (QStringList{"in 101 Albers 2", "in 102 Albers 2", "export"}));
 }
 
 TEST_F(EditBuchungTest, EditedBookingGetsServicesOnlyForRoomsAddedAndNoOptions)

@@ -186,26 +186,6 @@ TEST_F(EditWohntTest, CheckedOutRoomGivesItsPeriodOnlyToANewGuest)
     }
 }
 
-TEST(MailtoAddressTest, EncodesWhatWouldChangeTheAddress)
-{
-    const struct {
-        const char* typed;
-        const char* url;
-    } cases[] = {
-        {"gast@hotel.de", "mailto:gast@hotel.de"},
-        {"  gast@hotel.de ", "mailto:gast@hotel.de"},
-        {"a+b@hotel.de", "mailto:a+b@hotel.de"},
-        {"gast@hotel.de?subject=x", "mailto:gast@hotel.de%3Fsubject%3Dx"},
-        {"a&b@hotel.de", "mailto:a%26b@hotel.de"},
-        {"a#b%c@hotel.de", "mailto:a%23b%25c@hotel.de"},
-        {"Max Müller@hotel.de", "mailto:Max%20M%C3%BCller@hotel.de"},
-        {"a@x.de,b@y.de", "mailto:a@x.de,b@y.de"},
-        {"", "mailto:"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(MailtoAddress(QString::fromUtf8(c.typed)), c.url) << c.typed;
-}
-
 TEST_F(EditWohntTest, MailButtonHandsTheEncodedAddressToTheShell)
 {
     QList<ShellRequest> opened;

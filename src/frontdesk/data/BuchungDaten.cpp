@@ -97,11 +97,11 @@ void BookAutoLeistungen(TDMBuchung* dm, TTable* stdLeist, const QSet<QString>& i
     belegung->First();
 }
 
-void UpdatePersonCount(TTable* belegung, TTable* wohnt)
+void UpdatePersonCount(TDataSet* belegung, TDataSet* wohnt)
 {
     if (belegung->IsEmpty())
         return;
-    const int gaeste = wohnt->RecordCount();
+    const int gaeste = wohnt->IsEmpty() ? 0 : wohnt->RecordCount();
     TField* personen = belegung->FieldByName(QStringLiteral("Personenzahl"));
     if (!personen->IsNull() && personen->AsInteger() == gaeste)
         return;

@@ -32,8 +32,9 @@ void BookAutoStdLeistung(TTable* lstStd, const TDataSet* belegung, const TDataSe
 // room has guests, else once for the room. The occupancy is first again afterwards.
 void BookAutoLeistungen(TDMBuchung* dm, TTable* stdLeist, const QSet<QString>& initialRooms);
 
-// Sets the occupancy's "Personenzahl" to its number of guest rows when they differ.
-void UpdatePersonCount(TTable* belegung, TTable* wohnt);
+// Sets the current occupancy's "Personenzahl" to its number of guest rows (the detail
+// wohnt) when they differ; nothing without an occupancy.
+void UpdatePersonCount(TDataSet* belegung, TDataSet* wohnt);
 
 // After a new booking: the customer's "Letzte Buchung" := the booking's "Reserv.-Datum";
 // "Buchungsanzahl" goes up by one when a last booking was known. Nothing happens for

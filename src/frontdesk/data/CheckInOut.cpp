@@ -158,17 +158,6 @@ bool UpdateCheckOutFlags(const TCheckTables& t, bool guestLevel)
     return ok;
 }
 
-void UpdatePersonCount(const TCheckTables& t)
-{
-    const int gaeste = t.Wohnt->IsEmpty() ? 0 : t.Wohnt->RecordCount();
-    TField* personen = t.Belegung->FieldByName(QStringLiteral("Personenzahl"));
-    if (personen->AsInteger() == gaeste && !personen->IsNull())
-        return;
-    t.Belegung->Edit();
-    personen->SetAsInteger(gaeste);
-    t.Belegung->Post();
-}
-
 void SofortCheckIn()
 {
     const TCheckTables t{DMBuchung->tbBuchung, DMBuchung->tbBelegung, DMBuchung->tbWohnt};

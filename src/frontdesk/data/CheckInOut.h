@@ -41,9 +41,6 @@ bool UpdateCheckInFlags(const TCheckTables& t, bool guestLevel);
 // The same for departures and "Abgereist"; "EqStatus" becomes 0 only with the room checked out.
 bool UpdateCheckOutFlags(const TCheckTables& t, bool guestLevel);
 
-// Sets "Personenzahl" of O to its number of guests when they differ.
-void UpdatePersonCount(const TCheckTables& t);
-
 // Checks in every room and guest of the current booking of DMBuchung at once, as the check-in
 // dialog does room by room, and posts the booking's "Angetreten"; one transaction, then the
 // rooms are announced (a failure warned about once).

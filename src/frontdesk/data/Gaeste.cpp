@@ -3,8 +3,6 @@
 #include "DBTables.h"
 #include "Dialogs.h"
 
-#include <QUrl>
-
 const QString SKundendatenFehler = QStringLiteral("Fehler beim Übernehmen der Kundendaten.");
 
 namespace {
@@ -49,11 +47,4 @@ void SetGastZeitraum(TDataSet* Wohnt, const TDataSet* Belegung)
         ->SetValue(Belegung->FieldByName(QStringLiteral("Belegt von"))->Value());
     Wohnt->FieldByName(QStringLiteral("Abreisedatum"))
         ->SetValue(Belegung->FieldByName(QStringLiteral("Belegt bis"))->Value());
-}
-
-QString MailtoAddress(const QString& address)
-{
-    // "@" joins the parts, "," separates several addresses; the rest of the
-    // reserved characters would start a header, a fragment or an escape.
-    return QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed(), "@,+!$'*"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the guest editor and the dialogs that post guests do to a guest row apart
-// from their windows: the customer's data copied in, the period of a checked-out
-// room, and the address the mail button opens.
+// from their windows: the customer's data copied in and the period of a checked-out
+// room.
 #include <QString>
 
 class TDataSet;
@@ -17,10 +17,5 @@ bool CopyKundeToWohnt(TDataSet* Wohnt, TTable* Kunde, int KndNr);
 // occupancy's period as arrival and departure; an existing guest keeps the dates
 // confirmed at its check-in and check-out.
 void SetGastZeitraum(TDataSet* Wohnt, const TDataSet* Belegung);
-
-// The "mailto:" address of a typed e-mail address: surrounding blanks dropped, every
-// character that would end or change the address (?, #, %, &, blanks, ...) and every
-// non-ASCII one percent-encoded as UTF-8; an empty address opens an empty mail.
-QString MailtoAddress(const QString& address);
 
 extern const QString SKundendatenFehler;
