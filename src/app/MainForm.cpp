@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -122,6 +123,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain)
     connect(JvOutlookBar1(), &TOutlookBar::ButtonClick, this, [this](int, int index) { JvOutlookBar1ButtonClick(index); });
     ui->pnlLeft->setMinimumWidth(110);
     ui->Splitter1->setStretchFactor(1, 1);
+    // "Maximized" is only a wish; without a window manager, or on a small screen at a large font,
+    // the designed size must still fit the screen.
+    if (const QScreen* s = screen())
+        resize(size().boundedTo(s->availableGeometry().size()));
 
     // The action list: every action that carries a Tag (collected once; the update runs in idle time).
     for (QAction* action : findChildren<QAction*>())

@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QSet>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QCloseEvent>
@@ -298,4 +299,15 @@ TEST_F(MainFormTest, WindowTitlesGetNoProgramNameAppendedAndTheVersionIsKnown)
     EXPECT_EQ(ApplicationTitle(), TConfigStatus::GetProductName());
     EXPECT_EQ(QCoreApplication::applicationVersion(), TConfigStatus::GetProductVersion());
     EXPECT_FALSE(QCoreApplication::applicationVersion().isEmpty());
+}
+
+// "Maximized" without a window manager keeps the designed size: on a small screen (the offscreen
+// one is 800×600) or at a large font the window must still fit, or the status bar lies off-screen.
+TEST_F(MainFormTest, FitsTheScreenItStartsOn)
+{
+    ScriptedMessages messages;
+    TfrmMain form;
+    const QSize avail = form.screen()->availableGeometry().size();
+    EXPECT_LE(form.width(), avail.width());
+    EXPECT_LE(form.height(), avail.height());
 }
