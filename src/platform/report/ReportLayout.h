@@ -76,6 +76,8 @@ struct ReportSum {
 };
 
 struct ReportTable {
+    static constexpr double CellPadding = 1.0;  // millimetres left and right of a cell's text
+
     bool present = false;
     QString name;
     double x = 0;

@@ -21,7 +21,7 @@ QString rowWhere(const QString& kind, const ReportRow& r, int index)
                             : QStringLiteral("Tabelle, %1 \"%2\"").arg(kind, r.name);
 }
 
-constexpr double kCellPadding = 1.0;  // millimetres left and right of a cell's text
+constexpr double kCellPadding = ReportTable::CellPadding;
 
 } // namespace
 

@@ -11,11 +11,30 @@ namespace {
 
 constexpr double kLineGrip = 1.0;  // a line is hit within this many millimetres
 
-// Values of the design-mode declarations; page numbers as on a first page of one.
+// Values of the design-mode declarations; a sum as after the sample row; page
+// numbers as on a first page of one.
 class SampleContext : public ReportEvalContext {
 public:
-    explicit SampleContext(const ReportJob& job) : m_job(job) {}
-    bool lookupName(const QString& name, ReportValue& out) override { return m_job.lookup(name, out); }
+    SampleContext(const ReportJob& job, const ReportLayout& layout) : m_job(job), m_layout(layout) {}
+    bool lookupName(const QString& name, ReportValue& out) override
+    {
+        if (m_job.lookup(name, out))
+            return true;
+        if (m_inSum)  // a sum over itself has no sample
+            return false;
+        for (const ReportSum& sum : m_layout.table.sums) {
+            if (m_job.nameKey(sum.name) != m_job.nameKey(name))
+                continue;
+            m_inSum = true;
+            const struct Leave {
+                bool& flag;
+                ~Leave() { flag = false; }
+            } leave{m_inSum};
+            out = ReportValue::number(sum.condition.evaluateCondition(*this) ? sum.value.evaluate(*this).asNumber() : 0.0);
+            return true;
+        }
+        return false;
+    }
     bool callHost(const QString& name, const QList<ReportValue>& args, ReportValue& out) override
     {
         return m_job.callFunction(name, args, out);
@@ -23,6 +42,8 @@ public:
 
 private:
     const ReportJob& m_job;
+    const ReportLayout& m_layout;
+    bool m_inSum = false;
 };
 
 QString sampleText(const ReportExpression& e, SampleContext& context)
@@ -182,7 +203,7 @@ ReportDocument ReportDesignPage(const ReportLayout& layout, const ReportJob& job
     doc.pageWidth = layout.page.paperWidth();
     doc.pageHeight = layout.page.paperHeight();
     ReportPage page;
-    SampleContext context(job);
+    SampleContext context(job, layout);
     const ReportDesignGeometry geometry(layout);
     const QDir reportDir = QFileInfo(fileName).dir();
 
@@ -245,8 +266,9 @@ ReportDocument ReportDesignPage(const ReportLayout& layout, const ReportJob& job
                         width += table.columns[c].width;
                     column += std::max(1, cell.span);
                     const ReportFont font = fontOf({&cell.font, &row.font, &table.font}, layout.font);
-                    ReportDrawItem item = textItem(QRectF(x, y, width, row.height), sampleText(cell.value, context), font,
-                                                   cell.align, cell.wrap);
+                    const QRectF cellRect(x + ReportTable::CellPadding, y, std::max(0.0, width - 2 * ReportTable::CellPadding),
+                                          row.height);
+                    ReportDrawItem item = textItem(cellRect, sampleText(cell.value, context), font, cell.align, cell.wrap);
                     item.centerVertically = true;
                     page.items.append(item);
                     x += width;

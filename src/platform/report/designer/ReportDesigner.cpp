@@ -257,6 +257,12 @@ void ReportDesigner::showProperties()
         ui->lbObjectInfo->setText(QStringLiteral("Kein Objekt ausgewählt"));
         for (QLineEdit* e : {ui->edName, ui->edValue, ui->edCondition})
             e->clear();
+        for (QDoubleSpinBox* spin : {ui->sbX, ui->sbY, ui->sbWidth, ui->sbHeight})
+            spin->setValue(0);
+        ui->sbFontSize->setValue(m_layout.font.size);
+        for (QCheckBox* box : {ui->cbBold, ui->cbItalic, ui->cbWrap})
+            box->setChecked(false);
+        ui->cbAlign->setCurrentIndex(0);
     }
     ui->sbHeaderHeight->setValue(m_layout.pageHeader.height);
     ui->sbTitleHeight->setValue(m_layout.title.height);
@@ -439,6 +445,7 @@ void ReportDesigner::showPreview()
         if (auto* close = preview->findChild<QPushButton*>(QStringLiteral("pbClose")))
             close->hide();
         ui->previewLayout->addWidget(preview);
+        preview->show();
         m_preview = preview;
         ui->lbPreviewError->hide();
     } catch (const std::exception& e) {

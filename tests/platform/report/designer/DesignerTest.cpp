@@ -10,6 +10,7 @@
 #include "ReportError.h"
 #include "ReportJob.h"
 #include "ReportPreview.h"
+#include "ShotWindow.h"
 #include "SmallDisk.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -131,6 +132,7 @@ QPointF objectCorner(const ReportDesigner& designer, const QString& name)
 void chooseNewLayout(DialogScript& script, const char* button)
 {
     script.Add("ReportDesignerNew", [button](QWidget* dlg) {
+        ShotWindow(dlg, "neuer-report.png");
         if (auto* radio = dlg->findChild<QRadioButton*>(button))
             QTest::mouseClick(radio, Qt::LeftButton);
         QTest::mouseClick(ctl<QPushButton>(dlg, button == QByteArray("pbCancel") ? "pbCancel" : "pbOk"), Qt::LeftButton);
@@ -144,7 +146,11 @@ struct OpenTemplate {
     GuestJob g;
     ReportDesigner designer{g.job, "Gästeliste", file};
     bool opened = designer.openReport();
-    OpenTemplate() { designer.show(); }
+    OpenTemplate()
+    {
+        designer.resize(1280, 900);
+        designer.show();
+    }
 };
 
 QStringList texts(const ReportDocument& doc)
@@ -324,11 +330,15 @@ TEST(ReportDesigner, NamesAreSortedWithSamplesAndInsertTheirField)
     EXPECT_EQ(o.y, 9);  // "Anzahl" ends at 9 mm
     EXPECT_GE(designer.layout().summary.height, 14);
     EXPECT_EQ(ctl<QLineEdit>(&designer, "edValue")->text(), "gast.Ort");
+    ShotWindow(&designer, "designer-liste.png");
     // The drawn page shows the sample, and what has no sample as its expression.
     const QStringList drawn = texts(ReportDesignPage(designer.layout(), g.job, file));
     EXPECT_TRUE(drawn.contains("Berlin"));
     EXPECT_TRUE(drawn.contains("Gästeliste Hotel Seeblick"));
-    EXPECT_TRUE(drawn.contains("{Money(Summe.Betrag)}"));
+    EXPECT_TRUE(drawn.contains("100,00 €"));  // the sum after the sample row
+    ReportLayout unknown = designer.layout();
+    ReportBandOf(unknown, ReportBandKind::Summary).objects[0].value = ReportExpression::parse("Kopf.Unbekannt");
+    EXPECT_TRUE(texts(ReportDesignPage(unknown, g.job, file)).contains("{Kopf.Unbekannt}"));
 }
 
 TEST(ReportDesigner, PropertiesEditTheSelectedObject)
@@ -372,6 +382,8 @@ TEST(ReportDesigner, NewReportStartsFromAListOfTheFieldsOrAnEmptyPage)
         designer.show();
         QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
 
+        designer.resize(1280, 900);
+        ShotWindow(&designer, "designer-neue-liste.png");
         g.job.load(file);
         const ReportDocument doc = g.job.run();
         ASSERT_EQ(doc.pageCount(), 1);
@@ -444,7 +456,6 @@ TEST(ReportDesigner, PreviewShowsTheUnsavedLayoutWithTheSamples)
     ASSERT_TRUE(t.opened);
     ReportDesigner& designer = t.designer;
     GuestJob& g = t.g;
-    designer.resize(1000, 800);
     designer.select(findObject(designer.layout(), "Anzahl"));
     QTest::mouseClick(ctl<QPushButton>(&designer, "pbDelete"), Qt::LeftButton);
     g.designModes.clear();
@@ -452,8 +463,10 @@ TEST(ReportDesigner, PreviewShowsTheUnsavedLayoutWithTheSamples)
     pages->setCurrentWidget(ctl<QWidget>(&designer, "tabPreview"));
     auto* preview = designer.findChild<ReportPreview*>();
     ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
     EXPECT_FALSE(ctl<QLabel>(preview, "lbPage")->pixmap().isNull());
     EXPECT_FALSE(ctl<QLabel>(&designer, "lbPreviewError")->isVisible());
+    ShotWindow(&designer, "designer-vorschau.png");
     EXPECT_FALSE(g.designModes.isEmpty());
     EXPECT_FALSE(g.designModes.contains(false));
 
