@@ -3,6 +3,7 @@
 #include "ConfigStatus.h"
 #include "Cursors.h"
 #include "DMBuchungen.h"
+#include "DMTelGeb.h"
 #include "Datenbank.h"
 #include "Datensicherung.h"
 #include "DruckManager.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     // The data modules that every opening of the database creates, in this order;
     // the print manager stays the last of them.
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMBuchung"), CreateDMBuchung, true};
+    TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMTelGeb"), CreateDMTelGeb, true};
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false};
     TDMDruck::ShowReportDialog() = ShowReportDialog;
     TfrmMain::ExecuteBackup = ExecuteBackup;

@@ -89,6 +89,7 @@ bool TKarvellIntf::send(qint32 code)
     QByteArray area = m_block.mid(4);
     const auto answer = BlockIpc::request(m_partnerName, code, qint32(QCoreApplication::applicationPid()),
                                           area, m_timeoutMs);
+    m_answered = answer.has_value();
     if (!answer)
         return false;
     m_block.replace(4, area.size(), area);

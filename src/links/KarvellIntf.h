@@ -51,6 +51,8 @@ public:
     qint32 GetPartnerWnd();
 
     const QByteArray& Block() const { return m_block; }
+    // Whether the companion answered the last command at all (whatever the answer).
+    bool Answered() const { return m_answered; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
 private:
@@ -60,4 +62,5 @@ private:
     QString m_partnerName;
     QByteArray m_block;
     int m_timeoutMs;
+    bool m_answered = false;
 };

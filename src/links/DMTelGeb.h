@@ -1,0 +1,82 @@
+#pragma once
+// The telephone data module: the call-charge settings, the extensions of the rooms, the import
+// of the companion program's call records as booked additional services with their log, and
+// the room commands (check-in, check-out, device switches) sent to the companion program.
+// While it exists it is the front desk's telephone link.
+#include "DateTime.h"
+#include "TelGebLink.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class TKarvellIntf;
+class TTable;
+class TDataSet;
+struct TGebuehrSatz;
+
+class TDMTelGeb : public QObject, public TTelGebLink {
+    Q_OBJECT
+public:
+    explicit TDMTelGeb(QObject* owner);
+    ~TDMTelGeb() override;
+
+    TTable* tbTelConf;
+    TTable* tbTelZuord;
+    TTable* tbLstZus;
+    TTable* tbBelegung;
+    TTable* tbBuchung;
+    TTable* tbWohnt;
+    TKarvellIntf* KarvellIntf; // goes with the module
+    bool PosLinkEnabled = false;
+
+    // TTelGebLink
+    bool CheckIn(int zimmerNr, const QString& name, int flags) override;
+    bool CheckOut(int zimmerNr) override;
+    int GetVantrioDefaults() override;
+    // Books the pending call records; false when the companion did not answer or a booking
+    // failed (the record is kept for the next import).
+    bool ImportGebuehren() override;
+    void ExportBelegung() override;
+    QString LastError() const override { return m_error; }
+
+    bool SetEqStatus(int zimmerNr, int flags);
+    // The extension of a room, -1 when none.
+    int GetNebenstelle(int zimmerNr);
+    // Books one call record or logs why not; raises when the booking itself fails.
+    void BookGebuehr(const TGebuehrSatz& record);
+    // Appends one line to the log file; false on any error.
+    bool WriteTelLog(const QString& line);
+    void ImportKassenumsaetze();
+
+    // The records whose booking failed, kept in the data directory for the next import.
+    QString PendingFileName() const;
+
+    // Where the companion program listens; tests give their own.
+    static QString& PartnerName();
+
+private:
+    void tbLstZusBeforePost(TDataSet* ds);
+    void tbTelZuordAfterInsert(TDataSet* ds);
+    int extensionOf(int zimmerNr);
+    bool roomCommand(int zimmerNr, const std::function<bool(int)>& send);
+    bool bookOrKeep(const TGebuehrSatz& record, QStringList& kept);
+    bool bookPending();
+    bool savePending(const QStringList& hexRecords);
+    QString m_error;
+};
+
+// The one instance while the database is open, else null.
+extern TDMTelGeb* DMTelGeb;
+
+// Creates DMTelGeb owned by owner (the central data module); raises a database error when its
+// tables cannot be opened.
+QObject* CreateDMTelGeb(QObject* owner);
+
+// Device flags from "vantrio.ini" beside the program: 1 telephone, 2 internet; 0 without the file.
+int GetVantrioDefaults();
+
+extern const QString STelGebFehler;
+extern const QString STelGebKeineAntwort;
+extern const QString STelGebAbgelehnt;
+extern const QString STelGebKeineNebenstelle;
