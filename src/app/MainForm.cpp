@@ -11,6 +11,7 @@
 #include "Cursors.h"
 #include "DBTables.h"
 #include "EditBuchung.h"
+#include "DMTelGeb.h"
 #include "Dialogs.h"
 #include "FirmenDlg.h"
 #include "FormRoutines.h"
@@ -27,6 +28,7 @@
 #include "Registry.h"
 #include "Shell.h"
 #include "StammFenster.h"
+#include "TelConfigDlg.h"
 #include "ShellFolders.h"
 #include "StatusBar.h"
 #include "SysUtils.h"
@@ -536,7 +538,9 @@ void TfrmMain::registerDispatch()
             MessageDlg(QStringLiteral("Sie haben keine Berechtigung für diese Funktion."), mtError, mbOK);
             return;
         }
-        notAvailable(60081);
+        if (!DMTelGeb)
+            return notAvailable(60081);
+        ShowModalForm<TdlgTelConfig>(this);
     });
 }
 
