@@ -11,6 +11,7 @@
 #include "GermanLanguage.h"
 #include "MainForm.h"
 #include "QuarnelWrapper.h"
+#include "VlxWaitDlg.h"
 #include "ReportDesigner.h"
 #include "WidgetSeams.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
     InstallWidgetSeams();
+    InstallVlxWaitDlg();
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Tolvex Hotel"));
     SetGermanLanguage();

@@ -6,8 +6,10 @@
 #include "Dialogs.h"
 #include "IniFiles.h"
 #include "KarvellIntf.h"
+#include "Mwst.h"
 #include "Pricing.h"
 #include "SysUtils.h"
+#include "VlxExchange.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +20,17 @@
 TDMTelGeb* DMTelGeb = nullptr;
 
 const QString STelGebFehler = QStringLiteral("Fehler beim Einlesen der Gebührendatei.");
-const QString STelGebKeineAntwort =
-    QStringLiteral("Das Telefon-Begleitprogramm antwortet nicht. Der Befehl ist nicht ausgeführt worden.");
+const QString STelGebKeineAntwort
+    = QStringLiteral("Das Telefon-Begleitprogramm antwortet nicht. Der Befehl ist nicht ausgeführt worden.");
 const QString STelGebAbgelehnt = QStringLiteral("Die Telefonanlage hat den Befehl abgelehnt.");
 const QString STelGebKeineNebenstelle = QStringLiteral("Dem Zimmer %1 ist keine Nebenstelle zugeordnet.");
+const QString SKassenFehler = QStringLiteral("Fehler beim Einlesen der Kassenumsätze.");
+const QString SKassenLeistungFehlt
+    = QStringLiteral("Die Zusatzleistung 1000 für die Kassenumsätze fehlt. Der Datenaustausch mit den Kassensystemen "
+                     "ist nicht möglich.");
+const QString SKassenSteuersatz
+    = QStringLiteral("Der Beleg %1 für Zimmer %2 wurde nicht gebucht: Zum Steuersatz %3 % gibt es keinen "
+                     "Mehrwertsteuerschlüssel.");
 
 namespace {
 
@@ -39,13 +48,26 @@ TTable* newTable(QObject* owner, const char* component, const char* tableName)
     return table;
 }
 
-bool flag(TTable* conf, const char* field) { return conf->FieldByName(QString::fromLatin1(field))->AsBoolean(); }
+bool flag(TTable* conf, const char* field)
+{
+    return conf->FieldByName(QString::fromLatin1(field))->AsBoolean();
+}
 
 // A record whose numbers could not be a call: not finite, or outside any date the program knows.
 bool plausible(const TGebuehrSatz& r)
 {
     return r.IsSound() && r.Beginn() > -693594 && r.Beginn() < 2958466 && r.Dauer() >= 0 && r.Dauer() < 3650
-           && std::abs(r.Betrag()) < 1e9;
+        && std::abs(r.Betrag()) < 1e9;
+}
+
+// A query on "dbHotel" with its integer parameters bound, opened.
+void openQuery(TQuery& q, const QString& sql, std::initializer_list<std::pair<const char*, int>> params)
+{
+    q.SetDatabaseName(QStringLiteral("dbHotel"));
+    q.SQL().SetText(sql);
+    for (const auto& [name, value] : params)
+        q.ParamByName(QString::fromLatin1(name)).SetAsInteger(value);
+    q.Open();
 }
 
 // The additional service pricing an extension's calls.
@@ -60,11 +82,10 @@ struct Leistung {
 Leistung leistung(int nummer)
 {
     TQuery q;
-    q.SetDatabaseName(QStringLiteral("dbHotel"));
-    q.SQL().SetText(QStringLiteral("select \"Normalpreis\", \"Saisonpreis\", \"StKZ\", \"Netto\" from \"Zusleist.db\" "
-                                   "where \"Nummer\" = :n"));
-    q.ParamByName(QStringLiteral("n")).SetAsInteger(nummer);
-    q.Open();
+    openQuery(q,
+        QStringLiteral("select \"Normalpreis\", \"Saisonpreis\", \"StKZ\", \"Netto\" from \"Zusleist.db\" "
+                       "where \"Nummer\" = :n"),
+        {{"n", nummer}});
     Leistung l;
     if (q.Eof())
         return l;
@@ -84,23 +105,30 @@ QString& TDMTelGeb::PartnerName()
     return name;
 }
 
-TDMTelGeb::TDMTelGeb(QObject* owner) : QObject(owner)
+TDMTelGeb::TDMTelGeb(QObject* owner)
+    : QObject(owner)
 {
     setObjectName(QStringLiteral("DMTelGeb"));
     tbTelConf = newTable(this, "tbTelConf", "TelConf.DB");
     tbTelZuord = newTable(this, "tbTelZuord", "TelZuord.db");
     tbLstZus = newTable(this, "tbLstZus", "LstZus.DB");
     tbBelegung = newTable(this, "tbBelegung", "BELEGUNG.DB");
-    tbBuchung = newTable(this, "tbBuchung", "BUCHUNG.DB");
-    tbWohnt = newTable(this, "tbWohnt", "WOHNT.DB");
     tbLstZus->SetIndexFieldNames(QStringLiteral("Buch-Nr.;Knd-Nr.;Zimmer-Nr."));
-    tbBelegung->SetFilter(QStringLiteral("Checked_In and not Checked_Out"));
+    tbBelegung->SetFilter(QStringLiteral("Checked_In=Wahr and not (Checked_Out=Wahr)"));
     tbLstZus->BeforePost = [this](TDataSet* ds) { tbLstZusBeforePost(ds); };
     tbTelZuord->AfterInsert = [this](TDataSet* ds) { tbTelZuordAfterInsert(ds); };
 
     QString errorText;
     if (!OpenAllTables(this, errorText))
         throw EDatabaseError(QStringLiteral("Tabelle konnte nicht geöffnet werden. Fehler: %1").arg(errorText));
+    const QString posDir = CfgStatus
+        ? TIniFile(CfgStatus->IniFileName)
+              .ReadString(QStringLiteral("POS-LINK"), QStringLiteral("DIRECTORY"), CfgStatus->TransferDir)
+        : QString();
+    ExchBelegung = std::make_unique<TVlxExchBelegung>();
+    ExchRechnung = std::make_unique<TVlxExchRechnung>();
+    ExchBelegung->SetDirectory(posDir.isEmpty() && CfgStatus ? CfgStatus->TransferDir : posDir);
+    ExchRechnung->SetDirectory(posDir.isEmpty() && CfgStatus ? CfgStatus->TransferDir : posDir);
     KarvellIntf = new TKarvellIntf(this, PartnerName());
     SetTelGebLink(this);
 }
@@ -120,7 +148,10 @@ QObject* CreateDMTelGeb(QObject* owner)
     return module;
 }
 
-void TDMTelGeb::tbLstZusBeforePost(TDataSet* ds) { DM->SetTableNum(ds); }
+void TDMTelGeb::tbLstZusBeforePost(TDataSet* ds)
+{
+    DM->SetTableNum(ds);
+}
 
 void TDMTelGeb::tbTelZuordAfterInsert(TDataSet* ds)
 {
@@ -133,15 +164,17 @@ void TDMTelGeb::tbTelZuordAfterInsert(TDataSet* ds)
 int TDMTelGeb::GetNebenstelle(int zimmerNr)
 {
     TQuery q;
-    q.SetDatabaseName(QStringLiteral("dbHotel"));
-    q.SQL().SetText(QStringLiteral("select \"Nebenstelle\" from \"TelZuord.db\" where \"Zimmer-Nr.\" = :z "
-                                   "order by \"Nebenstelle\""));
-    q.ParamByName(QStringLiteral("z")).SetAsInteger(zimmerNr);
-    q.Open();
+    openQuery(q,
+        QStringLiteral("select \"Nebenstelle\" from \"TelZuord.db\" where \"Zimmer-Nr.\" = :z "
+                       "order by \"Nebenstelle\""),
+        {{"z", zimmerNr}});
     return q.Eof() ? -1 : q.Fields(0)->AsInteger();
 }
 
-int TDMTelGeb::extensionOf(int zimmerNr) { return VantrioMode ? zimmerNr : GetNebenstelle(zimmerNr); }
+int TDMTelGeb::extensionOf(int zimmerNr)
+{
+    return VantrioMode ? zimmerNr : GetNebenstelle(zimmerNr);
+}
 
 bool TDMTelGeb::roomCommand(int zimmerNr, const std::function<bool(int)>& send)
 {
@@ -154,9 +187,9 @@ bool TDMTelGeb::roomCommand(int zimmerNr, const std::function<bool(int)>& send)
         m_error.clear();
         return true;
     }
-    m_error = KarvellIntf->Answered() ? STelGebAbgelehnt
-              : KarvellIntf->GetPartnerWnd() == 0 ? STelGebNichtAktiv
-                                                  : STelGebKeineAntwort;
+    m_error = KarvellIntf->Answered()       ? STelGebAbgelehnt
+        : KarvellIntf->GetPartnerWnd() == 0 ? STelGebNichtAktiv
+                                            : STelGebKeineAntwort;
     return false;
 }
 
@@ -175,7 +208,10 @@ bool TDMTelGeb::SetEqStatus(int zimmerNr, int flags)
     return roomCommand(zimmerNr, [&](int ext) { return KarvellIntf->SetEqStatus(ext, flags); });
 }
 
-int TDMTelGeb::GetVantrioDefaults() { return ::GetVantrioDefaults(); }
+int TDMTelGeb::GetVantrioDefaults()
+{
+    return ::GetVantrioDefaults();
+}
 
 int GetVantrioDefaults()
 {
@@ -215,9 +251,9 @@ void TDMTelGeb::BookGebuehr(const TGebuehrSatz& r)
         return;
     }
     const QString prefix = FormatDateTime(QStringLiteral("ddddd hh:nn:ss"), r.Beginn()) + QStringLiteral(" Dauer:")
-                           + FormatDateTime(QStringLiteral("hh:nn:ss"), r.Dauer()) + QStringLiteral(" Einh.:")
-                           + QString::number(r.Einheiten()) + QStringLiteral(" Nebenst.:")
-                           + QString::number(r.Nebenstelle()) + QStringLiteral(" Rufnr.:") + r.Rufnummer();
+        + FormatDateTime(QStringLiteral("hh:nn:ss"), r.Dauer()) + QStringLiteral(" Einh.:")
+        + QString::number(r.Einheiten()) + QStringLiteral(" Nebenst.:") + QString::number(r.Nebenstelle())
+        + QStringLiteral(" Rufnr.:") + r.Rufnummer();
     const QString raw = QStringLiteral(" Satz:") + r.Hex();
     if (!tbTelZuord->FindKey({r.Nebenstelle()})) {
         WriteTelLog(prefix + QStringLiteral(" keine Zuordnung") + raw);
@@ -226,7 +262,8 @@ void TDMTelGeb::BookGebuehr(const TGebuehrSatz& r)
     const int zimmer = tbTelZuord->FieldByName(kZimmerNr)->AsInteger();
     int buchNr = 0, kndNr = 0;
     if (!FindBelegung(zimmer, buchNr, kndNr, r.Beginn())) {
-        WriteTelLog(prefix + QStringLiteral(" Zimmer ") + QString::number(zimmer) + QStringLiteral(" nicht belegt") + raw);
+        WriteTelLog(
+            prefix + QStringLiteral(" Zimmer ") + QString::number(zimmer) + QStringLiteral(" nicht belegt") + raw);
         return;
     }
     if (r.Status() != 0 || r.Einheiten() <= 0) {
@@ -281,7 +318,7 @@ void TDMTelGeb::BookGebuehr(const TGebuehrSatz& r)
         throw;
     }
     WriteTelLog(prefix + QStringLiteral(" auf Zimmer:") + QString::number(zimmer) + QStringLiteral(" Betrag:")
-                + FloatToStr(summe));
+        + FloatToStr(summe));
 }
 
 QString TDMTelGeb::PendingFileName() const
@@ -376,14 +413,165 @@ bool TDMTelGeb::ImportGebuehren()
     return true;
 }
 
+// Service 1000 carries the revenues; without it the exchange cannot go on.
+bool TDMTelGeb::kassenLeistung()
+{
+    DM->tbZusLeist->SetIndexName(QString());
+    if (!DM->tbZusLeist->FindKey({1000})) {
+        MessageDlg(SKassenLeistungFehlt, mtError, mbOK);
+        return false;
+    }
+    m_kasseBezeichnung = DM->tbZusLeist->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+    return true;
+}
+
 void TDMTelGeb::ExportBelegung()
 {
-    if (!PosLinkEnabled)
+    if (!PosLinkEnabled || !ExchBelegung->Open())
         return;
+    if (!kassenLeistung()) {
+        ExchBelegung->Close();
+        return;
+    }
+    TVlxBelegungSatz& satz = ExchBelegung->Satz;
+    tbBelegung->SetFiltered(true);
+    tbBelegung->Refresh();
+    for (tbBelegung->First(); !tbBelegung->Eof(); tbBelegung->Next()) {
+        const int buchNr = tbBelegung->FieldByName(QStringLiteral("Buch-Nr."))->AsInteger();
+        const int kndNr = tbBelegung->FieldByName(QStringLiteral("Knd-Nr."))->AsInteger();
+        const int zimmer = tbBelegung->FieldByName(kZimmerNr)->AsInteger();
+        TQuery buchung;
+        openQuery(buchung,
+            QStringLiteral("select b.\"Reserv.-Datum\", k.\"Name\", k.\"Vorname\" from \"BUCHUNG.DB\" b "
+                           "left join \"KUNDE.DB\" k on k.\"Nummer\" = b.\"Knd-Nr.\" "
+                           "where b.\"Nummer\" = :b"),
+            {{"b", buchNr}});
+        satz = TVlxBelegungSatz();
+        satz.ZimmerNr = zimmer;
+        satz.ReservDatum = buchung.Eof() ? 0 : buchung.Fields(0)->AsDateTime();
+        satz.Betrag = 9999.00;
+        satz.Vorzeichen = QLatin1Char('-');
+        const QString kunde = buchung.Eof() ? QString() : buchung.Fields(1)->AsString();
+        const QString kundeVorname = buchung.Eof() ? QString() : buchung.Fields(2)->AsString();
+        TQuery gaeste;
+        openQuery(gaeste,
+            QStringLiteral("select \"Name\", \"Vorname\", \"Anreisedatum\" from \"WOHNT.DB\" "
+                           "where \"Buch-Nr.\" = :b and \"Knd-Nr.\" = :k and \"Zimmer-Nr.\" = :z "
+                           "order by \"Person-Nr.\""),
+            {{"b", buchNr}, {"k", kndNr}, {"z", zimmer}});
+        bool ok = true;
+        if (gaeste.Eof()) {
+            satz.Anreise = tbBelegung->FieldByName(QStringLiteral("Belegt von"))->AsDateTime();
+            satz.Name = kunde;
+            satz.Vorname = kundeVorname.left(20);
+            ok = ExchBelegung->WriteRecord();
+        }
+        for (int index = 0; ok && !gaeste.Eof(); gaeste.Next(), ++index) {
+            satz.GastIndex = index;
+            satz.Name = gaeste.Fields(0)->AsString();
+            satz.Vorname = gaeste.Fields(1)->AsString();
+            satz.Anreise = gaeste.Fields(2)->AsDateTime();
+            satz.Kundenname = kunde.left(40);
+            ok = ExchBelegung->WriteRecord();
+        }
+        if (!ok) {
+            // the partner keeps the last complete list
+            const QString dir = ExchBelegung->Directory();
+            ExchBelegung->Release();
+            tbBelegung->SetFiltered(false);
+            MessageDlg(SVlxOpenError + QLatin1Char('\n') + dir, mtError, mbOK);
+            return;
+        }
+    }
+    tbBelegung->SetFiltered(false);
+    ExchBelegung->Close();
 }
 
 void TDMTelGeb::ImportKassenumsaetze()
 {
-    if (!PosLinkEnabled)
+    if (!PosLinkEnabled || !ExchRechnung->Open())
         return;
+    if (!kassenLeistung()) {
+        ExchRechnung->Release(); // the revenues wait in their file
+        return;
+    }
+    while (ExchRechnung->ReadNext()) {
+        const TVlxRechnungSatz& s = ExchRechnung->Satz;
+        if (!FindBelegung(s.ZimmerNr, m_kasseBuchNr, m_kasseKndNr, s.Datum)) {
+            ExchRechnung->KeepLine(); // perhaps booked before the room was, or a typing error: not lost
+            continue;
+        }
+        DM->MwstSaetze->SetDate(s.Datum);
+        m_kassePersonNr = 0;
+        if (s.GastIndex > 0) {
+            TQuery q;
+            openQuery(q,
+                QStringLiteral("select \"Person-Nr.\" from \"WOHNT.DB\" where \"Buch-Nr.\" = :b and "
+                               "\"Knd-Nr.\" = :k and \"Zimmer-Nr.\" = :z order by \"Person-Nr.\""),
+                {{"b", m_kasseBuchNr}, {"k", m_kasseKndNr}, {"z", s.ZimmerNr}});
+            for (int i = 1; !q.Eof(); q.Next(), ++i)
+                if (i == s.GastIndex) {
+                    m_kassePersonNr = q.Fields(0)->AsInteger();
+                    break;
+                }
+        }
+        // a line is booked whole or not at all
+        int refused = -1;
+        for (int i = 0; i < 3 && refused < 0; ++i)
+            if (s.Betrag[i] > 0 && DM->MwstSaetze->FindStKz(s.Satz[i]) < 0)
+                refused = i;
+        if (refused >= 0) {
+            ExchRechnung->KeepLine();
+            MessageDlg(
+                SKassenSteuersatz.arg(s.BelegNr).arg(s.ZimmerNr).arg(FloatToStr(s.Satz[refused])), mtError, mbOK);
+            continue;
+        }
+        try {
+            DM->DB->StartTransaction();
+            for (int i = 0; i < 3; ++i)
+                if (s.Betrag[i] > 0)
+                    BookKassenumsatz(s.Satz[i], s.Betrag[i]);
+            DM->DB->Commit();
+        } catch (const std::exception&) {
+            if (DM->DB->InTransaction())
+                DM->DB->Rollback();
+            if (tbLstZus->State() == dsInsert)
+                tbLstZus->Cancel();
+            tbLstZus->Refresh();
+            ExchRechnung->KeepLine();
+            while (ExchRechnung->ReadNext())
+                ExchRechnung->KeepLine();
+            MessageDlg(SKassenFehler, mtError, mbOK);
+            break;
+        }
+    }
+    ExchRechnung->Close();
+}
+
+void TDMTelGeb::BookKassenumsatz(double rate, double amount)
+{
+    const TVlxRechnungSatz& s = ExchRechnung->Satz;
+    const int stKz = DM->MwstSaetze->FindStKz(rate);
+    if (stKz < 0)
+        throw EDatabaseError(SKassenSteuersatz.arg(s.BelegNr).arg(s.ZimmerNr).arg(FloatToStr(rate)));
+    tbLstZus->Append();
+    try {
+        tbLstZus->FieldByName(QStringLiteral("Buch-Nr."))->SetAsInteger(m_kasseBuchNr);
+        tbLstZus->FieldByName(QStringLiteral("Knd-Nr."))->SetAsInteger(m_kasseKndNr);
+        tbLstZus->FieldByName(kZimmerNr)->SetAsInteger(s.ZimmerNr);
+        tbLstZus->FieldByName(QStringLiteral("Datum/Zeit"))->SetAsDateTime(s.Datum);
+        tbLstZus->FieldByName(kZusLeistNr)->SetAsInteger(1000);
+        tbLstZus->FieldByName(QStringLiteral("Anzahl"))->SetAsInteger(1);
+        tbLstZus->FieldByName(QStringLiteral("Netto"))->SetAsBoolean(false);
+        tbLstZus->FieldByName(QStringLiteral("STKZ"))->SetAsInteger(stKz);
+        tbLstZus->FieldByName(QStringLiteral("Summe"))->SetAsFloat(amount);
+        tbLstZus->FieldByName(QStringLiteral("Bezeichnung"))
+            ->SetAsString((m_kasseBezeichnung + QStringLiteral(" Beleg Nr. ") + QString::number(s.BelegNr)).left(50));
+        if (m_kassePersonNr)
+            tbLstZus->FieldByName(QStringLiteral("Person-Nr."))->SetAsInteger(m_kassePersonNr);
+        tbLstZus->Post();
+    } catch (...) {
+        tbLstZus->Cancel();
+        throw;
+    }
 }

@@ -9,9 +9,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class TKarvellIntf;
 class TTable;
+class TVlxExchBelegung;
+class TVlxExchRechnung;
 class TDataSet;
 struct TGebuehrSatz;
 
@@ -24,10 +27,11 @@ public:
     TTable* tbTelConf;
     TTable* tbTelZuord;
     TTable* tbLstZus;
-    TTable* tbBelegung;
-    TTable* tbBuchung;
-    TTable* tbWohnt;
+    TTable* tbBelegung; // the occupancies in the house when filtered
     TKarvellIntf* KarvellIntf; // goes with the module
+    std::unique_ptr<TVlxExchBelegung> ExchBelegung;
+    std::unique_ptr<TVlxExchRechnung> ExchRechnung;
+    // The point-of-sale exchange; nothing switches it on.
     bool PosLinkEnabled = false;
 
     // TTelGebLink
@@ -47,7 +51,10 @@ public:
     void BookGebuehr(const TGebuehrSatz& record);
     // Appends one line to the log file; false on any error.
     bool WriteTelLog(const QString& line);
+    // Books the revenues of the point-of-sale systems onto the occupied rooms.
     void ImportKassenumsaetze();
+    // One revenue of the current line of the exchange at its VAT rate; raises when it cannot be posted.
+    void BookKassenumsatz(double rate, double amount);
 
     // The records whose booking failed, kept in the data directory for the next import.
     QString PendingFileName() const;
@@ -63,7 +70,13 @@ private:
     bool bookOrKeep(const TGebuehrSatz& record, QStringList& kept);
     bool bookPending();
     bool savePending(const QStringList& hexRecords);
+    bool kassenLeistung();
     QString m_error;
+    // the occupancy and guest of the revenue line being booked
+    int m_kasseBuchNr = 0;
+    int m_kasseKndNr = 0;
+    int m_kassePersonNr = 0;
+    QString m_kasseBezeichnung;
 };
 
 // The one instance while the database is open, else null.
@@ -80,3 +93,6 @@ extern const QString STelGebFehler;
 extern const QString STelGebKeineAntwort;
 extern const QString STelGebAbgelehnt;
 extern const QString STelGebKeineNebenstelle;
+extern const QString SKassenFehler;
+extern const QString SKassenLeistungFehlt;
+extern const QString SKassenSteuersatz;

@@ -17,12 +17,18 @@ const QString SKeineZusatzleistung = QStringLiteral("Bitte eine gültige Zusatzl
 
 namespace {
 
-bool editing(const TDataSet* ds) { return ds->State() == dsEdit || ds->State() == dsInsert; }
+bool editing(const TDataSet* ds)
+{
+    return ds->State() == dsEdit || ds->State() == dsInsert;
+}
 
 } // namespace
 
 TdlgTelConfig::TdlgTelConfig(QWidget* owner)
-    : QDialog(owner), ui(new Ui::TdlgTelConfig), dsTelConf(new TDataSource(this)), dsZusLeist(new TDataSource(this))
+    : QDialog(owner)
+    , ui(new Ui::TdlgTelConfig)
+    , dsTelConf(new TDataSource(this))
+    , dsZusLeist(new TDataSource(this))
 {
     ui->setupUi(this);
     TTable* conf = DMTelGeb->tbTelConf;
@@ -30,17 +36,16 @@ TdlgTelConfig::TdlgTelConfig(QWidget* owner)
     dsTelConf->SetDataSet(conf);
     dsZusLeist->SetDataSet(DM->tbZusLeist);
 
-    const std::pair<TDBCheckBox*, const char*> boxes[] = {
-        {ui->cbEingeschaltet, "Eingeschaltet"},       {ui->cbProtokollieren, "Protokollieren"},
-        {ui->cbRufnummernangabe, "Rufnummernangabe"}, {ui->cbZeitangabe, "Zeitangabe"},
-        {ui->cbSockelalsEinheit, "SockelalsEinheit"}, {ui->cbSockelanrechnen, "Sockelanrechnen"}};
+    const std::pair<TDBCheckBox*, const char*> boxes[]
+        = {{ui->cbEingeschaltet, "Eingeschaltet"}, {ui->cbProtokollieren, "Protokollieren"},
+            {ui->cbRufnummernangabe, "Rufnummernangabe"}, {ui->cbZeitangabe, "Zeitangabe"},
+            {ui->cbSockelalsEinheit, "SockelalsEinheit"}, {ui->cbSockelanrechnen, "Sockelanrechnen"}};
     for (const auto& [box, field] : boxes) {
         box->SetDataSource(dsTelConf);
         box->SetDataField(QString::fromLatin1(field));
     }
     const std::pair<TDBEdit*, const char*> edits[] = {{ui->edProtokolldatei, "Protokolldatei"},
-                                                      {ui->edSockelbetrag, "Sockelbetrag"},
-                                                      {ui->edStellenKuerzung, "StellenKuerzung"}};
+        {ui->edSockelbetrag, "Sockelbetrag"}, {ui->edStellenKuerzung, "StellenKuerzung"}};
     for (const auto& [edit, field] : edits) {
         edit->SetDataSource(dsTelConf);
         edit->SetDataField(QString::fromLatin1(field));
@@ -101,7 +106,10 @@ void TdlgTelConfig::on_pbOk_clicked()
     accept();
 }
 
-void TdlgTelConfig::on_pbCancel_clicked() { reject(); }
+void TdlgTelConfig::on_pbCancel_clicked()
+{
+    reject();
+}
 
 void TdlgTelConfig::done(int result)
 {
@@ -135,7 +143,8 @@ void TdlgTelConfig::on_pbProtokolldatei_clicked()
     if (QFileInfo(chosen).suffix().isEmpty())
         chosen += QStringLiteral(".txt");
     if (!QFileInfo(chosen).absoluteDir().exists()) {
-        MessageDlg(QStringLiteral("Der Ordner %1 existiert nicht.").arg(QFileInfo(chosen).absolutePath()), mtError, mbOK);
+        MessageDlg(
+            QStringLiteral("Der Ordner %1 existiert nicht.").arg(QFileInfo(chosen).absolutePath()), mtError, mbOK);
         return;
     }
     if (!editing(DMTelGeb->tbTelConf))

@@ -14,13 +14,19 @@
 
 namespace {
 
-bool editing(const TDataSet* ds) { return ds->State() == dsEdit || ds->State() == dsInsert; }
+bool editing(const TDataSet* ds)
+{
+    return ds->State() == dsEdit || ds->State() == dsInsert;
+}
 
 } // namespace
 
 TdlgTelZuord::TdlgTelZuord(QWidget* owner)
-    : QDialog(owner), ui(new Ui::TdlgTelZuord), dsTelZuord(new TDataSource(this)), dsZimmer(new TDataSource(this)),
-      dsZusLeist(new TDataSource(this))
+    : QDialog(owner)
+    , ui(new Ui::TdlgTelZuord)
+    , dsTelZuord(new TDataSource(this))
+    , dsZimmer(new TDataSource(this))
+    , dsZusLeist(new TDataSource(this))
 {
     ui->setupUi(this);
     dsTelZuord->setObjectName(QStringLiteral("dsTelZuord"));
@@ -39,12 +45,10 @@ TdlgTelZuord::TdlgTelZuord(QWidget* owner)
     // all four columns in sight without scrolling
     ui->DBGrid1->resizeColumnsToContents();
     ui->DBGrid1->setMinimumWidth(ui->DBGrid1->horizontalHeader()->length() + ui->DBGrid1->verticalHeader()->width()
-                                 + 2 * ui->DBGrid1->frameWidth()
-                                 + ui->DBGrid1->verticalScrollBar()->sizeHint().width());
+        + 2 * ui->DBGrid1->frameWidth() + ui->DBGrid1->verticalScrollBar()->sizeHint().width());
 
-    const std::pair<TKQDBBitBtn*, TNavigateBtn> buttons[] = {{ui->pbNeu, nbInsert},  {ui->pbEditieren, nbEdit},
-                                                             {ui->pbLoeschen, nbDelete}, {ui->pbOk, nbPost},
-                                                             {ui->pbAbbruch, nbCancel}};
+    const std::pair<TKQDBBitBtn*, TNavigateBtn> buttons[] = {{ui->pbNeu, nbInsert}, {ui->pbEditieren, nbEdit},
+        {ui->pbLoeschen, nbDelete}, {ui->pbOk, nbPost}, {ui->pbAbbruch, nbCancel}};
     for (const auto& [button, kind] : buttons) {
         button->SetButtonKind(kind);
         button->SetDataSource(dsTelZuord);
@@ -54,8 +58,8 @@ TdlgTelZuord::TdlgTelZuord(QWidget* owner)
     ui->edNebenstelle->SetDataField(QStringLiteral("Nebenstelle"));
     ui->edSockelbetrag->SetDataSource(dsTelZuord);
     ui->edSockelbetrag->SetDataField(QStringLiteral("Sockelbetrag"));
-    const std::tuple<TDBLookupComboBox*, TDataSource*, const char*> choices[] = {
-        {ui->lcZimmer, dsZimmer, "Zimmer-Nr."}, {ui->lcZusLeistung, dsZusLeist, "Zus-Leistung-Nr."}};
+    const std::tuple<TDBLookupComboBox*, TDataSource*, const char*> choices[]
+        = {{ui->lcZimmer, dsZimmer, "Zimmer-Nr."}, {ui->lcZusLeistung, dsZusLeist, "Zus-Leistung-Nr."}};
     for (const auto& [choice, list, field] : choices) {
         choice->SetListSource(list);
         choice->SetKeyField(QStringLiteral("Nummer"));
@@ -85,8 +89,8 @@ void TdlgTelZuord::stateChanged()
 {
     const bool open = editing(DMTelGeb->tbTelZuord);
     const QPalette::ColorRole role = open ? QPalette::Base : QPalette::Button;
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->edNebenstelle, ui->lcZimmer, ui->lcZusLeistung,
-                                                      ui->edSockelbetrag}) {
+    for (QWidget* w :
+        std::initializer_list<QWidget*> {ui->edNebenstelle, ui->lcZimmer, ui->lcZusLeistung, ui->edSockelbetrag}) {
         w->setEnabled(open);
         QPalette p = w->palette();
         p.setColor(QPalette::Base, palette().color(role));
@@ -94,7 +98,10 @@ void TdlgTelZuord::stateChanged()
     }
 }
 
-void TdlgTelZuord::on_pbSchliessen_clicked() { reject(); }
+void TdlgTelZuord::on_pbSchliessen_clicked()
+{
+    reject();
+}
 
 void TdlgTelZuord::done(int result)
 {

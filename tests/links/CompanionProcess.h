@@ -18,10 +18,11 @@ public:
         m_dir = testing_support::NewTempDir(QStringLiteral("companion"));
         writeCalls(calls);
         m_process.start(QStringLiteral(HOTEL_COMPANION),
-                        QStringList{QStringLiteral("--name"), m_name, QStringLiteral("--log"), logPath(),
-                                    QStringLiteral("--calls"), callsPath()} + extra);
+            QStringList {QStringLiteral("--name"), m_name, QStringLiteral("--log"), logPath(),
+                QStringLiteral("--calls"), callsPath()}
+                + extra);
         m_ready = m_process.waitForStarted() && m_process.waitForReadyRead(20000)
-                  && m_process.readAllStandardOutput().startsWith("ready");
+            && m_process.readAllStandardOutput().startsWith("ready");
     }
     ~CompanionProcess()
     {

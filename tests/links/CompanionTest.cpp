@@ -15,9 +15,9 @@ TEST(Companion, RoomCommandsAreAnsweredAndLogged)
     EXPECT_TRUE(link.CheckIn(21, QStringLiteral("Jörg Müller"), 3));
     EXPECT_TRUE(link.SetEqStatus(21, 2));
     EXPECT_TRUE(link.CheckOut(21));
-    EXPECT_EQ(companion.log(), (QStringList{QStringLiteral("CheckIn Nebenstelle=21 Name=Jörg Müller Geraete=3"),
-                                            QStringLiteral("SetEqStatus Nebenstelle=21 Geraete=2"),
-                                            QStringLiteral("CheckOut Nebenstelle=21")}));
+    EXPECT_EQ(companion.log(),
+        (QStringList {QStringLiteral("CheckIn Nebenstelle=21 Name=Jörg Müller Geraete=3"),
+            QStringLiteral("SetEqStatus Nebenstelle=21 Geraete=2"), QStringLiteral("CheckOut Nebenstelle=21")}));
 }
 
 TEST(Companion, AnswerCanBeSetToFailure)
@@ -31,10 +31,9 @@ TEST(Companion, AnswerCanBeSetToFailure)
 
 TEST(Companion, CallRecordsAreHandedOutOnceInFileOrder)
 {
-    CompanionProcess companion({QStringLiteral("# comment"),
-                                QStringLiteral("2026-12-13 10:15:00;00:03:20;0;21;0891234567;3;0"),
-                                QStringLiteral("not a call"),
-                                QStringLiteral("2026-12-13 11:00:30;00:00:45;0;22;123;1;0.75")});
+    CompanionProcess companion(
+        {QStringLiteral("# comment"), QStringLiteral("2026-12-13 10:15:00;00:03:20;0;21;0891234567;3;0"),
+            QStringLiteral("not a call"), QStringLiteral("2026-12-13 11:00:30;00:00:45;0;22;123;1;0.75")});
     ASSERT_TRUE(companion.ready());
     TKarvellIntf link(nullptr, companion.name());
     TGebuehrSatz r;

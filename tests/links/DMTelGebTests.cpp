@@ -12,7 +12,10 @@ using testing_support::ScriptedMessages;
 
 namespace {
 
-std::string joined(const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); }
+std::string joined(const QStringList& l)
+{
+    return l.join(QLatin1Char('\n')).toStdString();
+}
 
 QByteArray cp1252Lines(const QStringList& lines)
 {
@@ -37,35 +40,39 @@ TEST_F(TelGebFixture, CallRecordsArePricedBookedAndLogged)
     const TGebuehrSatz bad = TGebuehrSatz::Make(At(11, 5, 12), 0.001, 0, 21, "1", 1, std::nan(""));
     CompanionProcess companion({
         "2026-05-11 10:00:00;00:03:20;0;21;0891234567;3;0", // normal price, base fee added
-        "2026-07-11 09:00:00;00:01:00;0;22;12345;2;0",      // season price, no base fee
-        "2026-05-11 11:00:00;00:00:30;0;21;555;5;1.25",     // priced by the system: 1 unit
-        "2026-05-11 12:00:00;00:01:00;0;99;777;1;0",        // unknown extension
-        "2026-05-11 12:00:00;00:01:00;0;23;778;1;0",        // room 104 not occupied
-        "2026-05-11 13:00:00;00:01:00;1;21;779;1;0",        // not to be charged
-        "raw:" + bad.Hex(),                                 // not a call
+        "2026-07-11 09:00:00;00:01:00;0;22;12345;2;0", // season price, no base fee
+        "2026-05-11 11:00:00;00:00:30;0;21;555;5;1.25", // priced by the system: 1 unit
+        "2026-05-11 12:00:00;00:01:00;0;99;777;1;0", // unknown extension
+        "2026-05-11 12:00:00;00:01:00;0;23;778;1;0", // room 104 not occupied
+        "2026-05-11 13:00:00;00:01:00;1;21;779;1;0", // not to be charged
+        "raw:" + bad.Hex(), // not a call
     });
     ASSERT_TRUE(companion.ready());
     use(companion);
 
     EXPECT_TRUE(T->ImportGebuehren());
-    EXPECT_EQ(joined(rows(kBookedRows)), joined({
-                                             "1|101|7|3|1,1|1|False|Tel. 0891234... Dauer=00:03:20|1",
-                                             "1|102|7|2|0,6|1|False|Tel. 12... Dauer=00:01:00|1",
-                                             "1|101|7|1|1,75|1|False|Tel. 5... Dauer=00:00:30|1",
-                                         }));
+    EXPECT_EQ(joined(rows(kBookedRows)),
+        joined({
+            "1|101|7|3|1,1|1|False|Tel. 0891234... Dauer=00:03:20|1",
+            "1|102|7|2|0,6|1|False|Tel. 12... Dauer=00:01:00|1",
+            "1|101|7|1|1,75|1|False|Tel. 5... Dauer=00:00:30|1",
+        }));
     EXPECT_TRUE(companion.remainingCalls().isEmpty());
     const TGebuehrSatz unknown = TGebuehrSatz::Make(At(11, 5, 12), 60 / 86400.0, 0, 99, "777", 1, 0);
     const TGebuehrSatz empty = TGebuehrSatz::Make(At(11, 5, 12), 60 / 86400.0, 0, 23, "778", 1, 0);
     const TGebuehrSatz free = TGebuehrSatz::Make(At(11, 5, 13), 60 / 86400.0, 1, 21, "779", 1, 0);
-    EXPECT_EQ(logBytes(), cp1252Lines({
-                              "11.05.2026 10:00:00 Dauer:00:03:20 Einh.:3 Nebenst.:21 Rufnr.:0891234567 auf Zimmer:101 Betrag:1,1",
-                              "11.07.2026 09:00:00 Dauer:00:01:00 Einh.:2 Nebenst.:22 Rufnr.:12345 auf Zimmer:102 Betrag:0,6",
-                              "11.05.2026 11:00:00 Dauer:00:00:30 Einh.:5 Nebenst.:21 Rufnr.:555 auf Zimmer:101 Betrag:1,75",
-                              "11.05.2026 12:00:00 Dauer:00:01:00 Einh.:1 Nebenst.:99 Rufnr.:777 keine Zuordnung Satz:" + unknown.Hex(),
-                              "11.05.2026 12:00:00 Dauer:00:01:00 Einh.:1 Nebenst.:23 Rufnr.:778 Zimmer 104 nicht belegt Satz:" + empty.Hex(),
-                              "11.05.2026 13:00:00 Dauer:00:01:00 Einh.:1 Nebenst.:21 Rufnr.:779 nicht gebührenpflichtig Satz:" + free.Hex(),
-                              "Ungültiger Gebührensatz nicht gebucht Satz:" + bad.Hex(),
-                          }));
+    EXPECT_EQ(logBytes(),
+        cp1252Lines({
+            "11.05.2026 10:00:00 Dauer:00:03:20 Einh.:3 Nebenst.:21 Rufnr.:0891234567 auf Zimmer:101 Betrag:1,1",
+            "11.07.2026 09:00:00 Dauer:00:01:00 Einh.:2 Nebenst.:22 Rufnr.:12345 auf Zimmer:102 Betrag:0,6",
+            "11.05.2026 11:00:00 Dauer:00:00:30 Einh.:5 Nebenst.:21 Rufnr.:555 auf Zimmer:101 Betrag:1,75",
+            "11.05.2026 12:00:00 Dauer:00:01:00 Einh.:1 Nebenst.:99 Rufnr.:777 keine Zuordnung Satz:" + unknown.Hex(),
+            "11.05.2026 12:00:00 Dauer:00:01:00 Einh.:1 Nebenst.:23 Rufnr.:778 Zimmer 104 nicht belegt Satz:"
+                + empty.Hex(),
+            "11.05.2026 13:00:00 Dauer:00:01:00 Einh.:1 Nebenst.:21 Rufnr.:779 nicht gebührenpflichtig Satz:"
+                + free.Hex(),
+            "Ungültiger Gebührensatz nicht gebucht Satz:" + bad.Hex(),
+        }));
 }
 
 TEST_F(TelGebFixture, BaseFeeOptions)
@@ -77,8 +84,11 @@ TEST_F(TelGebFixture, BaseFeeOptions)
         double summe;
         int anzahl;
     } cases[] = {
-        {false, false, 0, 1.10, 3}, {true, false, 0, 0.90, 3}, {false, true, 0, 0.60, 3},
-        {true, true, 0, 0.50, 3},   {true, false, 2.0, 0.50, 1},
+        {false, false, 0, 1.10, 3},
+        {true, false, 0, 0.90, 3},
+        {false, true, 0, 0.60, 3},
+        {true, true, 0, 0.50, 3},
+        {true, false, 2.0, 0.50, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.alsEinheit << c.anrechnen << c.betrag);
@@ -97,8 +107,8 @@ TEST_F(TelGebFixture, BaseFeeOptions)
 TEST_F(TelGebFixture, BookedTextShortensTheNumber)
 {
     setConf("Rufnummernangabe", true);
-    for (const auto& [kuerzung, text] : {std::pair{3, "Tel. 08912..."}, std::pair{10, "Tel. 0..."},
-                                         std::pair{0, "Tel. 08912345"}}) {
+    for (const auto& [kuerzung, text] :
+        {std::pair {3, "Tel. 08912..."}, std::pair {10, "Tel. 0..."}, std::pair {0, "Tel. 08912345"}}) {
         setConf("StellenKuerzung", kuerzung);
         T->BookGebuehr(TGebuehrSatz::Make(At(11, 5, 10), 0.001, 0, 21, "08912345", 1, 0));
         EXPECT_EQ(rows("select \"Bezeichnung\" from \"LstZus.DB\" order by \"Nummer\" desc").value(0), text);
@@ -118,8 +128,8 @@ TEST_F(TelGebFixture, SwitchedOffImportFetchesNothing)
 
 TEST_F(TelGebFixture, FailedBookingKeepsTheRecordForTheNextImport)
 {
-    CompanionProcess companion({"2026-05-11 10:00:00;00:03:20;0;21;089;3;0",
-                                "2026-05-11 11:00:00;00:01:00;0;21;090;1;0"});
+    CompanionProcess companion(
+        {"2026-05-11 10:00:00;00:03:20;0;21;089;3;0", "2026-05-11 11:00:00;00:01:00;0;21;090;1;0"});
     ASSERT_TRUE(companion.ready());
     use(companion);
     const auto hook = T->tbLstZus->BeforePost;
@@ -128,7 +138,7 @@ TEST_F(TelGebFixture, FailedBookingKeepsTheRecordForTheNextImport)
         ScriptedMessages messages;
         messages.Answer(mrOk);
         EXPECT_FALSE(T->ImportGebuehren());
-        EXPECT_EQ(messages.Texts(), QStringList{STelGebFehler});
+        EXPECT_EQ(messages.Texts(), QStringList {STelGebFehler});
     }
     EXPECT_EQ(count("LstZus.DB"), 0);
     EXPECT_TRUE(QFile::exists(T->PendingFileName()));
@@ -138,7 +148,7 @@ TEST_F(TelGebFixture, FailedBookingKeepsTheRecordForTheNextImport)
     T->tbLstZus->BeforePost = hook;
     EXPECT_TRUE(T->ImportGebuehren());
     EXPECT_EQ(rows("select \"Bezeichnung\", \"Anzahl\" from \"LstZus.DB\" order by \"Nummer\""),
-              (QStringList{"Tel. |3", "Tel. |1"}));
+        (QStringList {"Tel. |3", "Tel. |1"}));
     EXPECT_FALSE(QFile::exists(T->PendingFileName()));
 }
 
@@ -154,9 +164,9 @@ TEST_F(TelGebFixture, RoomCommandsUseTheExtensionOrInVantrioModeTheRoom)
     EXPECT_EQ(T->LastError(), STelGebKeineNebenstelle.arg(103));
     VantrioMode = true;
     EXPECT_TRUE(T->CheckIn(103, QStringLiteral("Brandt"), 1));
-    EXPECT_EQ(companion.log(), (QStringList{"CheckIn Nebenstelle=21 Name=Albers Geraete=3",
-                                            "SetEqStatus Nebenstelle=21 Geraete=2", "CheckOut Nebenstelle=21",
-                                            "CheckIn Nebenstelle=103 Name=Brandt Geraete=1"}));
+    EXPECT_EQ(companion.log(),
+        (QStringList {"CheckIn Nebenstelle=21 Name=Albers Geraete=3", "SetEqStatus Nebenstelle=21 Geraete=2",
+            "CheckOut Nebenstelle=21", "CheckIn Nebenstelle=103 Name=Brandt Geraete=1"}));
     EXPECT_EQ(T->GetNebenstelle(102), 22);
     EXPECT_EQ(T->GetNebenstelle(103), -1);
 }
@@ -181,7 +191,8 @@ TEST_F(TelGebFixture, RefusingOrSilentCompanionIsReportedAndNothingIsStored)
     ScriptedMessages messages;
     messages.Answer(mrOk);
     MeldeTelefonFehler(T->CheckIn(101, QStringLiteral("Albers"), 0));
-    EXPECT_EQ(joined(messages.Texts()), joined({STelefonNichtErreicht.arg(STelGebKeineAntwort).replace(QLatin1Char('\r'), QLatin1Char('\n'))}));
+    EXPECT_EQ(joined(messages.Texts()),
+        joined({STelefonNichtErreicht.arg(STelGebKeineAntwort).replace(QLatin1Char('\r'), QLatin1Char('\n'))}));
 }
 
 TEST_F(TelGebFixture, WithoutCompanionTheLinkSaysSo)
@@ -221,7 +232,7 @@ TEST_F(TelGebFixture, VantrioDefaultsComeFromTheIniBesideTheProgram)
         const char* content;
         int flags;
     } cases[] = {{nullptr, 0}, {"[Vantrio]\r\nTelefon=1\r\n", 1}, {"[Vantrio]\r\nTelefon=1\r\nInternet=5\r\n", 3},
-                 {"[Vantrio]\r\nTelefon=0\r\nInternet=1\r\n", 2}};
+        {"[Vantrio]\r\nTelefon=0\r\nInternet=1\r\n", 2}};
     for (const Case& c : cases) {
         QFile::remove(ini);
         if (c.content) {

@@ -19,15 +19,17 @@ using testing_support::ScriptedMessages;
 
 namespace {
 
-template <class T>
-T* ctl(QWidget* w, const char* name)
+template <class T> T* ctl(QWidget* w, const char* name)
 {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(c, nullptr) << name;
     return c;
 }
 
-void click(QWidget* w, const char* name) { QTest::mouseClick(ctl<QAbstractButton>(w, name), Qt::LeftButton); }
+void click(QWidget* w, const char* name)
+{
+    QTest::mouseClick(ctl<QAbstractButton>(w, name), Qt::LeftButton);
+}
 
 class TelDialogTest : public TelGebFixture {
 public:
@@ -37,10 +39,7 @@ public:
         exec(dir, [](TDatabase& db) { db.ExecSQL("delete from \"TelConf.DB\""); });
         reopen();
     }
-    QString conf(const char* field)
-    {
-        return rows(QString("select \"%1\" from \"TelConf.DB\"").arg(field)).value(0);
-    }
+    QString conf(const char* field) { return rows(QString("select \"%1\" from \"TelConf.DB\"").arg(field)).value(0); }
 };
 
 } // namespace
@@ -54,12 +53,12 @@ TEST_F(TelDialogTest, SettingsMadeWithDefaultPathsAndRefusedWithoutService)
     EXPECT_EQ(dlg.windowTitle(), "Einstellungen der Telefon-Gebührenabrechnung");
     EXPECT_EQ(T->tbTelConf->State(), dsInsert);
     EXPECT_EQ(ctl<QLineEdit>(&dlg, "edProtokolldatei")->text(),
-              QDir(CfgStatus->LogfilesDir).filePath("Telefonprotokoll.log"));
+        QDir(CfgStatus->LogfilesDir).filePath("Telefonprotokoll.log"));
     {
         ScriptedMessages messages;
         messages.Answer(mrOk).Answer(mrOk);
         click(&dlg, "pbOk");
-        EXPECT_EQ(messages.Texts(), QStringList{"Bitte eine gültige Zusatzleistung wählen!"});
+        EXPECT_EQ(messages.Texts(), QStringList {"Bitte eine gültige Zusatzleistung wählen!"});
         click(&dlg, "pbZuordnung");
         EXPECT_EQ(messages.Texts().size(), 2) << "the assignment is refused the same way";
     }
@@ -147,10 +146,10 @@ TEST_F(TelDialogTest, DeviceFlagsAreStoredOnlyWhenTheCompanionConfirms)
         });
         EXPECT_EQ(EditVantrioFlags(nullptr, 101, flags), c.ok);
         EXPECT_EQ(flags, c.flags);
-        EXPECT_EQ(companion.log(), QStringList{"SetEqStatus Nebenstelle=21 Geraete=6"});
+        EXPECT_EQ(companion.log(), QStringList {"SetEqStatus Nebenstelle=21 Geraete=6"});
         if (!c.ok)
-            EXPECT_EQ(messages.Texts().value(0),
-                      SGeraeteNichtGeschaltet.arg(101).arg(STelGebAbgelehnt).replace('\r', '\n'));
+            EXPECT_EQ(
+                messages.Texts().value(0), SGeraeteNichtGeschaltet.arg(101).arg(STelGebAbgelehnt).replace('\r', '\n'));
     }
 }
 

@@ -17,7 +17,7 @@ public:
     void SetUp() override
     {
         BuchungFixture::SetUp();
-        TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMTelGeb"), CreateDMTelGeb, true};
+        TDM::DataModuleFactories() << TDataModuleFactory {QStringLiteral("DMTelGeb"), CreateDMTelGeb, true};
         logPath = testing_support::NewTempDir(QStringLiteral("tellog")) + QStringLiteral("/Telefonprotokoll.log");
         DM->CloseDatabase();
         exec(dir, [&](TDatabase& db) {
@@ -25,11 +25,11 @@ public:
                        "\"Saisonpreis\", \"StKZ\", \"Netto\") values (7, 'SONST', 'Telefon', 0.2, 0.3, 1, 0)");
             db.ExecSQL("insert into \"TelConf.DB\" (\"Eingeschaltet\", \"Datenverzeichnis\", \"Protokolldatei\", "
                        "\"Zus-Leistung-Nr.\", \"Sockelbetrag\") values (1, 'x', :log, 7, 0.5)",
-                       {{"log", logPath}});
-            for (const auto& z : {std::pair{21, 101}, std::pair{22, 102}, std::pair{23, 104}})
+                {{"log", logPath}});
+            for (const auto& z : {std::pair {21, 101}, std::pair {22, 102}, std::pair {23, 104}})
                 db.ExecSQL("insert into \"TelZuord.db\" (\"Nebenstelle\", \"Zimmer-Nr.\", \"Zus-Leistung-Nr.\", "
                            "\"Sockelbetrag\") values (:n, :z, 7, :s)",
-                           {{"n", z.first}, {"z", z.second}, {"s", z.first == 21 ? 0.5 : 0.0}});
+                    {{"n", z.first}, {"z", z.second}, {"s", z.first == 21 ? 0.5 : 0.0}});
         });
         reopen();
         ASSERT_NE(T, nullptr);

@@ -100,33 +100,35 @@ std::optional<TGebuehrSatz> parseCall(const QString& line)
 class Companion {
 public:
     Companion(QString log, QString calls, qint32 answer)
-        : m_log(std::move(log)), m_calls(std::move(calls)), m_answer(answer)
+        : m_log(std::move(log))
+        , m_calls(std::move(calls))
+        , m_answer(answer)
     {
     }
 
     qint32 handle(qint32 code, QByteArray& area)
     {
         switch (code) {
-        case TKarvellIntf::cmdGetGebuehr:
-            return handOut(area);
+        case TKarvellIntf::cmdGetGebuehr: return handOut(area);
         case TKarvellIntf::cmdCheckIn: {
             const int length = std::min<int>(quint8(area[8 - 4]), TKarvellIntf::NameLength);
             QStringDecoder decode("windows-1252");
             const QString name = decode(QByteArrayView(area.constData() + 9 - 4, length));
-            appendLog(m_log, QStringLiteral("CheckIn Nebenstelle=%1 Name=%2 Geraete=%3")
-                                 .arg(int32At(area, 4)).arg(name).arg(int32At(area, 39)));
+            appendLog(m_log,
+                QStringLiteral("CheckIn Nebenstelle=%1 Name=%2 Geraete=%3")
+                    .arg(int32At(area, 4))
+                    .arg(name)
+                    .arg(int32At(area, 39)));
             return m_answer;
         }
         case TKarvellIntf::cmdCheckOut:
             appendLog(m_log, QStringLiteral("CheckOut Nebenstelle=%1").arg(int32At(area, 4)));
             return m_answer;
         case TKarvellIntf::cmdSetEqStatus:
-            appendLog(m_log, QStringLiteral("SetEqStatus Nebenstelle=%1 Geraete=%2")
-                                 .arg(int32At(area, 4)).arg(int32At(area, 8)));
+            appendLog(m_log,
+                QStringLiteral("SetEqStatus Nebenstelle=%1 Geraete=%2").arg(int32At(area, 4)).arg(int32At(area, 8)));
             return m_answer;
-        default:
-            appendLog(m_log, QStringLiteral("Unbekannt %1").arg(code));
-            return 0;
+        default: appendLog(m_log, QStringLiteral("Unbekannt %1").arg(code)); return 0;
         }
     }
 
@@ -181,12 +183,13 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Stand-in telephone companion"));
     parser.addHelpOption();
     const QCommandLineOption nameOpt(QStringLiteral("name"), QStringLiteral("listening name"), QStringLiteral("name"),
-                                     QStringLiteral("Karvell-SharedMem"));
-    const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("log of the commands"), QStringLiteral("file"));
-    const QCommandLineOption callsOpt(QStringLiteral("calls"), QStringLiteral("call records to hand out"),
-                                      QStringLiteral("file"));
-    const QCommandLineOption answerOpt(QStringLiteral("answer"), QStringLiteral("answer to room commands"),
-                                       QStringLiteral("n"), QStringLiteral("1"));
+        QStringLiteral("Karvell-SharedMem"));
+    const QCommandLineOption logOpt(
+        QStringLiteral("log"), QStringLiteral("log of the commands"), QStringLiteral("file"));
+    const QCommandLineOption callsOpt(
+        QStringLiteral("calls"), QStringLiteral("call records to hand out"), QStringLiteral("file"));
+    const QCommandLineOption answerOpt(
+        QStringLiteral("answer"), QStringLiteral("answer to room commands"), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption silentOpt(QStringLiteral("silent"), QStringLiteral("never answer"));
     parser.addOptions({nameOpt, logOpt, callsOpt, answerOpt, silentOpt});
     parser.process(app);
