@@ -192,6 +192,19 @@ std::optional<ReportBandKind> ReportDesignGeometry::bandAt(const QPointF& mm) co
     return std::nullopt;
 }
 
+int ReportDesignGeometry::columnEdgeAt(const QPointF& mm) const
+{
+    if (!m_layout.table.present || mm.y() < m_table.top() || mm.y() > m_table.bottom())
+        return -1;
+    double edge = m_table.left();
+    for (int i = 0; i < m_layout.table.columns.size(); ++i) {
+        edge += m_layout.table.columns[i].width;
+        if (std::abs(mm.x() - edge) <= kLineGrip)
+            return i;
+    }
+    return -1;
+}
+
 double SnapToMillimetre(double value)
 {
     return std::round(value);

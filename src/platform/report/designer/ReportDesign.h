@@ -43,6 +43,8 @@ public:
     // The topmost object under a point, or an invalid reference.
     ReportObjectRef objectAt(const QPointF& mm) const;
     std::optional<ReportBandKind> bandAt(const QPointF& mm) const;
+    // The column whose right edge lies at a point of the table, or -1.
+    int columnEdgeAt(const QPointF& mm) const;
 
 private:
     const ReportLayout& m_layout;

@@ -55,6 +55,7 @@ void ReportDesignCanvas::refresh()
 void ReportDesignCanvas::setSelection(const ReportObjectRef& ref)
 {
     m_selection = ref;
+    m_tableSelected = false;
     if (ref.isValid())
         m_currentBand = ref.band;
     update();
@@ -110,7 +111,7 @@ void ReportDesignCanvas::paintEvent(QPaintEvent*)
     }
     if (m_layout.table.present) {
         const QRectF table(toPixels(geometry.tableRect().topLeft()), toPixels(geometry.tableRect().bottomRight()));
-        p.setPen(QPen(QColor(120, 180, 120), 0, Qt::DotLine));
+        p.setPen(m_tableSelected ? QPen(QColor(30, 90, 220), 0, Qt::DashLine) : QPen(QColor(120, 180, 120), 0, Qt::DotLine));
         p.drawRect(table);
         const QRectF caption(paper.left() + 3, table.top(), captionWidth, table.height());
         p.drawText(caption, Qt::AlignRight | Qt::AlignTop,
@@ -141,23 +142,52 @@ void ReportDesignCanvas::mousePressEvent(QMouseEvent* event)
         if (const auto band = geometry.bandAt(mm))
             m_currentBand = *band;
         const ReportObjectRef hit = geometry.objectAt(mm);
-        if (!(hit == m_selection))
+        m_column = hit.isValid() ? -1 : geometry.columnEdgeAt(mm);
+        const bool table = !hit.isValid() && (m_column >= 0 || geometry.tableRect().contains(mm));
+        if (!(hit == m_selection) || m_tableSelected != table) {
             setSelection(hit);
-        if (hit.isValid())
+            m_tableSelected = table;
+            emit selectionChanged();
+        }
+        if (hit.isValid()) {
             m_drag = Drag::Move;
+        } else if (m_column >= 0) {
+            m_drag = Drag::Column;
+            m_pressLength = m_layout.table.columns[m_column].width;
+        } else if (table) {
+            m_drag = Drag::Table;
+            m_pressLength = m_layout.table.x;
+        }
     }
     if (const ReportObject* o = selectedObject())
         m_pressObject = *o;
-    else
+    else if (!m_tableSelected)
         m_drag = Drag::None;
+}
+
+void ReportDesignCanvas::dragTable(double dx)
+{
+    double& length = m_drag == Drag::Column ? m_layout.table.columns[m_column].width : m_layout.table.x;
+    const double changed = std::max(m_drag == Drag::Column ? kMinSize : 0.0, SnapToMillimetre(m_pressLength + dx));
+    if (changed == length)
+        return;
+    if (!m_dragChanged) {
+        emit aboutToChange();
+        m_dragChanged = true;
+    }
+    length = changed;
+    refresh();
+    emit objectChanged();
 }
 
 void ReportDesignCanvas::mouseMoveEvent(QMouseEvent* event)
 {
+    const QPointF delta = toMillimetres(event->position()) - m_pressMm;
+    if (m_drag == Drag::Column || m_drag == Drag::Table)
+        return dragTable(delta.x());
     ReportObject* o = selectedObject();
     if (m_drag == Drag::None || !o)
         return;
-    const QPointF delta = toMillimetres(event->position()) - m_pressMm;
     ReportObject moved = *o;
     if (m_drag == Drag::Move) {
         moved.x = std::max(0.0, SnapToMillimetre(m_pressObject.x + delta.x()));

@@ -1,7 +1,8 @@
 #pragma once
 // The designed page as a widget: the page drawn as it will print, the bands marked,
 // objects selected with the mouse, moved by dragging and resized by their handle,
-// snapping to whole millimetres.
+// the table moved sideways and its columns widened at their edges, snapping to
+// whole millimetres.
 #include "ReportDesign.h"
 
 #include <QWidget>
@@ -17,6 +18,7 @@ public:
     void refresh();
     void setSelection(const ReportObjectRef& ref);
     const ReportObjectRef& selection() const { return m_selection; }
+    bool tableSelected() const { return m_tableSelected; }
     // The band last clicked into.
     ReportBandKind currentBand() const { return m_currentBand; }
 
@@ -40,10 +42,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    enum class Drag { None, Move, Resize };
+    enum class Drag { None, Move, Resize, Column, Table };
     double pixelsPerMm() const;
     QRectF handleRect() const;  // of the selected object, in pixels
     ReportObject* selectedObject();
+    void dragTable(double dx);
 
     ReportLayout& m_layout;
     std::function<ReportDocument()> m_pageBuilder;
@@ -54,4 +57,7 @@ private:
     bool m_dragChanged = false;
     QPointF m_pressMm;
     ReportObject m_pressObject;
+    double m_pressLength = 0;  // column width or table position when the drag began
+    int m_column = -1;
+    bool m_tableSelected = false;
 };

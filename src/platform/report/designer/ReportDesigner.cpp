@@ -254,7 +254,9 @@ void ReportDesigner::showProperties()
         ui->cbAlign->setCurrentIndex(static_cast<int>(o->align));
         ui->cbWrap->setChecked(o->wrap);
     } else {
-        ui->lbObjectInfo->setText(QStringLiteral("Kein Objekt ausgewählt"));
+        ui->lbObjectInfo->setText(m_canvas->tableSelected()
+                                      ? QStringLiteral("Tabelle „%1“: mit der Maus verschieben, Spalten an ihrem Rand verbreitern").arg(m_layout.table.name)
+                                      : QStringLiteral("Kein Objekt ausgewählt"));
         for (QLineEdit* e : {ui->edName, ui->edValue, ui->edCondition})
             e->clear();
         for (QDoubleSpinBox* spin : {ui->sbX, ui->sbY, ui->sbWidth, ui->sbHeight})

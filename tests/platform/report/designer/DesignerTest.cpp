@@ -203,6 +203,41 @@ TEST(ReportDesigner, DragsMoveAndResizeInWholeMillimetresAndAreSaved)
     }
 }
 
+TEST(ReportDesigner, TableMovesSidewaysAndItsColumnsWidenAtTheirEdges)
+{
+    struct Case {
+        const char* what;
+        double grip;     // millimetres from the table's left edge, in its first row
+        double delta;    // millimetres to the right
+        double tableX;
+        QList<double> widths;
+    };
+    // Columns of 20, 75, 45 and 35 mm; the table starts at the left margin.
+    const Case cases[] = {
+        {"first column's edge", 20.4, 4.6, 0, {25, 75, 45, 35}},
+        {"second column narrowed to the least", 95, -120, 0, {20, 1, 45, 35}},
+        {"the table", 50, 7.2, 7, {20, 75, 45, 35}},
+        {"the table not beyond the margin", 50, -30, 0, {20, 75, 45, 35}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTemplate t;
+        ASSERT_TRUE(t.opened);
+        ReportDesigner& designer = t.designer;
+        const QRectF table = ReportDesignGeometry(designer.layout()).tableRect();
+        drag(designer.canvas(), QPointF(table.left() + c.grip, table.top() + 2), {c.delta, 1});
+        EXPECT_TRUE(designer.canvas()->tableSelected());
+        EXPECT_FALSE(designer.canvas()->selection().isValid());
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+        const ReportTable saved = ReportLayout::load(t.file).table;
+        EXPECT_EQ(saved.x, c.tableX);
+        QList<double> widths;
+        for (const ReportColumn& column : saved.columns)
+            widths << column.width;
+        EXPECT_EQ(widths, c.widths);
+    }
+}
+
 TEST(ReportDesigner, UndoTakesBackTheLastMoves)
 {
     OpenTemplate t;
