@@ -9,7 +9,7 @@
 #include "SysUtils.h"
 
 TdlgAdressSuche::TdlgAdressSuche(QWidget* owner, const TAdressSucheArt& art)
-    : QDialog(owner), ui(new Ui::TdlgAdressSuche), tbAdr(new TTable(this)), dsAdr(new TDataSource(this)), m_art(art)
+    : TSuchDialog(owner), ui(new Ui::TdlgAdressSuche), tbAdr(new TTable(this)), dsAdr(new TDataSource(this)), m_art(art)
 {
     ui->setupUi(this);
     setWindowTitle(art.Caption);
@@ -18,10 +18,13 @@ TdlgAdressSuche::TdlgAdressSuche(QWidget* owner, const TAdressSucheArt& art)
     tbAdr->setObjectName(QStringLiteral("tbAdr"));
     dsAdr->setObjectName(QStringLiteral("dsAdr"));
     dsAdr->SetDataSet(tbAdr);
-    ui->DBGrid1->SetReadOnly(true);
-    ui->DBGrid1->SetRowSelect(true);
+    SetUpSearch(tbAdr, ui->DBGrid1,
+                {{ui->rbNummer, ui->edNummer, QString()},
+                 {ui->rbName, ui->edName, art.NameIndex},
+                 {ui->rbSuchbegriff, ui->edSuchbegriff, QStringLiteral("Suchbegriffe")}},
+                ui->pbSuchen, ui->pbOk, true);
     ui->rbName->setChecked(true);
-    enableItem();
+    EnableItem();
 }
 
 TdlgAdressSuche::~TdlgAdressSuche()
@@ -45,87 +48,11 @@ void TdlgAdressSuche::OpenTable()
     ui->edName->setFocus();
 }
 
-void TdlgAdressSuche::enableItem()
-{
-    const struct {
-        QRadioButton* item;
-        QLineEdit* edit;
-    } items[] = {{ui->rbNummer, ui->edNummer}, {ui->rbName, ui->edName}, {ui->rbSuchbegriff, ui->edSuchbegriff}};
-    for (const auto& i : items) {
-        i.edit->setEnabled(i.item->isChecked());
-        if (i.item->isChecked())
-            i.edit->setFocus();
-    }
-}
-
-void TdlgAdressSuche::on_rbNummer_toggled(bool checked)
-{
-    if (checked)
-        enableItem();
-}
-
-void TdlgAdressSuche::on_rbName_toggled(bool checked)
-{
-    if (checked)
-        enableItem();
-}
-
-void TdlgAdressSuche::on_rbSuchbegriff_toggled(bool checked)
-{
-    if (checked)
-        enableItem();
-}
-
-void TdlgAdressSuche::on_pbSuchen_clicked()
-{
-    if (ui->rbNummer->isChecked()) {
-        const int nummer = StrToInt(ui->edNummer->text());
-        tbAdr->SetIndexName(QString());
-        tbAdr->FindKey({nummer});  // a missing number leaves the row where it was
-    } else if (ui->rbName->isChecked()) {
-        tbAdr->SetIndexName(m_art.NameIndex);
-        tbAdr->FindNearest({ui->edName->text()});
-    } else {
-        tbAdr->SetIndexName(QStringLiteral("Suchbegriffe"));
-        tbAdr->FindNearest({ui->edSuchbegriff->text()});
-    }
-    ui->DBGrid1->setFocus();
-}
-
-void TdlgAdressSuche::on_pbOk_clicked()
-{
-    Result = tbAdr->RecordCount() == 0 ? -1 : tbAdr->FieldByName(QStringLiteral("Nummer"))->AsInteger();
-    accept();
-}
-
-void TdlgAdressSuche::on_DBGrid1_dblClick()
-{
-    on_pbOk_clicked();
-}
-
 namespace {
 
 TDBGridColumn Col(const char* field)
 {
     return TDBGridColumn::Of(QString::fromUtf8(field));
-}
-
-template <class T>
-int RunSearch(QWidget* owner)
-{
-    int result = -1;
-    ShowModalForm(owner, [&result](QWidget* parent) -> QDialog* {
-        auto* dialog = new T(parent);
-        try {
-            dialog->OpenTable();
-        } catch (...) {
-            delete dialog;
-            throw;
-        }
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, &result] { result = dialog->Result; });
-        return dialog;
-    });
-    return result;
 }
 
 } // namespace

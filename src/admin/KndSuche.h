@@ -1,11 +1,11 @@
 #pragma once
 // The customer and invoice-address searches: one dialog over the table's
 // number, name and search term, handing back the chosen number.
-#include <QDialog>
 #include <QList>
 #include <QString>
 
 #include "DBGrid.h"
+#include "SuchDialog.h"
 
 class TDataSource;
 class TTable;
@@ -25,7 +25,7 @@ struct TAdressSucheArt {
     QList<int> Widths;      // of the columns, in digits: narrower than their fields, so that more are seen
 };
 
-class TdlgAdressSuche : public QDialog {
+class TdlgAdressSuche : public TSuchDialog {
     Q_OBJECT
 public:
     TdlgAdressSuche(QWidget* owner, const TAdressSucheArt& art);
@@ -34,22 +34,11 @@ public:
     Ui::TdlgAdressSuche* ui;
     TTable* tbAdr;
     TDataSource* dsAdr;
-    // The chosen number; -1 until the accepting button or a double click on a row.
-    int Result = -1;
 
     // Opens the table in its starting order; raises EDatabaseError when it cannot be opened.
     void OpenTable();
 
-private slots:
-    void on_rbNummer_toggled(bool checked);
-    void on_rbName_toggled(bool checked);
-    void on_rbSuchbegriff_toggled(bool checked);
-    void on_pbSuchen_clicked();
-    void on_pbOk_clicked();
-    void on_DBGrid1_dblClick();
-
 private:
-    void enableItem();
     const TAdressSucheArt m_art;
 };
 

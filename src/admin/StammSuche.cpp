@@ -9,7 +9,7 @@
 #include <QPointer>
 
 TdlgStammSuche::TdlgStammSuche(QWidget* owner, const TStammSucheArt& art)
-    : QDialog(owner), ui(new Ui::TdlgStammSuche), tbStamm(new TTable(this)), dsStamm(new TDataSource(this)), m_art(art)
+    : TSuchDialog(owner), ui(new Ui::TdlgStammSuche), tbStamm(new TTable(this)), dsStamm(new TDataSource(this)), m_art(art)
 {
     ui->setupUi(this);
     setWindowTitle(art.Caption);
@@ -18,10 +18,13 @@ TdlgStammSuche::TdlgStammSuche(QWidget* owner, const TStammSucheArt& art)
     dsStamm->SetDataSet(tbStamm);
     ui->rbKategorie->setVisible(art.MitKategorie);
     ui->edKategorie->setVisible(art.MitKategorie);
-    ui->DBGrid1->SetReadOnly(true);
-    ui->DBGrid1->SetRowSelect(true);
+    SetUpSearch(tbStamm, ui->DBGrid1,
+                {{ui->rbNummer, ui->edNummer, QString()},
+                 {ui->rbBezeichnung, ui->edBezeichnung, QStringLiteral("Bezeichnungen")},
+                 {ui->rbKategorie, ui->edKategorie, QStringLiteral("Typen")}},
+                ui->pbSuchen, ui->pbOk, false);
     ui->rbNummer->setChecked(true);
-    enableItem();
+    EnableItem();
 }
 
 TdlgStammSuche::~TdlgStammSuche()
@@ -46,63 +49,6 @@ void TdlgStammSuche::OpenTable()
     ui->DBGrid1->SetColumns(m_art.Columns);
 }
 
-void TdlgStammSuche::enableItem()
-{
-    const struct {
-        QRadioButton* item;
-        QLineEdit* edit;
-    } items[] = {{ui->rbNummer, ui->edNummer}, {ui->rbBezeichnung, ui->edBezeichnung}, {ui->rbKategorie, ui->edKategorie}};
-    for (const auto& i : items) {
-        i.edit->setEnabled(i.item->isChecked());
-        if (i.item->isChecked())
-            i.edit->setFocus();
-    }
-}
-
-void TdlgStammSuche::on_rbNummer_toggled(bool checked)
-{
-    if (checked)
-        enableItem();
-}
-
-void TdlgStammSuche::on_rbBezeichnung_toggled(bool checked)
-{
-    if (checked)
-        enableItem();
-}
-
-void TdlgStammSuche::on_rbKategorie_toggled(bool checked)
-{
-    if (checked)
-        enableItem();
-}
-
-void TdlgStammSuche::on_pbSuchen_clicked()
-{
-    if (ui->rbNummer->isChecked()) {
-        const int nummer = StrToInt(ui->edNummer->text());
-        tbStamm->SetIndexName(QString());
-        tbStamm->FindKey({nummer});  // a missing number leaves the row where it was
-    } else if (ui->rbBezeichnung->isChecked()) {
-        tbStamm->SetIndexName(QStringLiteral("Bezeichnungen"));
-        tbStamm->FindNearest({ui->edBezeichnung->text()});
-    } else {
-        tbStamm->SetIndexName(QStringLiteral("Typen"));
-        tbStamm->FindNearest({ui->edKategorie->text()});
-    }
-}
-
-void TdlgStammSuche::on_pbOk_clicked()
-{
-    Result = tbStamm->RecordCount() == 0 ? -1 : tbStamm->FieldByName(QStringLiteral("Nummer"))->AsInteger();
-    accept();
-}
-
-void TdlgStammSuche::on_DBGrid1_dblClick()
-{
-    on_pbOk_clicked();
-}
-
 namespace {
 
 TDBGridColumn Kategorie()
@@ -113,24 +59,6 @@ TDBGridColumn Kategorie()
 TDBGridColumn Col(const char* field)
 {
     return TDBGridColumn::Of(QString::fromUtf8(field));
-}
-
-template <class T>
-int RunSearch(QWidget* owner)
-{
-    int result = -1;
-    ShowModalForm(owner, [&result](QWidget* parent) -> QDialog* {
-        auto* dialog = new T(parent);
-        try {
-            dialog->OpenTable();
-        } catch (...) {
-            delete dialog;
-            throw;
-        }
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, &result] { result = dialog->Result; });
-        return dialog;
-    });
-    return result;
 }
 
 } // namespace

@@ -2,11 +2,11 @@
 // The search dialogs of rooms, standard services and additional services: one
 // dialog over the table's number, description and (rooms, additional services)
 // category, handing back the chosen number.
-#include <QDialog>
 #include <QList>
 #include <QString>
 
 #include "DBGrid.h"
+#include "SuchDialog.h"
 
 class TDataSource;
 class TTable;
@@ -23,7 +23,7 @@ struct TStammSucheArt {
     QList<TDBGridColumn> Columns;
 };
 
-class TdlgStammSuche : public QDialog {
+class TdlgStammSuche : public TSuchDialog {
     Q_OBJECT
 public:
     TdlgStammSuche(QWidget* owner, const TStammSucheArt& art);
@@ -32,22 +32,11 @@ public:
     Ui::TdlgStammSuche* ui;
     TTable* tbStamm;
     TDataSource* dsStamm;
-    // The chosen number; -1 until "Ok" or a double click on a row.
-    int Result = -1;
 
     // Opens the table in key order; raises EDatabaseError when it cannot be opened.
     void OpenTable();
 
-private slots:
-    void on_rbNummer_toggled(bool checked);
-    void on_rbBezeichnung_toggled(bool checked);
-    void on_rbKategorie_toggled(bool checked);
-    void on_pbSuchen_clicked();
-    void on_pbOk_clicked();
-    void on_DBGrid1_dblClick();
-
 private:
-    void enableItem();
     const TStammSucheArt m_art;
 };
 

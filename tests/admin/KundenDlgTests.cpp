@@ -3,6 +3,7 @@
 // invoice-address editor; every outcome read back from the database.
 #include "FirmaFixture.h"
 
+#include "WhenShown.h"
 #include "AddKndAnsch.h"
 #include "Application.h"
 #include "Controls.h"
@@ -32,24 +33,7 @@ using testing_support::ScriptedMessages;
 
 namespace {
 
-// Runs act on the modal dialog of class T once it is the active modal window.
-template <class T>
-void WhenShown(std::function<void(T*)> act, int tries = 0)
-{
-    QTimer::singleShot(0, [act, tries] {
-        if (auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget()); dlg && dlg->isVisible()) {
-            act(dlg);
-            return;
-        }
-        if (tries > 20000) {
-            ADD_FAILURE() << "dialog " << T::staticMetaObject.className() << " did not appear";
-            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                other->reject();
-            return;
-        }
-        WhenShown<T>(act, tries + 1);
-    });
-}
+using testing_support::WhenShown;
 
 void Click(QAbstractButton* button)
 {

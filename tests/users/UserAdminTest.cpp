@@ -1,4 +1,5 @@
 // The user administration, the user editor and the user chooser on the offscreen platform.
+#include "WhenShown.h"
 #include "UserFixtures.h"
 #include "UserPassword.h"
 #include "UserVerw.h"
@@ -31,24 +32,7 @@ const QString kAdmin = QStringLiteral("ADMIN");
 const QString kPasswordRule =
     QStringLiteral("Das Passwort muß mindestens 4 Zeichen lang sein und nochmals im Feld \"Bestätigung\" eingetragen werden.");
 
-// Runs act on the modal dialog of class T once it is the active modal window.
-template <class T>
-void WhenShown(std::function<void(T*)> act, int tries = 0)
-{
-    QTimer::singleShot(0, [act, tries] {
-        if (auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget()); dlg && dlg->isVisible()) {
-            act(dlg);
-            return;
-        }
-        if (tries > 20000) {
-            ADD_FAILURE() << "dialog " << T::staticMetaObject.className() << " did not appear";
-            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                other->reject();
-            return;
-        }
-        WhenShown<T>(act, tries + 1);
-    });
-}
+using testing_support::WhenShown;
 
 template <class T>
 T* Child(QWidget* parent, const char* name)
