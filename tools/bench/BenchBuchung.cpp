@@ -41,21 +41,6 @@ namespace {
 
 using namespace bench;
 
-void Say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-QString MachineLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    const QByteArray load = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray("unknown");
-    return QStringLiteral("%1 processors, load average %2 over the last minute")
-        .arg(QThread::idealThreadCount())
-        .arg(QString::fromLatin1(load));
-}
-
 class Bench {
 public:
     Bench(QString dir, HotelModel model, bool small, int processes, int tries)
@@ -439,34 +424,30 @@ int Bench::Run()
 
 int main(int argc, char** argv)
 {
-    QString parent = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
-    bool small = false;
+    Options options;
     int processes = 4, tries = -1;
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--small") == 0) {
-            small = true;
-        } else if (qstrcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
-            parent = QString::fromLocal8Bit(argv[++i]);
-        } else if (qstrcmp(argv[i], "--processes") == 0 && i + 1 < argc) {
-            processes = std::max(1, atoi(argv[++i]));
-        } else if (qstrcmp(argv[i], "--tries") == 0 && i + 1 < argc) {
-            tries = std::max(1, atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--small] [--dir PARENT] [--processes N] [--tries M]\n", argv[0]);
-            return 2;
-        }
-    }
+    const auto own = [&](int n, char** args, int i) {
+        if (i + 1 >= n)
+            return 0;
+        if (qstrcmp(args[i], "--processes") == 0)
+            processes = std::max(1, atoi(args[i + 1]));
+        else if (qstrcmp(args[i], "--tries") == 0)
+            tries = std::max(1, atoi(args[i + 1]));
+        else
+            return 0;
+        return 2;
+    };
+    if (!ParseOptions(argc, argv, options, "[--processes N] [--tries M]", own))
+        return 2;
+    const bool small = options.small;
     if (tries < 0)
         tries = small ? 50 : 500;
-    QTemporaryDir root(parent + QStringLiteral("/hotel-bench-XXXXXX"));
-    if (!root.isValid()) {
-        std::fprintf(stderr, "cannot make a temporary folder in %s\n", qPrintable(parent));
+    const std::unique_ptr<QTemporaryDir> root = MakeRunFolder(options.parent);
+    if (!root)
         return 2;
-    }
-    UsePrivateFolders(root.path());
     QCoreApplication app(argc, argv);
     InitConfigStatusModule();
-    const QString dir = root.path() + QStringLiteral("/Daten/");
+    const QString dir = root->path() + QStringLiteral("/Daten/");
     int wrong = 0;
     try {
         QElapsedTimer timer;

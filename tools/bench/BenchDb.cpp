@@ -37,14 +37,6 @@ namespace {
 
 using namespace bench;
 
-// "8 processors, load average 3.1 over the last minute": other work on the machine shows in the figures.
-QString MachineLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    const QByteArray load = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray("unknown");
-    return QStringLiteral("%1 processors, load average %2 over the last minute").arg(QThread::idealThreadCount()).arg(QString::fromLatin1(load));
-}
-
 QString Count(qint64 n) { return QLocale(QLocale::English).toString(n); }
 
 // Changes the order only when it differs, as a program sets it once.
@@ -52,12 +44,6 @@ void UseIndex(TTable* table, const QString& index)
 {
     if (table->IndexName() != index)
         table->SetIndexName(index);
-}
-
-void Say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
 }
 
 // ------------------------------------------------------------------ query probe
@@ -657,29 +643,18 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return QueryProbe(QString::fromLocal8Bit(argv[2]));
     }
-    QString parent = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
-    bool small = false;
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--small") == 0) {
-            small = true;
-        } else if (qstrcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
-            parent = QString::fromLocal8Bit(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: %s [--small] [--dir PARENT]\n", argv[0]);
-            return 2;
-        }
-    }
-    QTemporaryDir root(parent + QStringLiteral("/hotel-bench-XXXXXX"));
-    if (!root.isValid()) {
-        std::fprintf(stderr, "cannot make a temporary folder in %s\n", qPrintable(parent));
+    Options options;
+    if (!ParseOptions(argc, argv, options))
         return 2;
-    }
-    UsePrivateFolders(root.path());
+    const bool small = options.small;
+    const std::unique_ptr<QTemporaryDir> root = MakeRunFolder(options.parent);
+    if (!root)
+        return 2;
     QCoreApplication app(argc, argv);
     InitConfigStatusModule();
 
     const Sizes sizes = small ? Sizes::Small() : Sizes();
-    const QString dir = root.path() + QStringLiteral("/Daten/");
+    const QString dir = root->path() + QStringLiteral("/Daten/");
     int wrong = 0;
     try {
         QElapsedTimer timer;

@@ -42,21 +42,6 @@ using namespace bench;
 
 QString Count(qint64 n) { return QLocale(QLocale::English).toString(n); }
 
-void Say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-QString MachineLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    const QByteArray load = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray("unknown");
-    return QStringLiteral("%1 processors, load average %2 over the last minute")
-        .arg(QThread::idealThreadCount())
-        .arg(QString::fromLatin1(load));
-}
-
 // Lets the window paint what it shows now: the grid reads the rows of its visible page.
 void Paint(QWidget* w)
 {
@@ -261,24 +246,13 @@ private:
 
 int main(int argc, char** argv)
 {
-    QString parent = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
-    bool small = false;
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--small") == 0) {
-            small = true;
-        } else if (qstrcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
-            parent = QString::fromLocal8Bit(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: %s [--small] [--dir PARENT]\n", argv[0]);
-            return 2;
-        }
-    }
-    QTemporaryDir root(parent + QStringLiteral("/hotel-bench-XXXXXX"));
-    if (!root.isValid()) {
-        std::fprintf(stderr, "cannot make a temporary folder in %s\n", qPrintable(parent));
+    Options options;
+    if (!ParseOptions(argc, argv, options))
         return 2;
-    }
-    UsePrivateFolders(root.path());
+    const bool small = options.small;
+    const std::unique_ptr<QTemporaryDir> root = MakeRunFolder(options.parent);
+    if (!root)
+        return 2;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -291,7 +265,7 @@ int main(int argc, char** argv)
     sizes.customers = small ? 3000 : 300000;
     sizes.guests = sizes.Occupancies() * 2;   // persons 1, 2, 3, 2 in turn
     sizes.services = sizes.Occupancies();
-    const QString dir = root.path() + QStringLiteral("/Daten/");
+    const QString dir = root->path() + QStringLiteral("/Daten/");
     int wrong = 0;
     try {
         QElapsedTimer timer;

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -11,6 +14,51 @@
 #include <unistd.h>
 
 namespace bench {
+
+void Say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QString MachineLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray("unknown");
+    return QStringLiteral("%1 processors, load average %2 over the last minute")
+        .arg(QThread::idealThreadCount())
+        .arg(QString::fromLatin1(load));
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, const char* ownUsage,
+                  const std::function<int(int argc, char** argv, int i)>& own)
+{
+    options.parent = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--small") == 0) {
+            options.small = true;
+        } else if (qstrcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+            options.parent = QString::fromLocal8Bit(argv[++i]);
+        } else if (const int taken = own ? own(argc, argv, i) : 0; taken > 0) {
+            i += taken - 1;
+        } else {
+            std::fprintf(stderr, "usage: %s [--small] [--dir PARENT]%s%s\n", argv[0], *ownUsage ? " " : "", ownUsage);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<QTemporaryDir> MakeRunFolder(const QString& parent)
+{
+    auto root = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/hotel-bench-XXXXXX"));
+    if (!root->isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder in %s\n", qPrintable(parent));
+        return nullptr;
+    }
+    UsePrivateFolders(root->path());
+    return root;
+}
 
 void UsePrivateFolders(const QString& root)
 {

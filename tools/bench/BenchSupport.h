@@ -2,10 +2,34 @@
 // What the benchmark programs share: private home folders, timing summaries,
 // page-cache eviction and the resident memory of the process.
 #include <QString>
+#include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace bench {
+
+// A line of output, flushed at once (a long run shows its progress).
+void Say(const QString& line);
+
+// "8 processors, load average 3.1 over the last minute": other work on the machine shows in the figures.
+QString MachineLoad();
+
+// The options every benchmark takes: --small (a tenth or hundredth of the sizes) and --dir PARENT
+// (where the temporary data directory goes; default $TMPDIR). A benchmark's own options go to
+// `own`, which returns how many arguments it took at argv[i] (0: unknown). On a bad option the
+// usage is printed and false returned.
+struct Options {
+    QString parent;
+    bool small = false;
+};
+bool ParseOptions(int argc, char** argv, Options& options, const char* ownUsage = "",
+                  const std::function<int(int argc, char** argv, int i)>& own = {});
+
+// A fresh temporary folder below parent (removed at the end) with private home folders;
+// nullptr, with the reason printed, when it cannot be made.
+std::unique_ptr<QTemporaryDir> MakeRunFolder(const QString& parent);
 
 // Points HOME and the XDG folders at subfolders of root, so that a run never
 // reads or writes the user's own settings.
