@@ -44,19 +44,12 @@ TCheckDialog::TCheckDialog(QWidget* owner)
     tbWohnt->SetMasterFields(kBelegungKey);
     tbWohnt->BeforePost = [this](TDataSet* ds) { gastVorPost(ds); };
     tbBelegung->AfterOpen = [](TDataSet* ds) {
-        for (const char* name : {"Belegt von", "Belegt bis"}) {
-            TField* f = ds->FieldByName(QString::fromUtf8(name));
-            f->SetDisplayFormat(QStringLiteral("ddddd  t"));
-            f->SetDisplayWidth(17); // date and time in full
-        }
-        ds->FieldByName(QStringLiteral("Checked_In"))->SetDisplayLabel(QStringLiteral("Check-In"));
-        ds->FieldByName(QStringLiteral("Checked_Out"))->SetDisplayLabel(QStringLiteral("Check-Out"));
+        for (const char* name : {"Belegt von", "Belegt bis"})
+            ds->FieldByName(QString::fromUtf8(name))->SetDisplayFormat(QStringLiteral("ddddd  t"));
         for (const char* name : {"Checked_In", "Checked_Out"})
             ds->FieldByName(QString::fromUtf8(name))->SetDisplayValues(QStringLiteral("Ja;Nein"));
     };
     tbWohnt->AfterOpen = [](TDataSet* ds) {
-        ds->FieldByName(QStringLiteral("Anreisedatum"))->SetDisplayLabel(QStringLiteral("Anreisedat."));
-        ds->FieldByName(QStringLiteral("Abreisedatum"))->SetDisplayLabel(QStringLiteral("Abreisedat."));
         for (const char* name : {"Anreisedatum", "Abreisedatum"})
             ds->FieldByName(QString::fromUtf8(name))->SetDisplayFormat(QStringLiteral("ddddd"));
     };
@@ -133,18 +126,25 @@ void TCheckDialog::showEvent(QShowEvent* event)
     m_c.anzahlung->setText(text("Anzahlung"));
     m_c.kundenname->setText(text("Kundenname"));
     m_c.grdBelegung->SetDataSource(dsBelegung);
+    const struct {
+        const char* field;
+        const char* title;
+        int chars;
+    } belegung[] = {{"Zimmer-Nr.", "Zimmer-Nr.", 6}, {"Belegt von", "Belegt von", 17}, {"Belegt bis", "Belegt bis", 17},
+                    {"Checked_In", "Check-In", 4}, {"Checked_Out", "Check-Out", 4}};
     QList<TDBGridColumn> columns;
-    for (const char* name : {"Zimmer-Nr.", "Belegt von", "Belegt bis", "Checked_In", "Checked_Out"}) {
-        TDBGridColumn column = TDBGridColumn::Of(QString::fromUtf8(name));
+    for (const auto& b : belegung) {
+        TDBGridColumn column = GridColumn(m_c.grdBelegung, QString::fromUtf8(b.field), QString::fromUtf8(b.title), b.chars);
         if (column.FieldName == m_belegungMaroon)
             column.FontColor = QColor(128, 0, 0);
         columns << column;
     }
     m_c.grdBelegung->SetColumns(columns);
     m_c.grdWohnt->SetDataSource(dsWohnt);
-    m_c.grdWohnt->SetColumns({TDBGridColumn::Of(QStringLiteral("Name")), TDBGridColumn::Of(QStringLiteral("Vorname")),
-                              TDBGridColumn::Of(QStringLiteral("Anreisedatum")),
-                              TDBGridColumn::Of(QStringLiteral("Abreisedatum"))});
+    m_c.grdWohnt->SetColumns({GridColumn(m_c.grdWohnt, QStringLiteral("Name"), QStringLiteral("Name"), 18),
+                              GridColumn(m_c.grdWohnt, QStringLiteral("Vorname"), QStringLiteral("Vorname"), 14),
+                              GridColumn(m_c.grdWohnt, QStringLiteral("Anreisedatum"), QStringLiteral("Anreisedat."), 10),
+                              GridColumn(m_c.grdWohnt, QStringLiteral("Abreisedatum"), QStringLiteral("Abreisedat."), 10)});
     FitGridToColumns(m_c.grdBelegung, 4);
     FitGridToColumns(m_c.grdWohnt, 4);
     FitFormToButton(this, m_c.pbSchliessen, 8, 8);

@@ -91,16 +91,18 @@ TdlgEditBuchung::TdlgEditBuchung(QWidget* owner)
     });
 
     ui->grdBelegung->SetDataSource(DMBuchung->dsBelegung);
-    ui->grdBelegung->SetColumns({TDBGridColumn::Of(kZimmerNr), TDBGridColumn::Of(QStringLiteral("Belegt von")),
-                                 TDBGridColumn::Of(QStringLiteral("Belegt bis")),
-                                 TDBGridColumn::Of(QStringLiteral("Checked_In")),
-                                 TDBGridColumn::Of(QStringLiteral("Checked_Out"))});
+    ui->grdBelegung->SetColumns({GridColumn(ui->grdBelegung, kZimmerNr, QStringLiteral("Zimmer-Nr."), 6),
+                                 GridColumn(ui->grdBelegung, QStringLiteral("Belegt von"), QStringLiteral("Belegt von"), 16),
+                                 GridColumn(ui->grdBelegung, QStringLiteral("Belegt bis"), QStringLiteral("Belegt bis"), 16),
+                                 GridColumn(ui->grdBelegung, QStringLiteral("Checked_In"), QStringLiteral("Check-In"), 4),
+                                 GridColumn(ui->grdBelegung, QStringLiteral("Checked_Out"), QStringLiteral("Check-Out"), 4)});
     ui->grdZimmer->SetDataSource(DMBuchung->dsBelegung);
-    ui->grdZimmer->SetColumns({TDBGridColumn::Of(kZimmerNr, QStringLiteral("Nr."))});
+    ui->grdZimmer->SetColumns({GridColumn(ui->grdZimmer, kZimmerNr, QStringLiteral("Nr."), 6)});
     ui->grdGaeste->SetDataSource(DMBuchung->dsWohnt);
-    ui->grdGaeste->SetColumns({TDBGridColumn::Of(QStringLiteral("Name")), TDBGridColumn::Of(QStringLiteral("Vorname")),
-                               TDBGridColumn::Of(QStringLiteral("Anreisedatum")),
-                               TDBGridColumn::Of(QStringLiteral("Abreisedatum"))});
+    ui->grdGaeste->SetColumns({GridColumn(ui->grdGaeste, QStringLiteral("Name"), QStringLiteral("Name"), 18),
+                               GridColumn(ui->grdGaeste, QStringLiteral("Vorname"), QStringLiteral("Vorname"), 14),
+                               GridColumn(ui->grdGaeste, QStringLiteral("Anreisedatum"), QStringLiteral("Angereist"), 10),
+                               GridColumn(ui->grdGaeste, QStringLiteral("Abreisedatum"), QStringLiteral("Abgereist"), 10)});
     for (TDBGrid* grid : {ui->grdBelegung, ui->grdZimmer, ui->grdGaeste}) {
         grid->SetReadOnly(true);
         grid->SetRowSelect(true);
@@ -174,8 +176,8 @@ void TdlgEditBuchung::FormShow()
     UpdateZimmerControls();
     ui->PageControl->setCurrentIndex(pgKunde);
     on_PageControl_currentChanged(pgKunde);
-    FitGridToColumns(ui->grdBelegung, 6);
-    FitGridToColumns(ui->grdGaeste, 6);
+    for (TDBGrid* grid : {ui->grdBelegung, ui->grdZimmer, ui->grdGaeste})
+        FitGridToColumns(grid, 6);
     FitFormToButton(this, ui->btnCancel, 8, 8);
     ui->edKndNr->setFocus(Qt::OtherFocusReason);
 }

@@ -159,11 +159,8 @@ void TDMBuchung::setupFields()
         setField(ds, "Abrech.-Datum", nullptr, "ddddd");
     };
     tbBelegung->AfterOpen = [](TDataSet* ds) {
-        for (const char* name : {"Belegt von", "Belegt bis"}) {
-            setField(ds, name, nullptr, "ddddd t");
-            if (TField* f = ds->FindField(QString::fromUtf8(name)))
-                f->SetDisplayWidth(16); // date and time in full
-        }
+        setField(ds, "Belegt von", nullptr, "ddddd t");
+        setField(ds, "Belegt bis", nullptr, "ddddd t");
         setField(ds, "Checked_In", "Check-In", nullptr, "Ja;Nein");
         setField(ds, "Checked_Out", "Check-Out", nullptr, "Ja;Nein");
         setField(ds, "Abgerechnet am", nullptr, "ddddd");

@@ -1,0 +1,105 @@
+// Tab moves through the booking dialogs in reading order: top to bottom, left to right,
+// the buttons of a list after the list, the dialog's closing buttons last.
+#include "BuchungFixture.h"
+#include "CheckIn.h"
+#include "Controls.h"
+#include "EditBuchung.h"
+#include "EditWohnt.h"
+#include "QStringPrint.h"
+#include "TelGebSpy.h"
+#include "ZweiZimmerFixture.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
+
+using testing_support::ScriptedMessages;
+
+namespace {
+
+// The object names Tab reaches from the first control, once round the dialog.
+QStringList tabChain(QWidget* dlg)
+{
+    QStringList names;
+    QWidget* w = dlg;
+    for (int guard = 0; guard < 500; ++guard) {
+        w = w->nextInFocusChain();
+        if (w == dlg)
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dlg) && w->isEnabled() && !w->objectName().isEmpty() &&
+            !w->objectName().startsWith(QLatin1String("qt_")))
+            names << w->objectName();
+    }
+    return names;
+}
+
+class TabOrderTest : public ZweiZimmerFixture {
+public:
+    template <class Show>
+    void inDialog(Show show, const std::function<void(QDialog*)>& steps)
+    {
+        testing_support::ExpectModalWindows expected;
+        QTimer::singleShot(0, [&steps] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            steps(dlg);
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        show();
+    }
+};
+
+TEST_F(TabOrderTest, BookingDialogPageByPage)
+{
+    ScriptedMessages messages;
+    B->tbBuchung->Insert(); // a new booking shows its two check boxes
+    inDialog([&] { EditBuchung(nullptr); },
+             [this](QDialog* dlg) {
+                 auto* pages = ctl<QTabWidget>(dlg, "PageControl");
+                 EXPECT_EQ(tabChain(dlg), (QStringList{"edNummer", "edReservDatum", "PageControl", "edKndNr", "edKundenname",
+                                                       "btnNeuerKunde", "btnKundeSuchen", "edAnzahlung", "edBemerkung",
+                                                       "edAbrechDatum", "cbSofortCheckIn", "cbBuchungDrucken", "btnCancel"}));
+                 B->tbBuchung->FieldByName("Knd-Nr.")->SetAsInteger(1);
+                 addBelegung(103, At(1, 7, 11), At(3, 7, 10));
+                 pages->setCurrentIndex(1);
+                 EXPECT_EQ(tabChain(dlg), (QStringList{"edNummer", "edReservDatum", "PageControl", "grdBelegung",
+                                                       "btnZimmerReservieren", "btnReservierungLoeschen",
+                                                       "btnBelegungszeiten", "cbSofortCheckIn", "cbBuchungDrucken",
+                                                       "btnBack", "btnContinue", "btnCancel"}));
+                 pages->setCurrentIndex(2);
+                 EXPECT_EQ(tabChain(dlg), (QStringList{"edNummer", "edReservDatum", "PageControl", "grdZimmer", "grdGaeste",
+                                                       "btnGastHinzufuegen", "btnGastBearbeiten", "btnKundeAlsGast",
+                                                       "cbSofortCheckIn", "cbBuchungDrucken", "btnBack", "btnContinue",
+                                                       "btnCancel"}));
+             });
+}
+
+// The guests on the left with their buttons, the room buttons in the middle, the rooms on the right.
+TEST_F(TabOrderTest, CheckInDialogFromLeftToRight)
+{
+    TelGebSpy telefon;
+    inDialog([&] { ShowCheckIn(nullptr, B->tbBuchung, 101); },
+             [](QDialog* dlg) {
+                 EXPECT_EQ(tabChain(dlg), (QStringList{"grdWohnt", "pbGastNeu", "pbGastEdit", "pbGastDel", "pbZimmer",
+                                                       "pbGast", "grdBelegung", "pbSchliessen"}));
+             });
+}
+
+TEST_F(TabOrderTest, GuestEditorFieldByField)
+{
+    B->tbWohnt->Edit();
+    inDialog([&] { EditWohnt(nullptr, B->tbWohnt); },
+             [](QDialog* dlg) {
+                 EXPECT_EQ(tabChain(dlg),
+                           (QStringList{"edBuchNr", "edZimmerNr", "edName", "edVorname", "cbAnrede", "edNamenszusatz",
+                                        "edStrasse", "edHausnr", "edPlz", "edOrt", "cbLand", "edGebDatum", "edPassNr",
+                                        "edBemerkung", "edTelPrivat", "edTelGeschaeftl", "edFax", "edEMail", "pbMail",
+                                        "pbKopieren", "pbOk", "pbCancel"}));
+             });
+}
+
+} // namespace
