@@ -6,6 +6,7 @@
 #include "DMTelGeb.h"
 #include "Datenbank.h"
 #include "Datensicherung.h"
+#include "RestructDlg.h"
 #include "DruckManager.h"
 #include "DruckModul_Main.h"
 #include "GermanLanguage.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     TDMDruck::ShowReportDialog() = ShowReportDialog;
     TfrmMain::ExecuteBackup = ExecuteBackup;
     SetReportDesigner(ShowReportDesigner);
+    TfrmMain::RebuildDialog = ShowRestructDialog;
 
     Screen::SetCursor(crAppStart);
     ShowSplash(30);

@@ -1,0 +1,55 @@
+#pragma once
+// Verification and rebuild of the tables of the data directory, one chosen table
+// or all in turn, with the progress of each phase.
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+namespace Ui {
+class TDlgRestruct;
+}
+class TBDEUtil;
+class TDatabase;
+
+class TDlgRestruct : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDlgRestruct(QWidget* owner);
+    ~TDlgRestruct() override;
+
+    // The database whose directory is worked on, and the folder of the work databases.
+    void SetDatabase(TDatabase* database);
+    void SetWorkDir(const QString& workDir);
+    bool Running() const { return m_running; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void on_btnVerify_clicked();
+    void on_btnRebuild_clicked();
+    void on_cbAllTables_toggled(bool checked);
+    void on_cbTables_currentIndexChanged(int index);
+
+private:
+    void fillTables();
+    void resetBars();
+    void updateButtons();
+    void renewUtil();
+    void run(bool rebuild);
+    QString currentPath() const;
+
+    Ui::TDlgRestruct* ui;
+    TDatabase* m_database = nullptr;
+    std::unique_ptr<TBDEUtil> m_util;
+    QString m_verifyFile, m_rebuildFile, m_backupFile, m_keyViolFile, m_problemFile;
+    bool m_running = false;
+    bool m_filled = false;
+};
+
+// Shows the dialog modally, centred on its owner.
+void ShowRestructDialog(QWidget* owner, TDatabase* database, const QString& workDir);

@@ -1,0 +1,311 @@
+// Verification and rebuild of the tables of a data directory, through the dialog's controls.
+#include "Controls.h"
+#include "DmFixture.h"
+
+#include "BDEUtil.h"
+#include "DBTables.h"
+#include "RestructDlg.h"
+#include "SysUtils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+using testing_support::NewDataDir;
+using testing_support::NewTempDir;
+using testing_support::ScriptedMessages;
+
+namespace {
+
+// Runs statements on the database file directly, as a damage from outside would.
+void Damage(const QString& dir, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(TDatabase::DatabaseFile(dir)).constData(), &db), SQLITE_OK);
+    // The program's collation, so that its indexes stay in their order.
+    sqlite3_create_collation_v2(db, "HOTELDE", SQLITE_UTF8, nullptr,
+                                [](void*, int na, const void* a, int nb, const void* b) {
+                                    return CompareTextGermanUtf8(static_cast<const unsigned char*>(a), na,
+                                                                 static_cast<const unsigned char*>(b), nb);
+                                },
+                                nullptr);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+}
+
+// The country rows as one text, in key order.
+QString Countries(const QString& dir)
+{
+    QString all;
+    testing_support::WithDatabase(dir, [&](TDatabase& db) {
+        TQuery q;
+        q.SetDatabase(&db);
+        q.SQL().SetText("select \"Kuerzel\", \"Name\" from \"LAND\" order by \"Kuerzel\"");
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            all += q.Fields(0)->AsString() + "=" + q.Fields(1)->AsString() + ";";
+    });
+    return all;
+}
+
+// A damaged primary-key index of the countries: its stored entries no longer match its definition.
+void BreakCountryIndex(const QString& dir)
+{
+    Damage(dir, "PRAGMA writable_schema = ON;"
+                "UPDATE sqlite_master SET sql = sql || ' WHERE 0' WHERE name = 'LAND$PK';");
+}
+
+QStringList VerifiedTables(const QString& workDir)
+{
+    QStringList tables;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(workDir + "/verify.db").constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT Tabelle FROM Pruefung ORDER BY rowid", -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (tables.isEmpty() || tables.last() != t)
+                tables << t;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return tables;
+}
+
+class RestructTest : public DmFixture {
+protected:
+    void SetUp() override
+    {
+        DmFixture::SetUp();
+        dir = NewDataDir();
+        ASSERT_FALSE(dir.isEmpty());
+        work = NewTempDir("arbeit");
+        database.SetDatabaseName("dbHotel");
+        database.SetDirectory(dir);
+    }
+    // A shown dialog on the closed database.
+    std::unique_ptr<TDlgRestruct> dialog()
+    {
+        auto dlg = std::make_unique<TDlgRestruct>(nullptr);
+        dlg->SetDatabase(&database);
+        dlg->SetWorkDir(work);
+        dlg->show();
+        return dlg;
+    }
+    void choose(TDlgRestruct* dlg, const QString& table)
+    {
+        ctl<QCheckBox>(dlg, "cbAllTables")->setChecked(false);
+        auto* tables = ctl<QComboBox>(dlg, "cbTables");
+        tables->setCurrentIndex(tables->findText(table));
+        ASSERT_EQ(tables->currentText(), table);
+    }
+    // Clicks a button and gives every message shown meanwhile (all answered with OK).
+    QStringList press(TDlgRestruct* dlg, const char* button)
+    {
+        ScriptedMessages messages;
+        for (int i = 0; i < 40; ++i)
+            messages.Answer(mrOk);
+        QTest::mouseClick(ctl<QPushButton>(dlg, button), Qt::LeftButton);
+        return messages.Texts();
+    }
+    QString path(const QString& table) const { return dir + table; }
+
+    QString dir;
+    QString work;
+    TDatabase database;
+};
+
+} // namespace
+
+TEST_F(RestructTest, SoundDatabaseIsVerifiedTableByTableWithoutMessages)
+{
+    auto dlg = dialog();
+    auto* tables = ctl<QComboBox>(dlg.get(), "cbTables");
+    EXPECT_EQ(dlg->windowTitle(), "Datenbank reorganisieren");
+    ASSERT_GT(tables->count(), 20);
+    EXPECT_GE(tables->findText("BUCHUNG.DB", Qt::MatchFixedString), 0);
+    EXPECT_TRUE(ctl<QCheckBox>(dlg.get(), "cbAllTables")->isChecked());
+    EXPECT_FALSE(tables->isEnabled());
+    EXPECT_TRUE(ctl<QLineEdit>(dlg.get(), "edPath")->text().isEmpty());
+    EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbFields")->text(), "0");
+
+    EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    QStringList listed;
+    for (int i = 0; i < tables->count(); ++i)
+        listed << tables->itemText(i);
+    EXPECT_EQ(VerifiedTables(work), listed) << "every table once, in list order";
+    EXPECT_EQ(ctl<QLineEdit>(dlg.get(), "edPath")->text(), path(listed.last()));
+    EXPECT_TRUE(ctl<QPushButton>(dlg.get(), "btnClose")->isEnabled());
+}
+
+// Each damage with the level it gives, the table named, and the summary of the run.
+TEST_F(RestructTest, DamagedTablesAreReportedWithTheirLevel)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> damage;
+        QString table;
+        QString message;
+    };
+    const Case cases[] = {
+        {"broken index", BreakCountryIndex, "LAND.DB", "Prüfung für Tabelle %1 beendet."},
+        {"reference violated",
+         [](const QString& d) { Damage(d, "INSERT INTO KUNDE (\"Nummer\", \"Name\", \"Land\") VALUES (4711, 'Waise', 'ZZ')"); },
+         "KUNDE.DB", "Prüfung für Tabelle %1 beendet."},
+        {"field missing from the table",
+         [](const QString& d) { Damage(d, "ALTER TABLE ANREDE DROP COLUMN \"Anredetext\""); }, "ANREDE.DB",
+         "Tabelle %1 kann nicht reorganisiert werden."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir = NewDataDir();
+        database.SetDirectory(dir);
+        c.damage(dir);
+        auto dlg = dialog();
+        const QStringList shown = press(dlg.get(), "btnVerify");
+        EXPECT_EQ(shown, QStringList({QString(c.message).arg(path(c.table)), "Prüfen beendet."}));
+    }
+}
+
+// A file cut short inside the rows written last: the table behind the cut is named and the
+// run fails; a file cut so short that it no longer opens says so and offers nothing to run.
+TEST_F(RestructTest, TruncatedFileFailsTheRunNamingTheTable)
+{
+    QFile file(TDatabase::DatabaseFile(dir));
+    const qint64 sound = file.size();
+    QString values;
+    for (int i = 0; i < 400; ++i)
+        values += QString("%1(%2, '%3', 'D')").arg(i ? "," : "").arg(1000 + i).arg(QString(200, QChar('a' + i % 26)));
+    Damage(dir, "INSERT INTO KUNDE (\"Nummer\", \"Name\", \"Land\") VALUES " + values);
+    const qint64 grown = file.size();
+    ASSERT_GT(grown, sound + 40000);
+    ASSERT_TRUE(file.resize(grown - (grown - sound) / 2));
+    {
+        auto dlg = dialog();
+        ASSERT_GT(ctl<QComboBox>(dlg.get(), "cbTables")->count(), 0);
+        EXPECT_EQ(press(dlg.get(), "btnVerify"),
+                  QStringList({QString("Tabelle %1 muß manuell wiederhergestellt werden.").arg(path("KUNDE.DB")), "Prüfen beendet."}));
+        // Nothing can be rebuilt from a file that only opens for checking.
+        choose(dlg.get(), "KUNDE.DB");
+        EXPECT_EQ(press(dlg.get(), "btnRebuild"),
+                  QStringList({QString("Fehler beim Erstellen der Struktur von Tabelle \"%1\" !").arg(path("KUNDE.DB")), "Prüfen beendet."}));
+    }
+    ASSERT_TRUE(file.resize(4096));
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    auto dlg = dialog();
+    ASSERT_EQ(messages.Shown().size(), 1);
+    EXPECT_EQ(messages.Shown()[0].type, mtError);
+    EXPECT_TRUE(messages.Texts()[0].contains("beschädigt")) << messages.Texts()[0].toStdString();
+    EXPECT_FALSE(ctl<QPushButton>(dlg.get(), "btnVerify")->isEnabled());
+    EXPECT_FALSE(ctl<QPushButton>(dlg.get(), "btnRebuild")->isEnabled());
+}
+
+TEST_F(RestructTest, RebuildMendsADamagedTableWithItsRowsIntact)
+{
+    const QString before = Countries(dir);
+    ASSERT_FALSE(before.isEmpty());
+    BreakCountryIndex(dir);
+    auto dlg = dialog();
+    choose(dlg.get(), "LAND.DB");
+    EXPECT_EQ(ctl<QLineEdit>(dlg.get(), "edPath")->text(), path("LAND.DB"));
+    EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbFields")->text(), "2");
+    EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbIndexes")->text(), "1");
+    EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbRecordSize")->text(), "53");
+
+    EXPECT_EQ(press(dlg.get(), "btnRebuild"), QStringList({"Reorganisation ist erfolgreich verlaufen."}));
+    EXPECT_EQ(ctl<QProgressBar>(dlg.get(), "PBRebuild")->value(), 100);
+    EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    dlg.reset();
+    EXPECT_EQ(Countries(dir), before);
+    EXPECT_TRUE(QFile::exists(work + "/backup.db"));
+    // The data module opens the rebuilt directory and finds a country by its key.
+    CfgStatus->DatabaseDir = dir;
+    ASSERT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
+    const QString firstKey = before.section('=', 0, 0);
+    EXPECT_TRUE(DM->tbLand->Locate("Kuerzel", firstKey)) << firstKey.toStdString();
+}
+
+// Rows that no longer fit go aside into the work databases, never lost.
+TEST_F(RestructTest, RebuildPutsRowsThatDoNotFitAside)
+{
+    Damage(dir, "INSERT INTO LAND (\"Kuerzel\", \"Name\") VALUES ('LANG', 'Zu langes Kürzel')");
+    auto dlg = dialog();
+    choose(dlg.get(), "LAND.DB");
+    EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({QString("Prüfung für Tabelle %1 beendet.").arg(path("LAND.DB")), "Prüfen beendet."}));
+    EXPECT_EQ(press(dlg.get(), "btnRebuild"), QStringList({"Reorganisation ist erfolgreich verlaufen."}));
+    dlg.reset();
+    EXPECT_FALSE(Countries(dir).contains("LANG="));
+    sqlite3* problems = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(work + "/problem.db").constData(), &problems, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(problems, "SELECT \"Name\" FROM LAND WHERE \"Kuerzel\" = 'LANG'", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "Zu langes Kürzel");
+    sqlite3_finalize(st);
+    sqlite3_close(problems);
+}
+
+// A call that fails marks the run unsuccessful and names the table.
+TEST_F(RestructTest, FailingCallsAreReportedAsFailure)
+{
+    struct Case {
+        const char* blocked; // a work file that cannot be written
+        const char* button;
+        QString message;
+    };
+    const Case cases[] = {
+        {"backup.db", "btnRebuild", "Reorganisation der Tabelle \"%1\" ist fehlgeschlagen."},
+        {"verify.db", "btnVerify", "Tabelle %1 konnte nicht geprüft werden."},
+        {"verify.db", "btnRebuild", "Tabelle %1 konnte nicht geprüft werden."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        work = NewTempDir("arbeit");
+        ASSERT_TRUE(QDir(work).mkdir(c.blocked));
+        auto dlg = dialog();
+        choose(dlg.get(), "ANREDE.DB");
+        EXPECT_EQ(press(dlg.get(), c.button), QStringList({c.message.arg(path("ANREDE.DB")), "Prüfen beendet."}));
+    }
+}
+
+TEST_F(RestructTest, ButtonsNeedAChosenTableAndTheRunCannotBeClosed)
+{
+    auto dlg = dialog();
+    auto* verify = ctl<QPushButton>(dlg.get(), "btnVerify");
+    auto* rebuild = ctl<QPushButton>(dlg.get(), "btnRebuild");
+    EXPECT_TRUE(verify->isEnabled());
+    ctl<QCheckBox>(dlg.get(), "cbAllTables")->setChecked(false);
+    EXPECT_TRUE(ctl<QComboBox>(dlg.get(), "cbTables")->isEnabled());
+    EXPECT_FALSE(verify->isEnabled());
+    EXPECT_FALSE(rebuild->isEnabled());
+    choose(dlg.get(), "BUCHUNG.DB");
+    EXPECT_TRUE(verify->isEnabled());
+    EXPECT_TRUE(rebuild->isEnabled());
+
+    bool stayedOpen = false;
+    bool buttonsOff = false;
+    QTimer::singleShot(0, [&] {
+        dlg->reject();
+        dlg->close();
+        stayedOpen = dlg->isVisible() && dlg->Running();
+        buttonsOff = !verify->isEnabled() && !rebuild->isEnabled() && !ctl<QPushButton>(dlg.get(), "btnClose")->isEnabled();
+    });
+    EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(buttonsOff);
+    EXPECT_TRUE(dlg->isVisible());
+    QTest::mouseClick(ctl<QPushButton>(dlg.get(), "btnClose"), Qt::LeftButton);
+    EXPECT_FALSE(dlg->isVisible());
+}
