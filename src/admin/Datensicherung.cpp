@@ -98,7 +98,7 @@ TDlgBackup::TDlgBackup(QWidget* owner, const QString& dataDir, const QString& pr
 {
     ui->setupUi(this);
     FitFormToButton(this, ui->btnCancel, 8, 8);
-    SetDialogButtons(this, ui->btnNext, nullptr);
+    SetDialogButtons(this, ui->btnNext, ui->btnCancel);
     ui->edBackupDir->SetText(m_backupDir);
     ui->edBackupDir->InitialDir = m_backupDir;
     connect(ui->edBackupDir, &TDirectoryEdit::changed, this, [this] { updateDriveInfo(); });

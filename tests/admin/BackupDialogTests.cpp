@@ -1,6 +1,7 @@
 // The backup wizard, the backup settings and the list of active workstations.
 #include "Controls.h"
 #include "DmFixture.h"
+#include "ShotWindow.h"
 #include "ZipReader.h"
 
 #include "BackupArchive.h"
@@ -111,10 +112,12 @@ TEST_F(BackupWizardTest, BacksUpARunningDataDirectoryThatRestoresByHand)
     EXPECT_EQ(Page(&dlg), 0);
     EXPECT_EQ(dlg.windowTitle(), "Datensicherung (Seite 1 von 3)");
     EXPECT_FALSE(ctl<QPushButton>(&dlg, "btnBack")->isEnabled());
+    ShotWindow(&dlg, "backup_1_hinweis.png");
     Click(&dlg, "btnNext");
     EXPECT_EQ(dlg.windowTitle(), "Datensicherung (Seite 2 von 3)");
     EXPECT_EQ(ctl<QLabel>(&dlg, "lbDriveType")->text().left(27), "Das gewählte Laufwerk ist e");
     ctl<QPlainTextEdit>(&dlg, "meBemerkung")->setPlainText("Vor dem Jahresabschluß");
+    ShotWindow(&dlg, "backup_2_laufwerk.png");
     {
         ScriptedMessages messages;
         messages.Answer(mrYes);
@@ -129,6 +132,7 @@ TEST_F(BackupWizardTest, BacksUpARunningDataDirectoryThatRestoresByHand)
     const QString zipName = Text(&dlg, "lbBackupFile");
     EXPECT_TRUE(QRegularExpression("^VlxBasic_\\d{8}_\\d{4}\\.zip$").match(zipName).hasMatch()) << zipName.toStdString();
     EXPECT_EQ(visibleText(ctl<QPushButton>(&dlg, "btnNext")->text()), "Starten");
+    ShotWindow(&dlg, "backup_3_start.png");
 
     ScriptedMessages messages;
     messages.Answer(mrOk);
@@ -140,6 +144,7 @@ TEST_F(BackupWizardTest, BacksUpARunningDataDirectoryThatRestoresByHand)
     EXPECT_FALSE(ctl<QPushButton>(&dlg, "btnBack")->isEnabled());
     EXPECT_FALSE(ctl<QPushButton>(&dlg, "btnNext")->isEnabled());
     EXPECT_EQ(ctl<QPushButton>(&dlg, "btnCancel")->text(), "Schließen");
+    ShotWindow(&dlg, "backup_4_fertig.png");
     EXPECT_GT(poster.CommittedAtLeast(before + 1), before) << "the other workstation went on posting";
     Click(&dlg, "btnCancel");
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -323,6 +328,7 @@ TEST_F(DSConfigTest, RefusesAFolderThatCannotBeMadeAndStoresAGoodOne)
     EXPECT_EQ(dlg.windowTitle(), "Datensicherung konfigurieren");
     EXPECT_EQ(ctl<TDirectoryEdit>(&dlg, "edBackupDir")->Text(), old);
     EXPECT_TRUE(ctl<QCheckBox>(&dlg, "cbBackupBeforeClose")->isChecked());
+    ShotWindow(&dlg, "backup_einstellungen.png");
 
     ctl<QCheckBox>(&dlg, "cbBackupBeforeClose")->setChecked(false);
     ctl<TDirectoryEdit>(&dlg, "edBackupDir")->SetText(blocker + "/Backup");
@@ -381,6 +387,8 @@ TEST_F(ActiveUsersTest, ListsEachUserOnceWhileASecondProcessWorks)
         EXPECT_EQ(list->headerItem()->text(0), "Benutzername");
         ASSERT_EQ(list->topLevelItemCount(), 1);
         EXPECT_EQ(list->topLevelItem(0)->text(0), all[0]);
+        dlg.show();
+        ShotWindow(&dlg, "aktive_benutzer.png");
         Click(&dlg, "pbClose");
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }

@@ -1,6 +1,7 @@
 // Verification and rebuild of the tables of a data directory, through the dialog's controls.
 #include "Controls.h"
 #include "DmFixture.h"
+#include "ShotWindow.h"
 
 #include "BDEUtil.h"
 #include "DBTables.h"
@@ -141,6 +142,7 @@ TEST_F(RestructTest, SoundDatabaseIsVerifiedTableByTableWithoutMessages)
     EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbFields")->text(), "0");
 
     EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    ShotWindow(dlg.get(), "reorganisieren_alle_geprueft.png");
     QStringList listed;
     for (int i = 0; i < tables->count(); ++i)
         listed << tables->itemText(i);
@@ -223,6 +225,7 @@ TEST_F(RestructTest, RebuildMendsADamagedTableWithItsRowsIntact)
     EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbFields")->text(), "2");
     EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbIndexes")->text(), "1");
     EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbRecordSize")->text(), "53");
+    ShotWindow(dlg.get(), "reorganisieren_tabelle.png");
 
     EXPECT_EQ(press(dlg.get(), "btnRebuild"), QStringList({"Reorganisation ist erfolgreich verlaufen."}));
     EXPECT_EQ(ctl<QProgressBar>(dlg.get(), "PBRebuild")->value(), 100);
@@ -235,6 +238,39 @@ TEST_F(RestructTest, RebuildMendsADamagedTableWithItsRowsIntact)
     ASSERT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
     const QString firstKey = before.section('=', 0, 0);
     EXPECT_TRUE(DM->tbLand->Locate("Kuerzel", firstKey)) << firstKey.toStdString();
+}
+
+// Every table rebuilt in turn: the program opens the directory afterwards with the same rows.
+TEST_F(RestructTest, RebuildOfAllTablesKeepsEveryRow)
+{
+    QMap<QString, int> counts;
+    testing_support::WithDatabase(dir, [&](TDatabase& db) {
+        for (const QString& table : db.GetTableNames()) {
+            TQuery q;
+            q.SetDatabase(&db);
+            q.SQL().SetText(QString("select count(*) from \"%1\"").arg(table));
+            q.Open();
+            counts.insert(table, q.Fields(0)->AsInteger());
+        }
+    });
+    auto dlg = dialog();
+    EXPECT_EQ(press(dlg.get(), "btnRebuild"), QStringList({"Reorganisation ist erfolgreich verlaufen."}));
+    EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    dlg.reset();
+    testing_support::WithDatabase(dir, [&](TDatabase& db) {
+        QStringList names = db.GetTableNames();
+        names.sort();
+        EXPECT_EQ(names, counts.keys());
+        for (auto it = counts.begin(); it != counts.end(); ++it) {
+            TTable t;
+            t.SetDatabase(&db);
+            t.SetTableName(it.key());
+            t.Open();
+            EXPECT_EQ(t.RecordCount(), it.value()) << it.key().toStdString();
+        }
+    });
+    CfgStatus->DatabaseDir = dir;
+    EXPECT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
 }
 
 // Rows that no longer fit go aside into the work databases, never lost.
