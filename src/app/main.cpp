@@ -12,6 +12,7 @@
 #include "GermanLanguage.h"
 #include "MainForm.h"
 #include "QuarnelWrapper.h"
+#include "VantrioDlg.h"
 #include "VlxWaitDlg.h"
 #include "ReportDesigner.h"
 #include "WidgetSeams.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     InstallWidgetSeams();
     InstallVlxWaitDlg();
+    EditVantrioFlagsFunction() = EditVantrioFlags;
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Tolvex Hotel"));
     SetGermanLanguage();

@@ -170,3 +170,31 @@ TEST_F(TelDialogTest, CancelledDeviceDialogSendsNothing)
     EXPECT_EQ(flags, 3);
     EXPECT_TRUE(companion.log().isEmpty());
 }
+
+TEST_F(TelDialogTest, LogFileChosenWithoutQuotesAndWithItsExtension)
+{
+    const QString folder = testing_support::NewTempDir(QStringLiteral("logs"));
+    TdlgTelConfig dlg(nullptr);
+    dlg.show();
+    FileDialogRequest asked;
+    QString answer = "\"" + folder + "/telefon\"";
+    SetFileDialogHandler([&](const FileDialogRequest& r) {
+        asked = r;
+        return answer;
+    });
+    click(&dlg, "pbProtokolldatei");
+    EXPECT_EQ(asked.caption, "Protokolldatei wählen");
+    EXPECT_EQ(asked.kind, FileDialogRequest::SaveFile);
+    EXPECT_EQ(asked.directory, logPath) << "starts at the current file";
+    EXPECT_EQ(ctl<QLineEdit>(&dlg, "edProtokolldatei")->text(), folder + "/telefon.txt");
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        answer = folder + "/fehlt/x.txt";
+        click(&dlg, "pbProtokolldatei");
+        EXPECT_EQ(messages.Texts().size(), 1) << "the folder must exist";
+    }
+    SetFileDialogHandler({});
+    click(&dlg, "pbOk");
+    EXPECT_EQ(conf("Protokolldatei"), folder + "/telefon.txt");
+}

@@ -1,7 +1,7 @@
 #include "TelGebLink.h"
 
-const QString STelGebNichtAktiv =
-    QStringLiteral("Das Telefon-Begleitprogramm läuft nicht. Der Befehl wurde nicht an die Telefonanlage übermittelt.");
+const QString STelGebNichtAktiv = QStringLiteral(
+    "Das Telefon-Begleitprogramm läuft nicht. Der Befehl wurde nicht an die Telefonanlage übermittelt.");
 
 namespace {
 
@@ -12,7 +12,7 @@ public:
     bool CheckOut(int) override { return fail(); }
     int GetVantrioDefaults() override { return 0; }
     bool ImportGebuehren() override { return fail(); }
-    void ExportBelegung() override {}
+    void ExportBelegung() override { }
     QString LastError() const override { return m_error; }
 
 private:
@@ -37,4 +37,10 @@ TTelGebLink* TelGeb()
 void SetTelGebLink(TTelGebLink* link)
 {
     g_link = link;
+}
+
+TEditVantrioFlags& EditVantrioFlagsFunction()
+{
+    static TEditVantrioFlags function;
+    return function;
 }

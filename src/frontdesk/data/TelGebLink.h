@@ -4,6 +4,9 @@
 // The link itself lives with the telephone data module, which installs it here;
 // until it does, the stand-in below answers that the companion is not running.
 #include <QString>
+#include <functional>
+
+class QWidget;
 
 class TTelGebLink {
 public:
@@ -29,3 +32,9 @@ extern const QString STelGebNichtAktiv;
 TTelGebLink* TelGeb();
 // Installs the telephone data module's link (null: back to the stand-in); not owned.
 void SetTelGebLink(TTelGebLink* link);
+
+// The device dialog of the telephone link for a room (telephone and internet): true with the new
+// flags only when the telephone system confirmed them. Installed by the program; empty where no
+// dialog exists (tools, tests of the front desk alone).
+using TEditVantrioFlags = std::function<bool(QWidget* owner, int zimmerNr, int& flags)>;
+TEditVantrioFlags& EditVantrioFlagsFunction();

@@ -1,0 +1,23 @@
+// The front desk's check-in and booked-services import reach the companion program through the
+// telephone data module, which the opening of the database installs in place of the stand-in.
+#include "CheckInOut.h"
+#include "TelGebFixture.h"
+
+TEST_F(TelGebFixture, CheckInSwitchesTheRoomOnAndACallIsBookedOntoIt)
+{
+    CompanionProcess companion;
+    ASSERT_TRUE(companion.ready());
+    use(companion);
+    ASSERT_EQ(TelGeb(), static_cast<TTelGebLink*>(T));
+
+    const int buchNr = newBuchung(1);
+    addBelegung(101, At(20, 5, 14), At(22, 5, 10));
+    B->tbBuchung->Edit();
+    SofortCheckIn();
+    EXPECT_EQ(companion.log(), QStringList {"CheckIn Nebenstelle=21 Name=Albers Geraete=0"});
+
+    companion.writeCalls({"2026-05-21 18:30:00;00:02:00;0;21;040123;2;0"});
+    EXPECT_TRUE(TelGeb()->ImportGebuehren());
+    EXPECT_EQ(rows("select \"Buch-Nr.\", \"Zimmer-Nr.\", \"Anzahl\", \"Summe\" from \"LstZus.DB\""),
+        QStringList {QString("%1|101|2|0,9").arg(buchNr)});
+}
