@@ -191,7 +191,8 @@ void ReportDesignCanvas::mouseMoveEvent(QMouseEvent* event)
     ReportObject moved = *o;
     if (m_drag == Drag::Move) {
         moved.x = std::max(0.0, SnapToMillimetre(m_pressObject.x + delta.x()));
-        moved.y = std::max(0.0, SnapToMillimetre(m_pressObject.y + delta.y()));
+        // Above its band for now: the drop decides the band (moveToBandUnder).
+        moved.y = SnapToMillimetre(m_pressObject.y + delta.y());
     } else {
         const bool line = o->type == ReportObject::Type::Line;
         const double minimum = line ? 0.0 : kMinSize;
@@ -215,7 +216,35 @@ void ReportDesignCanvas::mouseMoveEvent(QMouseEvent* event)
 
 void ReportDesignCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        if (m_drag == Drag::Move && m_dragChanged)
+            moveToBandUnder();
         m_drag = Drag::None;
+    }
     QWidget::mouseReleaseEvent(event);
+}
+
+void ReportDesignCanvas::moveToBandUnder()
+{
+    // An object dragged into another band belongs to that band from now on.
+    const ReportDesignGeometry geometry(m_layout);
+    ReportBand& from = ReportBandOf(m_layout, m_selection.band);
+    const ReportObject& o = from.objects[m_selection.index];
+    const double top = geometry.bandTop(m_selection.band) + o.y;
+    const auto band = geometry.bandAt(QPointF(geometry.left() + o.x, top));
+    if (!band || *band == m_selection.band) {
+        if (o.y < 0) {
+            from.objects[m_selection.index].y = 0;
+            refresh();
+            emit objectChanged();
+        }
+        return;
+    }
+    ReportObject moved = from.objects.takeAt(m_selection.index);
+    moved.y = std::max(0.0, SnapToMillimetre(top - geometry.bandTop(*band)));
+    ReportBand& into = ReportBandOf(m_layout, *band);
+    into.objects.append(moved);
+    setSelection({*band, static_cast<int>(into.objects.size()) - 1});
+    refresh();
+    emit objectChanged();
 }

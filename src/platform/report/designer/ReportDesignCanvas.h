@@ -1,6 +1,7 @@
 #pragma once
 // The designed page as a widget: the page drawn as it will print, the bands marked,
-// objects selected with the mouse, moved by dragging and resized by their handle,
+// objects selected with the mouse, moved by dragging (into another band, too) and
+// resized by their handle,
 // the table moved sideways and its columns widened at their edges, snapping to
 // whole millimetres.
 #include "ReportDesign.h"
@@ -47,6 +48,7 @@ private:
     QRectF handleRect() const;  // of the selected object, in pixels
     ReportObject* selectedObject();
     void dragTable(double dx);
+    void moveToBandUnder();
 
     ReportLayout& m_layout;
     std::function<ReportDocument()> m_pageBuilder;

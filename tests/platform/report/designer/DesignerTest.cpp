@@ -203,6 +203,26 @@ TEST(ReportDesigner, DragsMoveAndResizeInWholeMillimetresAndAreSaved)
     }
 }
 
+TEST(ReportDesigner, AnObjectDraggedIntoAnotherBandBelongsToIt)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    // "Anzahl" starts 3 mm into the summary (page 62 mm); the title spans 27 to 37 mm.
+    drag(designer.canvas(), objectCentre(designer, "Anzahl"), {0, -33});
+    const ReportObjectRef ref = findObject(designer.layout(), "Anzahl");
+    EXPECT_EQ(ref.band, ReportBandKind::Title);
+    EXPECT_TRUE(designer.canvas()->selection() == ref);
+    EXPECT_EQ(object(designer.layout(), "Anzahl").y, 2);
+    EXPECT_TRUE(designer.layout().summary.objects.isEmpty());
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbUndo"), Qt::LeftButton);
+    EXPECT_EQ(findObject(designer.layout(), "Anzahl").band, ReportBandKind::Summary);
+    EXPECT_FALSE(designer.isModified());
+    // Dropped on the table, which is no band, it stays where it was.
+    drag(designer.canvas(), objectCentre(designer, "Anzahl"), {0, -12});
+    EXPECT_EQ(findObject(designer.layout(), "Anzahl").band, ReportBandKind::Summary);
+}
+
 TEST(ReportDesigner, TableMovesSidewaysAndItsColumnsWidenAtTheirEdges)
 {
     struct Case {
