@@ -223,6 +223,8 @@ void TDlgRestruct::reject()
 {
     if (m_running)
         return;
+    // The connection goes with the dialog, before the program opens the database again.
+    m_util.reset();
     QDialog::reject();
 }
 
