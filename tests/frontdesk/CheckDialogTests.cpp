@@ -9,6 +9,7 @@
 #include "ZweiZimmerFixture.h"
 #include "ShotWindow.h"
 #include "TelGebSpy.h"
+#include "WhenShown.h"
 
 #include "DBGrid.h"
 
@@ -32,9 +33,7 @@ public:
     bool run(const std::function<bool()>& show, const std::function<void(QDialog*)>& steps)
     {
         testing_support::ExpectModalWindows expected;
-        QTimer::singleShot(0, [&steps] {
-            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dlg, nullptr);
+        testing_support::WhenShown<QDialog>([steps](QDialog* dlg) {
             steps(dlg);
             if (dlg->isVisible())
                 QTest::mouseClick(ctl<QPushButton>(dlg, "pbSchliessen"), Qt::LeftButton);

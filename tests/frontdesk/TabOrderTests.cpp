@@ -7,12 +7,11 @@
 #include "EditWohnt.h"
 #include "QStringPrint.h"
 #include "TelGebSpy.h"
+#include "WhenShown.h"
 #include "ZweiZimmerFixture.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <functional>
 
@@ -38,16 +37,13 @@ QStringList tabChain(QWidget* dlg)
 
 class TabOrderTest : public ZweiZimmerFixture {
 public:
-    template <class Show>
-    void inDialog(Show show, const std::function<void(QDialog*)>& steps)
+    // Runs steps on the dialog that show() opens, then closes it.
+    static void inDialog(const std::function<void()>& show, const std::function<void(QDialog*)>& steps)
     {
         testing_support::ExpectModalWindows expected;
-        QTimer::singleShot(0, [&steps] {
-            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dlg, nullptr);
+        testing_support::WhenShown<QDialog>([steps](QDialog* dlg) {
             steps(dlg);
-            if (dlg->isVisible())
-                dlg->reject();
+            dlg->reject();
         });
         show();
     }
