@@ -1,17 +1,23 @@
 // Tab moves through the booking dialogs in reading order: top to bottom, left to right,
-// the buttons of a list after the list, the dialog's closing buttons last.
+// the buttons of a list after the list, the dialog's closing buttons last; and every
+// access key of what is shown at a time leads to one control only.
 #include "BuchungFixture.h"
 #include "CheckIn.h"
 #include "Controls.h"
 #include "EditBuchung.h"
 #include "EditWohnt.h"
+#include "LeistBuchung.h"
 #include "QStringPrint.h"
 #include "TelGebSpy.h"
 #include "WhenShown.h"
 #include "ZweiZimmerFixture.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <functional>
 
@@ -33,6 +39,29 @@ QStringList tabChain(QWidget* dlg)
             names << w->objectName();
     }
     return names;
+}
+
+// The access keys of the shown labels and buttons that are used more than once.
+QStringList doubleKeys(QWidget* dlg)
+{
+    QMap<QChar, QStringList> users;
+    for (QWidget* w : dlg->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dlg))
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        const int amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size())
+            users[text.at(amp + 1).toLower()] << w->objectName();
+    }
+    QStringList doubles;
+    for (auto it = users.cbegin(); it != users.cend(); ++it)
+        if (it.value().size() > 1)
+            doubles << QString(it.key()) + ": " + it.value().join(", ");
+    return doubles;
 }
 
 class TabOrderTest : public ZweiZimmerFixture {
@@ -95,6 +124,32 @@ TEST_F(TabOrderTest, GuestEditorFieldByField)
                                         "edStrasse", "edHausnr", "edPlz", "edOrt", "cbLand", "edGebDatum", "edPassNr",
                                         "edBemerkung", "edTelPrivat", "edTelGeschaeftl", "edFax", "edEMail", "pbMail",
                                         "pbKopieren", "pbOk", "pbCancel"}));
+             });
+}
+
+TEST_F(TabOrderTest, AccessKeysUsedOncePerPage)
+{
+    ScriptedMessages messages;
+    B->tbBuchung->Insert();
+    inDialog([&] { EditBuchung(nullptr); },
+             [this](QDialog* dlg) {
+                 B->tbBuchung->FieldByName("Knd-Nr.")->SetAsInteger(1);
+                 addBelegung(103, At(1, 7, 11), At(3, 7, 10));
+                 auto* pages = ctl<QTabWidget>(dlg, "PageControl");
+                 for (int i = 0; i < 3; ++i) {
+                     pages->setCurrentIndex(i);
+                     EXPECT_EQ(doubleKeys(dlg).join("; "), "") << "page " << i;
+                 }
+             });
+    B->tbWohnt->Edit();
+    inDialog([&] { EditWohnt(nullptr, B->tbWohnt); }, [](QDialog* dlg) { EXPECT_EQ(doubleKeys(dlg).join("; "), ""); });
+    B->tbWohnt->Cancel();
+    bool standard = true;
+    inDialog([&] { ShowLeistBuchung(nullptr, standard, At(10, 5, 18)); },
+             [](QDialog* dlg) {
+                 EXPECT_EQ(doubleKeys(dlg).join("; "), "");
+                 QTest::mouseClick(ctl<QRadioButton>(dlg, "rbZusatz"), Qt::LeftButton);
+                 EXPECT_EQ(doubleKeys(dlg).join("; "), "");
              });
 }
 
