@@ -1,0 +1,40 @@
+#include "WebBuchung.h"
+
+#include "CodePage1252.h"
+#include "Gaeste.h"
+
+namespace {
+
+bool copied(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' || c == '-' || c == '.' || c == '@' ||
+           c == '_';
+}
+
+} // namespace
+
+QString UrlEncode(const QString& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const QByteArray bytes = EncodeCp1252(text);
+    QString result;
+    result.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (copied(c)) {
+            result += QLatin1Char(ch);
+        } else {
+            result += QLatin1Char('%');
+            result += QLatin1Char(kHex[c >> 4]);
+            result += QLatin1Char(kHex[c & 0xF]);
+        }
+    }
+    return result;
+}
+
+QString WebBuchungMail(const QString& address, const QString& subject, const QString& body)
+{
+    // the address is encoded on its own: a "?" or "&" typed in it stays part of the address
+    return MailtoAddress(address) + QStringLiteral("?Subject=") + UrlEncode(subject) + QStringLiteral("&Body=") +
+           UrlEncode(body);
+}
