@@ -40,6 +40,8 @@ void TDlgQuorvelConfirm::showEvent(QShowEvent* event)
     ui->lbVon->setText(text("Belegt von"));
     ui->lbBis->setText(text("Belegt bis"));
     ui->lbPers->setText(text("Personenzahl"));
+    // wide enough for the texts just shown
+    FitFormToButton(this, ui->pbCancel, 8, 8);
 }
 
 void TDlgQuorvelConfirm::zeigeGast()
