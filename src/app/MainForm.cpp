@@ -10,8 +10,11 @@
 #include "Datenbank.h"
 #include "Cursors.h"
 #include "DBTables.h"
+#include "CheckListe.h"
 #include "EditBuchung.h"
 #include "DMTelGeb.h"
+#include "GastSuche.h"
+#include "LeistErfassung.h"
 #include "Dialogs.h"
 #include "FirmenDlg.h"
 #include "FormRoutines.h"
@@ -501,6 +504,13 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(8004, [this] { ShellOpen(this, kHomepage); });
     m_dispatch.insert(8005, [this] { ShowAbout(); });
     m_dispatch.insert(20002, [this] { NewBuchungen(this); }); // also the outlook button "Buchungen"
+    m_dispatch.insert(20003, [this] { ShowMDIChild<TfrmCheckIn>(MDIClient(), false, true); });
+    m_dispatch.insert(20004, [this] { ShowMDIChild<TfrmCheckOut>(MDIClient(), false, true); });
+    m_dispatch.insert(20005, [this] { ShowMDIChild<TdlgLeistErfassung>(MDIClient(), true, true); });
+    m_dispatch.insert(50001, [this] {
+        int buchNr = 0, kndNr = 0, zimmerNr = 0;
+        ShowGuestSearch(this, buchNr, kndNr, zimmerNr, false);
+    });
     m_dispatch.insert(60001, [this] {
         ShowModalForm<TDlgFirma>(this);
         SetMainFormCaption();

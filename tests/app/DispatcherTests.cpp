@@ -86,8 +86,8 @@ struct CancelDialogs {
 
 TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 {
-    const int tags[] = {20001, 20003, 20004, 20005, 20006, 20007,
-                        40001, 40002, 40003, 40004, 40005, 40006, 40007, 50001, 50002,
+    const int tags[] = {20001, 20006, 20007,
+                        40001, 40002, 40003, 40004, 40005, 40006, 40007, 50002,
                         60081, 10002, 60052};
     for (int tag : tags) {
         ScriptedMessages messages;
@@ -103,7 +103,7 @@ TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 TEST_F(DispatcherTest, OutlookButtonsExecuteTheirActions)
 {
     const int expected[] = {20002, 20003, 20004, 20001, 20005, 20006, 40001};
-    for (int i = 1; i < 7; ++i) { // the first, "Buchungen", opens the booking dialog (below)
+    for (int i : {3, 5, 6}) { // the others open their windows (below)
         ScriptedMessages messages;
         messages.Answer(mrOk);
         QTest::mouseClick(form->JvOutlookBar1()->Button(0, i), Qt::LeftButton);
@@ -127,6 +127,30 @@ protected:
     }
     QList<TDataModuleFactory> m_saved;
 };
+
+// Check-In and Check-Out open their windows once each; "Leistungen" and "Gast suchen..." their dialogs.
+TEST_F(DispatcherBuchungTest, FrontDeskWindowsFromTheOutlookBarAndTheMenu)
+{
+    QStringList opened;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&opened] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened << d->metaObject()->className();
+            d->reject();
+        }
+    });
+    timer.start(10);
+    ScriptedMessages messages;
+    for (int button : {1, 2, 1, 4})
+        QTest::mouseClick(form->JvOutlookBar1()->Button(0, button), Qt::LeftButton);
+    form->ActionList1Execute(form->ActionByTag(50001));
+    QStringList children;
+    for (QMdiSubWindow* sub : form->MDIClient()->subWindowList(QMdiArea::CreationOrder))
+        children << sub->widget()->metaObject()->className();
+    EXPECT_EQ(children, (QStringList{"TfrmCheckIn", "TfrmCheckOut"}));
+    EXPECT_EQ(opened, (QStringList{"TdlgLeistErfassung", "TdlgGastSuche"}));
+    EXPECT_EQ(messages.Texts(), QStringList{});
+}
 
 TEST_F(DispatcherBuchungTest, NewBookingFromTheMenuAndTheOutlookButton)
 {
