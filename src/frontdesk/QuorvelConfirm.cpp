@@ -111,6 +111,12 @@ void TDlgQuorvelConfirm::on_pbReject_clicked()
     accept();
 }
 
+QString WebBuchungMail(const QString& address, const QString& subject, const QString& body)
+{
+    return MailtoAddress(address) + QStringLiteral("?Subject=") + UrlEncode(subject) + QStringLiteral("&Body=") +
+           UrlEncode(body);
+}
+
 void ShowWebBookingConfirm(QWidget* owner, TTable* belegung)
 {
     if (!PruefeRecht(QStringLiteral("303")))

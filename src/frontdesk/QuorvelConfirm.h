@@ -35,5 +35,9 @@ private:
     Ui::TDlgQuorvelConfirm* ui;
 };
 
+// "mailto:" + the encoded address + "?Subject=" + UrlEncode(subject) + "&Body=" + UrlEncode(body);
+// the address is encoded on its own, so that a "?" or "&" typed in it cannot add fields.
+QString WebBuchungMail(const QString& address, const QString& subject, const QString& body);
+
 // Shows the dialog on the current occupancy of belegung; needs the right to edit bookings.
 void ShowWebBookingConfirm(QWidget* owner, TTable* belegung);

@@ -140,6 +140,22 @@ TEST_F(QuorvelConfirmTest, ConfirmingNeedsTheRightToEditBookings)
     EXPECT_EQ(belegung(), QStringList{"102|True"});
 }
 
+TEST(WebBuchungMail, MailAddressCannotAddFields)
+{
+    const struct {
+        const char* address;
+        const char* mail;
+    } cases[] = {
+        {" gast@hotel.de ", "mailto:gast@hotel.de?Subject=Ihre%20Reservierung&Body=%31"},
+        {"gast@hotel.de?cc=chef@x.de", "mailto:gast@hotel.de%3Fcc%3Dchef@x.de?Subject=Ihre%20Reservierung&Body=%31"},
+        {"a&Body=x@hotel.de", "mailto:a%26Body%3Dx@hotel.de?Subject=Ihre%20Reservierung&Body=%31"},
+        {"", "mailto:?Subject=Ihre%20Reservierung&Body=%31"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WebBuchungMail(QString::fromUtf8(c.address), "Ihre Reservierung", "1"), QString::fromLatin1(c.mail))
+            << c.address;
+}
+
 TEST(InfoWindow, FlipsAboveOrLeftOfItsAnchorAtTheScreenEdge)
 {
     const QRect screen(0, 0, 1000, 800);

@@ -1,5 +1,4 @@
-// The percent-encoding of the answer mail to an online reservation and the mailto text
-// built from it.
+// The percent-encoding of the answer mail to an online reservation.
 #include "WebBuchung.h"
 
 #include <gtest/gtest.h>
@@ -23,22 +22,6 @@ TEST(WebBuchung, UrlEncodeCopiesOnlyLettersAndFiveMarks)
     };
     for (const auto& c : cases)
         EXPECT_EQ(UrlEncode(QString::fromUtf8(c.text)), QString::fromLatin1(c.encoded)) << c.text;
-}
-
-TEST(WebBuchung, MailAddressCannotAddFields)
-{
-    const struct {
-        const char* address;
-        const char* mail;
-    } cases[] = {
-        {" gast@hotel.de ", "mailto:gast@hotel.de?Subject=Ihre%20Reservierung&Body=%31"},
-        {"gast@hotel.de?cc=chef@x.de", "mailto:gast@hotel.de%3Fcc%3Dchef@x.de?Subject=Ihre%20Reservierung&Body=%31"},
-        {"a&Body=x@hotel.de", "mailto:a%26Body%3Dx@hotel.de?Subject=Ihre%20Reservierung&Body=%31"},
-        {"", "mailto:?Subject=Ihre%20Reservierung&Body=%31"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(WebBuchungMail(QString::fromUtf8(c.address), "Ihre Reservierung", "1"), QString::fromLatin1(c.mail))
-            << c.address;
 }
 
 } // namespace

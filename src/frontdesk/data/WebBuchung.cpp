@@ -1,7 +1,6 @@
 #include "WebBuchung.h"
 
 #include "CodePage1252.h"
-#include "Gaeste.h"
 
 namespace {
 
@@ -30,11 +29,4 @@ QString UrlEncode(const QString& text)
         }
     }
     return result;
-}
-
-QString WebBuchungMail(const QString& address, const QString& subject, const QString& body)
-{
-    // the address is encoded on its own: a "?" or "&" typed in it stays part of the address
-    return MailtoAddress(address) + QStringLiteral("?Subject=") + UrlEncode(subject) + QStringLiteral("&Body=") +
-           UrlEncode(body);
 }
