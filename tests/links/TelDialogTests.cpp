@@ -4,6 +4,8 @@
 #include "TelGebFixture.h"
 #include "TelZuordDlg.h"
 #include "VantrioDlg.h"
+#include "VlxExchange.h"
+#include "VlxWaitDlg.h"
 
 #include "DBCtrls.h"
 #include "DBTables.h"
@@ -197,4 +199,35 @@ TEST_F(TelDialogTest, LogFileChosenWithoutQuotesAndWithItsExtension)
     SetFileDialogHandler({});
     click(&dlg, "pbOk");
     EXPECT_EQ(conf("Protokolldatei"), folder + "/telefon.txt");
+}
+
+TEST_F(TelDialogTest, WaitForThePartnerCanBeCancelled)
+{
+    const QString folder = testing_support::NewTempDir(QStringLiteral("pos"));
+    QFile partner(QDir(folder).filePath("VLXLESEN.SEM"));
+    ASSERT_TRUE(partner.open(QIODevice::WriteOnly));
+    partner.close();
+    InstallVlxWaitDlg();
+    TVlxExchBelegung ex;
+    ex.SetDirectory(folder);
+    ex.WaitSeconds = 30;
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    QString shown;
+    // fires inside the wait, which keeps the events going
+    QTimer::singleShot(200, [&] {
+        TVlxWaitDlg* dlg = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* wait = qobject_cast<TVlxWaitDlg*>(w); wait && wait->isVisible())
+                dlg = wait;
+        ASSERT_NE(dlg, nullptr);
+        ShotWindow(dlg, "VlxWait.png");
+        shown = dlg->windowTitle() + "|" + ctl<QLabel>(dlg, "lbText1")->text();
+        click(dlg, "pbAbbrechen");
+    });
+    EXPECT_FALSE(ex.Open()) << "cancelled long before the thirty seconds";
+    TVlxExchange::WaitHook() = nullptr;
+    EXPECT_EQ(shown, "Bitte warten !|Ein anderer Benutzer hat die angeforderte Datei geöffnet!");
+    EXPECT_EQ(messages.Texts().size(), 1);
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath("FRONTOFF.SEM")));
 }
