@@ -1,5 +1,6 @@
 // The program block.
 #include "Application.h"
+#include "BuchungDruck.h"
 #include "ConfigStatus.h"
 #include "Cursors.h"
 #include "DMBuchungen.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     // The data modules that every opening of the database creates, in this order;
     // the print manager stays the last of them.
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMBuchung"), CreateDMBuchung, true};
+    TDMBuchung::BuchungDrucken = PrintBuchungsbestaetigung;
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMTelGeb"), CreateDMTelGeb, true};
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false};
     TDMDruck::ShowReportDialog() = ShowReportDialog;

@@ -49,5 +49,7 @@ bool IsTextField(TFieldType type)
 
 bool IsDateTimeField(TFieldType type)
 {
-    return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime;
+    // A time stamp is how the tables keep a date with its time ("Belegt von").
+    return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime
+        || type == TFieldType::ftTimeStamp;
 }

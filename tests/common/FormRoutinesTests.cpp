@@ -215,7 +215,7 @@ TEST(FormRoutines, FieldTypeClasses)
         {T::ftCurrency, false, false, true, false, false}, {T::ftFloat, false, false, true, false, false},
         {T::ftString, false, false, false, true, false},   {T::ftMemo, false, false, false, true, false},
         {T::ftDate, false, false, false, false, true},     {T::ftDateTime, false, false, false, false, true},
-        {T::ftTimeStamp, false, false, false, false, false}, {T::ftBytes, false, false, false, false, false},
+        {T::ftTimeStamp, false, false, false, false, true}, {T::ftBytes, false, false, false, false, false},
     };
     for (const Case& c : cases) {
         const int i = static_cast<int>(c.type);

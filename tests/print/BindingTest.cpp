@@ -52,8 +52,9 @@ protected:
         m_db.SetDirectory(m_dir);
         m_db.Open();
         m_db.ExecSQL("insert into \"Probe\" (\"Nummer\", \"Tel. geschäftl.\", \"Anzahl\", \"Groß\", \"Preis\", \"Satz\", "
-                     "\"Belegt von\", \"Uhrzeit\", \"Datum/Zeit\", \"Netto\", \"Bemerkung\") values "
-                     "(7, '0761 12345', 3, 5000000000, 89.5, 7.25, '2012-05-10', '14:30:00', '2012-05-10T14:30:00.000', 1, 'Zeile')");
+                     "\"Belegt von\", \"Uhrzeit\", \"Datum/Zeit\", \"Netto\", \"Bemerkung\", \"Stempel\") values "
+                     "(7, '0761 12345', 3, 5000000000, 89.5, 7.25, '2012-05-10', '14:30:00', '2012-05-10T14:30:00.000', 1, 'Zeile', "
+                     "'2012-05-11T09:15:00.000')");
         m_table.SetDatabase(&m_db);
         m_table.SetTableName("Probe");
         m_table.Open();
@@ -114,12 +115,13 @@ TEST_F(BindingTable, NamesAndKindsOfEveryFieldClass)
         {"Probe.Datum_Zeit", ReportValueKind::Date, "10.05.2012 14:30:00", ""},
         {"Probe.Netto", ReportValueKind::Boolean, "Ja", "Nein"},
         {"Probe.Bemerkung", ReportValueKind::Text, "Zeile", ""},
+        {"Probe.Stempel", ReportValueKind::Date, "11.05.2012 09:15:00", ""},
     };
     for (bool asFields : {true, false}) {
         for (bool empty : {false, true}) {
             SCOPED_TRACE(testing::Message() << (asFields ? "fields" : "variables") << (empty ? ", empty" : ""));
             const QMap<QString, Declared> got = declaredInDesignMode(&m_table, asFields, empty);
-            // Graphic, bytes and time stamp belong to no class and are never declared.
+            // Graphic and bytes belong to no class and are never declared.
             EXPECT_EQ(got.size(), std::size(expected));
             for (const auto& e : expected) {
                 ASSERT_TRUE(got.contains(e.name)) << e.name;
