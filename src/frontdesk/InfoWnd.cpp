@@ -55,3 +55,18 @@ void TfrmInfo::paintEvent(QPaintEvent* event)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
+
+void ShowInfoAt(QWidget* owner, QPoint screenPos, const QString& text)
+{
+    auto* info = owner->findChild<TfrmInfo*>(QString(), Qt::FindDirectChildrenOnly);
+    if (text.isEmpty()) {
+        if (info)
+            info->hide();
+        return;
+    }
+    if (!info)
+        info = new TfrmInfo(owner); // lives as long as its owner
+    info->move(screenPos);
+    info->SetInfoText(text);
+    info->show();
+}

@@ -29,3 +29,6 @@ protected:
 private:
     Ui::TfrmInfo* ui;
 };
+
+// The info window of owner (made on first use) at screenPos with text; an empty text hides it.
+void ShowInfoAt(QWidget* owner, QPoint screenPos, const QString& text);

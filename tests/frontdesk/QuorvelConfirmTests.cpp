@@ -188,4 +188,19 @@ TEST(InfoWindow, ATextWiderThanTheRoomToTheRightOpensToTheLeft)
     ShotWindow(&info, "info_fenster.png");
 }
 
+// One window per owner, shown at the anchor with the text and hidden by an empty text.
+TEST(InfoWindow, ShownAndHiddenForItsOwner)
+{
+    QWidget grid;
+    ShowInfoAt(&grid, QPoint(50, 60), "12.05.2026 bis 14.05.2026");
+    ShowInfoAt(&grid, QPoint(70, 80), "13.05.2026 bis 15.05.2026");
+    const QList<TfrmInfo*> infos = grid.findChildren<TfrmInfo*>();
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(infos[0]->isVisible());
+    EXPECT_EQ(infos[0]->pos(), QPoint(70, 80));
+    EXPECT_EQ(ctl<QLabel>(infos[0], "Label1")->text(), "13.05.2026 bis 15.05.2026");
+    ShowInfoAt(&grid, QPoint(), QString());
+    EXPECT_FALSE(infos[0]->isVisible());
+}
+
 } // namespace
