@@ -141,8 +141,8 @@ void TCheckDialog::showEvent(QShowEvent* event)
     }
     m_c.grdBelegung->SetColumns(columns);
     m_c.grdWohnt->SetDataSource(dsWohnt);
-    m_c.grdWohnt->SetColumns({GridColumn(m_c.grdWohnt, QStringLiteral("Name"), QStringLiteral("Name"), 18),
-                              GridColumn(m_c.grdWohnt, QStringLiteral("Vorname"), QStringLiteral("Vorname"), 14),
+    m_c.grdWohnt->SetColumns({GridColumn(m_c.grdWohnt, QStringLiteral("Name"), QStringLiteral("Name"), 14),
+                              GridColumn(m_c.grdWohnt, QStringLiteral("Vorname"), QStringLiteral("Vorname"), 11),
                               GridColumn(m_c.grdWohnt, QStringLiteral("Anreisedatum"), QStringLiteral("Anreisedat."), 10),
                               GridColumn(m_c.grdWohnt, QStringLiteral("Abreisedatum"), QStringLiteral("Abreisedat."), 10)});
     FitGridToColumns(m_c.grdBelegung, 4);
