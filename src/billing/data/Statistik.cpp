@@ -1,0 +1,386 @@
+#include "Statistik.h"
+
+#include "Checked.h"
+#include "DBTables.h"
+#include "SysUtils.h"
+
+#include <QHash>
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr int kNameLength = 50;
+
+int DayNumber(TDateTime dt)
+{
+    if (!(dt > std::numeric_limits<int32_t>::min() - 1.0 && dt < std::numeric_limits<int32_t>::max() + 1.0))
+        checked::ThrowRange();
+    return static_cast<int>(Trunc(dt));
+}
+
+int RoundedAmount(double amount)
+{
+    return checked::ToInt32(Round(amount));
+}
+
+std::unique_ptr<TQuery> OpenQuery(TDatabase* db, const QString& sql, const QList<std::pair<QString, TDateTime>>& dates)
+{
+    auto q = std::make_unique<TQuery>();
+    if (db)
+        q->SetDatabase(db);
+    else
+        q->SetDatabaseName(QStringLiteral("dbHotel"));
+    q->SQL().SetText(sql);
+    for (const auto& [name, value] : dates)
+        q->ParamByName(name).SetAsDateTime(value);
+    q->Open();
+    return q;
+}
+
+QString Currency()
+{
+    return FormatSettings().CurrencyString;
+}
+
+QString Period(TDateTime from, TDateTime to)
+{
+    return DateToStr(from) + QStringLiteral(" bis ") + DateToStr(to);
+}
+
+// Sorts by the statistic's value, cuts to the top N and emits the shown rows.
+void Finish(TStatRun& run, TSumList& rows, bool bySum, const std::function<TStatPoint(const TSumListElement&)>& point)
+{
+    const int last = run.TopN == -1 ? int(rows.size()) - 1 : std::min(run.TopN, int(rows.size()) - 1);
+    if (run.Sort == 1 || run.Sort == 2) {
+        const auto compare = run.Sort == 1 ? (bySum ? CompareSumDesc : CompareCountDesc)
+                                           : (bySum ? CompareSumAsc : CompareCountAsc);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [compare](const TSumListElement& a, const TSumListElement& b) { return compare(a, b) < 0; });
+    }
+    run.Points.clear();
+    for (int i = 0; i <= last; ++i)
+        run.Points.append(point(rows.at(i)));
+}
+
+// The row of the key, found by a linear search in creation order, or a new one named by
+// name() at the end.
+TSumListElement& RowFor(TSumList& rows, int key, const std::function<QString()>& name)
+{
+    for (auto& row : rows)
+        if (row.Key == key)
+            return row;
+    TSumListElement fresh;
+    fresh.Key = key;
+    fresh.Name = name().left(kNameLength);
+    rows.append(fresh);
+    return rows.last();
+}
+
+int CompareInts(int a, int b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+int CountDaysInRange(TDateTime From, TDateTime To, TDateTime Von, TDateTime Bis)
+{
+    const int from = DayNumber(From);
+    const int to = DayNumber(To);
+    const int von = DayNumber(Von);
+    const int bis = DayNumber(Bis);
+    const int64_t first = std::max(from, von);
+    const int64_t last = std::min<int64_t>(to, int64_t(bis) - 1);
+    return last >= first ? static_cast<int>(last - first + 1) : 0;
+}
+
+int CompareSumDesc(const TSumListElement& a, const TSumListElement& b) { return CompareInts(b.Sum, a.Sum); }
+int CompareCountDesc(const TSumListElement& a, const TSumListElement& b) { return CompareInts(b.Count, a.Count); }
+int CompareSumAsc(const TSumListElement& a, const TSumListElement& b) { return CompareInts(a.Sum, b.Sum); }
+int CompareCountAsc(const TSumListElement& a, const TSumListElement& b) { return CompareInts(a.Count, b.Count); }
+
+// Services are grouped by service and amount, so that each amount is rounded before it is
+// summed; the groups come in the order of each service's first booking in the period.
+void TStatistik::Leistungen(TStatRun& run, bool standard, bool Summen, TDateTime From, TDateTime To)
+{
+    const QString nr = standard ? QStringLiteral("\"Std-Leistung-Nr.\"") : QStringLiteral("\"Zus-Leistung-Nr.\"");
+    const QString sql =
+        QStringLiteral("SELECT L.%1 AS nr, S.\"Bezeichnung\" AS bez, L.\"Summe\" AS summe, sum(L.\"Anzahl\") AS anzahl, "
+                       "count(*) AS n FROM %2 L LEFT JOIN %3 S ON S.\"Nummer\" = L.%1\n"
+                       "WHERE L.\"Datum/Zeit\" >= :von AND L.\"Datum/Zeit\" < :bis\n"
+                       "GROUP BY L.%1, S.\"Bezeichnung\", L.\"Summe\" ORDER BY min(L.\"Datum/Zeit\"), L.%1")
+            .arg(nr, standard ? QStringLiteral("\"LstStd.DB\"") : QStringLiteral("\"LstZus.DB\""),
+                 standard ? QStringLiteral("\"Stdleist.DB\"") : QStringLiteral("\"Zusleist.DB\""));
+    run.Rows.clear();
+    auto q = OpenQuery(m_db, sql, {{QStringLiteral("von"), From}, {QStringLiteral("bis"), To}});
+    for (; !q->Eof(); q->Next()) {
+        const int key = q->Fields(0)->AsInteger();
+        const int sum = checked::Mul(RoundedAmount(q->Fields(2)->AsFloat()), checked::ToInt32(q->Fields(4)->AsFloat()));
+        const int count = checked::ToInt32(q->Fields(3)->AsFloat());
+        TSumListElement& row = RowFor(run.Rows, key, [&q] { return q->Fields(1)->AsString(); });
+        row.Sum = checked::Add(row.Sum, sum);
+        row.Count = checked::Add(row.Count, count);
+    }
+    Finish(run, run.Rows, Summen, [Summen](const TSumListElement& r) {
+        return TStatPoint{r.Name, double(Summen ? r.Sum : r.Count)};
+    });
+    run.LeftAxisCaption = Summen ? QStringLiteral("in ") + Currency() : QStringLiteral("Anzahl");
+}
+
+void TStatistik::StatStdLeistungen(TStatRun& run, bool Summen, TDateTime From, TDateTime To)
+{
+    Leistungen(run, true, Summen, From, To);
+    run.Title = (Summen ? QStringLiteral("Umsatzstatistik Standardleistungen vom ")
+                        : QStringLiteral("Häufigkeit der Standardleistungen vom ")) +
+                Period(From, IncDay(To, -1));
+}
+
+void TStatistik::StatZusLeistungen(TStatRun& run, bool Summen, TDateTime From, TDateTime To)
+{
+    Leistungen(run, false, Summen, From, To);
+    run.Title = (Summen ? QStringLiteral("Umsatzstatistik Zusatzleistungen vom ")
+                        : QStringLiteral("Häufigkeiten der Zusatzleistungen vom ")) +
+                Period(From, IncDay(To, -1));
+}
+
+void TStatistik::StatLeistKategorien(TStatRun& run, TDateTime From, TDateTime To, bool Summen)
+{
+    run.Rows.clear();
+    {
+        auto types = OpenQuery(m_db,
+                               QStringLiteral("SELECT \"Kuerzel\", \"Bezeichnung\" FROM \"LEISTTYP.DB\" ORDER BY \"Kuerzel\""),
+                               {});
+        for (int key = 1; !types->Eof(); types->Next(), ++key) {
+            TSumListElement row;
+            row.Key = key;
+            row.Code = types->Fields(0)->AsString().left(kNameLength);
+            row.Name = types->Fields(1)->AsString().left(kNameLength);
+            run.Rows.append(row);
+        }
+    }
+    auto q = OpenQuery(m_db,
+                       QStringLiteral("SELECT Z.\"Typ\" AS typ, L.\"Summe\" AS summe, sum(L.\"Anzahl\") AS anzahl, count(*) AS n\n"
+                                      "FROM \"LstZus.DB\" L LEFT JOIN \"Zusleist.DB\" Z ON Z.\"Nummer\" = L.\"Zus-Leistung-Nr.\"\n"
+                                      "WHERE L.\"Datum/Zeit\" >= :von AND L.\"Datum/Zeit\" < :bis\n"
+                                      "GROUP BY Z.\"Typ\", L.\"Summe\""),
+                       {{QStringLiteral("von"), From}, {QStringLiteral("bis"), IncDay(DateOf(To), 1)}});
+    if (q->Eof())
+        run.Rows.clear();
+    for (; !q->Eof(); q->Next()) {
+        if (q->Fields(0)->IsNull())
+            continue; // the service is missing from the catalogue
+        const QString typ = q->Fields(0)->AsString();
+        auto row = std::find_if(run.Rows.begin(), run.Rows.end(), [&typ](const TSumListElement& r) { return r.Code == typ; });
+        if (row == run.Rows.end())
+            continue;
+        if (Summen)
+            row->Sum = checked::Add(row->Sum, checked::Mul(RoundedAmount(q->Fields(1)->AsFloat()),
+                                                           checked::ToInt32(q->Fields(3)->AsFloat())));
+        else
+            row->Count = checked::Add(row->Count, checked::ToInt32(q->Fields(2)->AsFloat()));
+    }
+    Finish(run, run.Rows, Summen, [Summen](const TSumListElement& r) {
+        return TStatPoint{r.Name, double(Summen ? r.Sum : r.Count)};
+    });
+    run.Title = (Summen ? QStringLiteral("Umsatz der Zusatzleistungskategorien vom ")
+                        : QStringLiteral("Häufigkeiten der Zusatzleistungskategorien vom ")) +
+                Period(From, To);
+    run.LeftAxisCaption = Summen ? QStringLiteral("Brutto-Betrag in ") + Currency() : QStringLiteral("Anzahl");
+}
+
+void TStatistik::StatZimmerAuslastung(TStatRun& run, TDateTime From, TDateTime To, bool Kategorie)
+{
+    const int nights = DayNumber(To - From);
+    const int days = checked::Add(nights, 1);
+    QHash<int, int> occupied;
+    {
+        auto q = OpenQuery(m_db,
+                           QStringLiteral("SELECT \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\" FROM \"BELEGUNG.DB\"\n"
+                                          "WHERE \"Belegt bis\" >= :von AND \"Belegt von\" < :bis"),
+                           {{QStringLiteral("von"), From}, {QStringLiteral("bis"), IncDay(DateOf(To), 1)}});
+        for (; !q->Eof(); q->Next()) {
+            const int n = CountDaysInRange(From, To, q->Fields(1)->AsDateTime(), q->Fields(2)->AsDateTime());
+            int& count = occupied[q->Fields(0)->AsInteger()];
+            count = checked::Add(count, n);
+        }
+    }
+    run.Rows.clear();
+    run.CategoryRows.clear();
+    int total = 0;
+    {
+        auto rooms = OpenQuery(m_db, QStringLiteral("SELECT \"Nummer\", \"Typ\" FROM \"ZIMMER.DB\" ORDER BY \"Nummer\""), {});
+        for (; !rooms->Eof(); rooms->Next()) {
+            TSumListElement row;
+            row.Key = rooms->Fields(0)->AsInteger();
+            row.Name = rooms->Fields(1)->AsString();
+            row.Count = occupied.value(row.Key);
+            total = checked::Add(total, row.Count);
+            run.Rows.append(row);
+        }
+    }
+    const int roomTotal = int(run.Rows.size());
+    const auto percent = [days](int count, int rooms) {
+        return days <= 0 ? 0.0 : double(checked::Mul(count, 100)) / double(checked::Mul(std::max(rooms, 1), days));
+    };
+    if (!Kategorie) {
+        if (total == 0)
+            run.Rows.clear();
+        Finish(run, run.Rows, false, [&percent](const TSumListElement& r) {
+            return TStatPoint{QStringLiteral("Zimmer ") + QString::number(r.Key), percent(r.Count, 1)};
+        });
+        run.Title = QStringLiteral("Zimmerauslastung vom ") + Period(From, To);
+        const int64_t whole = days <= 0 || roomTotal == 0
+                                  ? 0
+                                  : Trunc(double(checked::Mul(total, 100)) / double(checked::Mul(days, roomTotal)));
+        run.Foot = {QStringLiteral("Gesamtauslastung: ") + QString::number(whole) + QStringLiteral(" %")};
+    } else {
+        int categoryTotal = 0;
+        auto types = OpenQuery(m_db,
+                               QStringLiteral("SELECT \"Kuerzel\", \"Bezeichnung\" FROM \"ZIMMTYP.DB\" ORDER BY \"Kuerzel\""),
+                               {});
+        for (; !types->Eof(); types->Next()) {
+            TSumListElement category;
+            category.Name = types->Fields(1)->AsString().left(kNameLength);
+            const QString code = types->Fields(0)->AsString();
+            for (const auto& room : run.Rows)
+                if (room.Name == code) {
+                    category.Count = checked::Add(category.Count, room.Count);
+                    category.RoomCount += 1;
+                }
+            categoryTotal = checked::Add(categoryTotal, category.Count);
+            run.CategoryRows.append(category);
+        }
+        if (categoryTotal == 0)
+            run.CategoryRows.clear();
+        Finish(run, run.CategoryRows, false, [&percent](const TSumListElement& r) {
+            return TStatPoint{r.Name, percent(r.Count, r.RoomCount)};
+        });
+        run.Title = QStringLiteral("Zimmerkategorienauslastung vom ") + Period(From, To);
+        run.Foot.clear();
+    }
+    run.LeftAxisCaption = QStringLiteral("%");
+    run.LeftAxisMax = 100;
+    run.RightAxisCaption = QString::number(nights) + QStringLiteral(" Übernachtung(en)");
+}
+
+// Counts each stay's nights in the month they fall in, and the year's total against all
+// its days.
+void TStatistik::StatJahresAuslastung(TStatRun& run)
+{
+    const int year = run.YearText.trimmed().toInt();
+    const TDateTime from = EncodeDate(year, 1, 1);
+    const TDateTime to = EncodeDate(year, 12, 31);
+    const TDateTime next = EncodeDate(year + 1, 1, 1);
+    run.From = from;
+    run.To = to;
+    const int dayTotal = DayNumber(to - from);
+    run.Rows.clear();
+    run.Points.clear();
+    run.Foot.clear();
+    run.NoValues = false;
+
+    int rooms = 0;
+    {
+        auto q = OpenQuery(m_db, QStringLiteral("SELECT count(*) FROM \"ZIMMER.DB\""), {});
+        rooms = q->Fields(0)->AsInteger();
+    }
+    int counter[12] = {};
+    TDateTime monthFirst[12], monthLast[12];
+    for (int m = 1; m <= 12; ++m) {
+        monthFirst[m - 1] = EncodeDate(year, m, 1);
+        monthLast[m - 1] = EncodeDate(year, m, DaysInAMonth(year, m));
+    }
+    bool any = false;
+    {
+        auto q = OpenQuery(m_db,
+                           QStringLiteral("SELECT \"Belegt von\", \"Belegt bis\" FROM \"BELEGUNG.DB\"\n"
+                                          "WHERE \"Belegt bis\" >= :von AND \"Belegt von\" < :bis"),
+                           {{QStringLiteral("von"), from}, {QStringLiteral("bis"), next}});
+        for (; !q->Eof(); q->Next()) {
+            any = true;
+            const TDateTime von = q->Fields(0)->AsDateTime();
+            const TDateTime bis = q->Fields(1)->AsDateTime();
+            for (int m = 1; m <= 12; ++m)
+                counter[m - 1] =
+                    checked::Add(counter[m - 1], CountDaysInRange(monthFirst[m - 1], monthLast[m - 1], von, bis));
+        }
+    }
+    if (!any) {
+        auto q = OpenQuery(m_db,
+                           QStringLiteral("SELECT \"Belegt bis\" FROM \"BELEGUNG.DB\" WHERE \"Belegt bis\" >= :von "
+                                          "ORDER BY \"Belegt bis\" LIMIT 1"),
+                           {{QStringLiteral("von"), from}});
+        if (q->Eof()) {
+            run.NoValues = true;
+            return;
+        }
+    }
+    run.Title = QStringLiteral("Auslastungsstatistik der Zimmer für das Jahr ") + run.YearText;
+    run.LeftAxisCaption = QStringLiteral("%");
+    run.LeftAxisMax = 100;
+    run.RightAxisCaption = QString::number(dayTotal) + QStringLiteral(" Übernachtung(en)");
+    int sum = 0;
+    for (int m = 1; m <= 12; ++m) {
+        sum = checked::Add(sum, counter[m - 1]);
+        const double value = rooms == 0 ? 0.0
+                                        : double(checked::Mul(counter[m - 1], 100)) /
+                                              double(checked::Mul(DaysInAMonth(year, m), rooms));
+        run.Points.append({FormatSettings().LongMonthNames.at(m - 1), value});
+    }
+    const int yearDays = dayTotal + 1;
+    const int64_t whole = rooms == 0 || sum == 0 ? 0
+                                                 : Trunc(double(checked::Mul(sum, 100)) / double(checked::Mul(yearDays, rooms)));
+    run.Foot = {QStringLiteral("Gesamtauslastung: ") + QString::number(whole) + QStringLiteral(" %")};
+}
+
+void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime To)
+{
+    const int from = DayNumber(From);
+    const int to = DayNumber(To);
+    run.Rows.clear();
+    auto q = OpenQuery(m_db,
+                       QStringLiteral("SELECT B.\"Knd-Nr.\", K.\"Name\", B.\"Belegt von\", B.\"Belegt bis\"\n"
+                                      "FROM \"BELEGUNG.DB\" B JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = B.\"Knd-Nr.\"\n"
+                                      "WHERE B.\"Belegt bis\" >= :von AND B.\"Belegt von\" < :bis ORDER BY B.\"Belegt bis\""),
+                       {{QStringLiteral("von"), DateOf(From)}, {QStringLiteral("bis"), DateOf(To)}});
+    for (; !q->Eof(); q->Next()) {
+        const int v = std::max(DayNumber(q->Fields(2)->AsDateTime()), from);
+        const int b = std::min(DayNumber(q->Fields(3)->AsDateTime()), to);
+        if (v > to || b < from || b <= v)
+            continue;
+        const int key = q->Fields(0)->AsInteger();
+        TSumListElement& row = RowFor(run.Rows, key, [&q] { return q->Fields(1)->AsString(); });
+        row.Count = checked::Add(row.Count, b - v);
+    }
+    run.Rows.removeIf([](const TSumListElement& r) { return r.Count == 0; });
+    Finish(run, run.Rows, false, [](const TSumListElement& r) { return TStatPoint{r.Name, double(r.Count)}; });
+    run.Title = QStringLiteral("Belegungshäufigkeit der Kunden vom ") + Period(From, IncDay(To, -1));
+    run.LeftAxisCaption = QStringLiteral("Übernachtungen in Tagen");
+}
+
+void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
+{
+    run.Rows.clear();
+    auto q = OpenQuery(m_db,
+                       QStringLiteral("SELECT R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\", count(*) AS n\n"
+                                      "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n"
+                                      "WHERE R.\"Datum\" >= :von AND R.\"Datum\" < :bis\n"
+                                      "GROUP BY R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\"\n"
+                                      "ORDER BY min(R.\"Datum\"), R.\"Knd-Nr.\""),
+                       {{QStringLiteral("von"), From}, {QStringLiteral("bis"), IncDay(DateOf(To), 1)}});
+    for (; !q->Eof(); q->Next()) {
+        const int key = q->Fields(0)->AsInteger();
+        const int sum = checked::Mul(RoundedAmount(q->Fields(3)->AsFloat()), checked::ToInt32(q->Fields(4)->AsFloat()));
+        TSumListElement& row = RowFor(run.Rows, key, [&q, key] {
+            return QString::number(key) + QStringLiteral(": ") + q->Fields(1)->AsString() + QStringLiteral(", ") +
+                   q->Fields(2)->AsString();
+        });
+        row.Sum = checked::Add(row.Sum, sum);
+    }
+    Finish(run, run.Rows, true, [](const TSumListElement& r) { return TStatPoint{r.Name, double(r.Sum)}; });
+    run.Title = QStringLiteral("Kunden-Umsatzstatistik vom ") + Period(From, To);
+    run.LeftAxisCaption = QStringLiteral("Brutto-Betrag in ") + Currency();
+}
