@@ -62,10 +62,12 @@ QString& CurrentName()
     return name;
 }
 
+// Kept for the whole run (the setup dialog's choices stay); never destroyed, so that no
+// printer plugin is torn down after the application object.
 QPrinter& SetupPrinter()
 {
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
 }
 
 // The drawing of one print job: the model, the period and where things are on a page.

@@ -2,6 +2,7 @@
 // that is gone.
 #include "DlgPlandruck.h"
 #include "DruckModul_ReportEdit.h"
+#include "ShotWindow.h"
 #include "TestSupport.h"
 #include "WhenShown.h"
 
@@ -126,6 +127,7 @@ TEST_F(DlgPlandruckTest, PrinterAndMarginsAreKeptForTheNextOpening)
         EXPECT_EQ(margins(dlg), (QList<double>{10, 12, 21, 0}));
         EXPECT_EQ(get<QLineEdit>(dlg, "edPrinter")->text(), "Etage");
         EXPECT_EQ(checkedPreset(dlg), "rb14");
+        ShotWindow(dlg, "plan_print_dialog.png");
         get<QPushButton>(dlg, "pbStandard")->click();
         EXPECT_EQ(margins(dlg), (QList<double>{15, 15, 25, 15}));
         get<QPushButton>(dlg, "pbAbbrechen")->click();

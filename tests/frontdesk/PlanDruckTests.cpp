@@ -2,8 +2,10 @@
 // whole prints to PDF counted by their pages.
 #include "BuchungFixture.h"
 #include "PlanDruck.h"
+#include "HotelSettings.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QPrinter>
@@ -140,6 +142,33 @@ TEST_F(PlanPrintTest, MarginsWithoutRoomAreRefusedBeforeTheJob)
     EXPECT_FALSE(QFile::exists(pdf));
     ASSERT_EQ(messages.Texts().size(), 1);
     EXPECT_TRUE(messages.Texts()[0].startsWith("Die Ränder lassen"));
+}
+
+// A week of the fixture's rooms with every kind of bar; kept as a file when pictures are asked for.
+TEST_F(PlanPrintTest, AWeekWithEveryKindOfBar)
+{
+    const THotelSettings saved = HotelSettings;
+    HotelSettings.Saison1Von = At(1, 5);
+    HotelSettings.Saison1Bis = At(6, 5);
+    HotelSettings.Saison2Von = At(8, 5);
+    HotelSettings.Saison2Bis = At(30, 9);
+    HotelSettings.DruckName1 = "Hotel am See";
+    HotelSettings.DruckName2 = "Seestraße 1, 12345 Seedorf";
+    occupy(101, At(1, 5, 14), At(6, 5, 10));   // began before the week
+    occupy(102, At(5, 5, 14), At(8, 5, 10));
+    B->tbBelegung->Edit();
+    B->tbBelegung->FieldByName("Checked_In")->SetAsBoolean(true);
+    B->tbBelegung->Post();
+    occupy(104, At(9, 5, 14), At(20, 5, 10));  // ends after it
+    occupy(103, At(2, 5, 14), At(4, 5, 10));   // leaves on the first printed day: not shown
+    EXPECT_EQ(print(week()), 1);
+    EXPECT_TRUE(printed);
+    HotelSettings = saved;
+    const QString shots = qEnvironmentVariable("HOTEL_SHOTS");
+    if (!shots.isEmpty()) {
+        QFile::remove(QDir(shots).filePath("plan-week.pdf"));
+        EXPECT_TRUE(QFile::copy(pdf, QDir(shots).filePath("plan-week.pdf")));
+    }
 }
 
 } // namespace
