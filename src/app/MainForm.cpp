@@ -19,6 +19,7 @@
 #include "FirmenDlg.h"
 #include "FormRoutines.h"
 #include "FormStorage.h"
+#include "KundenExport.h"
 #include "Icons.h"
 #include "LookupDlg.h"
 #include "Messages.h"
@@ -523,6 +524,7 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(30003, [this] { ShowMDIChild<TfrmZimmer>(MDIClient(), false, true); });
     m_dispatch.insert(30004, [this] { ShowMDIChild<TfrmStdLeist>(MDIClient(), false, true); });
     m_dispatch.insert(30005, [this] { ShowMDIChild<TfrmZusLeist>(MDIClient(), false, true); });
+    m_dispatch.insert(50002, [this] { ShowModalForm<TdlgKundenExport>(this); });
     m_dispatch.insert(60061, [this] { ShowModalForm<TDlgLand>(this); });
     m_dispatch.insert(60062, [this] { ShowModalForm<TDlgAnreden>(this); });
     m_dispatch.insert(60063, [this] { ShowModalForm<TdlgZimmTyp>(this); });
