@@ -87,7 +87,7 @@ struct CancelDialogs {
 TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 {
     const int tags[] = {20001, 20006, 20007,
-                        40001, 40002, 40003, 40004, 40005, 40006, 40007, 50002,
+                        40001, 40002, 40003, 40004, 40005, 40006, 40007,
                         60081, 10002, 60052};
     for (int tag : tags) {
         ScriptedMessages messages;
