@@ -3,6 +3,7 @@
 #include "DataDirFixture.h"
 #include "ExportDlg.h"
 #include "KundenExport.h"
+#include "ShotWindow.h"
 #include "TestSupport.h"
 #include "WhenShown.h"
 
@@ -100,12 +101,14 @@ TEST_F(ExportDlgTest, CustomerExportFiltersAndLeavesCardAndPassportUnchosen)
     WhenShown<TdlgKundenExport>([](TdlgKundenExport* k) {
         Child<QLineEdit>(k, "edLetzteVon")->setText(QStringLiteral("01.05.2026"));
         Child<QLineEdit>(k, "edLetzteBis")->setText(QStringLiteral("31.05.2026"));
+        ShotWindow(k, "kundenexport.png");
         WhenShown<TDlgDDExport>([](TDlgDDExport* e) {
             EXPECT_EQ(e->windowTitle(), QStringLiteral("Kundendaten exportieren"));
             EXPECT_EQ(Items(Child<QListWidget>(e, "lbNotExported")),
                       QStringList({QStringLiteral("Pass-Nr."), QStringLiteral("Kreditkarten-Nr.")}));
             EXPECT_TRUE(Child<QCheckBox>(e, "cbHeader")->isChecked());
             EXPECT_EQ(Child<QComboBox>(e, "cbDelimiter")->currentText(), QStringLiteral("Tab"));
+            ShotWindow(e, "export.png");
             // only the numbers and names, to keep the expected file short
             QTest::mouseClick(Child<QPushButton>(e, "sbRemoveAll"), Qt::LeftButton);
             auto* notExported = Child<QListWidget>(e, "lbNotExported");
