@@ -4,6 +4,8 @@
 #include "ConfigStatus.h"
 #include "Cursors.h"
 #include "DMBuchungen.h"
+#include "DMRechDruck.h"
+#include "DMRechnung.h"
 #include "DMTelGeb.h"
 #include "Datenbank.h"
 #include "Datensicherung.h"
@@ -35,6 +37,8 @@ int main(int argc, char** argv)
     // the print manager stays the last of them.
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMBuchung"), CreateDMBuchung, true};
     TDMBuchung::BuchungDrucken = PrintBuchungsbestaetigung;
+    TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMRechnungDruck"), CreateDMRechnungDruck, true};
+    TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMRech"), CreateDMRech, true};
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMTelGeb"), CreateDMTelGeb, true};
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false};
     TDMDruck::ShowReportDialog() = ShowReportDialog;

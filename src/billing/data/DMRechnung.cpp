@@ -1,0 +1,703 @@
+#include "DMRechnung.h"
+
+#include "Cursors.h"
+#include "DBTables.h"
+#include "Datenbank.h"
+#include "Dialogs.h"
+#include "HotelSettings.h"
+#include "Mwst.h"
+#include "NumKreis.h"
+#include "Pricing.h"
+#include "ZimmerFrei.h"
+
+#include <cmath>
+
+TDMRech* DMRech = nullptr;
+
+const QString SKeineLeistungen = QStringLiteral("Keine gebuchten Leistungen!");
+const QString SBelegungNichtZurueckgesetzt = QStringLiteral("Zugehörige Belegung konnte nicht zurückgesetzt werden!");
+const QString SLeistungSchonAbgerechnet =
+    QStringLiteral("Die Leistung wurde inzwischen an einem anderen Arbeitsplatz abgerechnet.");
+
+namespace {
+
+const QString kNummer = QStringLiteral("Nummer");
+const QString kBuchNr = QStringLiteral("Buch-Nr.");
+const QString kKndNr = QStringLiteral("Knd-Nr.");
+const QString kZimmerNr = QStringLiteral("Zimmer-Nr.");
+const QString kPersonNr = QStringLiteral("Person-Nr.");
+const QString kAbgerechnet = QStringLiteral("Abgerechnet");
+const QString kAbgerechnetAm = QStringLiteral("Abgerechnet am");
+const QString kDatum = QStringLiteral("Datum");
+const QString kPosArt = QStringLiteral("Pos-Art");
+const QString kPosNr = QStringLiteral("Pos-Nr.");
+const QString kStKZ = QStringLiteral("StKZ");
+const QString kSumme = QStringLiteral("Summe");
+const QString kRNr = QStringLiteral("RNr");
+
+TTable* newTable(QObject* owner, const char* component, const char* tableName)
+{
+    auto* table = new TTable(owner);
+    table->setObjectName(QString::fromLatin1(component));
+    table->SetDatabaseName(QStringLiteral("dbHotel"));
+    table->SetTableName(QString::fromUtf8(tableName));
+    return table;
+}
+
+TDataSource* newSource(QObject* owner, const char* component, TDataSet* dataSet)
+{
+    auto* source = new TDataSource(owner);
+    source->setObjectName(QString::fromLatin1(component));
+    source->SetDataSet(dataSet);
+    return source;
+}
+
+QString satzField(int k) { return QStringLiteral("StSatz%1").arg(k); }
+QString summeField(int k) { return QStringLiteral("StSumme%1").arg(k); }
+
+void setDisplay(TDataSet* ds, const char* name, const char* format, const char* values = nullptr)
+{
+    if (TField* f = ds->FindField(QString::fromUtf8(name))) {
+        if (format)
+            f->SetDisplayFormat(QString::fromUtf8(format));
+        if (values)
+            f->SetDisplayValues(QString::fromUtf8(values));
+    }
+}
+
+} // namespace
+
+double MwstAusNetto(double satz, bool imHundert, double netto)
+{
+    if (imHundert)
+        return satz * (netto / 100);
+    return netto / (100 - satz) * 100 - netto;
+}
+
+double MwstAusBrutto(double satz, bool imHundert, double brutto)
+{
+    if (imHundert)
+        return brutto - brutto / (satz + 100) * 100;
+    return satz * (brutto / 100);
+}
+
+TPositionsBetrag PositionsBetrag(double summe, bool netto, double satz, bool imHundert)
+{
+    TPositionsBetrag b;
+    if (netto) {
+        b.netto = summe;
+        b.steuer = MwstAusNetto(satz, imHundert, summe);
+        b.brutto = summe + b.steuer;
+    } else {
+        b.brutto = summe;
+        b.steuer = MwstAusBrutto(satz, imHundert, summe);
+        b.netto = summe - b.steuer;
+    }
+    return b;
+}
+
+bool MwstImHundert(int stKz, TDateTime datum)
+{
+    // Only the rates are kept with the invoice; the kind of the rate comes from the table.
+    if (!DM || !DM->MwstSaetze)
+        return true;
+    DM->MwstSaetze->SetDate(datum);
+    return DM->MwstSaetze->GetImHundert(stKz);
+}
+
+// Messages raised while a transaction runs are shown once it has ended, so that no
+// other workstation waits while a message box is open.
+class TDeferredMessages {
+public:
+    explicit TDeferredMessages(TDMRech* module) : m(module) { ++m->m_deferDepth; }
+    ~TDeferredMessages()
+    {
+        if (--m->m_deferDepth > 0)
+            return;
+        const QStringList texts = std::exchange(m->m_deferred, {});
+        for (const QString& text : texts)
+            MessageDlg(text, mtError, mbOK);
+    }
+    TDeferredMessages(const TDeferredMessages&) = delete;
+    TDeferredMessages& operator=(const TDeferredMessages&) = delete;
+
+private:
+    TDMRech* m;
+};
+
+TDMRech::TDMRech(QObject* owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("DMRech"));
+    tbRechnung = newTable(this, "tbRechnung", "Rechnung.DB");
+    dsRechnung = newSource(this, "dsRechnung", tbRechnung);
+    tbRechDet = newTable(this, "tbRechDet", "RechDet.db");
+    dsRechDet = newSource(this, "dsRechDet", tbRechDet);
+    tbBelegung = newTable(this, "tbBelegung", "BELEGUNG.DB");
+    dsBelegung = newSource(this, "dsBelegung", tbBelegung);
+    tbLstStd = newTable(this, "tbLstStd", "LstStd.DB");
+    dsLstStd = newSource(this, "dsLstStd", tbLstStd);
+    tbLstZus = newTable(this, "tbLstZus", "LstZus.DB");
+    dsLstZus = newSource(this, "dsLstZus", tbLstZus);
+    tbKunde = newTable(this, "tbKunde", "KUNDE.DB");
+    tbWohnt = newTable(this, "tbWohnt", "Wohnt.DB");
+    tbZimmer = newTable(this, "tbZimmer", "Zimmer.DB");
+    tblStdLst = newTable(this, "tblStdLst", "StdLeist.DB");
+    tblZusLst = newTable(this, "tblZusLst", "ZusLeist.DB");
+    tblStdLst->SetReadOnly(true);
+    tblZusLst->SetReadOnly(true);
+
+    tbRechDet->SetIndexFieldNames(kRNr);
+    tbRechDet->SetMasterSource(dsRechnung);
+    tbRechDet->SetMasterFields(kNummer);
+    const QString buchKnd = QStringLiteral("Buch-Nr.;Knd-Nr.");
+    tbBelegung->SetIndexFieldNames(buchKnd);
+    tbBelegung->SetMasterSource(dsRechnung);
+    tbBelegung->SetMasterFields(buchKnd);
+    for (TTable* lst : {tbLstStd, tbLstZus}) {
+        lst->SetIndexName(QStringLiteral("Buch-Nr/Knd-Nr/Zimmer-Nr"));
+        lst->SetMasterSource(dsRechnung);
+        lst->SetMasterFields(buchKnd);
+    }
+    tbKunde->SetIndexFieldNames(kNummer);
+    tbKunde->SetMasterSource(dsRechnung);
+    tbKunde->SetMasterFields(kKndNr);
+    const QString belegKey = QStringLiteral("Buch-Nr.;Knd-Nr.;Zimmer-Nr.");
+    tbWohnt->SetIndexFieldNames(belegKey);
+    tbWohnt->SetMasterSource(dsBelegung);
+    tbWohnt->SetMasterFields(belegKey);
+
+    tbRechnung->AddCalcField(QStringLiteral("Gesamt-Netto"), TFieldType::ftCurrency);
+    tbRechnung->AddCalcField(QStringLiteral("Gesamt-Brutto"), TFieldType::ftCurrency);
+    tbRechnung->AddCalcField(QStringLiteral("SaldoEuro"), TFieldType::ftFloat);
+    tbRechnung->AddLookupField(QStringLiteral("Kundenname"), TFieldType::ftString, 50, DM->tbKunde, kKndNr, kNummer,
+                               QStringLiteral("Name"));
+    for (const char* name : {"StSatz", "NettoBetrag", "BruttoBetrag", "StBetrag"})
+        tbRechDet->AddCalcField(QString::fromLatin1(name),
+                                qstrcmp(name, "StSatz") == 0 ? TFieldType::ftFloat : TFieldType::ftCurrency);
+    tbZimmer->AddLookupField(QStringLiteral("AbrArtInt"), TFieldType::ftFloat, 0, DM->tbAbrArt,
+                             QStringLiteral("Abrechnungsart"), kNummer, QStringLiteral("Intervall"));
+
+    tbRechnung->AfterOpen = [](TDataSet* ds) {
+        setDisplay(ds, "Datum", "ddddd t");
+        setDisplay(ds, "Bezahlt am", "ddddd");
+        setDisplay(ds, "Gedruckt", nullptr, "Ja;Nein");
+        setDisplay(ds, "SaldoEuro", "#.,00");
+    };
+    tbRechDet->AfterOpen = [](TDataSet* ds) { setDisplay(ds, "rabattierbar", nullptr, "Ja;Nein"); };
+
+    dsRechnung->OnDataChange = [this](TDataSource*, TField* field) { dsRechnungDataChange(field); };
+    tbRechDet->OnFilterRecord = [this](TDataSet* ds, bool& accept) { tbRechDetFilterRecord(ds, accept); };
+    tbRechnung->BeforeDelete = [this](TDataSet* ds) { tbRechnungBeforeDelete(ds); };
+    tbRechnung->OnNewRecord = [this](TDataSet* ds) { tbRechnungNewRecord(ds); };
+    tbRechnung->OnCalcFields = [this](TDataSet* ds) { tbRechnungCalcFields(ds); };
+    tbRechDet->OnCalcFields = [this](TDataSet* ds) { tbRechDetCalcFields(ds); };
+    for (TTable* numbered : {tbRechnung, tbRechDet, tbLstStd, tbLstZus, tbWohnt})
+        numbered->BeforePost = [](TDataSet* ds) { DM->SetTableNum(ds); };
+
+    m_quPositionen = std::make_unique<TQuery>();
+    m_quPositionen->SetDatabaseName(QStringLiteral("dbHotel"));
+    m_quPositionen->SQL().SetText(QStringLiteral(
+        "select \"StKZ\", \"Summe\", \"Netto\", \"rabattierbar\" from \"RechDet.db\" where \"RNr\" = :rnr order by \"Pos-Nr.\""));
+
+    // DMRechCreate
+    QString errorText;
+    if (!OpenAllTables(this, errorText))
+        throw EDatabaseError(QStringLiteral("Tabelle konnte nicht geöffnet werden. Fehler: %1").arg(errorText));
+    SetPosFilter(-1);
+}
+
+TDMRech::~TDMRech()
+{
+    if (DMRech == this)
+        DMRech = nullptr;
+}
+
+void TDMRech::report(const QString& text)
+{
+    if (m_deferDepth > 0)
+        m_deferred << text;
+    else
+        MessageDlg(text, mtError, mbOK);
+}
+
+// ---------------------------------------------------------------- rate snapshot
+
+double TDMRech::snapshotSatz(int stKz) const
+{
+    if (stKz < 0 || stKz > 9)
+        return 0;
+    return tbRechnung->FieldByName(satzField(stKz))->AsFloat();
+}
+
+bool TDMRech::snapshotImHundert(int stKz) const
+{
+    return MwstImHundert(stKz, tbRechnung->FieldByName(kDatum)->AsDateTime());
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TDMRech::tbRechnungNewRecord(TDataSet* ds)
+{
+    // The invoice date is the moment of creation: the rate snapshot and the billing
+    // dates of the sources read it.
+    ds->FieldByName(kDatum)->SetAsDateTime(Now());
+}
+
+void TDMRech::dsRechnungDataChange(TField* field)
+{
+    if (!field)
+        return;
+    const TDataSetState state = tbRechnung->State();
+    if (state != dsEdit && state != dsInsert)
+        return;
+    const QString& name = field->FieldName();
+    if (name == QLatin1String("Anzahlung") || name == QLatin1String("Rabatt")) {
+        Recalc();
+    } else if (name == kDatum) {
+        if (DM && DM->MwstSaetze) {
+            DM->MwstSaetze->SetDate(field->AsDateTime());
+            for (int k = 0; k <= 9; ++k)
+                tbRechnung->FieldByName(satzField(k))->SetAsFloat(DM->MwstSaetze->GetSatz(k));
+        }
+        Recalc();
+    }
+}
+
+void TDMRech::tbRechDetFilterRecord(TDataSet* ds, bool& accept)
+{
+    accept = admits(ds->FieldByName(kPosArt)->AsInteger());
+}
+
+void TDMRech::SetPosFilter(int posArt)
+{
+    m_posFilter = posArt;
+    tbRechDet->SetFiltered(posArt != -1);
+}
+
+void TDMRech::tbRechnungCalcFields(TDataSet* ds)
+{
+    const double netto = ds->FieldByName(QStringLiteral("Summe-Netto"))->AsFloat();
+    const double brutto = ds->FieldByName(QStringLiteral("Summe-Brutto"))->AsFloat();
+    const double mwst = ds->FieldByName(QStringLiteral("Summe-MwSt"))->AsFloat();
+    const double rabatt = ds->FieldByName(QStringLiteral("Summe-Rabatt"))->AsFloat();
+    TField* gesamtNetto = ds->FieldByName(QStringLiteral("Gesamt-Netto"));
+    TField* gesamtBrutto = ds->FieldByName(QStringLiteral("Gesamt-Brutto"));
+    if (HotelSettings.NettoPreise) {
+        gesamtNetto->SetAsFloat(netto - rabatt);
+        gesamtBrutto->SetAsFloat(mwst + gesamtNetto->AsFloat());
+    } else {
+        gesamtBrutto->SetAsFloat(brutto - rabatt);
+        gesamtNetto->SetAsFloat(gesamtBrutto->AsFloat() - mwst);
+    }
+    ds->FieldByName(QStringLiteral("SaldoEuro"))->SetAsFloat(ToZweitWaehrung(ds->FieldByName(QStringLiteral("Saldo"))->AsFloat()));
+}
+
+void TDMRech::tbRechDetCalcFields(TDataSet* ds)
+{
+    TField* stKz = ds->FieldByName(kStKZ);
+    const int k = stKz->AsInteger();
+    const double satz = stKz->IsNull() ? 0.0 : snapshotSatz(k);
+    const bool imHundert = stKz->IsNull() ? true : snapshotImHundert(k);
+    const double summe = ds->FieldByName(kSumme)->AsFloat();
+    ds->FieldByName(QStringLiteral("StSatz"))->SetAsFloat(satz);
+    const TPositionsBetrag b = PositionsBetrag(summe, ds->FieldByName(QStringLiteral("Netto"))->AsBoolean(), satz, imHundert);
+    ds->FieldByName(QStringLiteral("NettoBetrag"))->SetAsFloat(b.netto);
+    ds->FieldByName(QStringLiteral("BruttoBetrag"))->SetAsFloat(b.brutto);
+    ds->FieldByName(QStringLiteral("StBetrag"))->SetAsFloat(b.steuer);
+}
+
+// Before any invoice row goes: its remaining positions go with it, in one transaction
+// with the row itself (the layer's own delete afterwards finds the row gone).
+void TDMRech::tbRechnungBeforeDelete(TDataSet*)
+{
+    TWriteTransaction transaction(tbRechnung->Database(), {tbRechnung, tbRechDet});
+    tbRechnung->Edit();
+    const QVariant nummer = tbRechnung->FieldByName(kNummer)->Value();
+    QString sql = QStringLiteral("delete from \"RechDet.db\" where \"RNr\" = :rnr");
+    QVariantMap params{{QStringLiteral("rnr"), nummer}};
+    if (m_posFilter != -1) {
+        sql += QStringLiteral(" and \"Pos-Art\" = :art");
+        params.insert(QStringLiteral("art"), m_posFilter);
+    }
+    tbRechnung->Database()->ExecSQL(sql, params);
+    tbRechnung->Database()->ExecSQL(QStringLiteral("delete from \"Rechnung.DB\" where \"Nummer\" = :rnr"),
+                                    {{QStringLiteral("rnr"), nummer}});
+    transaction.Commit();
+}
+
+// ---------------------------------------------------------------- positions
+
+void TDMRech::AddRoomPositions(int kind, int room)
+{
+    if (kind != 0 && kind != 1)
+        return;
+    TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, tbBelegung});
+    const int rnr = tbRechnung->FieldByName(kNummer)->AsInteger();
+    const TDateTime datum = tbRechnung->FieldByName(kDatum)->AsDateTime();
+    for (tbBelegung->First(); !tbBelegung->Eof(); tbBelegung->Next()) {
+        const int zimmerNr = tbBelegung->FieldByName(kZimmerNr)->AsInteger();
+        if ((kind == 1 && zimmerNr != room) || tbBelegung->FieldByName(kAbgerechnet)->AsBoolean())
+            continue;
+        tbBelegung->Edit(); // the record lock, and the row as stored now
+        if (tbBelegung->FieldByName(kAbgerechnet)->AsBoolean()) {
+            tbBelegung->Cancel();
+            continue;
+        }
+        if (!tbZimmer->FindKey({zimmerNr})) {
+            tbBelegung->Cancel();
+            report(QStringLiteral("Zimmer %1 ist nicht im Zimmerstamm; die Belegung wurde nicht abgerechnet.").arg(zimmerNr));
+            continue;
+        }
+        const TDateTime von = tbBelegung->FieldByName(QStringLiteral("Belegt von"))->AsDateTime();
+        const TDateTime bis = tbBelegung->FieldByName(QStringLiteral("Belegt bis"))->AsDateTime();
+        const double interval = tbZimmer->FieldByName(QStringLiteral("AbrArtInt"))->AsFloat();
+        const int personen = tbBelegung->FieldByName(QStringLiteral("Personenzahl"))->AsInteger();
+        const int count = CalcAnzahl(von, bis, interval);
+        auto price = [&](const char* name) { return tbZimmer->FieldByName(QString::fromUtf8(name))->AsFloat(); };
+        const double summe =
+            personen * CalcSumme(count, price("Saisonpreis p.P."), price("Normalpreis p.P."), von, interval) +
+            CalcSumme(count, price("Saisonpreis"), price("Normalpreis"), von, interval);
+        QString text = tbZimmer->FieldByName(QStringLiteral("Rechnungstext"))->AsString();
+        if (text.trimmed().isEmpty())
+            text = QStringLiteral("Zimmer %1 (%2)").arg(zimmerNr).arg(tbZimmer->FieldByName(QStringLiteral("Typ"))->AsString());
+        if (personen > 0)
+            text += QStringLiteral(" / %1 Pers.").arg(personen);
+
+        tbRechDet->Insert();
+        tbRechDet->FieldByName(kRNr)->SetAsInteger(rnr);
+        tbRechDet->FieldByName(kPosArt)->SetAsInteger(0);
+        tbRechDet->FieldByName(QStringLiteral("ID"))->SetAsInteger(zimmerNr);
+        tbRechDet->FieldByName(QStringLiteral("Text"))->SetAsString(text);
+        tbRechDet->FieldByName(QStringLiteral("Anzahl"))->SetAsInteger(count);
+        tbRechDet->FieldByName(kSumme)->SetAsFloat(summe);
+        tbRechDet->FieldByName(kStKZ)->SetValue(tbZimmer->FieldByName(QStringLiteral("StKz"))->Value());
+        tbRechDet->FieldByName(QStringLiteral("Netto"))->SetAsBoolean(tbZimmer->FieldByName(QStringLiteral("Netto"))->AsBoolean());
+        tbRechDet->FieldByName(QStringLiteral("rabattierbar"))->SetAsBoolean(true);
+        tbRechDet->Post();
+
+        tbBelegung->FieldByName(kAbgerechnet)->SetAsBoolean(true);
+        tbBelegung->FieldByName(kAbgerechnetAm)->SetAsDateTime(datum);
+        tbBelegung->Post();
+    }
+    transaction.Commit();
+}
+
+bool TDMRech::addServicePosition(TTable* lst, int posArt)
+{
+    TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, lst});
+    lst->Edit(); // the record lock, and the row as stored now
+    if (lst->FieldByName(kAbgerechnet)->AsBoolean()) {
+        lst->Cancel();
+        transaction.Commit();
+        return false;
+    }
+    const bool standard = posArt == 1;
+    const QVariant leistung = lst->FieldByName(standard ? QStringLiteral("Std-Leistung-Nr.") : QStringLiteral("Zus-Leistung-Nr."))->Value();
+    const QVariant rabattfaehig = (standard ? tblStdLst : tblZusLst)->Lookup(kNummer, leistung, QStringLiteral("Rabattfähig"));
+
+    tbRechDet->Insert();
+    tbRechDet->FieldByName(kRNr)->SetAsInteger(tbRechnung->FieldByName(kNummer)->AsInteger());
+    tbRechDet->FieldByName(kPosArt)->SetAsInteger(posArt);
+    tbRechDet->FieldByName(QStringLiteral("ID"))->SetValue(lst->FieldByName(kNummer)->Value());
+    tbRechDet->FieldByName(QStringLiteral("Text"))->SetAsString(lst->FieldByName(QStringLiteral("Bezeichnung"))->AsString());
+    tbRechDet->FieldByName(QStringLiteral("Anzahl"))->SetValue(lst->FieldByName(QStringLiteral("Anzahl"))->Value());
+    tbRechDet->FieldByName(kSumme)->SetValue(lst->FieldByName(kSumme)->Value());
+    tbRechDet->FieldByName(kStKZ)->SetValue(lst->FieldByName(kStKZ)->Value());
+    tbRechDet->FieldByName(QStringLiteral("Netto"))->SetAsBoolean(lst->FieldByName(QStringLiteral("Netto"))->AsBoolean());
+    tbRechDet->FieldByName(QStringLiteral("rabattierbar"))->SetAsBoolean(rabattfaehig.isValid() && rabattfaehig.toBool());
+    tbRechDet->Post();
+
+    lst->FieldByName(kAbgerechnet)->SetAsBoolean(true);
+    lst->FieldByName(kAbgerechnetAm)->SetAsDateTime(tbRechnung->FieldByName(kDatum)->AsDateTime());
+    lst->Post();
+    transaction.Commit();
+    return true;
+}
+
+bool TDMRech::AddStdPosition() { return addServicePosition(tbLstStd, 1); }
+bool TDMRech::AddZusPosition() { return addServicePosition(tbLstZus, 2); }
+
+bool TDMRech::addLeistung(TTable* lst, int nummer, int posArt)
+{
+    bool added = false;
+    for (lst->First(); !lst->Eof(); lst->Next()) {
+        if (lst->FieldByName(kNummer)->AsInteger() != nummer)
+            continue;
+        added = addServicePosition(lst, posArt);
+        if (!added)
+            MessageDlg(SLeistungSchonAbgerechnet, mtInformation, mbOK);
+        break;
+    }
+    Recalc();
+    return added;
+}
+
+bool TDMRech::AddStdLeistung(int nummer) { return addLeistung(tbLstStd, nummer, 1); }
+bool TDMRech::AddZusLeistung(int nummer) { return addLeistung(tbLstZus, nummer, 2); }
+
+void TDMRech::AddPositions(int kind, int room, int person)
+{
+    {
+        TDeferredMessages messages(this);
+        TCursorGuard cursor(crHourGlass);
+        tbRechDet->DisableControls();
+        try {
+            TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, tbBelegung, tbLstStd, tbLstZus});
+            AddRoomPositions(kind, room);
+            if (kind >= 0 && kind <= 2) {
+                for (TTable* lst : {tbLstStd, tbLstZus}) {
+                    const int posArt = lst == tbLstStd ? 1 : 2;
+                    for (lst->First(); !lst->Eof(); lst->Next()) {
+                        if (lst->FieldByName(kAbgerechnet)->AsBoolean())
+                            continue;
+                        if ((kind == 1 && lst->FieldByName(kZimmerNr)->AsInteger() != room) ||
+                            (kind == 2 && lst->FieldByName(kPersonNr)->AsInteger() != person))
+                            continue;
+                        addServicePosition(lst, posArt);
+                    }
+                }
+            }
+            transaction.Commit();
+        } catch (...) {
+            tbRechDet->EnableControls();
+            throw;
+        }
+        tbRechDet->EnableControls();
+    }
+    if (kind != 3 && PositionCount() == 0)
+        MessageDlg(SKeineLeistungen, mtError, mbOK);
+}
+
+int TDMRech::PositionCount()
+{
+    TQuery q;
+    q.SetDatabase(tbRechnung->Database());
+    q.SQL().SetText(QStringLiteral("select count(*) from \"RechDet.db\" where \"RNr\" = :rnr"));
+    q.ParamByName(QStringLiteral("rnr")).Value = tbRechnung->FieldByName(kNummer)->Value();
+    q.Open();
+    return q.Fields(0)->AsInteger();
+}
+
+// ---------------------------------------------------------------- removing positions
+
+void TDMRech::releaseSource(TTable* source, const QString& keyFields, const QVariant& keyValues)
+{
+    if (!source->Locate(keyFields, keyValues)) {
+        report(SBelegungNichtZurueckgesetzt);
+        return;
+    }
+    {
+        TWriteTransaction transaction(tbRechnung->Database(), {source, tbRechDet});
+        source->Edit();
+        source->FieldByName(kAbgerechnet)->SetAsBoolean(false);
+        source->FieldByName(kAbgerechnetAm)->Clear();
+        source->Post();
+        tbRechDet->Delete();
+        transaction.Commit();
+    }
+    Recalc();
+}
+
+void TDMRech::DeleteRoomPosition()
+{
+    releaseSource(DM->tbBelegung, QStringLiteral("Buch-Nr.;Knd-Nr.;Zimmer-Nr."),
+                  QVariantList{tbRechnung->FieldByName(kBuchNr)->Value(), tbRechnung->FieldByName(kKndNr)->Value(),
+                               tbRechDet->FieldByName(QStringLiteral("ID"))->Value()});
+}
+
+void TDMRech::DeleteStdPosition()
+{
+    releaseSource(DM->tbLstStd, kNummer, tbRechDet->FieldByName(QStringLiteral("ID"))->Value());
+}
+
+void TDMRech::DeleteZusPosition()
+{
+    releaseSource(DM->tbLstZus, kNummer, tbRechDet->FieldByName(QStringLiteral("ID"))->Value());
+}
+
+void TDMRech::DeleteTextPosition()
+{
+    tbRechDet->Delete();
+    Recalc();
+}
+
+void TDMRech::DeletePosition()
+{
+    switch (tbRechDet->FieldByName(kPosArt)->AsInteger()) {
+    case 0: DeleteRoomPosition(); break;
+    case 1: DeleteStdPosition(); break;
+    case 2: DeleteZusPosition(); break;
+    case 3: DeleteTextPosition(); break;
+    default: break;
+    }
+}
+
+void TDMRech::ReleaseAllPositions()
+{
+    TDeferredMessages messages(this);
+    TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, DM->tbBelegung, DM->tbLstStd, DM->tbLstZus});
+    const QVariant rnr = tbRechnung->FieldByName(kNummer)->Value();
+    QList<int> positions;
+    for (tbRechDet->First(); !tbRechDet->Eof(); tbRechDet->Next())
+        if (admits(tbRechDet->FieldByName(kPosArt)->AsInteger()))
+            positions << tbRechDet->FieldByName(kPosNr)->AsInteger();
+    for (int posNr : std::as_const(positions))
+        if (tbRechDet->Locate(QStringLiteral("RNr;Pos-Nr."), QVariantList{rnr, posNr}))
+            DeletePosition();
+    transaction.Commit();
+}
+
+// ---------------------------------------------------------------- cancelling, deleting
+
+void TDMRech::releaseAndDelete(int nummer, bool bookingRequired)
+{
+    if (!tbRechnung->Locate(kNummer, nummer))
+        return;
+    const int buchNr = tbRechnung->FieldByName(kBuchNr)->AsInteger();
+    const bool haveBooking = DM->tbBuchung->Locate(kNummer, buchNr);
+    if (!haveBooking && bookingRequired) {
+        MessageDlg(QStringLiteral("Stornieren nicht möglich. Die zur Rechnung gehörende Buchung Nr. ") +
+                       QString::number(buchNr) + QStringLiteral(" ist nicht vorhanden."),
+                   mtError, mbCancel);
+        return;
+    }
+    TDeferredMessages messages(this);
+    TWriteTransaction transaction(tbRechnung->Database(), {tbRechnung, tbRechDet, DM->tbBuchung, DM->tbBelegung,
+                                                            DM->tbLstStd, DM->tbLstZus});
+    if (haveBooking)
+        DM->tbBuchung->Edit();
+    tbRechnung->Edit();
+    ReleaseAllPositions();
+    if (haveBooking) {
+        DM->tbBuchung->FieldByName(kAbgerechnet)->SetAsBoolean(false);
+        DM->tbBuchung->FieldByName(QStringLiteral("Abrech.-Datum"))->Clear();
+        DM->tbBuchung->Post();
+    }
+    tbRechnung->Delete();
+    transaction.Commit();
+}
+
+void TDMRech::StornoRechnung(int nummer) { releaseAndDelete(nummer, true); }
+
+// A deleted invoice releases what it billed, as a cancelled one does; a booking that is
+// gone does not keep it.
+void TDMRech::DeleteRechnung(int nummer) { releaseAndDelete(nummer, false); }
+
+bool TDMRech::WithdrawRechnung()
+{
+    bool returned = false;
+    {
+        TDeferredMessages messages(this);
+        TWriteTransaction transaction(tbRechnung->Database(), {tbRechnung, tbRechDet, DM->tbBelegung, DM->tbLstStd,
+                                                                DM->tbLstZus});
+        ReleaseAllPositions();
+        tbRechnung->Delete();
+        returned = DM->NummernKreise && DM->NummernKreise->ReturnNumber(tbRechnung, kNummer, QString());
+        transaction.Commit();
+    }
+    return returned;
+}
+
+void TDMRech::SaveRechnung(TTable* bookingTable, bool markBooking)
+{
+    TWriteTransaction transaction(tbRechnung->Database(), {tbRechnung, bookingTable});
+    if (markBooking) {
+        bookingTable->Edit();
+        bookingTable->FieldByName(kAbgerechnet)->SetAsBoolean(true);
+        bookingTable->FieldByName(QStringLiteral("Abrech.-Datum"))
+            ->SetAsDateTime(std::floor(tbRechnung->FieldByName(kDatum)->AsDateTime()));
+        bookingTable->Post();
+    }
+    tbRechnung->Post();
+    transaction.Commit();
+}
+
+// ---------------------------------------------------------------- totals
+
+void TDMRech::Recalc()
+{
+    TCursorGuard cursor(crHourGlass);
+    const bool hotelNetto = HotelSettings.NettoPreise;
+    const double f = (100.0 - tbRechnung->FieldByName(QStringLiteral("Rabatt"))->AsFloat()) / 100.0;
+    long double S[10] = {}, D[10] = {}, T[10] = {};
+    double satz[10];
+    bool imHundert[10];
+    for (int k = 0; k <= 9; ++k) {
+        satz[k] = snapshotSatz(k);
+        imHundert[k] = true;
+    }
+    if (DM && DM->MwstSaetze) {
+        DM->MwstSaetze->SetDate(tbRechnung->FieldByName(kDatum)->AsDateTime());
+        for (int k = 0; k <= 9; ++k)
+            imHundert[k] = DM->MwstSaetze->GetImHundert(k);
+    }
+
+    TQuery& q = *m_quPositionen;
+    q.Close();
+    q.ParamByName(QStringLiteral("rnr")).Value = tbRechnung->FieldByName(kNummer)->Value();
+    q.Open();
+    TField* fStKz = q.Fields(0);
+    TField* fSumme = q.Fields(1);
+    TField* fNetto = q.Fields(2);
+    TField* fRabatt = q.Fields(3);
+    for (; !q.Eof(); q.Next()) {
+        const int k = fStKz->AsInteger();
+        if (k < 0 || k > 9) {
+            q.Close();
+            throw ERangeError(QStringLiteral("Steuerkennzeichen %1 liegt außerhalb von 0 bis 9.").arg(k));
+        }
+        const double s = RoundToCent(fSumme->AsFloat());
+        const double d = fRabatt->AsBoolean() ? RoundToCent(s * f) : s;
+        const bool posNetto = fNetto->AsBoolean();
+        const double t = RoundToCent(posNetto ? MwstAusNetto(satz[k], imHundert[k], d)
+                                              : MwstAusBrutto(satz[k], imHundert[k], d));
+        // Each position counts in the hotel's form of prices, converted by its own flag.
+        double sh = s, dh = d;
+        if (posNetto && !hotelNetto) {
+            dh = d + t;
+            sh = s + RoundToCent(MwstAusNetto(satz[k], imHundert[k], s));
+        } else if (!posNetto && hotelNetto) {
+            dh = d - t;
+            sh = s - RoundToCent(MwstAusBrutto(satz[k], imHundert[k], s));
+        }
+        S[k] += sh;
+        D[k] += dh;
+        T[k] += t;
+    }
+    q.Close();
+
+    long double sumS = 0, sumD = 0, sumT = 0;
+    for (int k = 0; k <= 9; ++k) {
+        sumS += S[k];
+        sumD += D[k];
+        sumT += T[k];
+        tbRechnung->FieldByName(summeField(k))->SetAsFloat(static_cast<double>(T[k]));
+    }
+    const double anzahlung = tbRechnung->FieldByName(QStringLiteral("Anzahlung"))->AsFloat();
+    const double rabatt = static_cast<double>(sumS - sumD);
+    tbRechnung->FieldByName(QStringLiteral("Summe-MwSt"))->SetAsFloat(static_cast<double>(sumT));
+    tbRechnung->FieldByName(QStringLiteral("Summe-Rabatt"))->SetAsFloat(rabatt);
+    if (hotelNetto) {
+        const double summeNetto = static_cast<double>(sumS);
+        const double gesamtNetto = summeNetto - rabatt;
+        const double summeBrutto = gesamtNetto + static_cast<double>(sumT);
+        tbRechnung->FieldByName(QStringLiteral("Summe-Netto"))->SetAsFloat(summeNetto);
+        tbRechnung->FieldByName(QStringLiteral("Summe-Brutto"))->SetAsFloat(summeBrutto);
+        tbRechnung->FieldByName(QStringLiteral("Saldo"))->SetAsFloat(summeBrutto - anzahlung);
+    } else {
+        const double summeBrutto = static_cast<double>(sumS);
+        const double gesamtBrutto = summeBrutto - rabatt;
+        tbRechnung->FieldByName(QStringLiteral("Summe-Brutto"))->SetAsFloat(summeBrutto);
+        tbRechnung->FieldByName(QStringLiteral("Summe-Netto"))->SetAsFloat(gesamtBrutto - static_cast<double>(sumT));
+        tbRechnung->FieldByName(QStringLiteral("Saldo"))->SetAsFloat(gesamtBrutto - anzahlung);
+    }
+}
+
+// ---------------------------------------------------------------- creation
+
+QObject* CreateDMRech(QObject* owner)
+{
+    auto* module = new TDMRech(owner);
+    DMRech = module;
+    return module;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The invoice data module: the current invoice with its positions and the booking-side
+// rows it draws on; every rule that changes invoice data (positions from unbilled
+// occupancies and services, releasing them, cancelling and deleting invoices) and the
+// totals per VAT key from the invoice's own rate snapshot.
+#include "DateTime.h"
+#include "SysUtils.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TDataSet;
+class TDataSource;
+class TField;
+class TQuery;
+class TTable;
+
+// Tax of an amount at a rate in percent ("im Hundert": a share of the net amount, else
+// of the gross amount), from a net or from a gross amount.
+double MwstAusNetto(double satz, bool imHundert, double netto);
+double MwstAusBrutto(double satz, bool imHundert, double brutto);
+
+// Net, gross and tax of a position amount, by the position's own net flag; no rounding.
+struct TPositionsBetrag {
+    double netto = 0, brutto = 0, steuer = 0;
+};
+TPositionsBetrag PositionsBetrag(double summe, bool netto, double satz, bool imHundert);
+
+// Whether the VAT rate of a key is a share of the net amount, at an invoice date.
+bool MwstImHundert(int stKz, TDateTime datum);
+
+class TDMRech : public QObject {
+    Q_OBJECT
+public:
+    explicit TDMRech(QObject* owner);
+    ~TDMRech() override;
+
+    TTable* tbRechnung;
+    TDataSource* dsRechnung;
+    TTable* tbRechDet;
+    TDataSource* dsRechDet;
+    TTable* tbBelegung;
+    TDataSource* dsBelegung;
+    TTable* tbLstStd;
+    TDataSource* dsLstStd;
+    TTable* tbLstZus;
+    TDataSource* dsLstZus;
+    TTable* tbKunde;
+    TTable* tbWohnt;
+    TTable* tbZimmer;
+    TTable* tblStdLst;
+    TTable* tblZusLst;
+
+    // Positions of a new invoice of kind 0 final, 1 room, 2 guest, 3 single; one
+    // transaction. A source billed meanwhile by another workstation is left out.
+    void AddPositions(int kind, int room, int person);
+    void AddRoomPositions(int kind, int room);
+    // One position from the current row of tbLstStd / tbLstZus; false (nothing written)
+    // when the row is billed already, as found under its record lock.
+    bool AddStdPosition();
+    bool AddZusPosition();
+    // The service with that "Nummer" among the invoice's booking and customer; false when
+    // there is none or it is billed already.
+    bool AddStdLeistung(int nummer);
+    bool AddZusLeistung(int nummer);
+
+    // Remove the current position of tbRechDet and make its source unbilled.
+    void DeleteRoomPosition();
+    void DeleteStdPosition();
+    void DeleteZusPosition();
+    void DeleteTextPosition();
+    // The removal routine of the current position's "Pos-Art".
+    void DeletePosition();
+    void ReleaseAllPositions();
+
+    // Cancels or deletes the invoice: its sources and booking become unbilled, the row
+    // goes; one transaction each. The number is not given back.
+    void StornoRechnung(int nummer);
+    void DeleteRechnung(int nummer);
+    // Withdraws the new, never printed invoice being edited: sources released, row
+    // deleted and its number given back, in one transaction; false when the number stayed used.
+    bool WithdrawRechnung();
+    // Saves the invoice being edited; with markBooking the booking (of bookingTable's
+    // current row) becomes billed at the invoice's date, in the same transaction.
+    void SaveRechnung(TTable* bookingTable, bool markBooking);
+
+    void Recalc();
+    void SetPosFilter(int posArt);
+    int PosFilter() const { return m_posFilter; }
+    // Number of positions of the current invoice, whatever the filter.
+    int PositionCount();
+
+    // Handlers, bound to the components.
+    void dsRechnungDataChange(TField* field);
+    void tbRechDetFilterRecord(TDataSet* dataSet, bool& accept);
+    void tbRechnungBeforeDelete(TDataSet* dataSet);
+    void tbRechnungNewRecord(TDataSet* dataSet);
+    void tbRechnungCalcFields(TDataSet* dataSet);
+    void tbRechDetCalcFields(TDataSet* dataSet);
+
+private:
+    friend class TDeferredMessages;
+    bool addServicePosition(TTable* lst, int posArt);
+    bool addLeistung(TTable* lst, int nummer, int posArt);
+    bool admits(int posArt) const { return m_posFilter == -1 || m_posFilter == posArt; }
+    void releaseSource(TTable* source, const QString& keyFields, const QVariant& keyValues);
+    void releaseAndDelete(int nummer, bool bookingRequired);
+    void report(const QString& text);
+    double snapshotSatz(int stKz) const;
+    bool snapshotImHundert(int stKz) const;
+
+    int m_posFilter = -1;
+    int m_deferDepth = 0;
+    QStringList m_deferred;
+    std::unique_ptr<TQuery> m_quPositionen;
+};
+
+// The one instance while the database is open, else null.
+extern TDMRech* DMRech;
+
+// Creates DMRech owned by owner (the central data module); raises a database error when
+// its tables cannot be opened.
+QObject* CreateDMRech(QObject* owner);
+
+extern const QString SKeineLeistungen;
+extern const QString SBelegungNichtZurueckgesetzt;
+extern const QString SLeistungSchonAbgerechnet;

@@ -1,0 +1,282 @@
+// The invoice data module on the small hotel: positions of each kind of invoice, the
+// totals per VAT key, and what cancelling, deleting and withdrawing leave behind.
+#include "RechnungFixture.h"
+#include "TestSupport.h"
+
+#include <cmath>
+
+using testing_support::ScriptedMessages;
+
+namespace {
+
+struct Pos {
+    double summe;
+    int stKz;
+    bool netto;
+    bool rabattierbar;
+};
+
+struct TotalsCase {
+    const char* name;
+    bool nettoPreise;
+    double rabatt;
+    double anzahlung;
+    double satz1;  // the invoice's snapshot of key 1 (0: as taken at its date)
+    QList<Pos> positions;
+    // expected
+    double summeNetto, summeBrutto, summeMwSt, summeRabatt, saldo;
+    double stSumme[10];
+};
+
+const TotalsCase kTotals[] = {
+    {"empty invoice keeps the deposit due back", false, 0, 30, 0, {}, 0, 0, 0, 0, -30, {}},
+    {"gross hotel, two rates", false, 0, 0, 0, {{119, 1, false, true}, {107, 2, false, true}},
+     200, 226, 26, 0, 226, {0, 19, 7}},
+    {"net hotel, two rates and a deposit", true, 0, 50, 0, {{100, 1, true, true}, {100, 2, true, true}},
+     200, 226, 26, 0, 176, {0, 19, 7}},
+    {"discount 50: half cents go to the even cent, not discountable stays", false, 50, 0, 0,
+     {{0.25, 0, false, true}, {0.75, 0, false, true}, {1.00, 0, false, false}}, 1.5, 2, 0, 0.5, 1.5, {}},
+    {"amounts with half cents", false, 0, 0, 0, {{10.125, 0, false, true}, {10.375, 0, false, true}},
+     20.5, 20.5, 0, 0, 20.5, {}},
+    {"net hotel, discount 10 on a net key-1 position", true, 10, 0, 0, {{200, 1, true, true}},
+     200, 214.2, 34.2, 20, 214.2, {0, 34.2}},
+    {"gross hotel, discount 10 on a gross key-2 position", false, 10, 20, 0, {{107, 2, false, true}},
+     90, 107, 6.3, 10.7, 76.3, {0, 0, 6.3}},
+    {"a net position in a gross hotel counts by its own flag", false, 0, 0, 0, {{100, 1, true, true}},
+     100, 119, 19, 0, 119, {0, 19}},
+    {"a gross position in a net hotel counts by its own flag", true, 0, 0, 0, {{119, 1, false, true}},
+     100, 119, 19, 0, 119, {0, 19}},
+    {"keys 3 and 7 only", false, 0, 0, 0, {{10, 3, false, true}, {10, 7, false, true}}, 20, 20, 0, 0, 20, {}},
+    {"the invoice's own rate snapshot, not today's table", true, 0, 0, 16, {{100, 1, true, true}},
+     100, 116, 16, 0, 116, {0, 16}},
+};
+
+} // namespace
+
+TEST_F(RechnungFixture, TotalsPerVatKey)
+{
+    for (const TotalsCase& c : kTotals) {
+        SCOPED_TRACE(c.name);
+        HotelSettings.NettoPreise = c.nettoPreise;
+        newRechnung();
+        if (c.satz1)
+            R->tbRechnung->FieldByName("StSatz1")->SetAsFloat(c.satz1);
+        R->tbRechnung->FieldByName("Rabatt")->SetAsFloat(c.rabatt);
+        R->tbRechnung->FieldByName("Anzahlung")->SetAsFloat(c.anzahlung);
+        for (const Pos& p : c.positions)
+            addPosition(p.summe, p.stKz, p.netto, p.rabattierbar);
+        R->Recalc();
+        EXPECT_NEAR(field("Summe-Netto"), c.summeNetto, 1e-9);
+        EXPECT_NEAR(field("Summe-Brutto"), c.summeBrutto, 1e-9);
+        EXPECT_NEAR(field("Summe-MwSt"), c.summeMwSt, 1e-9);
+        EXPECT_NEAR(field("Summe-Rabatt"), c.summeRabatt, 1e-9);
+        EXPECT_NEAR(field("Saldo"), c.saldo, 1e-9);
+        for (int k = 0; k <= 9; ++k)
+            EXPECT_NEAR(field(qPrintable(QString("StSumme%1").arg(k))), c.stSumme[k], 1e-9) << "key " << k;
+        // the computed totals follow the stored ones
+        const double gesamt = c.nettoPreise ? field("Gesamt-Netto") + field("Summe-MwSt") : field("Gesamt-Brutto");
+        EXPECT_NEAR(gesamt - c.anzahlung, c.saldo, 1e-9);
+        R->tbRechnung->Post();
+    }
+}
+
+TEST_F(RechnungFixture, NewInvoiceGetsItsDateAndTheRatesOfThatDate)
+{
+    const TDateTime before = Now();
+    newRechnung();
+    const TDateTime datum = R->tbRechnung->FieldByName("Datum")->AsDateTime();
+    EXPECT_GE(datum, before - 1.0 / 86400);
+    EXPECT_LE(datum, Now() + 1.0 / 86400);
+    EXPECT_DOUBLE_EQ(field("StSatz1"), 19);
+    EXPECT_DOUBLE_EQ(field("StSatz2"), 7);
+
+    // another date takes that date's rates and recomputes
+    addPosition(100, 1, true, true);
+    HotelSettings.NettoPreise = true;
+    R->tbRechnung->FieldByName("Datum")->SetAsDateTime(EncodeDateTime(2020, 9, 1, 12, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(field("StSatz1"), 16);
+    EXPECT_DOUBLE_EQ(field("StSatz2"), 5);
+    EXPECT_NEAR(field("StSumme1"), 16, 1e-9);
+}
+
+TEST_F(RechnungFixture, RecalcRefusesAKeyOutsideTheTable)
+{
+    newRechnung();
+    addPosition(100, 1, false, true);
+    R->Recalc();
+    const double before = field("Summe-MwSt");
+    addPosition(10, 12, false, true);
+    EXPECT_THROW(R->Recalc(), ERangeError);
+    EXPECT_DOUBLE_EQ(field("Summe-MwSt"), before);
+}
+
+TEST_F(RechnungFixture, PositionsOfEachKind)
+{
+    struct Case {
+        int kind, room, person;
+        QStringList positions;
+        QString billed;
+    };
+    const QString zimmer101 = "0|101|Zimmer 101 (DZ) / 2 Pers.|3|360|2|True";
+    const Case cases[] = {
+        {0, 0, 0,
+         {zimmer101, "0|102|Einzelzimmer Garten / 1 Pers.|2|100|2|True", "1|1|Frühstück|2|25|1|True",
+          "1|2|Frühstück|1|12,5|1|True", "2|1|Minibar|1|7,35|1|False"},
+         "B:False R:101=True,102=True S:1=True,2=True Z:1=True"},
+        {1, 102, 0,
+         {"0|102|Einzelzimmer Garten / 1 Pers.|2|100|2|True", "1|2|Frühstück|1|12,5|1|True", "2|1|Minibar|1|7,35|1|False"},
+         "B:False R:101=False,102=True S:1=False,2=True Z:1=True"},
+        {2, 0, 1, {"1|1|Frühstück|2|25|1|True"}, "B:False R:101=False,102=False S:1=True,2=False Z:1=False"},
+        {3, 0, 0, {}, "B:False R:101=False,102=False S:1=False,2=False Z:1=False"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ScriptedMessages messages;
+        const int rnr = newRechnung();
+        R->AddPositions(c.kind, c.room, c.person);
+        R->Recalc();
+        EXPECT_EQ(positions(rnr), c.positions);
+        EXPECT_EQ(billed(), c.billed);
+        EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('\n').toStdString();
+        // the sources carry the invoice's date
+        for (const QString& am : rows("select \"Abgerechnet am\" from \"LstStd.DB\" where \"Abgerechnet\" = 1"))
+            EXPECT_FALSE(am.isEmpty());
+        R->StornoRechnung(rnr);
+    }
+}
+
+TEST_F(RechnungFixture, RoomPositionPriceAndDiscountedFinalInvoice)
+{
+    const int rnr = newRechnung();
+    R->tbRechnung->FieldByName("Anzahlung")->SetAsFloat(100);
+    R->AddPositions(0, 0, 0);
+    R->Recalc();
+    // 2 persons x 20 x 3 nights + 80 x 3 nights
+    EXPECT_EQ(rows("select \"Summe\" from \"RechDet.db\" where \"RNr\" = :r and \"ID\" = 101", {{"r", rnr}}),
+              QStringList{"360"});
+    // 360 + 100 (key 2, 7 %) + 25 + 12.5 + 7.35 (key 1, 19 %), all gross
+    EXPECT_NEAR(field("Summe-Brutto"), 504.85, 1e-9);
+    EXPECT_NEAR(field("StSumme2"), 23.55 + 6.54, 1e-9);
+    EXPECT_NEAR(field("StSumme1"), 3.99 + 2.00 + 1.17, 1e-9);
+    EXPECT_NEAR(field("Saldo"), 404.85, 1e-9);
+}
+
+TEST_F(RechnungFixture, NoPositionsForAFinalInvoiceIsReported)
+{
+    const int first = newRechnung();
+    R->AddPositions(0, 0, 0);
+    R->tbRechnung->Post();
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    const int second = newRechnung();
+    R->AddPositions(0, 0, 0);
+    EXPECT_EQ(messages.Texts(), QStringList{SKeineLeistungen});
+    EXPECT_TRUE(positions(second).isEmpty());
+    EXPECT_EQ(positions(first).size(), 5);
+}
+
+// What cancelling, deleting and withdrawing leave: the sources and the booking unbilled,
+// the invoice and its positions gone; only a withdrawal gives the number back.
+TEST_F(RechnungFixture, CancelDeleteAndWithdrawalReleaseTheSources)
+{
+    const QString unbilled = "B:False R:101=False,102=False S:1=False,2=False Z:1=False";
+    enum Way { Storno, Loeschen, Zurueckziehen };
+    for (Way way : {Storno, Loeschen, Zurueckziehen}) {
+        SCOPED_TRACE(way);
+        const int rnr = newRechnung();
+        R->AddPositions(0, 0, 0);
+        R->Recalc();
+        if (way == Zurueckziehen) {
+            EXPECT_TRUE(R->WithdrawRechnung());
+        } else {
+            R->SaveRechnung(DM->tbBuchung, false);
+            exec(dir, [](TDatabase& db) { db.ExecSQL("update \"BUCHUNG.DB\" set \"Abgerechnet\" = 1"); });
+            if (way == Storno)
+                R->StornoRechnung(rnr);
+            else
+                R->DeleteRechnung(rnr);
+        }
+        EXPECT_EQ(billed(), unbilled);
+        EXPECT_EQ(count("RechDet.db"), 0);
+        EXPECT_EQ(count("Rechnung.DB"), 0);
+        const int next = newRechnung();
+        EXPECT_EQ(next, way == Zurueckziehen ? rnr : rnr + 1);
+        R->WithdrawRechnung();
+    }
+}
+
+TEST_F(RechnungFixture, CancelWithoutTheBookingChangesNothing)
+{
+    const int rnr = newRechnung();
+    R->AddPositions(0, 0, 0);
+    R->SaveRechnung(DM->tbBuchung, false);
+    exec(dir, [](TDatabase& db) { db.ExecSQL("delete from \"BUCHUNG.DB\""); });
+    DM->tbBuchung->Refresh();
+    ScriptedMessages messages;
+    messages.Answer(mrCancel);
+    R->StornoRechnung(rnr);
+    EXPECT_EQ(messages.Texts(),
+              QStringList{"Stornieren nicht möglich. Die zur Rechnung gehörende Buchung Nr. 1 ist nicht vorhanden."});
+    EXPECT_EQ(positions(rnr).size(), 5);
+    // deleting it releases what it billed all the same
+    R->DeleteRechnung(rnr);
+    EXPECT_EQ(count("Rechnung.DB"), 0);
+    EXPECT_EQ(billed(), "B: R:101=False,102=False S:1=False,2=False Z:1=False");
+}
+
+TEST_F(RechnungFixture, ReleasingWithAMissingSourceReportsOnceAndRemovesTheRest)
+{
+    const int rnr = newRechnung();
+    R->AddPositions(0, 0, 0);
+    R->SaveRechnung(DM->tbBuchung, false);
+    exec(dir, [](TDatabase& db) { db.ExecSQL("delete from \"LstZus.DB\""); });
+    DM->tbLstZus->Refresh();
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    R->StornoRechnung(rnr);
+    EXPECT_EQ(messages.Texts(), QStringList{SBelegungNichtZurueckgesetzt});
+    EXPECT_EQ(count("Rechnung.DB"), 0);
+    EXPECT_EQ(count("RechDet.db"), 0);
+    EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:");
+}
+
+TEST_F(RechnungFixture, RemovingOnePositionReleasesItsSourceAndRecomputes)
+{
+    const int rnr = newRechnung();
+    R->AddPositions(0, 0, 0);
+    R->Recalc();
+    const double before = field("Summe-Brutto");
+    ASSERT_TRUE(R->tbRechDet->Locate("RNr;Pos-Art;ID", QVariantList{rnr, 2, 1}));
+    R->DeletePosition();
+    EXPECT_NEAR(field("Summe-Brutto"), before - 7.35, 1e-9);
+    EXPECT_EQ(billed(), "B:False R:101=True,102=True S:1=True,2=True Z:1=False");
+    // a service released is billed again through the picker's route
+    EXPECT_TRUE(R->AddZusLeistung(1));
+    EXPECT_NEAR(field("Summe-Brutto"), before, 1e-9);
+}
+
+TEST_F(RechnungFixture, PositionFilterShowsOneKind)
+{
+    const int rnr = newRechnung();
+    R->AddPositions(0, 0, 0);
+    R->SetPosFilter(2);
+    EXPECT_EQ(R->tbRechDet->RecordCount(), 1);
+    R->SetPosFilter(1);
+    EXPECT_EQ(R->tbRechDet->RecordCount(), 2);
+    R->SetPosFilter(-1);
+    EXPECT_EQ(R->tbRechDet->RecordCount(), 5);
+    EXPECT_EQ(R->PositionCount(), 5);
+    (void)rnr;
+}
+
+TEST_F(RechnungFixture, PositionFieldsUseTheSnapshotAndTheirOwnFlag)
+{
+    newRechnung();
+    R->tbRechnung->FieldByName("StSatz1")->SetAsFloat(10);
+    addPosition(110, 1, false, true);
+    EXPECT_DOUBLE_EQ(R->tbRechDet->FieldByName("StSatz")->AsFloat(), 10);
+    EXPECT_NEAR(R->tbRechDet->FieldByName("NettoBetrag")->AsFloat(), 100, 1e-9);
+    EXPECT_NEAR(R->tbRechDet->FieldByName("StBetrag")->AsFloat(), 10, 1e-9);
+    addPosition(100, 1, true, true);
+    EXPECT_NEAR(R->tbRechDet->FieldByName("BruttoBetrag")->AsFloat(), 110, 1e-9);
+}
