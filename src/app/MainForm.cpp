@@ -11,10 +11,12 @@
 #include "Cursors.h"
 #include "DBTables.h"
 #include "CheckListe.h"
+#include "DMRechnung.h"
 #include "EditBuchung.h"
 #include "DMTelGeb.h"
 #include "GastSuche.h"
 #include "LeistErfassung.h"
+#include "RechnungEditDlg.h"
 #include "Dialogs.h"
 #include "FirmenDlg.h"
 #include "FormRoutines.h"
@@ -511,6 +513,15 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(50001, [this] {
         int buchNr = 0, kndNr = 0, zimmerNr = 0;
         ShowGuestSearch(this, buchNr, kndNr, zimmerNr, false);
+    });
+    m_dispatch.insert(20006, [this] { // also the outlook button "Rechnungen"
+        if (!DMRech)
+            return notAvailable(20006);
+        if (!userHasRight(QStringLiteral("307"))) {
+            MessageDlg(QStringLiteral("Sie haben keine Berechtigung für diese Funktion."), mtError, mbOK);
+            return;
+        }
+        CreateRechnung(this);
     });
     m_dispatch.insert(60001, [this] {
         ShowModalForm<TDlgFirma>(this);

@@ -1,5 +1,7 @@
 // The action dispatcher, the menu rights and the maintenance entry points of the main window.
 #include "DMBuchungen.h"
+#include "DMRechDruck.h"
+#include "DMRechnung.h"
 #include "ConfigStatus.h"
 #include "DBTables.h"
 #include "DataDirFixture.h"
@@ -163,6 +165,48 @@ TEST_F(DispatcherBuchungTest, NewBookingFromTheMenuAndTheOutlookButton)
     EXPECT_EQ(cancel.cancelled, 2);
     EXPECT_EQ(messages.Texts(), QStringList{});
     EXPECT_EQ(DMBuchung->tbBuchung->RecordCount(), 0); // cancelled new bookings leave nothing
+}
+
+// "Rechnung erstellen..." and the outlook button "Rechnungen" with the invoice modules.
+class DispatcherRechnungTest : public DispatcherTest {
+protected:
+    void SetUp() override
+    {
+        m_saved = TDM::DataModuleFactories();
+        TDM::DataModuleFactories() = {{QStringLiteral("DMBuchung"), CreateDMBuchung, true},
+                                      {QStringLiteral("DMRechnungDruck"), CreateDMRechnungDruck, true},
+                                      {QStringLiteral("DMRech"), CreateDMRech, true}};
+        DispatcherTest::SetUp();
+    }
+    void TearDown() override
+    {
+        DispatcherTest::TearDown();
+        TDM::DataModuleFactories() = m_saved;
+    }
+    QList<TDataModuleFactory> m_saved;
+};
+
+TEST_F(DispatcherRechnungTest, NewInvoiceNeedsTheInvoiceRight)
+{
+    ASSERT_NE(DMRech, nullptr);
+    TUser* anna = DM->UserVerwaltung->Users.FindUser("ANNA");
+    AddRight(anna->Rights, "307", "Rechnungen", false);
+    struct Case {
+        const char* user;
+        int dialogs;
+        QStringList messages;
+    } cases[] = {{"ANNA", 0, {"Sie haben keine Berechtigung für diese Funktion.", "Sie haben keine Berechtigung für diese Funktion."}},
+                 {"ADMIN", 2, {}}};
+    for (const Case& c : cases) {
+        loginAs(c.user);
+        ScriptedMessages messages;
+        messages.Answer(mrOk).Answer(mrOk);
+        CancelDialogs cancel;
+        form->ActionList1Execute(form->ActionByTag(20006));
+        QTest::mouseClick(form->JvOutlookBar1()->Button(0, 5), Qt::LeftButton);
+        EXPECT_EQ(cancel.cancelled, c.dialogs) << c.user;
+        EXPECT_EQ(messages.Texts(), c.messages) << c.user;
+    }
 }
 
 TEST_F(DispatcherTest, AdministrationOnlyForAdmin)

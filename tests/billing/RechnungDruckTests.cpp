@@ -1,6 +1,7 @@
 // The invoice print: the header's address lines, the positions' amounts, unit prices,
 // guest lists and record types, and the invoice of the small hotel rendered to PDF.
 #include "DMRechDruck.h"
+#include "RechnungLayout.h"
 #include "DruckManager.h"
 #include "RechnungFixture.h"
 #include "ReportDocument.h"
@@ -19,57 +20,6 @@ QString tool(const char* name)
     if (path.isEmpty())
         ADD_FAILURE() << name << " missing: install poppler-utils (tools/deps.sh)";
     return path;
-}
-
-ReportObject text(const QString& name, double x, double y, double w, const QString& expr,
-                  ReportAlign align = ReportAlign::Left)
-{
-    ReportObject o;
-    o.name = name;
-    o.x = x;
-    o.y = y;
-    o.width = w;
-    o.height = 5;
-    o.align = align;
-    o.value = ReportExpression::parse(expr);
-    return o;
-}
-
-ReportCell cell(const QString& expr, ReportAlign align = ReportAlign::Left)
-{
-    ReportCell c;
-    c.value = ReportExpression::parse(expr);
-    c.align = align;
-    return c;
-}
-
-// A plain invoice layout: address and number, one row per position, the totals.
-ReportLayout invoiceLayout()
-{
-    ReportLayout l;
-    l.title.height = 60;
-    for (int i = 1; i <= 6; ++i)
-        l.title.objects << text(QString("Adresse%1").arg(i), 0, (i - 1) * 5, 90, QString("Kopf.AdressZeile%1").arg(i));
-    l.title.objects << text("Nummer", 0, 40, 120, "\"Rechnung Nr. \" & Str(Kopf.Nummer) & \" vom \" & FormatDate(Kopf.Datum)");
-    l.title.objects << text("Zahlart", 0, 48, 120, "\"Zahlungsart: \" & Kopf.ZahlArtText");
-    l.table.present = true;
-    l.table.name = "Positionen";
-    l.table.columns = {{"Satzart", 8}, {"Text", 82}, {"Anzahl", 15}, {"Einzel", 30}, {"Brutto", 30}};
-    ReportRow header;
-    header.cells = {cell("\"\""), cell("\"Bezeichnung\""), cell("\"Anzahl\"", ReportAlign::Right),
-                    cell("\"Einzelpreis\"", ReportAlign::Right), cell("\"Betrag\"", ReportAlign::Right)};
-    header.lineBelow = 0.3;
-    l.table.headerRows << header;
-    ReportRow row;
-    row.cells = {cell("Satzart"), cell("Position.Text"), cell("Str(Position.Anzahl)", ReportAlign::Right),
-                 cell("Money(Position.Brutto_Einzel)", ReportAlign::Right),
-                 cell("Money(Position.BruttoBetrag)", ReportAlign::Right)};
-    l.table.rowLayouts << row;
-    l.summary.height = 30;
-    l.summary.objects << text("Brutto", 0, 2, 160, "\"Summe brutto: \" & Money(Kopf.Summe_Brutto)", ReportAlign::Right);
-    l.summary.objects << text("MwSt", 0, 8, 160, "\"darin MwSt 7 %: \" & Money(Kopf.StSumme2) & \"  19 %: \" & Money(Kopf.StSumme1)", ReportAlign::Right);
-    l.summary.objects << text("Saldo", 0, 14, 160, "\"Zahlbetrag: \" & Money(Kopf.Saldo)", ReportAlign::Right);
-    return l;
 }
 
 } // namespace
@@ -214,7 +164,7 @@ TEST_F(RechnungDruckFixture, InvoiceAsPdf)
     QString reportType;
     TDMDruck::ShowReportDialog() = [&](const QString& type, const QString&, const QString&, const QString&, ReportJob& LL) {
         reportType = type;
-        LL.setLayout(invoiceLayout(), out + "/Rechnung.lst");
+        LL.setLayout(rechnung_layout::invoiceLayout(), out + "/Rechnung.lst");
         LL.run().writePdf(pdf);
     };
     D->PrintRechnung(rnr);

@@ -95,7 +95,7 @@ public:
         for (const auto& l : lst)
             db.ExecSQL(QString("insert into \"%1\" (\"Nummer\", \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", "
                                "\"Person-Nr.\", \"Datum/Zeit\", \"%2\", \"Anzahl\", \"Summe\", \"Bezeichnung\", "
-                               "\"%3\", \"Netto\") values (:n, 1, 1, :z, :p, :d, 1, :a, :s, :t, 1, 0)")
+                               "\"%3\", \"Netto\", \"Abgerechnet\") values (:n, 1, 1, :z, :p, :d, 1, :a, :s, :t, 1, 0, 0)")
                            .arg(l.standard ? "LstStd.DB" : "LstZus.DB", l.standard ? "Std-Leistung-Nr." : "Zus-Leistung-Nr.",
                                 l.standard ? "StKZ" : "STKZ"),
                        {{"n", l.nummer}, {"z", l.zimmer}, {"p", l.person}, {"d", DateTimeToIso(At(11, 5, 8))},

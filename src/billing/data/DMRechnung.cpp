@@ -294,6 +294,9 @@ void TDMRech::tbRechnungCalcFields(TDataSet* ds)
 
 void TDMRech::tbRechDetCalcFields(TDataSet* ds)
 {
+    if (m_building && ds->State() == dsInsert)
+        return; // a position being made: computed once it is read back
+
     TField* stKz = ds->FieldByName(kStKZ);
     const int k = stKz->AsInteger();
     const double satz = stKz->IsNull() ? 0.0 : snapshotSatz(k);
@@ -441,31 +444,57 @@ void TDMRech::AddPositions(int kind, int room, int person)
         TDeferredMessages messages(this);
         TCursorGuard cursor(crHourGlass);
         tbRechDet->DisableControls();
+        m_building = true;
         try {
             TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, tbBelegung, tbLstStd, tbLstZus});
             AddRoomPositions(kind, room);
             if (kind >= 0 && kind <= 2) {
                 for (TTable* lst : {tbLstStd, tbLstZus}) {
-                    const int posArt = lst == tbLstStd ? 1 : 2;
-                    for (lst->First(); !lst->Eof(); lst->Next()) {
-                        if (lst->FieldByName(kAbgerechnet)->AsBoolean())
-                            continue;
-                        if ((kind == 1 && lst->FieldByName(kZimmerNr)->AsInteger() != room) ||
-                            (kind == 2 && lst->FieldByName(kPersonNr)->AsInteger() != person))
-                            continue;
-                        addServicePosition(lst, posArt);
-                    }
+                    // the candidates read at once; each is found again by its key and re-checked under its lock
+                    const QList<int> nummern = unbilledServices(lst, kind, room, person);
+                    for (int nummer : nummern)
+                        if (lst->Locate(kNummer, nummer))
+                            addServicePosition(lst, lst == tbLstStd ? 1 : 2);
                 }
             }
             transaction.Commit();
         } catch (...) {
+            m_building = false;
             tbRechDet->EnableControls();
             throw;
         }
+        m_building = false;
         tbRechDet->EnableControls();
     }
     if (kind != 3 && PositionCount() == 0)
         MessageDlg(SKeineLeistungen, mtError, mbOK);
+}
+
+QList<int> TDMRech::unbilledServices(TTable* lst, int kind, int room, int person)
+{
+    QString sql = QStringLiteral("select \"Nummer\" from \"%1\" where \"Buch-Nr.\" = :buch and \"Knd-Nr.\" = :knd "
+                                 "and (\"Abgerechnet\" is null or \"Abgerechnet\" = 0)")
+                      .arg(lst->TableName());
+    QVariantMap params{{QStringLiteral("buch"), tbRechnung->FieldByName(kBuchNr)->Value()},
+                       {QStringLiteral("knd"), tbRechnung->FieldByName(kKndNr)->Value()}};
+    if (kind == 1) {
+        sql += QStringLiteral(" and \"Zimmer-Nr.\" = :zimmer");
+        params.insert(QStringLiteral("zimmer"), room);
+    } else if (kind == 2) {
+        sql += QStringLiteral(" and \"Person-Nr.\" = :person");
+        params.insert(QStringLiteral("person"), person);
+    }
+    sql += QStringLiteral(" order by \"Zimmer-Nr.\", \"Nummer\"");
+    TQuery q;
+    q.SetDatabase(tbRechnung->Database());
+    q.SQL().SetText(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.ParamByName(it.key()).Value = it.value();
+    q.Open();
+    QList<int> nummern;
+    for (TField* f = q.Fields(0); !q.Eof(); q.Next())
+        nummern << f->AsInteger();
+    return nummern;
 }
 
 int TDMRech::PositionCount()
@@ -495,7 +524,8 @@ void TDMRech::releaseSource(TTable* source, const QString& keyFields, const QVar
         tbRechDet->Delete();
         transaction.Commit();
     }
-    Recalc();
+    if (!m_holdRecalc)
+        Recalc();
 }
 
 void TDMRech::DeleteRoomPosition()
@@ -518,7 +548,8 @@ void TDMRech::DeleteZusPosition()
 void TDMRech::DeleteTextPosition()
 {
     tbRechDet->Delete();
-    Recalc();
+    if (!m_holdRecalc)
+        Recalc();
 }
 
 void TDMRech::DeletePosition()
@@ -541,10 +572,19 @@ void TDMRech::ReleaseAllPositions()
     for (tbRechDet->First(); !tbRechDet->Eof(); tbRechDet->Next())
         if (admits(tbRechDet->FieldByName(kPosArt)->AsInteger()))
             positions << tbRechDet->FieldByName(kPosNr)->AsInteger();
-    for (int posNr : std::as_const(positions))
-        if (tbRechDet->Locate(QStringLiteral("RNr;Pos-Nr."), QVariantList{rnr, posNr}))
-            DeletePosition();
+    // the totals once at the end, not after each removal
+    m_holdRecalc = true;
+    try {
+        for (int posNr : std::as_const(positions))
+            if (tbRechDet->Locate(QStringLiteral("RNr;Pos-Nr."), QVariantList{rnr, posNr}))
+                DeletePosition();
+    } catch (...) {
+        m_holdRecalc = false;
+        throw;
+    }
+    m_holdRecalc = false;
     transaction.Commit();
+    Recalc();
 }
 
 // ---------------------------------------------------------------- cancelling, deleting

@@ -104,6 +104,8 @@ private:
     friend class TDeferredMessages;
     bool addServicePosition(TTable* lst, int posArt);
     bool addLeistung(TTable* lst, int nummer, int posArt);
+    // "Nummer" of the unbilled services of the invoice's booking and customer that a kind takes.
+    QList<int> unbilledServices(TTable* lst, int kind, int room, int person);
     bool admits(int posArt) const { return m_posFilter == -1 || m_posFilter == posArt; }
     void releaseSource(TTable* source, const QString& keyFields, const QVariant& keyValues);
     void releaseAndDelete(int nummer, bool bookingRequired);
@@ -113,6 +115,8 @@ private:
 
     int m_posFilter = -1;
     int m_deferDepth = 0;
+    bool m_holdRecalc = false;
+    bool m_building = false;
     QStringList m_deferred;
     std::unique_ptr<TQuery> m_quPositionen;
 };

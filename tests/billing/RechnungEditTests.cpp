@@ -1,0 +1,260 @@
+// The invoice editor on the offscreen platform, driven through its named controls: a new
+// invoice of each way of closing, an existing one opened again, one deleted meanwhile,
+// the payment choice, and the positions page with its picker.
+#include "Controls.h"
+#include "DBCtrls.h"
+#include "GetAbrechLstDlg.h"
+#include "RechnungEditDlg.h"
+#include "RechnungFixture.h"
+
+#include "ConfigStatus.h"
+#include "SysUtils.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+
+using testing_support::ScriptedMessages;
+
+namespace {
+
+class RechnungEditTest : public RechnungFixture {
+public:
+    void SetUp() override
+    {
+        RechnungFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(DMBuchung->tbBuchung->Locate("Nummer", 1));
+    }
+    void TearDown() override
+    {
+        TessmorinEdition = false;
+        TdlgEditRechnung::PrintRechnungFunction() = nullptr;
+        RechnungFixture::TearDown();
+    }
+
+    // Runs an entry routine; steps drive the editor and end by closing it.
+    void run(const std::function<void()>& entry, const std::function<void(TdlgEditRechnung*)>& steps)
+    {
+        testing_support::ExpectModalWindows expected;
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<TdlgEditRechnung*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            ran = true;
+            steps(dlg);
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        entry();
+        EXPECT_TRUE(ran);
+    }
+    void runNew(int kind, const std::function<void(TdlgEditRechnung*)>& steps)
+    {
+        run([&] { EditNewRechnung(nullptr, kind, 1, 1, 102, 2); }, steps);
+    }
+
+    static void click(QWidget* dlg, const char* button) { QTest::mouseClick(ctl<QPushButton>(dlg, button), Qt::LeftButton); }
+    static void choose(QWidget* dlg, const char* radio) { QTest::mouseClick(ctl<QRadioButton>(dlg, radio), Qt::LeftButton); }
+
+    QString invoice(const char* fields, int rnr)
+    {
+        return rows(QString("select %1 from \"Rechnung.DB\" where \"Nummer\" = :n").arg(fields), {{"n", rnr}}).value(0);
+    }
+};
+
+} // namespace
+
+TEST_F(RechnungEditTest, NewFinalInvoiceClosedWithOkBillsTheBooking)
+{
+    runNew(0, [&](TdlgEditRechnung* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Rechnung bearbeiten (Endabrechnung)");
+        EXPECT_FALSE(ctl<QPushButton>(dlg, "pbPosAdd")->isVisibleTo(dlg));
+        EXPECT_TRUE(ctl<QPushButton>(dlg, "pbAbbrechen")->isVisibleTo(dlg));
+        EXPECT_EQ(ctl<QLineEdit>(dlg, "edName1")->text(), "Albers");
+        EXPECT_EQ(ctl<QLineEdit>(dlg, "edName2")->text(), "Anna");
+        EXPECT_EQ(ctl<TDBRadioGroup>(dlg, "rgZahlungsart")->ItemIndex(), 0);
+        EXPECT_TRUE(ctl<QCheckBox>(dlg, "cbBezahlt")->isChecked());
+        click(dlg, "pbOK");
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    const QString datum = FormatDateTime("yyyy-mm-dd", std::floor(R->tbRechnung->FieldByName("Datum")->AsDateTime()));
+    EXPECT_EQ(invoice("\"Anzahlung\", \"Saldo\", \"Bezahlt\", \"Zahlungsart\"", 1), "100|404,85|True|0");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd", R->tbRechnung->FieldByName("Bezahlt am")->AsDateTime()),
+              FormatDateTime("yyyy-mm-dd", Date()));
+    EXPECT_EQ(positions(1).size(), 5);
+    EXPECT_EQ(billed(), "B:True R:101=True,102=True S:1=True,2=True Z:1=True");
+    ASSERT_TRUE(DM->tbBuchung->Locate("Nummer", 1));
+    DM->tbBuchung->Refresh();
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd", DM->tbBuchung->FieldByName("Abrech.-Datum")->AsDateTime()), datum);
+}
+
+TEST_F(RechnungEditTest, NewInvoiceCancelledIsWithdrawnAndItsNumberGivenBack)
+{
+    runNew(1, [&](TdlgEditRechnung* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Rechnung bearbeiten (Zimmerabrechnung)");
+        EXPECT_EQ(positions(1).size(), 3);
+        click(dlg, "pbAbbrechen");
+    });
+    EXPECT_EQ(count("Rechnung.DB"), 0);
+    EXPECT_EQ(count("RechDet.db"), 0);
+    EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:1=False");
+    runNew(3, [&](TdlgEditRechnung* dlg) { click(dlg, "pbOK"); });
+    EXPECT_EQ(rows("select \"Nummer\" from \"Rechnung.DB\""), QStringList{"1"});
+}
+
+TEST_F(RechnungEditTest, APrintedInvoiceKeepsItsNumberWhenCancelled)
+{
+    QList<int> printed;
+    TdlgEditRechnung::PrintRechnungFunction() = [&](int nummer) {
+        printed << nummer;
+        // printed from the saved row
+        EXPECT_EQ(rows("select \"Gedruckt\" from \"Rechnung.DB\" where \"Nummer\" = :n", {{"n", nummer}}), QStringList{"True"});
+    };
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    runNew(1, [&](TdlgEditRechnung* dlg) {
+        click(dlg, "pbDrucken");
+        click(dlg, "pbAbbrechen");
+    });
+    EXPECT_EQ(printed, QList<int>{1});
+    EXPECT_EQ(messages.Texts(),
+              QStringList{"Die Rechnung Nr. 1 wurde bereits gedruckt und behält ihre Nummer. Sie wird storniert."});
+    EXPECT_EQ(count("Rechnung.DB"), 0);
+    EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:1=False");
+    // the number stays used
+    runNew(3, [&](TdlgEditRechnung* dlg) { click(dlg, "pbOK"); });
+    EXPECT_EQ(rows("select \"Nummer\" from \"Rechnung.DB\""), QStringList{"2"});
+}
+
+TEST_F(RechnungEditTest, OpeningAnExistingInvoiceChangesNoPaymentFlag)
+{
+    const int rnr = newRechnung();
+    R->tbRechnung->FieldByName("Zahlungsart")->SetAsInteger(1); // cheque, recorded as paid
+    R->tbRechnung->FieldByName("Bezahlt")->SetAsBoolean(true);
+    R->SaveRechnung(DM->tbBuchung, false);
+    run([&] { EditRechnung(nullptr, 4, rnr); },
+        [&](TdlgEditRechnung* dlg) {
+            EXPECT_EQ(dlg->windowTitle(), "Rechnung bearbeiten");
+            EXPECT_FALSE(ctl<QPushButton>(dlg, "pbAbbrechen")->isVisibleTo(dlg));
+            EXPECT_EQ(ctl<TDBRadioGroup>(dlg, "rgZahlungsart")->ItemIndex(), 1);
+            EXPECT_TRUE(ctl<QCheckBox>(dlg, "cbBezahlt")->isChecked());
+            dlg->close(); // the close box saves like OK
+        });
+    EXPECT_EQ(invoice("\"Zahlungsart\", \"Bezahlt\"", rnr), "1|True");
+    EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:1=False");
+}
+
+TEST_F(RechnungEditTest, AnInvoiceDeletedElsewhereIsReportedNotMadeAgain)
+{
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    testing_support::ExpectModalWindows expected;
+    EditRechnung(nullptr, 4, 7);
+    EXPECT_EQ(messages.Texts(), QStringList{"Die Rechnung Nr. 7 ist nicht mehr vorhanden."});
+    EXPECT_EQ(count("Rechnung.DB"), 0);
+}
+
+TEST_F(RechnungEditTest, AnEmptyFinalInvoiceLeavesTheBookingOpen)
+{
+    newRechnung();
+    R->AddPositions(0, 0, 0);
+    R->SaveRechnung(DM->tbBuchung, false);
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    runNew(0, [&](TdlgEditRechnung* dlg) { click(dlg, "pbOK"); });
+    EXPECT_EQ(messages.Texts(), QStringList{SKeineLeistungen});
+    EXPECT_EQ(count("Rechnung.DB"), 2);
+    EXPECT_EQ(rows("select \"Abgerechnet\" from \"BUCHUNG.DB\""), QStringList{"False"});
+}
+
+TEST_F(RechnungEditTest, PaymentChoiceSetsThePaidFlagOnly)
+{
+    TessmorinEdition = true;
+    ScriptedMessages messages;
+    messages.Answer(mrYes).Answer(mrNo);
+    runNew(3, [&](TdlgEditRechnung* dlg) {
+        // not paid: no date of payment
+        EXPECT_EQ(ctl<TDBRadioGroup>(dlg, "rgZahlungsart")->ItemIndex(), 3);
+        EXPECT_FALSE(ctl<QCheckBox>(dlg, "cbBezahlt")->isChecked());
+        EXPECT_TRUE(R->tbRechnung->FieldByName("Bezahlt am")->IsNull());
+        const struct {
+            const char* radio;
+            bool bezahlt;
+        } steps[] = {{"Kreditkarte", true}, {"Scheck", false}, {"Bar", true}, {"Rechnung", false}};
+        auto* group = ctl<TDBRadioGroup>(dlg, "rgZahlungsart");
+        for (const auto& s : steps) {
+            for (QRadioButton* rb : group->findChildren<QRadioButton*>())
+                if (rb->text().remove('&') == s.radio)
+                    QTest::mouseClick(rb, Qt::LeftButton, {}, QPoint(6, rb->height() / 2)); // on its circle
+            EXPECT_EQ(R->tbRechnung->FieldByName("Bezahlt")->AsBoolean(), s.bezahlt) << s.radio;
+            EXPECT_TRUE(R->tbRechnung->FieldByName("Bezahlt am")->IsNull()) << s.radio;
+        }
+        click(dlg, "pbOK"); // "Ja": the payment is still to be recorded
+        EXPECT_TRUE(dlg->isVisible());
+        click(dlg, "pbOK"); // "Nein": saved as it is
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    EXPECT_EQ(messages.Texts().size(), 2);
+    EXPECT_EQ(invoice("\"Zahlungsart\", \"Bezahlt\", \"Bezahlt am\"", 1), "3|False|");
+}
+
+TEST_F(RechnungEditTest, PositionsPageFilterNewPositionAndPicker)
+{
+    runNew(3, [&](TdlgEditRechnung* dlg) {
+        ctl<QTabWidget>(dlg, "pcRechnung")->setCurrentIndex(1);
+        EXPECT_FALSE(ctl<QPushButton>(dlg, "pbPosEdit")->isEnabled());
+
+        // a free-text position through its own dialog
+        QTimer::singleShot(0, [] {
+            QWidget* det = QApplication::activeModalWidget();
+            ASSERT_NE(det, nullptr);
+            EXPECT_EQ(det->windowTitle(), "Neue Rechnungsposition");
+            auto* text = ctl<QLineEdit>(det, "edText");
+            QTest::keyClicks(text, "Parkplatz");
+            auto* summe = ctl<QLineEdit>(det, "edSumme");
+            summe->selectAll();
+            QTest::keyClicks(summe, "12,50");
+            QTest::mouseClick(ctl<QPushButton>(det, "pbOK"), Qt::LeftButton);
+        });
+        click(dlg, "pbPosNeu");
+        EXPECT_EQ(positions(1), QStringList{"3||Parkplatz|1|12,5|1|True"});
+        EXPECT_NEAR(field("Summe-Brutto"), 12.5, 1e-9);
+
+        // the picker bills a service of the chosen room
+        ASSERT_TRUE(DMBuchung->tbBelegung->Locate("Zimmer-Nr.", 102));
+        click(dlg, "pbPosAdd");
+        auto* picker = dlg->findChild<TdlgGetAbrechLst*>();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_TRUE(picker->isVisible());
+        EXPECT_EQ(picker->tbLstStd->RecordCount(), 1);
+        QTest::mouseClick(ctl<QPushButton>(picker, "pbAbrechnen"), Qt::LeftButton);
+        EXPECT_EQ(picker->tbLstStd->RecordCount(), 0);
+        EXPECT_EQ(positions(1).size(), 2);
+        EXPECT_NEAR(field("Summe-Brutto"), 25, 1e-9);
+
+        // no additional service on the invoice: nothing to edit or remove under that filter
+        choose(dlg, "rbZusatz");
+        EXPECT_FALSE(ctl<QPushButton>(dlg, "pbPosEdit")->isEnabled());
+        EXPECT_FALSE(ctl<QPushButton>(dlg, "pbPosDel")->isEnabled());
+        choose(dlg, "rbStandard");
+        EXPECT_TRUE(ctl<QPushButton>(dlg, "pbPosDel")->isEnabled());
+
+        // removing it makes it show again in the picker
+        ScriptedMessages messages;
+        messages.Answer(mrYes);
+        click(dlg, "pbPosDel");
+        EXPECT_EQ(picker->tbLstStd->RecordCount(), 1);
+        EXPECT_EQ(positions(1).size(), 1);
+        click(dlg, "pbOK");
+    });
+    EXPECT_EQ(R->PosFilter(), -1);
+    EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:1=False");
+}
