@@ -129,7 +129,7 @@ void TdlgEditRechnung::bindControls()
         TTable* list;
         const char* listFields;
     } lookups[] = {
-        {ui->lcAnrede, "Anrede", DM->tbAnrede, "Kuerzel;Anredetext"},
+        {ui->lcAnrede, "Anrede", DM->tbAnrede, "Anredetext;Kuerzel"},
         {ui->lcLand, "Land", DM->tbLand, "Kuerzel;Name"},
         {ui->lcKKFirma, "Kreditkarten-Firma", DM->tbKredBank, "Kuerzel;Name"},
     };
@@ -140,15 +140,21 @@ void TdlgEditRechnung::bindControls()
         l.combo->SetKeyField(QStringLiteral("Kuerzel"));
         l.combo->SetListField(QString::fromUtf8(l.listFields));
     }
-    ui->lcAnrede->SetListFieldIndex(1);
     auto landName = [this] {
         const QVariant land = DMRech->tbRechnung->Active() ? rech("Land")->Value() : QVariant();
         ui->dtLandName->setText(land.isValid() ? DM->tbLand->Lookup(QStringLiteral("Kuerzel"), land, QStringLiteral("Name")).toString()
                                                : QString());
     };
-    connect(ds, &TDataSource::dataChanged, this, [landName](TField* field) {
+    connect(ds, &TDataSource::dataChanged, this, [this, landName](TField* field) {
         if (!field || field->FieldName() == QLatin1String("Land"))
             landName();
+        // the computed totals follow the stored ones they are made of
+        if (field && (field->FieldName().startsWith(QLatin1String("Summe-")) || field->FieldName() == QLatin1String("Saldo"))) {
+            ui->dtGesamtB->SetDataField(QStringLiteral("Gesamt-Brutto"));
+            ui->dtGesamtN->SetDataField(QStringLiteral("Gesamt-Netto"));
+            ui->dtZweitWB->SetDataField(QStringLiteral("SaldoEuro"));
+            ui->dtZweitWN->SetDataField(QStringLiteral("SaldoEuro"));
+        }
     });
 
     ui->rgZahlungsart->SetItems({QStringLiteral("Bar"), QStringLiteral("Scheck"), QStringLiteral("Kreditkarte"),

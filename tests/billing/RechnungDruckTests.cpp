@@ -153,6 +153,15 @@ TEST_F(RechnungDruckFixture, PositionFieldsAndRecordTypes)
     }
     EXPECT_EQ(satzarten, (QStringList{"0", "0", "1", "1", "2", "3", "3"}));
     EXPECT_EQ(PrintRecordIndex, 0);
+
+    // a run that stopped after two positions: the next one starts at the first again
+    last = false;
+    D->LLDefineFields(job, false, percentage, last);
+    D->LLDefineFields(job, false, percentage, last);
+    EXPECT_EQ(PrintRecordIndex, 2);
+    D->LLDefineVariables(job);
+    EXPECT_EQ(PrintRecordIndex, 0);
+    EXPECT_EQ(D->tbRechDet->RecNo(), 1);
     D->ResetTables();
 }
 

@@ -82,6 +82,8 @@ TEST_F(RechnungEditTest, NewFinalInvoiceClosedWithOkBillsTheBooking)
         EXPECT_EQ(ctl<QLineEdit>(dlg, "edName2")->text(), "Anna");
         EXPECT_EQ(ctl<TDBRadioGroup>(dlg, "rgZahlungsart")->ItemIndex(), 0);
         EXPECT_TRUE(ctl<QCheckBox>(dlg, "cbBezahlt")->isChecked());
+        EXPECT_TRUE(ctl<QLabel>(dlg, "dtGesamtB")->text().startsWith("504,85")) << ctl<QLabel>(dlg, "dtGesamtB")->text().toStdString();
+        EXPECT_TRUE(ctl<QLabel>(dlg, "dtSaldoB")->text().startsWith("404,85"));
         click(dlg, "pbOK");
         EXPECT_FALSE(dlg->isVisible());
     });

@@ -246,6 +246,10 @@ void TDMRechnungDruck::tbRechDetCalcFields(TDataSet* ds)
 
 void TDMRechnungDruck::LLDefineVariables(ReportJob& job)
 {
+    // Every run starts at the first position, also after a run that stopped half-way.
+    if (tbRechDet->Active() && !job.isDesignMode())
+        tbRechDet->First();
+    PrintRecordIndex = 0;
     if (DMDruck)
         DMDruck->DefineStandardVariables(job);
     LLDefineDataSetVars(job, QStringLiteral("Kopf"), quRechnung, !quRechnung->Active() || quRechnung->Eof());
