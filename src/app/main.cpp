@@ -6,6 +6,8 @@
 #include "DMBuchungen.h"
 #include "DMRechDruck.h"
 #include "DMRechnung.h"
+#include "BuchungSuche.h"
+#include "RechnungEditDlg.h"
 #include "DMTelGeb.h"
 #include "Datenbank.h"
 #include "Datensicherung.h"
@@ -45,6 +47,10 @@ int main(int argc, char** argv)
     TfrmMain::ExecuteBackup = ExecuteBackup;
     SetReportDesigner(ShowReportDesigner);
     TfrmMain::RebuildDialog = ShowRestructDialog;
+    TdlgEditRechnung::SearchBuchungFunction() = [](QWidget* owner) {
+        int kndNr = 0;
+        return SearchBuchung(owner, kndNr);
+    };
 
     Screen::SetCursor(crAppStart);
     ShowSplash(30);
