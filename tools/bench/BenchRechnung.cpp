@@ -39,21 +39,6 @@ namespace {
 
 using namespace bench;
 
-void Say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-QString MachineLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    const QByteArray load = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray("unknown");
-    return QStringLiteral("%1 processors, load average %2 over the last minute")
-        .arg(QThread::idealThreadCount())
-        .arg(QString::fromLatin1(load));
-}
-
 struct Sizes {
     int rooms = 20;
     int nights = 14;
