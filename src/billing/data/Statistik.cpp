@@ -65,19 +65,29 @@ void Finish(TStatRun& run, TSumList& rows, bool bySum, const std::function<TStat
         run.Points.append(point(rows.at(i)));
 }
 
-// The row of the key, found by a linear search in creation order, or a new one named by
-// name() at the end.
-TSumListElement& RowFor(TSumList& rows, int key, const std::function<QString()>& name)
-{
-    for (auto& row : rows)
-        if (row.Key == key)
-            return row;
-    TSumListElement fresh;
-    fresh.Key = key;
-    fresh.Name = name().left(kNameLength);
-    rows.append(fresh);
-    return rows.last();
-}
+// The rows of a statistic by key: a customer statistic of a year has thousands of rows, too
+// many for a linear search per occupancy or invoice. Rows stay in creation order.
+class TRowIndex {
+public:
+    explicit TRowIndex(TSumList& rows) : m_rows(rows) {}
+    // The row of the key, or a new one named by name() at the end.
+    TSumListElement& RowFor(int key, const std::function<QString()>& name)
+    {
+        const auto found = m_index.constFind(key);
+        if (found != m_index.constEnd())
+            return m_rows[*found];
+        TSumListElement fresh;
+        fresh.Key = key;
+        fresh.Name = name().left(kNameLength);
+        m_index.insert(key, int(m_rows.size()));
+        m_rows.append(fresh);
+        return m_rows.last();
+    }
+
+private:
+    TSumList& m_rows;
+    QHash<int, int> m_index;
+};
 
 int CompareInts(int a, int b)
 {
@@ -103,24 +113,33 @@ int CompareSumAsc(const TSumListElement& a, const TSumListElement& b) { return C
 int CompareCountAsc(const TSumListElement& a, const TSumListElement& b) { return CompareInts(a.Count, b.Count); }
 
 // Services are grouped by service and amount, so that each amount is rounded before it is
-// summed; the groups come in the order of each service's first booking in the period.
+// summed; the groups come in the order of each service's first booking in the period. The
+// names come from the catalogue apart: joined per booked row, it would be read 100,000 times a year.
 void TStatistik::Leistungen(TStatRun& run, bool standard, bool Summen, TDateTime From, TDateTime To)
 {
     const QString nr = standard ? QStringLiteral("\"Std-Leistung-Nr.\"") : QStringLiteral("\"Zus-Leistung-Nr.\"");
+    QHash<int, QString> names;
+    {
+        auto catalogue = OpenQuery(m_db,
+                                   QStringLiteral("SELECT \"Nummer\", \"Bezeichnung\" FROM %1")
+                                       .arg(standard ? QStringLiteral("\"Stdleist.DB\"") : QStringLiteral("\"Zusleist.DB\"")),
+                                   {});
+        for (; !catalogue->Eof(); catalogue->Next())
+            names.insert(catalogue->Fields(0)->AsInteger(), catalogue->Fields(1)->AsString());
+    }
     const QString sql =
-        QStringLiteral("SELECT L.%1 AS nr, S.\"Bezeichnung\" AS bez, L.\"Summe\" AS summe, sum(L.\"Anzahl\") AS anzahl, "
-                       "count(*) AS n FROM %2 L LEFT JOIN %3 S ON S.\"Nummer\" = L.%1\n"
+        QStringLiteral("SELECT L.%1 AS nr, L.\"Summe\" AS summe, sum(L.\"Anzahl\") AS anzahl, count(*) AS n FROM %2 L\n"
                        "WHERE L.\"Datum/Zeit\" >= :von AND L.\"Datum/Zeit\" < :bis\n"
-                       "GROUP BY L.%1, S.\"Bezeichnung\", L.\"Summe\" ORDER BY min(L.\"Datum/Zeit\"), L.%1")
-            .arg(nr, standard ? QStringLiteral("\"LstStd.DB\"") : QStringLiteral("\"LstZus.DB\""),
-                 standard ? QStringLiteral("\"Stdleist.DB\"") : QStringLiteral("\"Zusleist.DB\""));
+                       "GROUP BY L.%1, L.\"Summe\" ORDER BY min(L.\"Datum/Zeit\"), L.%1")
+            .arg(nr, standard ? QStringLiteral("\"LstStd.DB\"") : QStringLiteral("\"LstZus.DB\""));
     run.Rows.clear();
+    TRowIndex index(run.Rows);
     auto q = OpenQuery(m_db, sql, {{QStringLiteral("von"), From}, {QStringLiteral("bis"), To}});
     for (; !q->Eof(); q->Next()) {
         const int key = q->Fields(0)->AsInteger();
-        const int sum = checked::Mul(RoundedAmount(q->Fields(2)->AsFloat()), checked::ToInt32(q->Fields(4)->AsFloat()));
-        const int count = checked::ToInt32(q->Fields(3)->AsFloat());
-        TSumListElement& row = RowFor(run.Rows, key, [&q] { return q->Fields(1)->AsString(); });
+        const int sum = checked::Mul(RoundedAmount(q->Fields(1)->AsFloat()), checked::ToInt32(q->Fields(3)->AsFloat()));
+        const int count = checked::ToInt32(q->Fields(2)->AsFloat());
+        TSumListElement& row = index.RowFor(key, [&names, key] { return names.value(key); });
         row.Sum = checked::Add(row.Sum, sum);
         row.Count = checked::Add(row.Count, count);
     }
@@ -341,6 +360,7 @@ void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime 
     const int from = DayNumber(From);
     const int to = DayNumber(To);
     run.Rows.clear();
+    TRowIndex index(run.Rows);
     auto q = OpenQuery(m_db,
                        QStringLiteral("SELECT B.\"Knd-Nr.\", K.\"Name\", B.\"Belegt von\", B.\"Belegt bis\"\n"
                                       "FROM \"BELEGUNG.DB\" B JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = B.\"Knd-Nr.\"\n"
@@ -352,7 +372,7 @@ void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime 
         if (v > to || b < from || b <= v)
             continue;
         const int key = q->Fields(0)->AsInteger();
-        TSumListElement& row = RowFor(run.Rows, key, [&q] { return q->Fields(1)->AsString(); });
+        TSumListElement& row = index.RowFor(key, [&q] { return q->Fields(1)->AsString(); });
         row.Count = checked::Add(row.Count, b - v);
     }
     run.Rows.removeIf([](const TSumListElement& r) { return r.Count == 0; });
@@ -364,6 +384,7 @@ void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime 
 void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
 {
     run.Rows.clear();
+    TRowIndex index(run.Rows);
     auto q = OpenQuery(m_db,
                        QStringLiteral("SELECT R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\", count(*) AS n\n"
                                       "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n"
@@ -374,7 +395,7 @@ void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
     for (; !q->Eof(); q->Next()) {
         const int key = q->Fields(0)->AsInteger();
         const int sum = checked::Mul(RoundedAmount(q->Fields(3)->AsFloat()), checked::ToInt32(q->Fields(4)->AsFloat()));
-        TSumListElement& row = RowFor(run.Rows, key, [&q, key] {
+        TSumListElement& row = index.RowFor(key, [&q, key] {
             return QString::number(key) + QStringLiteral(": ") + q->Fields(1)->AsString() + QStringLiteral(", ") +
                    q->Fields(2)->AsString();
         });
