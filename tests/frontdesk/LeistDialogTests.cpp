@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -179,6 +180,55 @@ TEST_F(LeistDialogTest, SwitchingTheKindDropsTheEntryAndClosingWritesNothing)
         },
         [&] { ShowLeistBuchung(nullptr, standard, At(31, 5, 9)); });
     EXPECT_FALSE(standard);
+    EXPECT_EQ(count("LstStd.DB") + count("LstZus.DB"), 0);
+}
+
+// A double click on a service chooses it like a click, and the list stays as it was: its
+// titles and names in sight, though the names' column is wider than the list.
+TEST_F(LeistDialogTest, DoubleClickChoosesTheServiceAndKeepsTheListInSight)
+{
+    exec(dir, [](TDatabase& db) {
+        db.ExecSQL("insert into \"Stdleist.DB\" (\"Nummer\", \"Bezeichnung\") values (2, 'Parkplatz')");
+        db.ExecSQL("insert into \"Zusleist.DB\" (\"Nummer\", \"Typ\", \"Bezeichnung\") values (2, 'SONST', 'Sauna')");
+    });
+    struct Page {
+        const char* radio;
+        const char* grid;
+        const char* bez;
+        QStringList names; // in the list's order
+    };
+    const Page pages[] = {{"rbStandard", "grdStd", "edBezStd", {"Frühstück", "Parkplatz"}},
+                          {"rbZusatz", "grdZus", "edBezZus", {"Minibar", "Sauna"}}};
+    bool standard = true;
+    onDialog<TdlgLeistBuchung>(
+        [&](TdlgLeistBuchung* dlg) {
+            for (const Page& page : pages) {
+                SCOPED_TRACE(page.grid);
+                click(dlg, page.radio);
+                auto* g = ctl<TDBGrid>(dlg, page.grid);
+                QAbstractItemModel* m = g->Model();
+                ASSERT_EQ(m->columnCount(), 2);
+                ASSERT_EQ(m->rowCount(), 2);
+                ASSERT_GT(g->columnWidth(1), g->viewport()->width());
+                for (int row : {0, 1, 0}) { // the first is current already
+                    SCOPED_TRACE(row);
+                    // as the mouse sends it: press, release, double click, release
+                    const QPoint at = g->visualRect(m->index(row, 1)).center();
+                    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
+                    EXPECT_EQ(text(dlg, page.bez), page.names[row]);
+                    EXPECT_EQ(g->currentIndex().row(), row);
+                    EXPECT_EQ(g->horizontalHeader()->offset(), 0);
+                    EXPECT_EQ(g->columnViewportPosition(0), 0);
+                    EXPECT_LT(g->columnViewportPosition(1), g->viewport()->width());
+                    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "Bezeichnung");
+                    EXPECT_EQ(m->index(row, 1).data().toString(), page.names[row]);
+                }
+                EXPECT_TRUE(ctl<QPushButton>(dlg, "pbBuchen")->isEnabled());
+            }
+        },
+        [&] { ShowLeistBuchung(nullptr, standard, At(31, 5, 9)); });
     EXPECT_EQ(count("LstStd.DB") + count("LstZus.DB"), 0);
 }
 

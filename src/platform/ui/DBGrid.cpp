@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -594,6 +595,11 @@ void TDBGrid::FollowCursor(int row)
     } else {
         const int column = std::max(0, currentIndex().column());
         const QModelIndex target = m_model->index(row, std::min(column, std::max(0, m_model->columnCount() - 1)));
+        // Following the row leaves the columns where they are while the current one is in
+        // sight: a column wider than the view would otherwise be scrolled to its end.
+        const int x = columnViewportPosition(target.column());
+        const bool inSight = x < viewport()->width() && x + columnWidth(target.column()) > 0;
+        const int across = horizontalScrollBar()->value();
         if (target != currentIndex()) {
             selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
                                                           | (m_rowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
@@ -602,6 +608,7 @@ void TDBGrid::FollowCursor(int row)
                                                  | (m_rowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
         }
         scrollTo(target);
+        if (inSight) horizontalScrollBar()->setValue(across);
     }
     m_syncing = false;
 }
