@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "AusstattungDlg.h"
+#include "BuchungForm.h"
 #include "ConfigStatus.h"
 #include "DBActiveUsers.h"
 #include "DBConfig.h"
@@ -506,6 +507,7 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(8003, [this] { StartRemoteSupport(); });
     m_dispatch.insert(8004, [this] { ShellOpen(this, kHomepage); });
     m_dispatch.insert(8005, [this] { ShowAbout(); });
+    m_dispatch.insert(20001, [this] { ShowMDIChild<TfrmBuchung>(MDIClient(), false, true); }); // also the outlook button
     m_dispatch.insert(20002, [this] { NewBuchungen(this); }); // also the outlook button "Buchungen"
     m_dispatch.insert(20003, [this] { ShowMDIChild<TfrmCheckIn>(MDIClient(), false, true); });
     m_dispatch.insert(20004, [this] { ShowMDIChild<TfrmCheckOut>(MDIClient(), false, true); });

@@ -88,7 +88,7 @@ struct CancelDialogs {
 
 TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 {
-    const int tags[] = {20001, 20006, 20007,
+    const int tags[] = {20006, 20007,
                         40001, 40002, 40003, 40004, 40005, 40006, 40007,
                         60081, 10002, 60052};
     for (int tag : tags) {
@@ -105,7 +105,7 @@ TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 TEST_F(DispatcherTest, OutlookButtonsExecuteTheirActions)
 {
     const int expected[] = {20002, 20003, 20004, 20001, 20005, 20006, 40001};
-    for (int i : {3, 5, 6}) { // the others open their windows (below)
+    for (int i : {5, 6}) { // the others open their windows (below)
         ScriptedMessages messages;
         messages.Answer(mrOk);
         QTest::mouseClick(form->JvOutlookBar1()->Button(0, i), Qt::LeftButton);
@@ -207,6 +207,17 @@ TEST_F(DispatcherRechnungTest, NewInvoiceNeedsTheInvoiceRight)
         EXPECT_EQ(cancel.cancelled, c.dialogs) << c.user;
         EXPECT_EQ(messages.Texts(), c.messages) << c.user;
     }
+
+TEST_F(DispatcherBuchungTest, PlanningBoardOnceFromTheMenuAndTheOutlookButton)
+{
+    ScriptedMessages messages;
+    form->ActionList1Execute(form->ActionByTag(20001));
+    QTest::mouseClick(form->JvOutlookBar1()->Button(0, 3), Qt::LeftButton);
+    QStringList boards;
+    for (QMdiSubWindow* sub : form->MDIClient()->subWindowList())
+        boards << sub->widget()->objectName();
+    EXPECT_EQ(boards, QStringList{"frmBuchung"});
+    EXPECT_EQ(messages.Texts(), QStringList{});
 }
 
 TEST_F(DispatcherTest, AdministrationOnlyForAdmin)

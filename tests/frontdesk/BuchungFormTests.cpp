@@ -1,0 +1,432 @@
+// The planning board on the offscreen platform: bars from the database, clicks, group
+// selection, the pop-up menu, dragging and dropping, the refresh from other windows and
+// the drawn picture.
+#include "BuchungFixture.h"
+#include "BuchungForm.h"
+#include "PlanGrid.h"
+#include "ShotWindow.h"
+#include "UserVerw.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+
+using testing_support::ScriptedMessages;
+
+namespace {
+
+class BoardTest : public BuchungFixture {
+protected:
+    void SetUp() override
+    {
+        BuchungFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetNowProvider([] { return EncodeDateTime(2026, 3, 5, 12, 0, 0, 0); });
+        login("ADMIN");
+    }
+
+    void TearDown() override
+    {
+        delete board;
+        board = nullptr;
+        TfrmBuchung::GroupCheckIn = nullptr;
+        if (DM)
+            DM->UserVerwaltung->CurrentUser = nullptr;
+        SetNowProvider(nullptr);
+        BuchungFixture::TearDown();
+    }
+
+    void login(const QString& name) { DM->UserVerwaltung->CurrentUser = DM->UserVerwaltung->Users.FindUser(name); }
+
+    // A user with every right but these.
+    void loginWithout(const QStringList& denied)
+    {
+        auto user = std::make_unique<TUser>();
+        user->User = "KARL";
+        for (const QString& id : denied)
+            AddRight(user->Rights, id, QString(), false);
+        DM->UserVerwaltung->Users.AddUser(user);
+        login("KARL");
+    }
+
+    void open()
+    {
+        board = new TfrmBuchung(nullptr);
+        board->resize(1100, 800);
+        board->show();
+        QApplication::processEvents();
+    }
+
+    QWidget* viewport() { return board->Grid()->viewport(); }
+
+    TZeitItem* bar(int buchNr, int zimmerNr) { return board->Model().FindBar(buchNr, zimmerNr); }
+
+    TRect rectOf(TZeitItem* b)
+    {
+        const TRect cell = board->BarCellRect(b);
+        board->LayoutBar(b, cell);
+        return board->GetBarRect(b);
+    }
+
+    QPoint centre(TZeitItem* b)
+    {
+        const TRect r = rectOf(b);
+        return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    }
+
+    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {})
+    {
+        const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : button;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent e(type, QPointF(pos), viewport()->mapToGlobal(QPointF(pos)), b, held, mods);
+        QApplication::sendEvent(viewport(), &e);
+    }
+
+    void click(TZeitItem* b, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {})
+    {
+        const QPoint p = centre(b);
+        mouse(QEvent::MouseButtonPress, p, button, mods);
+        mouse(QEvent::MouseButtonRelease, p, button, mods);
+    }
+
+    void drag(QPoint from, QPoint to)
+    {
+        mouse(QEvent::MouseMove, from, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, from);
+        mouse(QEvent::MouseMove, QPoint((from.x() + to.x()) / 2, (from.y() + to.y()) / 2));
+        mouse(QEvent::MouseMove, to);
+        mouse(QEvent::MouseButtonRelease, to);
+    }
+
+    // The x of a date-time on the axis.
+    int x(TDateTime d) { return board->DateToX(d); }
+    int rowCentre(int row)
+    {
+        const TRect cell = board->Grid()->CellRect(1, row);
+        return (cell.Top + cell.Bottom) / 2;
+    }
+
+    QAction* action(const char* name) { return board->PopupMenu()->findChild<QAction*>(name); }
+
+    // Opens the board on the occupancy of room 101 from 10.3. 14:00 to 12.3. 10:00 and clicks it.
+    TZeitItem* openOnOneBar()
+    {
+        nr = newBuchung(1);
+        addBelegung(101, At(10, 3, 14), At(12, 3, 10));
+        open();
+        TZeitItem* b = bar(nr, 101);
+        click(b);
+        return b;
+    }
+
+    TfrmBuchung* board = nullptr;
+    int nr = 0;
+};
+
+} // namespace
+
+TEST_F(BoardTest, OpensAroundTodayAndShowsWhatEndsFromTheStart)
+{
+    newBuchung(1);
+    addBelegung(101, At(1, 2), At(28, 2, 10)); // ended before the period
+    const int nr = newBuchung(1);
+    addBelegung(102, At(27, 2, 14), At(2, 3, 10));
+    open();
+    EXPECT_EQ(board->windowTitle(), "Belegungsplan / Buchungsinformation");
+    EXPECT_DOUBLE_EQ(board->PeriodFrom(), At(1, 3));
+    EXPECT_DOUBLE_EQ(board->PeriodTo(), At(2, 4));
+    EXPECT_EQ(board->findChild<QLineEdit*>("vonEdit")->text(), "01.03.2026");
+    EXPECT_EQ(board->findChild<QLineEdit*>("bisEdit")->text(), "02.04.2026");
+    EXPECT_EQ(board->Model().RowCount(), 4);
+    EXPECT_EQ(board->Grid()->RowCount(), 5);
+    EXPECT_EQ(board->Model().BarCount(), 1);
+    EXPECT_NE(bar(nr, 102), nullptr);
+    // the booking module's current occupancy is the current bar
+    EXPECT_EQ(board->CurrentBar(), bar(nr, 102));
+
+    board->ScrollPeriod(false);
+    EXPECT_DOUBLE_EQ(board->PeriodFrom(), At(3, 3)); // 32 days: steps of 2
+    board->findChild<QPushButton*>("btnToday")->click();
+    EXPECT_DOUBLE_EQ(board->PeriodFrom(), At(1, 3));
+    EXPECT_EQ(board->findChild<QLineEdit*>("vonEdit")->text(), "01.03.2026");
+}
+
+TEST_F(BoardTest, ScrollingBackLoadsOnceAndShowsNoBarTwice)
+{
+    const int early = newBuchung(1);
+    addBelegung(101, At(24, 2), At(26, 2));
+    const int now = newBuchung(1);
+    addBelegung(101, At(2, 3), At(4, 3));
+    open();
+    EXPECT_EQ(board->Model().BarCount(), 1);
+    board->ScrollPeriod(true);
+    board->ScrollPeriod(true);
+    board->ScrollPeriod(true);
+    EXPECT_DOUBLE_EQ(board->PeriodFrom(), At(23, 2));
+    EXPECT_EQ(board->Model().BarCount(), 2);
+    EXPECT_NE(bar(early, 101), nullptr);
+    for (int i = 0; i < 6; ++i)
+        board->ScrollPeriod(false);
+    EXPECT_EQ(board->Model().BarCount(), 2);
+    EXPECT_NE(bar(now, 101), nullptr);
+}
+
+TEST_F(BoardTest, LeavingTheEndBeforeTheStartTakesOneDay)
+{
+    open();
+    auto* von = board->findChild<QLineEdit*>("vonEdit");
+    auto* bis = board->findChild<QLineEdit*>("bisEdit");
+    von->setText("10.03.2026");
+    bis->setFocus();
+    bis->setText("05.03.2026");
+    von->setFocus();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(board->PeriodFrom(), At(10, 3));
+    EXPECT_DOUBLE_EQ(board->PeriodTo(), At(11, 3));
+    EXPECT_EQ(bis->text(), "11.03.2026");
+}
+
+TEST_F(BoardTest, ClickMakesTheOccupancyCurrentAndGroupSelectionSurvivesARebuild)
+{
+    int nr[4];
+    for (int i = 0; i < 4; ++i) {
+        nr[i] = newBuchung(1 + i % 2);
+        addBelegung(101 + (i == 3 ? 3 : i), At(2 + i, 3), At(4 + i, 3));
+    }
+    const int rooms[4] = {101, 102, 103, 104};
+    open();
+    ScriptedMessages messages;
+    click(bar(nr[1], 102));
+    EXPECT_EQ(B->tbBuchung->FieldByName("Nummer")->AsInteger(), nr[1]);
+    EXPECT_EQ(B->tbBelegung->FieldByName("Zimmer-Nr.")->AsInteger(), 102);
+    EXPECT_EQ(board->CurrentBar(), bar(nr[1], 102));
+
+    for (int i = 0; i < 3; ++i)
+        click(bar(nr[i], rooms[i]), Qt::LeftButton, Qt::ControlModifier);
+    click(bar(nr[0], 101), Qt::LeftButton, Qt::ControlModifier); // twice: listed once
+    EXPECT_TRUE(board->GroupMode());
+    EXPECT_EQ(board->Selection().size(), 3);
+    EXPECT_TRUE(action("mnuSammelCheckIn")->isVisible());
+    EXPECT_FALSE(action("mnuCheckIn")->isVisible());
+
+    // a right click never asks; a plain click asks, No keeps the selection
+    click(bar(nr[3], 104), Qt::RightButton);
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    messages.Answer(mrNo);
+    click(bar(nr[3], 104));
+    EXPECT_EQ(messages.Texts().join("|").toStdString(), "Es befinden sich Reservierungen in der Sammelauswahl.\n"
+                                                        "Soll die Sammelauswahl jetzt verworfen werden?");
+    EXPECT_EQ(board->Selection().size(), 3);
+    EXPECT_EQ(board->CurrentBar(), bar(nr[3], 104));
+
+    // a full build frees every bar; the group command still gets the three occupancies
+    board->BuildPlan(true);
+    QList<TBelegKey> got;
+    TfrmBuchung::GroupCheckIn = [&](QWidget*, const QList<TBelegKey>& keys) {
+        got = keys;
+        return true;
+    };
+    action("mnuSammelCheckIn")->trigger();
+    ASSERT_EQ(got.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(got[i], (TBelegKey{nr[i], 1 + i % 2, rooms[i]}));
+    EXPECT_TRUE(board->Selection().isEmpty());
+    EXPECT_FALSE(board->GroupMode());
+}
+
+TEST_F(BoardTest, PopupEntriesFollowStateAndRights)
+{
+    const int nr = newBuchung(1);
+    addBelegung(101, At(2, 3), At(4, 3));
+    B->tbBelegung->Edit();
+    B->tbBelegung->FieldByName("Checked_In")->SetAsBoolean(true);
+    B->tbBelegung->Post();
+    loginWithout({"304"});
+    open();
+    click(bar(nr, 101));
+    for (int i = 0; i < 2; ++i)
+        emit board->PopupMenu()->aboutToShow();
+    EXPECT_FALSE(action("mnuCheckIn")->isEnabled());
+    EXPECT_TRUE(action("mnuCheckOut")->isEnabled());
+    EXPECT_FALSE(action("mnuSammelCheckIn")->isEnabled());
+}
+
+TEST_F(BoardTest, DraggedToAnotherRoomTheOccupancyMovesWithGuestsAndServices)
+{
+    const int nr = newBuchung(1);
+    addBelegung(101, At(6, 3, 14), At(9, 3, 10));
+    const int gast = addGast("Albers");
+    const int lst = addLeistung(true, gast);
+    open();
+    TZeitItem* b = bar(nr, 101);
+    click(b);
+    const QPoint from = centre(b);
+    const QPoint to(from.x() + x(At(2, 3, 12)) - x(At(1, 3)), rowCentre(2)); // 1.5 days on, row of 102
+    ScriptedMessages messages;
+    messages.Answer(mrYes);
+    drag(from, to);
+    EXPECT_EQ(messages.Texts(), QStringList{"Soll die Belegung von Zimmer 101 auf Zimmer 102 umgebucht werden?"});
+    EXPECT_EQ(rows("select \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\" from \"BELEGUNG.DB\""),
+              QStringList{"102|07.03.2026 14:00|10.03.2026 10:00"});
+    EXPECT_EQ(rows("select \"Zimmer-Nr.\", \"Name\" from \"WOHNT.DB\""), QStringList{"102|Albers"});
+    EXPECT_EQ(rows("select \"Zimmer-Nr.\" from \"LstStd.DB\""), QStringList{"102"});
+    Q_UNUSED(lst);
+    // the bar moved to the row of 102 with the new period, shown once
+    EXPECT_EQ(bar(nr, 101), nullptr);
+    ASSERT_EQ(bar(nr, 102), b);
+    EXPECT_DOUBLE_EQ(b->BelegtVon, At(7, 3, 14));
+    EXPECT_TRUE(b->Visible);
+    EXPECT_EQ(board->Model().BarCount(), 1);
+}
+
+TEST_F(BoardTest, DraggingTheMiddleShiftsByWholeDaysAfterTheQuestion)
+{
+    TZeitItem* b = openOnOneBar();
+    const QPoint from = centre(b);
+    const int dx = x(At(4, 3, 21, 36)) - x(At(1, 3)); // 3.9 days
+    struct {
+        int dx;
+        TDateTime von, bis;
+        int answer;
+        const char* period;
+    } cases[] = {
+        {dx, At(13, 3, 14), At(15, 3, 10), mrNo, "13.03.2026 14:00 bis 15.03.2026 10:00"},
+        {-dx, At(7, 3, 14), At(9, 3, 10), mrYes, "07.03.2026 14:00 bis 09.03.2026 10:00"},
+    };
+    for (const auto& c : cases) {
+        ScriptedMessages messages;
+        messages.Answer(c.answer);
+        drag(centre(b), QPoint(centre(b).x() + c.dx, from.y()));
+        EXPECT_EQ(messages.Texts(),
+                  QStringList{QString("Belegungszeit wird geändert auf: %1!  Sind Sie sicher?").arg(c.period)});
+    }
+    EXPECT_EQ(rows("select \"Belegt von\", \"Belegt bis\" from \"BELEGUNG.DB\""),
+              QStringList{"07.03.2026 14:00|09.03.2026 10:00"});
+    EXPECT_DOUBLE_EQ(b->BelegtVon, At(7, 3, 14));
+}
+
+TEST_F(BoardTest, DraggingAnEdgePastTheOtherStopsThere)
+{
+    TZeitItem* b = openOnOneBar();
+    const TRect r = rectOf(b);
+    ScriptedMessages messages;
+    messages.Answer(mrYes).Answer(mrCancel);
+    // the left edge dragged far to the right of the end, and dropped on another row
+    drag(QPoint(r.Left + 1, rowCentre(1)), QPoint(x(At(20, 3)), rowCentre(3)));
+    EXPECT_EQ(messages.Texts(),
+              (QStringList{"Belegungszeit wird geändert auf: 12.03.2026 10:00 bis 12.03.2026 10:00!  Sind Sie sicher?",
+                           SBelegungszeitUngueltig}));
+    EXPECT_EQ(bar(nr, 101), b); // only the period was asked for; the zero-length period is refused
+    EXPECT_EQ(rows("select \"Belegt von\" from \"BELEGUNG.DB\""), QStringList{"10.03.2026 14:00"});
+}
+
+TEST_F(BoardTest, APressThatSelectedNothingDragsNothing)
+{
+    TZeitItem* b = openOnOneBar();
+    const QPoint empty(x(At(20, 3)), rowCentre(1));
+    ScriptedMessages messages;
+    drag(empty, QPoint(empty.x() + 200, rowCentre(2)));
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    EXPECT_TRUE(b->Visible);
+    EXPECT_EQ(bar(nr, 101), b);
+    // a bar whose occupancy is gone selects nothing and drags nothing either
+    exec(dir, [](TDatabase& db) { db.ExecSQL("delete from \"BELEGUNG.DB\""); });
+    drag(centre(b), QPoint(centre(b).x() + 200, rowCentre(2)));
+    EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+TEST_F(BoardTest, BilledOccupancyKeepsRoomAndPeriod)
+{
+    const int nr = newBuchung(1);
+    addBelegung(101, At(10, 3, 14), At(12, 3, 10));
+    B->tbBelegung->Edit();
+    B->tbBelegung->FieldByName("Abgerechnet")->SetAsBoolean(true);
+    B->tbBelegung->Post();
+    B->tbBuchung->Edit();
+    B->tbBuchung->FieldByName("Abgerechnet")->SetAsBoolean(true);
+    B->tbBuchung->Post();
+    open();
+    TZeitItem* b = bar(nr, 101);
+    click(b);
+    ScriptedMessages messages;
+    messages.Answer(mrYes).Answer(mrOk).Answer(mrOk);
+    drag(centre(b), QPoint(centre(b).x(), rowCentre(2)));
+    drag(centre(b), QPoint(centre(b).x() + 2 * (x(At(2, 3)) - x(At(1, 3))), rowCentre(1)));
+    EXPECT_EQ(messages.Texts(),
+              (QStringList{"Soll die Belegung von Zimmer 101 auf Zimmer 102 umgebucht werden?",
+                           "Umbuchen von Zimmer 101 nicht möglich. Das Zimmer ist bereits abgerechnet.",
+                           "Ändern der Belegungszeit von Zimmer 101 nicht möglich. Das Zimmer ist bereits abgerechnet."}));
+    EXPECT_EQ(rows("select \"Zimmer-Nr.\", \"Belegt von\" from \"BELEGUNG.DB\""), QStringList{"101|10.03.2026 14:00"});
+}
+
+TEST_F(BoardTest, WithoutTheRightToChangeBookingsNothingIsDragged)
+{
+    const int nr = newBuchung(1);
+    addBelegung(101, At(10, 3, 14), At(12, 3, 10));
+    loginWithout({"303"});
+    open();
+    TZeitItem* b = bar(nr, 101);
+    click(b);
+    ScriptedMessages messages;
+    drag(centre(b), QPoint(centre(b).x(), rowCentre(2)));
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    EXPECT_FALSE(action("mnuUmbuchen")->isEnabled());
+}
+
+TEST_F(BoardTest, RefreshedWhenAnotherWindowPostsChanges)
+{
+    open();
+    EXPECT_EQ(board->Model().BarCount(), 0);
+    const int nr = newBuchung(1);
+    addBelegung(104, At(3, 3), At(5, 3));
+    PostBPRefresh();
+    EXPECT_EQ(board->Model().BarCount(), 0); // queued
+    QApplication::processEvents();
+    EXPECT_NE(bar(nr, 104), nullptr);
+    board->close();
+    EXPECT_TRUE(BPWindowHandle.isNull());
+}
+
+TEST_F(BoardTest, DrawnBarsSitWhereTheAxisPutsThem)
+{
+    const int reserved = newBuchung(1);
+    addBelegung(101, At(2, 3), At(6, 3));
+    const int checkedIn = newBuchung(2);
+    addBelegung(103, At(27, 2), At(8, 3));
+    B->tbBelegung->Edit();
+    B->tbBelegung->FieldByName("Checked_In")->SetAsBoolean(true);
+    B->tbBelegung->Post();
+    open();
+    const QImage image = board->Grid()->viewport()->grab().toImage();
+    ShotWindow(board, "belegungsplan.png");
+    struct {
+        TZeitItem* bar;
+        QColor fill;
+        int rowNr;
+    } cases[] = {{bar(reserved, 101), QColor(255, 255, 0), 1}, {bar(checkedIn, 103), QColor(0, 255, 0), 3}};
+    const int dpr = image.width() / viewport()->width();
+    for (const auto& c : cases) {
+        ASSERT_NE(c.bar, nullptr);
+        const TRect r = rectOf(c.bar);
+        const TRect cell = board->Grid()->CellRect(1, c.rowNr);
+        EXPECT_EQ(r.Top, cell.Top);
+        EXPECT_EQ(r.Right, x(c.bar->BelegtBis));
+        const int y = (r.Top + r.Bottom) / 2;
+        EXPECT_EQ(image.pixelColor(dpr * (r.Left + 1), dpr * y), c.fill) << c.rowNr; // left of the caption
+        EXPECT_EQ(image.pixelColor(dpr * (r.Right - 1), dpr * y), QColor(0, 0, 0)) << c.rowNr; // border
+        EXPECT_NE(image.pixelColor(dpr * (r.Right + 2), dpr * y), c.fill) << c.rowNr;
+        EXPECT_NE(image.pixelColor(dpr * (r.Left + 1), dpr * (r.Top + 1)), c.fill) << c.rowNr; // 2 pixels inside
+    }
+    // the checked-in bar starts before the period: clipped at the time column
+    const TRect clipped = rectOf(bar(checkedIn, 103));
+    EXPECT_EQ(clipped.Left, board->Grid()->CellRect(1, 0).Left);
+    EXPECT_NE(image.pixelColor(dpr * (clipped.Left - 1), dpr * rowCentre(3)), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(dpr * (clipped.Left + 1), dpr * rowCentre(3)), QColor(0, 255, 0));
+}
