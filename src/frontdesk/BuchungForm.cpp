@@ -265,7 +265,11 @@ void TfrmBuchung::showEvent(QShowEvent* event)
     }
     BuildPlan(true);
     writePeriod();
-    const int widths[] = {90, 90, 52, 52};
+    // the given widths, wider where the font needs it: a date-time or "Nein" is never clipped
+    const QFontMetrics fm(ui->dbgrBeleg->font());
+    const int dateWidth = fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 12;
+    const int flagWidth = fm.horizontalAdvance(QStringLiteral("Check-Out")) + 12;
+    const int widths[] = {std::max(90, dateWidth), std::max(90, dateWidth), std::max(52, flagWidth), std::max(52, flagWidth)};
     for (int i = 0; i < 4; ++i)
         ui->dbgrBeleg->setColumnWidth(i + 1, widths[i]);
     applyRights();
