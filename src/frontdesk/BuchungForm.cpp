@@ -1,6 +1,7 @@
 #include "BuchungForm.h"
 #include "ui_BuchungForm.h"
 
+#include "BuchungSuche.h"
 #include "CheckIn.h"
 #include "CheckOut.h"
 #include "ConfigStatus.h"
@@ -14,12 +15,16 @@
 #include "EditBuchung.h"
 #include "F_Datum.h"
 #include "FormStorage.h"
+#include "GastSuche.h"
+#include "InfoWnd.h"
 #include "KQDBCtrls.h"
 #include "LstUebersicht.h"
 #include "Messages.h"
 #include "MessageEvent.h"
 #include "PlanDruck.h"
 #include "PlanGrid.h"
+#include "QuorvelConfirm.h"
+#include "SammelCheck.h"
 #include "StammSuche.h"
 #include "SysUtils.h"
 #include "UserVerw.h"
@@ -32,11 +37,16 @@
 #include <QPainter>
 #include <QTimer>
 
-std::function<void(QWidget*, TTable*)> TfrmBuchung::WebBookingConfirm;
-std::function<bool(QWidget*, const QList<TBelegKey>&)> TfrmBuchung::GroupCheckIn;
-std::function<bool(QWidget*, const QList<TBelegKey>&)> TfrmBuchung::GroupCheckOut;
-std::function<int(QWidget*)> TfrmBuchung::SearchBuchung;
-std::function<bool(QWidget*, TBelegKey&)> TfrmBuchung::GuestSearch;
+std::function<void(QWidget*, TTable*)> TfrmBuchung::WebBookingConfirm = ShowWebBookingConfirm;
+std::function<bool(QWidget*, const QList<TBelegKey>&)> TfrmBuchung::GroupCheckIn = ShowGroupCheckIn;
+std::function<bool(QWidget*, const QList<TBelegKey>&)> TfrmBuchung::GroupCheckOut = ShowGroupCheckOut;
+std::function<int(QWidget*)> TfrmBuchung::SearchBuchung = [](QWidget* owner) {
+    int kndNr = 0;
+    return ::SearchBuchung(owner, kndNr);
+};
+std::function<bool(QWidget*, TBelegKey&)> TfrmBuchung::GuestSearch = [](QWidget* owner, TBelegKey& key) {
+    return ShowGuestSearch(owner, key.BuchNr, key.KndNr, key.ZimmerNr, true);
+};
 std::function<bool(QWidget*, int, int&)> TfrmBuchung::EditVantrioFlags;
 std::function<void(QWidget*, TDateTime, TDateTime)> TfrmBuchung::PrintPlan = [](QWidget* owner, TDateTime from, TDateTime to) {
     TPlanPrintSettings settings;
@@ -46,7 +56,6 @@ std::function<void(QWidget*, TDateTime, TDateTime)> TfrmBuchung::PrintPlan = [](
     if (ShowPlanPrintDialog(owner, settings))
         PrintOccupancyPlan(settings);
 };
-std::function<void(QWidget*, QPoint, const QString&)> TfrmBuchung::ShowDragInfo;
 int TfrmBuchung::ScrollDelayMs = 100;
 
 namespace {
@@ -98,6 +107,8 @@ TfrmBuchung::TfrmBuchung(QWidget* parent)
     grid->OnMouseUp = [this](QMouseEvent* e) { dgZeitMouseUp(e); };
     grid->SetRowCount(2);
     grid->SetRow(1);
+    InfoWindow = new TfrmInfo(grid);
+    InfoWindow->setObjectName(QStringLiteral("InfoWindow"));
     ui->Splitter1->setStretchFactor(1, 1);
 
     if (DMBuchung) {
@@ -280,8 +291,7 @@ void TfrmBuchung::closeEvent(QCloseEvent* event)
 {
     ClearPlan();
     m_selection.clear();
-    if (ShowDragInfo && m_infoShown)
-        ShowDragInfo(ui->dgZeit, {}, QString());
+    InfoWindow->hide();
     BPWindowHandle = nullptr;
     QWidget::closeEvent(event);
 }
@@ -482,7 +492,7 @@ void TfrmBuchung::dgZeitDrawCell(QPainter& painter, int col, int row, const TRec
         ax.LayoutBar(bar, cell);
         if (bar->Visible)
             DrawBar(canvas, *bar, cell, ax);
-        if (bar == m_currentBar || m_selection.contains(TBelegKey::Of(*bar))) {
+        if (bar == m_currentBar || m_selection.contains(KeyOf(*bar))) {
             TRect r = ax.GetBarRect(bar);
             r = {r.Left - 1, r.Top + 1, r.Right + 1, r.Bottom - 1};
             canvas.FocusRect(r, clBlack);
@@ -555,7 +565,7 @@ void TfrmBuchung::dgZeitMouseDown(QMouseEvent* event)
     if (!bar || !selectBar(bar))
         return;
     if (event->modifiers() & Qt::ControlModifier) {
-        const TBelegKey key = TBelegKey::Of(*bar);
+        const TBelegKey key = KeyOf(*bar);
         if (!m_selection.contains(key))
             m_selection << key;
         SetGroupMode(true);
@@ -647,12 +657,12 @@ void TfrmBuchung::dgZeitMouseMove(QMouseEvent* event)
     const TRect cell = ui->dgZeit->CellRect(1, m_ghostRow);
     LayoutBar(&m_ghost, cell);
     invalidateGhost();
-    if (ShowDragInfo) {
-        QPoint anchor = ui->dgZeit->viewport()->mapToGlobal(QPoint(m_infoLeft, m_ghost.Rect.Bottom + 5));
-        if (!firstMove && row == m_lastDragRow)
-            anchor = QPoint(); // stays where it is
-        ShowDragInfo(ui->dgZeit, anchor, shortDate(m_ghost.BelegtVon) + QStringLiteral(" bis ") + shortDate(m_ghost.BelegtBis));
-    }
+    // placed beside the ghost on the first move and when the row changes; the text always
+    if (firstMove || row != m_lastDragRow)
+        InfoWindow->move(ui->dgZeit->viewport()->mapToGlobal(QPoint(m_infoLeft, m_ghost.Rect.Bottom + 5)));
+    InfoWindow->SetInfoText(shortDate(m_ghost.BelegtVon) + QStringLiteral(" bis ") + shortDate(m_ghost.BelegtBis));
+    if (InfoWindow->isHidden())
+        InfoWindow->show();
     m_infoShown = true;
     m_lastDragRow = row;
 }
@@ -664,8 +674,7 @@ void TfrmBuchung::dgZeitMouseUp(QMouseEvent* event)
     m_mouseIsDown = false;
     if (!m_dragging)
         return;
-    if (ShowDragInfo && m_infoShown)
-        ShowDragInfo(ui->dgZeit, {}, QString());
+    InfoWindow->hide();
     m_infoShown = false;
     const QPoint pos = event->position().toPoint();
     int col = 0, row = 0;

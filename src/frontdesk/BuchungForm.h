@@ -19,6 +19,7 @@ class QTimer;
 class TDataSource;
 class TTable;
 class TPlanGrid;
+class TfrmInfo;
 
 namespace Ui {
 class TfrmBuchung;
@@ -30,8 +31,8 @@ public:
     explicit TfrmBuchung(QWidget* parent = nullptr);
     ~TfrmBuchung() override;
 
-    // Commands of other parts, connected by the program; unset, the command says it is not
-    // available. Group commands get the selected occupancies.
+    // Commands of other windows, one connection point each (tests replace them); unset, the
+    // command says it is not available. Group commands get the selected occupancies.
     static std::function<void(QWidget* owner, TTable* belegung)> WebBookingConfirm;
     static std::function<bool(QWidget* owner, const QList<TBelegKey>& selection)> GroupCheckIn;
     static std::function<bool(QWidget* owner, const QList<TBelegKey>& selection)> GroupCheckOut;
@@ -39,9 +40,6 @@ public:
     static std::function<bool(QWidget* owner, TBelegKey& key)> GuestSearch; // the chosen guest's occupancy
     static std::function<bool(QWidget* owner, int zimmerNr, int& flags)> EditVantrioFlags;
     static std::function<void(QWidget* owner, TDateTime from, TDateTime to)> PrintPlan;
-    // The info window beside the ghost while dragging: placed at a screen point (a null point
-    // leaves it where it is) and shown with the text; an empty text hides it.
-    static std::function<void(QWidget* grid, QPoint screenPos, const QString& text)> ShowDragInfo;
 
     void BuildPlan(bool full);
     void ClearPlan();
@@ -139,6 +137,7 @@ private:
     bool m_scrolling = false;
     bool m_shown = false;
 
+    TfrmInfo* InfoWindow; // beside the ghost while dragging; owned by the grid
     QMenu* PopupMenu1;
     QAction* mnuBuchungbearb;
     QAction* mnuLeistungen;

@@ -3,6 +3,7 @@
 // the drawn picture.
 #include "BuchungFixture.h"
 #include "BuchungForm.h"
+#include "InfoWnd.h"
 #include "PlanGrid.h"
 #include "ShotWindow.h"
 #include "UserVerw.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -30,13 +32,14 @@ protected:
             return;
         SetNowProvider([] { return EncodeDateTime(2026, 3, 5, 12, 0, 0, 0); });
         login("ADMIN");
+        m_groupCheckIn = TfrmBuchung::GroupCheckIn;
     }
 
     void TearDown() override
     {
         delete board;
         board = nullptr;
-        TfrmBuchung::GroupCheckIn = nullptr;
+        TfrmBuchung::GroupCheckIn = m_groupCheckIn;
         if (DM)
             DM->UserVerwaltung->CurrentUser = nullptr;
         SetNowProvider(nullptr);
@@ -128,6 +131,7 @@ protected:
 
     TfrmBuchung* board = nullptr;
     int nr = 0;
+    std::function<bool(QWidget*, const QList<TBelegKey>&)> m_groupCheckIn;
 };
 
 } // namespace
@@ -271,7 +275,16 @@ TEST_F(BoardTest, DraggedToAnotherRoomTheOccupancyMovesWithGuestsAndServices)
     const QPoint to(from.x() + x(At(2, 3, 12)) - x(At(1, 3)), rowCentre(2)); // 1.5 days on, row of 102
     ScriptedMessages messages;
     messages.Answer(mrYes);
-    drag(from, to);
+    // while dragging, the info window shows the ghost's period
+    auto* info = board->findChild<TfrmInfo*>("InfoWindow");
+    ASSERT_NE(info, nullptr);
+    mouse(QEvent::MouseButtonPress, from);
+    mouse(QEvent::MouseMove, QPoint(from.x() + 5, from.y()));
+    mouse(QEvent::MouseMove, to);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->findChild<QLabel*>("Label1")->text(), "07.03.2026 bis 10.03.2026");
+    mouse(QEvent::MouseButtonRelease, to);
+    EXPECT_FALSE(info->isVisible());
     EXPECT_EQ(messages.Texts(), QStringList{"Soll die Belegung von Zimmer 101 auf Zimmer 102 umgebucht werden?"});
     EXPECT_EQ(rows("select \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\" from \"BELEGUNG.DB\""),
               QStringList{"102|07.03.2026 14:00|10.03.2026 10:00"});

@@ -71,6 +71,14 @@ private:
     void Measure(const QString& figure, double targetNs, int reps, const std::function<void()>& prepare,
                  const std::function<void()>& run, const std::function<QString()>& check);
     QString CheckPicture();
+    // The bars of the model are the occupancies of what it says it has loaded.
+    QString CheckLoaded() const
+    {
+        const qsizetype want = Overlapping(m_board->Model().LoadedFrom(), m_board->Model().LoadedTo());
+        if (m_board->Model().BarCount() != want)
+            return QStringLiteral("%1 bars, %2 expected").arg(m_board->Model().BarCount()).arg(want);
+        return {};
+    }
 
     QString m_dir;
     HotelModel m_model;
@@ -196,12 +204,7 @@ int Bench::Run()
                 m_board->SetPeriod(from - 1, to - 1);
                 grid->viewport()->repaint();
             },
-            [&]() -> QString {
-                const qsizetype want = Overlapping(m_board->Model().LoadedFrom(), m_board->Model().LoadedTo());
-                if (m_board->Model().BarCount() != want)
-                    return QStringLiteral("%1 bars, %2 expected").arg(m_board->Model().BarCount()).arg(want);
-                return {};
-            });
+            [this] { return CheckLoaded(); });
         if (const QString fault = CheckPicture(); !fault.isEmpty())
             Wrong(QStringLiteral("scroll back"), fault);
         // back by a day inside the loaded stretch: reads nothing
@@ -221,12 +224,7 @@ int Bench::Run()
                 m_board->SetPeriod(from - back, to - back);
                 grid->viewport()->repaint();
             },
-            [&]() -> QString {
-                const qsizetype want = Overlapping(m_board->Model().LoadedFrom(), m_board->Model().LoadedTo());
-                if (m_board->Model().BarCount() != want)
-                    return QStringLiteral("%1 bars, %2 expected").arg(m_board->Model().BarCount()).arg(want);
-                return {};
-            });
+            [this] { return CheckLoaded(); });
         int step = 0;
         Measure(
             QStringLiteral("scroll forward by a day, with repaint"), 16e6, Reps(100), [] {},
@@ -238,10 +236,7 @@ int Bench::Run()
             [&]() -> QString {
                 if (!SameDateTime(m_board->PeriodFrom(), from + step))
                     return QStringLiteral("period not moved");
-                const qsizetype want = Overlapping(m_board->Model().LoadedFrom(), m_board->Model().LoadedTo());
-                if (m_board->Model().BarCount() != want)
-                    return QStringLiteral("%1 bars, %2 expected").arg(m_board->Model().BarCount()).arg(want);
-                return {};
+                return CheckLoaded();
             });
         if (const QString fault = CheckPicture(); !fault.isEmpty())
             Wrong(QStringLiteral("scroll forward"), fault);

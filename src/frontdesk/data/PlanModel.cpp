@@ -197,7 +197,7 @@ TZeitItem* TPlanModel::FindBar(const TBelegKey& key) const
     if (index < 0)
         return nullptr;
     for (const auto& bar : m_rows[index]->Items)
-        if (TBelegKey::Of(*bar) == key)
+        if (KeyOf(*bar) == key)
             return bar.get();
     return nullptr;
 }

@@ -4,6 +4,7 @@
 // two period lengths beyond it are added at that side, so that the model grows with the
 // shown period, not with the table, and a step inside the loaded stretch reads nothing.
 // The bar colours and salutation icons come from "Hotel.ini".
+#include "SammelCheckDaten.h"
 #include "ZeitSkala.h"
 
 #include <QHash>
@@ -29,14 +30,12 @@ TPlanFarben ReadPlanFarben(const QString& iniFileName);
 // not an integer or negative.
 TColor ParseIniColor(const QString& text, TColor def);
 
-// The key of an occupancy.
-struct TBelegKey {
-    int BuchNr = 0;
-    int KndNr = 0;
-    int ZimmerNr = 0;
-    bool operator==(const TBelegKey&) const = default;
-    static TBelegKey Of(const TZeitItem& bar) { return {bar.BuchNr, bar.KndNr, bar.ZimmerNr}; }
-};
+// The key of an occupancy, as the group commands take it.
+using TBelegKey = TBelegungsKey;
+inline TBelegKey KeyOf(const TZeitItem& bar)
+{
+    return {bar.BuchNr, bar.KndNr, bar.ZimmerNr};
+}
 
 class TPlanModel {
 public:
