@@ -207,6 +207,7 @@ TEST_F(DispatcherRechnungTest, NewInvoiceNeedsTheInvoiceRight)
         EXPECT_EQ(cancel.cancelled, c.dialogs) << c.user;
         EXPECT_EQ(messages.Texts(), c.messages) << c.user;
     }
+}
 
 TEST_F(DispatcherBuchungTest, PlanningBoardOnceFromTheMenuAndTheOutlookButton)
 {
