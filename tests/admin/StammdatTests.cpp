@@ -480,6 +480,50 @@ TEST_F(StammdatTest, RoomChangesMarkTheOnlineBookingStatus)
     DM->QuorvelEnabled = false;
 }
 
+// Rooms entered into a window opened on an empty table: the count stays that of the
+// opening, also after "Tabelle aktualisieren"; the next opening counts them.
+TEST_F(StammdatTest, CountIsThatOfTheOpeningUntilTheWindowOpensAgain)
+{
+    testing_support::ExpectModalWindows modal;
+    const Kind& kind = kKinds[2];
+    TfrmStammdat* w = show(kind);
+    EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "0 Datensätze");
+    const std::pair<const char*, const char*> rooms[] = {{"101", "Doppelzimmer"}, {"102", "Einzelzimmer"}};
+    for (const auto& [nummer, name] : rooms) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            ASSERT_TRUE(dlg);
+            seen = true;
+            ctl<QLineEdit>(dlg, "edNummer")->selectAll();
+            QTest::keyClicks(ctl<QLineEdit>(dlg, "edNummer"), nummer);
+            auto* typ = ctl<QComboBox>(dlg, "cbTyp");
+            typ->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(typ, "DZ");
+            QTest::keyClicks(ctl<QLineEdit>(dlg, "edBezeichnung"), name);
+            QTest::mouseClick(ctl<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
+            if (dlg->isVisible()) {
+                ADD_FAILURE() << "editor still open";
+                qobject_cast<QDialog*>(dlg)->reject();
+            }
+        });
+        click(w->ui->sbInsert);
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_EQ(rows(kind.table), 2);
+    EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 2);
+    EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "0 Datensätze");
+    click(w->ui->sbRefresh);
+    EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 2);
+    EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "0 Datensätze");
+
+    w->close();
+    m_window.reset();
+    w = show(kind);
+    EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 2);
+    EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "2 Datensätze");
+}
+
 // The five windows keep one placement.
 TEST_F(StammdatTest, WindowsShareOnePlacement)
 {
