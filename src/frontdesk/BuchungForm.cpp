@@ -1,4 +1,5 @@
 #include "BuchungForm.h"
+#include "TelGebLink.h"
 #include "ui_BuchungForm.h"
 
 #include "BuchungSuche.h"
@@ -921,11 +922,13 @@ void TfrmBuchung::mnuVantrioClick()
 {
     if (!hasRight(304) || !DMBuchung || DMBuchung->tbBelegung->IsEmpty())
         return;
-    if (!EditVantrioFlags)
+    // the telephone link installs the device dialog; a test may put its own here
+    const auto edit = EditVantrioFlags ? EditVantrioFlags : EditVantrioFlagsFunction();
+    if (!edit)
         return notAvailable();
     TTable* beleg = DMBuchung->tbBelegung;
     int flags = beleg->FieldByName(QStringLiteral("EqStatus"))->AsInteger();
-    if (!EditVantrioFlags(this, beleg->FieldByName(kZimmerNr)->AsInteger(), flags))
+    if (!edit(this, beleg->FieldByName(kZimmerNr)->AsInteger(), flags))
         return;
     beleg->Edit();
     beleg->FieldByName(QStringLiteral("EqStatus"))->SetAsInteger(flags);

@@ -3,6 +3,7 @@
 // the drawn picture.
 #include "BuchungFixture.h"
 #include "BuchungForm.h"
+#include "TelGebLink.h"
 #include "InfoWnd.h"
 #include "PlanGrid.h"
 #include "ShotWindow.h"
@@ -442,4 +443,23 @@ TEST_F(BoardTest, DrawnBarsSitWhereTheAxisPutsThem)
     EXPECT_EQ(clipped.Left, board->Grid()->CellRect(1, 0).Left);
     EXPECT_NE(image.pixelColor(dpr * (clipped.Left - 1), dpr * rowCentre(3)), QColor(0, 255, 0));
     EXPECT_EQ(image.pixelColor(dpr * (clipped.Left + 1), dpr * rowCentre(3)), QColor(0, 255, 0));
+}
+
+// The device entry opens the telephone link's device dialog and keeps the flags it confirmed.
+TEST_F(BoardTest, DeviceEntryUsesTheTelephoneLinksDialog)
+{
+    const bool vantrio = VantrioMode;
+    VantrioMode = true;
+    int askedFor = 0;
+    EditVantrioFlagsFunction() = [&](QWidget*, int zimmerNr, int& flags) {
+        askedFor = zimmerNr;
+        flags = 3;
+        return true;
+    };
+    openOnOneBar();
+    action("mnuVantrio")->trigger();
+    EditVantrioFlagsFunction() = nullptr;
+    VantrioMode = vantrio;
+    EXPECT_EQ(askedFor, 101);
+    EXPECT_EQ(B->tbBelegung->FieldByName("EqStatus")->AsInteger(), 3);
 }
