@@ -362,3 +362,20 @@ bool DataDirectoryHasDatabase(const QString& dir)
         return false;
     }
 }
+
+TTable* NewModuleTable(QObject* owner, const char* component, const char* tableName)
+{
+    auto* table = new TTable(owner);
+    table->setObjectName(QString::fromLatin1(component));
+    table->SetDatabaseName(QStringLiteral("dbHotel"));
+    table->SetTableName(QString::fromUtf8(tableName));
+    return table;
+}
+
+TDataSource* NewModuleSource(QObject* owner, const char* component, TDataSet* dataSet)
+{
+    auto* source = new TDataSource(owner);
+    source->setObjectName(QString::fromLatin1(component));
+    source->SetDataSet(dataSet);
+    return source;
+}

@@ -111,6 +111,11 @@ void PostBPRefresh();
 // The application-wide display of exceptions: German texts for three engine errors.
 void HandleDBEngineError(const std::exception& e);
 
+// The tables and data sources a data module owns: named as its components, tables on "dbHotel".
+class TDataSource;
+TTable* NewModuleTable(QObject* owner, const char* component, const char* tableName);
+TDataSource* NewModuleSource(QObject* owner, const char* component, TDataSet* dataSet);
+
 // True when dir holds a database with its version table.
 bool DataDirectoryHasDatabase(const QString& dir);
 

@@ -39,15 +39,6 @@ const QString kZusLeistNr = QStringLiteral("Zus-Leistung-Nr.");
 const QString kSockelbetrag = QStringLiteral("Sockelbetrag");
 const QString kPendingFile = QStringLiteral("TelGebOffen.dat");
 
-TTable* newTable(QObject* owner, const char* component, const char* tableName)
-{
-    auto* table = new TTable(owner);
-    table->setObjectName(QString::fromLatin1(component));
-    table->SetDatabaseName(QStringLiteral("dbHotel"));
-    table->SetTableName(QString::fromUtf8(tableName));
-    return table;
-}
-
 bool flag(TTable* conf, const char* field)
 {
     return conf->FieldByName(QString::fromLatin1(field))->AsBoolean();
@@ -109,10 +100,10 @@ TDMTelGeb::TDMTelGeb(QObject* owner)
     : QObject(owner)
 {
     setObjectName(QStringLiteral("DMTelGeb"));
-    tbTelConf = newTable(this, "tbTelConf", "TelConf.DB");
-    tbTelZuord = newTable(this, "tbTelZuord", "TelZuord.db");
-    tbLstZus = newTable(this, "tbLstZus", "LstZus.DB");
-    tbBelegung = newTable(this, "tbBelegung", "BELEGUNG.DB");
+    tbTelConf = NewModuleTable(this, "tbTelConf", "TelConf.DB");
+    tbTelZuord = NewModuleTable(this, "tbTelZuord", "TelZuord.db");
+    tbLstZus = NewModuleTable(this, "tbLstZus", "LstZus.DB");
+    tbBelegung = NewModuleTable(this, "tbBelegung", "BELEGUNG.DB");
     tbLstZus->SetIndexFieldNames(QStringLiteral("Buch-Nr.;Knd-Nr.;Zimmer-Nr."));
     tbBelegung->SetFilter(QStringLiteral("Checked_In=Wahr and not (Checked_Out=Wahr)"));
     tbLstZus->BeforePost = [this](TDataSet* ds) { tbLstZusBeforePost(ds); };

@@ -83,8 +83,9 @@ TEST_F(LeistErfassungTest, MomentsAgainstBackToBackOccupancies)
                               messages.Answer(mrOk);
                           click(dlg, "pbUebersicht");
                           EXPECT_EQ(messages.Texts(), c.messages);
-                          if (c.bezeichnung) // the room is not read after a moment that does not read
+                          if (c.bezeichnung) { // the room is not read after a moment that does not read
                               EXPECT_EQ(ctl<QLineEdit>(dlg, "edZimmbez")->text(), c.bezeichnung);
+                          }
                           if (*c.overview) {
                               EXPECT_EQ(opened, "TdlgLstUebersicht");
                               EXPECT_EQ(B->tbBuchung->FieldByName("Nummer")->AsString() + "|" +

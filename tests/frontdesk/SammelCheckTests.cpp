@@ -159,8 +159,9 @@ TEST_F(SammelCheckTest, Scenarios)
             },
             "pbAbbrechen");
         EXPECT_EQ(ok, QString(c.button) != "pbAbbrechen");
-        if (!ok)
+        if (!ok) {
             EXPECT_EQ(everything(), before);
+        }
         EXPECT_EQ(liste.size(), c.rooms.size());
         EXPECT_TRUE(liste.value(0).startsWith(QString::number(c.rooms[0]) + "|10.05.2026|")) << liste.value(0).toStdString();
         EXPECT_EQ(shown, c.messages);

@@ -149,9 +149,10 @@ TEST_F(TelDialogTest, DeviceFlagsAreStoredOnlyWhenTheCompanionConfirms)
         EXPECT_EQ(EditVantrioFlags(nullptr, 101, flags), c.ok);
         EXPECT_EQ(flags, c.flags);
         EXPECT_EQ(companion.log(), QStringList {"SetEqStatus Nebenstelle=21 Geraete=6"});
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(
                 messages.Texts().value(0), SGeraeteNichtGeschaltet.arg(101).arg(STelGebAbgelehnt).replace('\r', '\n'));
+        }
     }
 }
 

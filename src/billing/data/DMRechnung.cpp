@@ -35,23 +35,6 @@ const QString kStKZ = QStringLiteral("StKZ");
 const QString kSumme = QStringLiteral("Summe");
 const QString kRNr = QStringLiteral("RNr");
 
-TTable* newTable(QObject* owner, const char* component, const char* tableName)
-{
-    auto* table = new TTable(owner);
-    table->setObjectName(QString::fromLatin1(component));
-    table->SetDatabaseName(QStringLiteral("dbHotel"));
-    table->SetTableName(QString::fromUtf8(tableName));
-    return table;
-}
-
-TDataSource* newSource(QObject* owner, const char* component, TDataSet* dataSet)
-{
-    auto* source = new TDataSource(owner);
-    source->setObjectName(QString::fromLatin1(component));
-    source->SetDataSet(dataSet);
-    return source;
-}
-
 QString satzField(int k) { return QStringLiteral("StSatz%1").arg(k); }
 QString summeField(int k) { return QStringLiteral("StSumme%1").arg(k); }
 
@@ -128,21 +111,21 @@ private:
 TDMRech::TDMRech(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("DMRech"));
-    tbRechnung = newTable(this, "tbRechnung", "Rechnung.DB");
-    dsRechnung = newSource(this, "dsRechnung", tbRechnung);
-    tbRechDet = newTable(this, "tbRechDet", "RechDet.db");
-    dsRechDet = newSource(this, "dsRechDet", tbRechDet);
-    tbBelegung = newTable(this, "tbBelegung", "BELEGUNG.DB");
-    dsBelegung = newSource(this, "dsBelegung", tbBelegung);
-    tbLstStd = newTable(this, "tbLstStd", "LstStd.DB");
-    dsLstStd = newSource(this, "dsLstStd", tbLstStd);
-    tbLstZus = newTable(this, "tbLstZus", "LstZus.DB");
-    dsLstZus = newSource(this, "dsLstZus", tbLstZus);
-    tbKunde = newTable(this, "tbKunde", "KUNDE.DB");
-    tbWohnt = newTable(this, "tbWohnt", "Wohnt.DB");
-    tbZimmer = newTable(this, "tbZimmer", "Zimmer.DB");
-    tblStdLst = newTable(this, "tblStdLst", "StdLeist.DB");
-    tblZusLst = newTable(this, "tblZusLst", "ZusLeist.DB");
+    tbRechnung = NewModuleTable(this, "tbRechnung", "Rechnung.DB");
+    dsRechnung = NewModuleSource(this, "dsRechnung", tbRechnung);
+    tbRechDet = NewModuleTable(this, "tbRechDet", "RechDet.db");
+    dsRechDet = NewModuleSource(this, "dsRechDet", tbRechDet);
+    tbBelegung = NewModuleTable(this, "tbBelegung", "BELEGUNG.DB");
+    dsBelegung = NewModuleSource(this, "dsBelegung", tbBelegung);
+    tbLstStd = NewModuleTable(this, "tbLstStd", "LstStd.DB");
+    dsLstStd = NewModuleSource(this, "dsLstStd", tbLstStd);
+    tbLstZus = NewModuleTable(this, "tbLstZus", "LstZus.DB");
+    dsLstZus = NewModuleSource(this, "dsLstZus", tbLstZus);
+    tbKunde = NewModuleTable(this, "tbKunde", "KUNDE.DB");
+    tbWohnt = NewModuleTable(this, "tbWohnt", "Wohnt.DB");
+    tbZimmer = NewModuleTable(this, "tbZimmer", "Zimmer.DB");
+    tblStdLst = NewModuleTable(this, "tblStdLst", "StdLeist.DB");
+    tblZusLst = NewModuleTable(this, "tblZusLst", "ZusLeist.DB");
     tblStdLst->SetReadOnly(true);
     tblZusLst->SetReadOnly(true);
 

@@ -28,23 +28,6 @@ const QString kVon = QStringLiteral("Belegt von");
 const QString kBis = QStringLiteral("Belegt bis");
 const QString kBelegungKey = QStringLiteral("Buch-Nr.;Knd-Nr.;Zimmer-Nr.");
 
-TTable* newTable(QObject* owner, const char* component, const char* tableName)
-{
-    auto* table = new TTable(owner);
-    table->setObjectName(QString::fromLatin1(component));
-    table->SetDatabaseName(QStringLiteral("dbHotel"));
-    table->SetTableName(QString::fromUtf8(tableName));
-    return table;
-}
-
-TDataSource* newSource(QObject* owner, const char* component, TDataSet* dataSet)
-{
-    auto* source = new TDataSource(owner);
-    source->setObjectName(QString::fromLatin1(component));
-    source->SetDataSet(dataSet);
-    return source;
-}
-
 void setField(TDataSet* ds, const char* name, const char* label, const char* format, const char* values = nullptr)
 {
     TField* f = ds->FindField(QString::fromUtf8(name));
@@ -95,15 +78,15 @@ void assignSnapshot(TDataSet* ds, const Snapshot& s)
 TDMBuchung::TDMBuchung(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("DMBuchung"));
-    tbBuchung = newTable(this, "tbBuchung", "BUCHUNG.DB");
-    dsBuchung = newSource(this, "dsBuchung", tbBuchung);
-    tbBelegung = newTable(this, "tbBelegung", "BELEGUNG.DB");
-    dsBelegung = newSource(this, "dsBelegung", tbBelegung);
-    tbWohnt = newTable(this, "tbWohnt", "WOHNT.DB");
-    dsWohnt = newSource(this, "dsWohnt", tbWohnt);
-    tbLstStd = newTable(this, "tbLstStd", "LstStd.DB");
-    tbLstZus = newTable(this, "tbLstZus", "LstZus.DB");
-    tbZimm = newTable(this, "tbZimm", "Zimmer.DB");
+    tbBuchung = NewModuleTable(this, "tbBuchung", "BUCHUNG.DB");
+    dsBuchung = NewModuleSource(this, "dsBuchung", tbBuchung);
+    tbBelegung = NewModuleTable(this, "tbBelegung", "BELEGUNG.DB");
+    dsBelegung = NewModuleSource(this, "dsBelegung", tbBelegung);
+    tbWohnt = NewModuleTable(this, "tbWohnt", "WOHNT.DB");
+    dsWohnt = NewModuleSource(this, "dsWohnt", tbWohnt);
+    tbLstStd = NewModuleTable(this, "tbLstStd", "LstStd.DB");
+    tbLstZus = NewModuleTable(this, "tbLstZus", "LstZus.DB");
+    tbZimm = NewModuleTable(this, "tbZimm", "Zimmer.DB");
 
     tbBelegung->SetIndexFieldNames(QStringLiteral("Buch-Nr.;Knd-Nr."));
     tbBelegung->SetMasterSource(dsBuchung);
