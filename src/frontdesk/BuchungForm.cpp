@@ -832,8 +832,11 @@ void TfrmBuchung::on_btnShowLeist_clicked()
 
 void TfrmBuchung::on_BitBtn2_clicked()
 {
-    if (DMBuchung && !DMBuchung->PrintBuchung())
-        notAvailable();
+    if (!DMBuchung)
+        return;
+    if (!TDMBuchung::BuchungDrucken)
+        return notAvailable();
+    DMBuchung->PrintBuchung();  // a cancelled or failed print has said so itself
 }
 
 void TfrmBuchung::on_pbPrint_clicked()
