@@ -2,7 +2,9 @@
 
 #include "DBCtrls.h"
 #include "DBTables.h"
+#include "DateTime.h"
 #include "Dialogs.h"
+#include "SysUtils.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -569,6 +571,27 @@ TField* TDBGrid::SelectedField() const
     return m_model->ColumnField(i.isValid() ? i.column() : 0);
 }
 
+namespace {
+
+// A date with a time needs more than the default ten characters: the column is made as wide as
+// the longest text the field can show, so that it is never cut.
+QString widestDateText(const TField& f)
+{
+    const TFieldType t = f.DataType();
+    if (t != TFieldType::ftDate && t != TFieldType::ftTime && t != TFieldType::ftDateTime && t != TFieldType::ftTimeStamp)
+        return QString();
+    const TDateTime sample = EncodeDateTime(2028, 12, 28, 23, 58, 58, 0);
+    if (!f.DisplayFormat().isEmpty())
+        return FormatDateTime(f.DisplayFormat(), sample);
+    if (t == TFieldType::ftDate)
+        return DateToStr(sample);
+    if (t == TFieldType::ftTime)
+        return TimeToStr(sample);
+    return DateTimeToStr(sample);
+}
+
+} // namespace
+
 void TDBGrid::ApplyWidths()
 {
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
@@ -579,7 +602,10 @@ void TDBGrid::ApplyWidths()
             TField* f = m_model->ColumnField(c);
             const int chars = f ? f->DisplayWidth() : 10;
             const QString title = m_model->headerData(c, Qt::Horizontal).toString();
-            w = std::max(std::min(chars, 64) * charWidth, fontMetrics().horizontalAdvance(title)) + 8;
+            w = std::max(std::min(chars, 64) * charWidth, fontMetrics().horizontalAdvance(title));
+            if (f)
+                w = std::max(w, fontMetrics().horizontalAdvance(widestDateText(*f)));
+            w += 8;
         }
         setColumnWidth(c, w);
     }

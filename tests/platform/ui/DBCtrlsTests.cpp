@@ -348,6 +348,18 @@ TEST_F(DBCtrlsTest, GridColumnsFollowFieldsAndCursor)
     EXPECT_EQ(grid.currentIndex().row(), 1);
 }
 
+TEST_F(DBCtrlsTest, GridDateColumnsShowTheirWholeText)
+{
+    // A date shown with its time must not be cut to the default ten characters.
+    kunde->FieldByName("Geb.-Datum")->SetDisplayFormat("ddddd  t");
+    TDBGrid grid;
+    grid.SetDataSource(&source);
+    grid.SetColumns({TDBGridColumn::Of("Nummer"), TDBGridColumn::Of("Geb.-Datum")});
+    const QString shown = grid.Model()->data(grid.Model()->index(0, 1)).toString();
+    ASSERT_EQ(shown, "01.05.1970  00:00");
+    EXPECT_GT(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance(shown));
+}
+
 TEST_F(DBCtrlsTest, EditableGridPostsOnLeavingCancelsOnEscAndAppends)
 {
     TDBGrid grid;
