@@ -18,7 +18,6 @@
 #include "ConfigStatus.h"
 #include "DBTables.h"
 #include "DMBuchungen.h"
-#include "DataDirSetup.h"
 #include "Datenbank.h"
 #include "Dialogs.h"
 #include "PlanGrid.h"
@@ -259,51 +258,24 @@ int Bench::Run()
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
-        return 2;
-    const bool small = options.small;
-    const std::unique_ptr<QTemporaryDir> run = MakeRunFolder(options.parent);
+    const std::unique_ptr<QTemporaryDir> run = StartRun(argc, argv, options);
     if (!run)
         return 2;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool small = options.small;
     QApplication app(argc, argv);
     InitConfigStatusModule();
-    const QString dir = run->path() + QStringLiteral("/Daten/");
     int wrong = 0;
     try {
-        QElapsedTimer timer;
-        timer.start();
-        QString error;
-        if (!hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error)) {
-            std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
-            return 1;
-        }
         Sizes sizes;
         sizes.rooms = small ? 30 : 300;
         sizes.occupanciesPerRoom = 500;
         sizes.customers = small ? 6000 : 60000;
         sizes.guests = small ? 30000 : 300000;
         sizes.services = small ? 1000 : 10000;
-        HotelModel model = MakeHotel(sizes, 2120);
-        QStringList faults;
-        {
-            TDatabase db;
-            db.SetDatabaseName(QStringLiteral("generator"));
-            db.SetDirectory(dir);
-            db.Open();
-            WriteHotel(db, model);
-            faults = CheckHotel(db, model);
-        }
-        Say(QStringLiteral("data directory made afresh by the setup routine and filled in %1: %2 rooms, %3 occupancies, "
-                           "%4 guests")
-                .arg(FormatDuration(static_cast<double>(timer.nsecsElapsed())))
-                .arg(model.rooms.size()).arg(model.occupancies.size()).arg(model.sizes.guests));
-        for (const QString& f : faults)
-            Say(QStringLiteral("WRONG RESULT in the generated data: %1").arg(f));
-        if (!faults.isEmpty())
+        HotelDir data;
+        if (!MakeHotelDir(run->path(), sizes, 2120, data))
             return 1;
-        wrong = Bench(dir, std::move(model), small).Run();
+        wrong = Bench(data.path, std::move(data.model), small).Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(ExceptionText(e)));
         return 1;

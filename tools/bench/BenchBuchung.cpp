@@ -20,7 +20,6 @@
 #include "DBTables.h"
 #include "BuchungDaten.h"
 #include "DMBuchungen.h"
-#include "DataDirSetup.h"
 #include "Datenbank.h"
 #include "Dialogs.h"
 #include "ZimmerFrei.h"
@@ -437,45 +436,20 @@ int main(int argc, char** argv)
             return 0;
         return 2;
     };
-    if (!ParseOptions(argc, argv, options, "[--processes N] [--tries M]", own))
+    const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options, "[--processes N] [--tries M]", own);
+    if (!root)
         return 2;
     const bool small = options.small;
     if (tries < 0)
         tries = small ? 50 : 500;
-    const std::unique_ptr<QTemporaryDir> root = MakeRunFolder(options.parent);
-    if (!root)
-        return 2;
     QCoreApplication app(argc, argv);
     InitConfigStatusModule();
-    const QString dir = root->path() + QStringLiteral("/Daten/");
     int wrong = 0;
     try {
-        QElapsedTimer timer;
-        timer.start();
-        QString error;
-        if (!hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error)) {
-            std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        HotelDir data;
+        if (!MakeHotelDir(root->path(), small ? Sizes::Small() : Sizes(), 2012, data))
             return 1;
-        }
-        HotelModel model = MakeHotel(small ? Sizes::Small() : Sizes(), 2012);
-        QStringList faults;
-        {
-            TDatabase db;
-            db.SetDatabaseName(QStringLiteral("generator"));
-            db.SetDirectory(dir);
-            db.Open();
-            WriteHotel(db, model);
-            faults = CheckHotel(db, model);
-        }
-        Say(QStringLiteral("data directory made afresh by the setup routine and filled in %1: %2 rooms, %3 occupancies, "
-                           "%4 guests, %5 booked services")
-                .arg(FormatDuration(static_cast<double>(timer.nsecsElapsed())))
-                .arg(model.rooms.size()).arg(model.occupancies.size()).arg(model.sizes.guests).arg(model.services.size()));
-        for (const QString& f : faults)
-            Say(QStringLiteral("WRONG RESULT in the generated data: %1").arg(f));
-        if (!faults.isEmpty())
-            return 1;
-        wrong = Bench(dir, std::move(model), small, processes, tries).Run();
+        wrong = Bench(data.path, std::move(data.model), small, processes, tries).Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(ExceptionText(e)));
         return 1;

@@ -15,7 +15,6 @@
 
 #include "ConfigStatus.h"
 #include "DBTables.h"
-#include "DataDirSetup.h"
 #include "Datenbank.h"
 #include "Dialogs.h"
 #include "NumKreis.h"
@@ -37,7 +36,6 @@ namespace {
 
 using namespace bench;
 
-QString Count(qint64 n) { return QLocale(QLocale::English).toString(n); }
 
 // Changes the order only when it differs, as a program sets it once.
 void UseIndex(TTable* table, const QString& index)
@@ -644,58 +642,19 @@ int main(int argc, char** argv)
         return QueryProbe(QString::fromLocal8Bit(argv[2]));
     }
     Options options;
-    if (!ParseOptions(argc, argv, options))
-        return 2;
-    const bool small = options.small;
-    const std::unique_ptr<QTemporaryDir> root = MakeRunFolder(options.parent);
+    const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options);
     if (!root)
         return 2;
+    const bool small = options.small;
     QCoreApplication app(argc, argv);
     InitConfigStatusModule();
 
-    const Sizes sizes = small ? Sizes::Small() : Sizes();
-    const QString dir = root->path() + QStringLiteral("/Daten/");
     int wrong = 0;
     try {
-        QElapsedTimer timer;
-        timer.start();
-        QString error;
-        if (!hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error)) {
-            std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        HotelDir data;
+        if (!MakeHotelDir(root->path(), small ? Sizes::Small() : Sizes(), 2012, data))
             return 1;
-        }
-        const qint64 setupNs = timer.nsecsElapsed();
-        timer.restart();
-        HotelModel model = MakeHotel(sizes, 2012);
-        const qint64 makeNs = timer.nsecsElapsed();
-        timer.restart();
-        QStringList faults;
-        qint64 writeNs = 0;
-        {
-            TDatabase db;
-            db.SetDatabaseName(QStringLiteral("generator"));
-            db.SetDirectory(dir);
-            db.Open();
-            WriteHotel(db, model);
-            writeNs = timer.nsecsElapsed();
-            timer.restart();
-            faults = CheckHotel(db, model);
-        }
-        const qint64 checkNs = timer.nsecsElapsed();
-        Say(QStringLiteral("data directory %1 (made by the setup routine, removed at the end)").arg(dir));
-        Say(QStringLiteral("data: %1 rooms, %2 customers, %3 bookings, %4 occupancies, %5 guests, %6 booked services, %7 to %8")
-                .arg(Count(model.rooms.size()), Count(model.customers.size()), Count(model.bookings.size()),
-                     Count(model.occupancies.size()), Count(sizes.guests), Count(model.services.size()),
-                     DateToIso(model.firstDay), DateToIso(model.occupancies.back().departureDay)));
-        Say(QStringLiteral("preparation (not part of the figures): setup %1, making up the data %2, writing it in one transaction %3, "
-                           "checking it %4; database file %5 MiB")
-                .arg(FormatDuration(setupNs), FormatDuration(makeNs), FormatDuration(writeNs), FormatDuration(checkNs))
-                .arg(QFileInfo(TDatabase::DatabaseFile(dir)).size() / 1048576.0, 0, 'f', 1));
-        for (const QString& f : faults)
-            Say(QStringLiteral("WRONG RESULT in the generated data: %1").arg(f));
-        if (!faults.isEmpty())
-            return 1;
-        wrong = Bench(dir, std::move(model), small).Run();
+        wrong = Bench(data.path, std::move(data.model), small).Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

@@ -8,7 +8,6 @@
 
 #include "ConfigStatus.h"
 #include "DBTables.h"
-#include "DataDirSetup.h"
 #include "Datenbank.h"
 
 #include <QApplication>
@@ -43,18 +42,14 @@ int main(int argc, char** argv)
 {
     Options options;
     QString keepPdf; // --pdf FILE: a copy of the last plan, to look at
-    if (!ParseOptions(argc, argv, options, " [--pdf FILE]", [&](int argc, char** argv, int i) {
-            if (qstrcmp(argv[i], "--pdf") != 0 || i + 1 >= argc)
-                return 0;
-            keepPdf = QString::fromLocal8Bit(argv[i + 1]);
-            return 2;
-        }))
+    const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options, " [--pdf FILE]", [&](int argc, char** argv, int i) {
+        if (qstrcmp(argv[i], "--pdf") != 0 || i + 1 >= argc)
+            return 0;
+        keepPdf = QString::fromLocal8Bit(argv[i + 1]);
         return 2;
-    const std::unique_ptr<QTemporaryDir> root = MakeRunFolder(options.parent);
+    });
     if (!root)
         return 2;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InitConfigStatusModule();
 
@@ -64,28 +59,15 @@ int main(int argc, char** argv)
     sizes.customers = options.small ? 6000 : 60000;
     sizes.guests = sizes.Occupancies() * 2; // persons 1, 2, 3, 2 in turn
     sizes.services = 1000;
-    const QString dir = root->path() + QStringLiteral("/Daten/");
     int wrong = 0;
     try {
-        QString error;
-        if (!hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error)) {
-            std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        HotelDir data;
+        if (!MakeHotelDir(root->path(), sizes, 2012, data))
             return 1;
-        }
-        const HotelModel model = MakeHotel(sizes, 2012);
-        {
-            TDatabase db;
-            db.SetDatabaseName(QStringLiteral("generator"));
-            db.SetDirectory(dir);
-            db.Open();
-            WriteHotel(db, model);
-        }
-        Say(QStringLiteral("data: %1 rooms, %2 occupancies over ten years; %3; offscreen platform")
-                .arg(model.rooms.size())
-                .arg(model.occupancies.size())
-                .arg(MachineLoad()));
+        const HotelModel& model = data.model;
+        Say(QStringLiteral("%1; offscreen platform").arg(MachineLoad()));
 
-        CfgStatus->DatabaseDir = dir;
+        CfgStatus->DatabaseDir = data.path;
         DM = new TDM(nullptr);
         if (!DM->OpenDatabase()) {
             std::fprintf(stderr, "the data module cannot open the directory: %s\n", qPrintable(DM->OpenErrorText));

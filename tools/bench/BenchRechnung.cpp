@@ -16,7 +16,6 @@
 #include "DMBuchungen.h"
 #include "DMRechDruck.h"
 #include "DMRechnung.h"
-#include "DataDirSetup.h"
 #include "Datenbank.h"
 #include "Dialogs.h"
 #include "DruckManager.h"
@@ -39,7 +38,7 @@ namespace {
 
 using namespace bench;
 
-struct Sizes {
+struct GroupSizes {
     int rooms = 20;
     int nights = 14;
     int services = 600;
@@ -51,7 +50,7 @@ struct Sizes {
 // 20 rooms at 80 a night and 15 a person (2 persons), one booking holding all of them for
 // the nights given, and the services spread over the rooms: half standard (12.50, key 1),
 // half additional (3.80, key 1), all gross; the hotel prices gross.
-double FillHotel(TDatabase& db, const Sizes& s)
+double FillHotel(TDatabase& db, const GroupSizes& s)
 {
     db.StartTransaction();
     db.ExecSQL("insert into \"KUNDE.DB\" (\"Nummer\", \"Name\", \"Vorname\", \"Strasse\", \"Plz.\", \"Ort\", \"Land\") "
@@ -112,23 +111,18 @@ void Report(const QString& what, const Summary& s, double targetMs)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Options options;
+    const std::unique_ptr<QTemporaryDir> run = StartRun(argc, argv, options);
+    if (!run)
+        return 2;
+    const bool small = options.small;
+    const QTemporaryDir& temp = *run;
     QGuiApplication app(argc, argv); // the PDF lays out text with fonts
-    const QStringList args = app.arguments();
-    const bool small = args.contains(QStringLiteral("--small"));
-    const int dirArg = args.indexOf(QStringLiteral("--dir"));
-    QTemporaryDir temp(dirArg > 0 ? args.value(dirArg + 1) + QStringLiteral("/bench-rechnung-XXXXXX") : QString());
-    if (!temp.isValid()) {
-        Say(QStringLiteral("no temporary folder"));
-        return 1;
-    }
-    UsePrivateFolders(temp.path());
     SetMessageHandler([](const MessageRequest& r) {
         Say(QStringLiteral("message: ") + r.text);
         return static_cast<int>(mrOk);
     });
-    Sizes s;
+    GroupSizes s;
     if (small) {
         s.rooms = 2;
         s.services = 60;
@@ -138,12 +132,9 @@ int main(int argc, char** argv)
     }
     Say(QStringLiteral("Invoice benchmark: %1 rooms, %2 nights, %3 services; %4").arg(s.rooms).arg(s.nights).arg(s.services).arg(MachineLoad()));
 
-    const QString dir = temp.path() + QStringLiteral("/Daten/");
-    QString error;
-    if (!hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("bench"), hotel_catalogue::CurrentDBVersion, &error)) {
-        Say(QStringLiteral("data directory not made: ") + error);
+    const QString dir = MakeDataDir(temp.path());
+    if (dir.isEmpty())
         return 1;
-    }
     double expected = 0;
     {
         TDatabase db;

@@ -15,7 +15,6 @@
 #include "ConfigStatus.h"
 #include "DBGrid.h"
 #include "DBTables.h"
-#include "DataDirSetup.h"
 #include "Datenbank.h"
 #include "SqlEngine.h"
 #include "StammFenster.h"
@@ -40,7 +39,6 @@ namespace {
 
 using namespace bench;
 
-QString Count(qint64 n) { return QLocale(QLocale::English).toString(n); }
 
 // Lets the window paint what it shows now: the grid reads the rows of its visible page.
 void Paint(QWidget* w)
@@ -247,14 +245,10 @@ private:
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
-        return 2;
-    const bool small = options.small;
-    const std::unique_ptr<QTemporaryDir> root = MakeRunFolder(options.parent);
+    const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options);
     if (!root)
         return 2;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool small = options.small;
     QApplication app(argc, argv);
     InitConfigStatusModule();
 
@@ -265,46 +259,19 @@ int main(int argc, char** argv)
     sizes.customers = small ? 3000 : 300000;
     sizes.guests = sizes.Occupancies() * 2;   // persons 1, 2, 3, 2 in turn
     sizes.services = sizes.Occupancies();
-    const QString dir = root->path() + QStringLiteral("/Daten/");
     int wrong = 0;
     try {
-        QElapsedTimer timer;
-        timer.start();
-        QString error;
-        if (!hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error)) {
-            std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        HotelDir data;
+        if (!MakeHotelDir(root->path(), sizes, 2012, data))
             return 1;
-        }
-        HotelModel model = MakeHotel(sizes, 2012);
-        QStringList faults;
-        {
-            TDatabase db;
-            db.SetDatabaseName(QStringLiteral("generator"));
-            db.SetDirectory(dir);
-            db.Open();
-            WriteHotel(db, model);
-            faults = CheckHotel(db, model);
-        }
-        const qint64 prepNs = timer.nsecsElapsed();
-        Say(QStringLiteral("data directory %1 (made by the setup routine, removed at the end)").arg(dir));
-        Say(QStringLiteral("data: %1 customers, %2 rooms, %3 bookings; preparation %4 (not part of the figures); "
-                           "database file %5 MiB; %6; offscreen platform")
-                .arg(Count(model.customers.size()), Count(model.rooms.size()), Count(model.bookings.size()),
-                     FormatDuration(prepNs))
-                .arg(QFileInfo(TDatabase::DatabaseFile(dir)).size() / 1048576.0, 0, 'f', 1)
-                .arg(MachineLoad()));
-        for (const QString& f : faults)
-            Say(QStringLiteral("WRONG RESULT in the generated data: %1").arg(f));
-        if (!faults.isEmpty())
-            return 1;
-
-        CfgStatus->DatabaseDir = dir;
+        Say(QStringLiteral("%1; offscreen platform").arg(MachineLoad()));
+        CfgStatus->DatabaseDir = data.path;
         DM = new TDM(nullptr);
         if (!DM->OpenDatabase()) {
             std::fprintf(stderr, "the data module cannot open the directory: %s\n", qPrintable(DM->OpenErrorText));
             return 1;
         }
-        wrong = Bench(std::move(model), small).Run();
+        wrong = Bench(std::move(data.model), small).Run();
         delete DM;
         DM = nullptr;
     } catch (const std::exception& e) {

@@ -12,7 +12,6 @@
 #include "BenchSupport.h"
 
 #include "DBTables.h"
-#include "DataDirSetup.h"
 #include "DateTime.h"
 #include "Statistik.h"
 #include "SysUtils.h"
@@ -277,42 +276,23 @@ private:
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
-        return 2;
-    const std::unique_ptr<QTemporaryDir> root = MakeRunFolder(options.parent);
+    const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options);
     if (!root)
         return 2;
     QCoreApplication app(argc, argv);
     const Sizes sizes = options.small ? Sizes::Small() : Sizes();
-    const QString dir = root->path() + QStringLiteral("/Daten/");
     int wrong = 0;
     try {
-        QElapsedTimer timer;
-        timer.start();
-        QString error;
-        if (!hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error)) {
-            std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        HotelDir data;
+        if (!MakeHotelDir(root->path(), sizes, 2012, data, WriteExtras))
             return 1;
-        }
-        const HotelModel model = MakeHotel(sizes, 2012);
+        const HotelModel& model = data.model;
+        Say(QStringLiteral("written besides: %1 additional services, %2 invoices; %3")
+                .arg(Count(qint64(model.occupancies.size())), Count(qint64(model.bookings.size())), MachineLoad()));
         TDatabase db;
         db.SetDatabaseName(QStringLiteral("dbHotel"));
-        db.SetDirectory(dir);
+        db.SetDirectory(data.path);
         db.Open();
-        WriteHotel(db, model);
-        WriteExtras(db, model);
-        const QStringList faults = CheckHotel(db, model);
-        for (const QString& f : faults)
-            Say(QStringLiteral("WRONG RESULT in the generated data: %1").arg(f));
-        if (!faults.isEmpty())
-            return 1;
-        const QLocale en(QLocale::English);
-        Say(QStringLiteral("data: %1 rooms, %2 occupancies, %3 booked standard services, %4 additional services, "
-                           "%5 invoices, %6 customers; preparation %7 (not part of the figures); %8")
-                .arg(en.toString(qint64(model.rooms.size())), en.toString(qint64(model.occupancies.size())),
-                     en.toString(qint64(model.services.size())), en.toString(qint64(model.occupancies.size())),
-                     en.toString(qint64(model.bookings.size())), en.toString(qint64(model.customers.size())),
-                     FormatDuration(double(timer.nsecsElapsed())), MachineLoad()));
         wrong = Bench(model, &db, options.small).Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());

@@ -1,7 +1,14 @@
 #include "BenchSupport.h"
 
+#include "DBTables.h"
+#include "DataDirSetup.h"
+#include "DateTime.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QThread>
 
 #include <cstdio>
@@ -49,6 +56,16 @@ bool ParseOptions(int argc, char** argv, Options& options, const char* ownUsage,
     return true;
 }
 
+std::unique_ptr<QTemporaryDir> StartRun(int argc, char** argv, Options& options, const char* ownUsage,
+                                        const std::function<int(int argc, char** argv, int i)>& own)
+{
+    if (!ParseOptions(argc, argv, options, ownUsage, own))
+        return nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return MakeRunFolder(options.parent);
+}
+
 std::unique_ptr<QTemporaryDir> MakeRunFolder(const QString& parent)
 {
     auto root = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/hotel-bench-XXXXXX"));
@@ -76,6 +93,63 @@ void UsePrivateFolders(const QString& root)
     setDir("XDG_DATA_DIRS", "usr-share");
     setDir("XDG_RUNTIME_DIR", "runtime");
 }
+
+QString MakeDataDir(const QString& root)
+{
+    const QString dir = root + QStringLiteral("/Daten/");
+    QString error;
+    if (!hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error)) {
+        std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        return {};
+    }
+    return dir;
+}
+
+bool MakeHotelDir(const QString& root, const Sizes& sizes, uint32_t seed, HotelDir& out,
+                  const std::function<void(TDatabase& db, const HotelModel& model)>& extra)
+{
+    QElapsedTimer timer;
+    timer.start();
+    out.path = MakeDataDir(root);
+    if (out.path.isEmpty())
+        return false;
+    const qint64 setupNs = timer.nsecsElapsed();
+    timer.restart();
+    out.model = MakeHotel(sizes, seed);
+    const qint64 makeNs = timer.nsecsElapsed();
+    timer.restart();
+    qint64 writeNs = 0;
+    QStringList faults;
+    {
+        TDatabase db;
+        db.SetDatabaseName(QStringLiteral("generator"));
+        db.SetDirectory(out.path);
+        db.Open();
+        WriteHotel(db, out.model);
+        if (extra)
+            extra(db, out.model);
+        writeNs = timer.nsecsElapsed();
+        timer.restart();
+        faults = CheckHotel(db, out.model);
+    }
+    const qint64 checkNs = timer.nsecsElapsed();
+    const HotelModel& m = out.model;
+    Say(QStringLiteral("data directory %1 (made afresh by the setup routine, removed at the end)").arg(out.path));
+    Say(QStringLiteral("data: %1 rooms, %2 customers, %3 bookings, %4 occupancies, %5 guests, %6 booked services, %7 to %8")
+            .arg(Count(qint64(m.rooms.size())), Count(qint64(m.customers.size())), Count(qint64(m.bookings.size())),
+                 Count(qint64(m.occupancies.size())), Count(m.sizes.guests), Count(qint64(m.services.size())),
+                 DateToIso(m.firstDay), m.occupancies.empty() ? QString() : DateToIso(m.occupancies.back().departureDay)));
+    Say(QStringLiteral("preparation (not part of the figures): setup %1, making up the data %2, writing it in one "
+                       "transaction %3, checking it %4; database file %5 MiB")
+            .arg(FormatDuration(double(setupNs)), FormatDuration(double(makeNs)), FormatDuration(double(writeNs)),
+                 FormatDuration(double(checkNs)))
+            .arg(QFileInfo(TDatabase::DatabaseFile(out.path)).size() / 1048576.0, 0, 'f', 1));
+    for (const QString& f : faults)
+        Say(QStringLiteral("WRONG RESULT in the generated data: %1").arg(f));
+    return faults.isEmpty();
+}
+
+QString Count(qint64 n) { return QLocale(QLocale::English).toString(n); }
 
 Summary Summarise(std::vector<double> ns)
 {

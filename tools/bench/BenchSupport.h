@@ -1,8 +1,12 @@
 #pragma once
-// What the benchmark programs share: private home folders, timing summaries,
-// page-cache eviction and the resident memory of the process.
+// What the benchmark programs share: private home folders, the data directory made afresh
+// and filled, timing summaries, page-cache eviction and the resident memory of the process.
+#include "BenchData.h"
+
 #include <QString>
 #include <QTemporaryDir>
+
+#include <cstdint>
 
 #include <functional>
 #include <memory>
@@ -27,6 +31,12 @@ struct Options {
 bool ParseOptions(int argc, char** argv, Options& options, const char* ownUsage = "",
                   const std::function<int(int argc, char** argv, int i)>& own = {});
 
+// The start of every run: the options parsed, a fresh run folder below options.parent made
+// (MakeRunFolder) and the offscreen platform chosen unless QT_QPA_PLATFORM names one;
+// nullptr, with the usage or the reason printed, when any of it fails.
+std::unique_ptr<QTemporaryDir> StartRun(int argc, char** argv, Options& options, const char* ownUsage = "",
+                                        const std::function<int(int argc, char** argv, int i)>& own = {});
+
 // A fresh temporary folder below parent (removed at the end) with private home folders;
 // nullptr, with the reason printed, when it cannot be made.
 std::unique_ptr<QTemporaryDir> MakeRunFolder(const QString& parent);
@@ -34,6 +44,27 @@ std::unique_ptr<QTemporaryDir> MakeRunFolder(const QString& parent);
 // Points HOME and the XDG folders at subfolders of root, so that a run never
 // reads or writes the user's own settings.
 void UsePrivateFolders(const QString& root);
+
+// <root>/Daten/ made afresh by the setup routine, with the path returned;
+// empty, with the reason printed, when it cannot be made.
+QString MakeDataDir(const QString& root);
+
+// A data directory filled with a made-up hotel; the model stays for the checks.
+struct HotelDir {
+    QString path;
+    HotelModel model;
+};
+
+// Makes <root>/Daten/ afresh by the setup routine, writes MakeHotel(sizes, seed) into it in one
+// transaction, then `extra` on the same connection, and checks the directory against the model.
+// Prints the directory, the data and the time each step took (none of it part of a figure).
+// False when a step fails or the check finds faults, each printed as "WRONG RESULT";
+// errors of the dataset layer are raised.
+bool MakeHotelDir(const QString& root, const Sizes& sizes, uint32_t seed, HotelDir& out,
+                  const std::function<void(TDatabase& db, const HotelModel& model)>& extra = {});
+
+// "1,234,567".
+QString Count(qint64 n);
 
 // Median, mean and extremes of a series of durations in nanoseconds.
 struct Summary {
