@@ -1,7 +1,7 @@
 #include "BDEUtil.h"
 
 #include "DateTime.h"
-#include "SqlEngine.h"
+#include "SqliteEngine.h"
 #include "SysUtils.h"
 
 #include <QDir>
@@ -167,7 +167,7 @@ TBDEUtil::~TBDEUtil()
 
 sqlite3* TBDEUtil::handle() const
 {
-    return m_damaged ? m_damaged : m_db->Engine()->Handle();
+    return m_damaged ? m_damaged : static_cast<SqliteEngine*>(m_db->Engine())->Handle();
 }
 
 QString TBDEUtil::tableName(const QString& table) const

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QProcess>
 
-#include <sqlite3.h>
 
 using testing_support::NewDataDir;
 using testing_support::NewTempDir;
@@ -32,13 +31,12 @@ QByteArray ReadAll(const QString& path)
 // The first value of a query, run on the engine's own connection (its collation included).
 QString SqlValue(TDatabase& db, const char* sql)
 {
-    sqlite3* handle = db.Engine()->Handle();
-    sqlite3_stmt* st = nullptr;
-    QString value;
-    if (sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    return value.isNull() ? QStringLiteral("<Fehler: %1>").arg(QString::fromUtf8(sqlite3_errmsg(handle))) : value;
+    try {
+        SqlStatement st = db.Engine()->Prepare(QString::fromUtf8(sql));
+        return st.Step() ? st.Column(0).toString() : QStringLiteral("<keine Zeile>");
+    } catch (const EDatabaseError& e) {
+        return QStringLiteral("<Fehler: %1>").arg(e.Message());
+    }
 }
 
 } // namespace

@@ -61,7 +61,7 @@ void TDatabase::Open()
     if (BeforeConnect) BeforeConnect(this);
     if (m_directory.isEmpty())
         throw EDBEngineError(DBIERR_ENGINE, QStringLiteral("Für die Datenbank \"%1\" ist kein Datenverzeichnis gesetzt.").arg(m_databaseName));
-    auto engine = std::make_unique<SqlEngine>(m_directory);
+    auto engine = SqlEngine::ForDirectory(m_directory);
     engine->Open(false);
     engine->RegisterSession();
     m_engine = std::move(engine);
@@ -118,27 +118,24 @@ TDatabase* TDatabase::FindDatabase(const QString& alias)
 }
 
 QString TDatabase::DatabaseFile(const QString& dir) { return QDir::cleanPath(dir) + QStringLiteral("/hotel.db"); }
-bool TDatabase::DatabaseExists(const QString& dir) { return QFileInfo::exists(DatabaseFile(dir)); }
+bool TDatabase::DatabaseExists(const QString& dir) { return SqlEngine::DatabaseExists(dir); }
 
 void TDatabase::CreateDatabase(const QString& dir, const QList<TableDef>& tables)
 {
     if (DatabaseExists(dir))
         throw EDatabaseError(QStringLiteral("Im Verzeichnis \"%1\" gibt es bereits eine Datenbank.").arg(dir));
-    SqlEngine engine(dir);
-    engine.Open(true);
+    const std::unique_ptr<SqlEngine> engine = SqlEngine::ForDirectory(dir);
+    engine->Open(true);
     try {
-        engine.StartTransaction();
-        for (const TableDef& t : tables) engine.CreateTable(t);
-        engine.Commit();
+        engine->StartTransaction();
+        for (const TableDef& t : tables) engine->CreateTable(t);
+        engine->Commit();
     } catch (...) {
-        try { engine.Rollback(); } catch (...) {}
-        engine.Close();
-        QFile::remove(DatabaseFile(dir));
-        QFile::remove(DatabaseFile(dir) + QStringLiteral("-wal"));
-        QFile::remove(DatabaseFile(dir) + QStringLiteral("-shm"));
+        try { engine->Rollback(); } catch (...) {}
+        engine->Discard();
         throw;
     }
-    engine.Close();
+    engine->Close();
 }
 
 // ---------------------------------------------------------------- fields

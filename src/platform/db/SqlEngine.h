@@ -1,19 +1,17 @@
 #pragma once
-// The SQLite engine under the dataset layer: connection, SQL dialect, the
-// layout table, German collation, error mapping, record locks and sessions.
-// Everything specific to SQLite stays in this class, so that another engine
-// could stand behind the same data-set classes.
+// The engine interface under the dataset layer: connection, statements,
+// transactions, the layout table, error mapping, record locks and sessions.
+// The data-set classes speak only to this interface; the embedded engine
+// (SqliteEngine) and the server engine (PgEngine) stand behind it.
 #include "DBTables.h"
 
 #include <QHash>
-#include <QSqlDatabase>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include <memory>
 
 // Layout of one table as the database keeps it.
 struct TableMeta {
@@ -29,58 +27,100 @@ struct TableMeta {
     int ColumnIndex(const QString& name) const { return columnByName.value(name.toLower(), -1); }
 };
 
-// A prepared statement from the engine's cache; reset when it goes out of scope.
+// One prepared statement of an engine. Parameters are "?" in order or ":name".
+class SqlCursor {
+public:
+    virtual ~SqlCursor() = default;
+    virtual void Bind(int index, const QVariant& storageValue) = 0; // 1-based
+    virtual int ParameterIndex(const QString& name) const = 0;      // ":name" -> 1-based, 0: none
+    virtual bool Step() = 0;                                        // true: a row is there; raises on failure
+    virtual int Changes() const = 0;                                // rows changed by the finished run
+    virtual qint64 InsertedRowId() const = 0;                       // row id of the row just inserted
+    virtual int ColumnCount() const = 0;
+    virtual QVariant Column(int i) const = 0;
+    virtual QVariant Column(int i, TFieldType type, bool keepFraction) const = 0;
+    virtual qint64 ColumnInt64(int i) const = 0;
+    virtual QString ColumnName(int i) const = 0;
+    virtual QString ColumnTable(int i) const = 0;
+    virtual QString ColumnOrigin(int i) const = 0;
+    virtual bool ReadsOnly() const = 0;
+};
+
+// A prepared statement from the engine's cache; handed back when it goes out of scope.
 class SqlStatement {
 public:
-    SqlStatement(sqlite3_stmt* stmt, class SqlEngine* engine) : m_stmt(stmt), m_engine(engine) {}
-    SqlStatement(SqlStatement&& o) noexcept : m_stmt(o.m_stmt), m_engine(o.m_engine) { o.m_stmt = nullptr; }
+    SqlStatement(SqlCursor* cursor, class SqlEngine* engine) : m_cursor(cursor), m_engine(engine) {}
+    SqlStatement(SqlStatement&& o) noexcept : m_cursor(o.m_cursor), m_engine(o.m_engine) { o.m_cursor = nullptr; }
     SqlStatement(const SqlStatement&) = delete;
     ~SqlStatement();
-    void Bind(int index, const QVariant& storageValue); // 1-based
+    void Bind(int index, const QVariant& storageValue) { m_cursor->Bind(index, storageValue); }
     void BindAll(const QVariantList& storageValues);
     void BindNamed(const QString& name, const QVariant& storageValue); // ":name"
-    bool Step();                  // true: a row is there; raises on failure
+    bool Step() { return m_cursor->Step(); }
     int Execute();                // runs to the end; rows changed
-    int ColumnCount() const;
-    QVariant Column(int i) const;                  // raw storage value
+    // Runs an INSERT made with the dialect's InsertSuffix; the new row's id.
+    qint64 ExecuteInsert();
+    int ColumnCount() const { return m_cursor->ColumnCount(); }
+    QVariant Column(int i) const { return m_cursor->Column(i); }   // raw storage value
     // converted to the field type; keepFraction: a floating value in an integer column stays one
-    QVariant Column(int i, TFieldType type, bool keepFraction = false) const;
-    qint64 ColumnInt64(int i) const;
-    QString ColumnName(int i) const;
-    QString ColumnTable(int i) const;              // origin table or empty
-    QString ColumnOrigin(int i) const;             // origin column or empty
-    bool ReadsOnly() const;                        // the statement writes nothing
-    sqlite3_stmt* Handle() const { return m_stmt; }
+    QVariant Column(int i, TFieldType type, bool keepFraction = false) const { return m_cursor->Column(i, type, keepFraction); }
+    qint64 ColumnInt64(int i) const { return m_cursor->ColumnInt64(i); }
+    QString ColumnName(int i) const { return m_cursor->ColumnName(i); }
+    QString ColumnTable(int i) const { return m_cursor->ColumnTable(i); }  // origin table or empty
+    QString ColumnOrigin(int i) const { return m_cursor->ColumnOrigin(i); } // origin column or empty
+    bool ReadsOnly() const { return m_cursor->ReadsOnly(); }                // the statement writes nothing
+    SqlCursor* Cursor() const { return m_cursor; }
 
 private:
-    sqlite3_stmt* m_stmt;
+    SqlCursor* m_cursor;
     SqlEngine* m_engine;
+};
+
+// The SQL an engine speaks where the layer's statements differ between engines.
+struct SqlDialect {
+    QString rowId;         // the column naming a row ("rowid")
+    QString textCollation; // German case-insensitive order of text ("HOTELDE")
+    QString insertSuffix;  // appended to an INSERT so that ExecuteInsert learns the row id
+    // ORDER BY directions; empty values come first ascending, last descending
+    QString ascending;
+    QString descending;
 };
 
 class SqlEngine {
 public:
-    SqlEngine(const QString& directory);
-    ~SqlEngine();
+    explicit SqlEngine(const QString& directory);
+    virtual ~SqlEngine();
+    SqlEngine(const SqlEngine&) = delete;
+    SqlEngine& operator=(const SqlEngine&) = delete;
 
-    // Opens (create: makes a new empty database file). Raises EDBEngineError.
-    void Open(bool create);
-    void Close();
-    bool IsOpen() const { return m_db != nullptr; }
+    // The engine a data directory uses: the server named by its "hotel-server.ini", else the file "hotel.db".
+    static std::unique_ptr<SqlEngine> ForDirectory(const QString& directory);
+    // The directory holds a database of this program (server: reachable and holding the layout table).
+    static bool DatabaseExists(const QString& directory);
+
+    // Opens (create: makes a new empty database). Raises EDBEngineError.
+    virtual void Open(bool create) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // After a failed creation: removes what Open(true) made.
+    virtual void Discard() = 0;
     const QString& Directory() const { return m_dir; }
+    const SqlDialect& Dialect() const { return m_dialect; }
 
     // Statements.
-    SqlStatement Prepare(const QString& sql);
+    virtual SqlStatement Prepare(const QString& sql) = 0;
     void Exec(const QString& sql);
     QString Quote(const QString& identifier) const;   // "Knd-Nr."
-    QString TextCollation() const { return QStringLiteral("HOTELDE"); }
+    QString TextCollation() const { return m_dialect.textCollation; }
+    virtual void ReleaseCursor(SqlCursor* cursor) = 0;
 
     // Write transactions: each post is one short transaction unless the user started one.
-    void BeginWrite();
-    void CommitWrite();
-    void RollbackWrite();
-    void StartTransaction();
-    void Commit();
-    void Rollback();
+    virtual void BeginWrite() = 0;
+    virtual void CommitWrite() = 0;
+    virtual void RollbackWrite() = 0;
+    virtual void StartTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
     bool InTransaction() const { return m_userTransaction; }
 
     // Layout.
@@ -88,16 +128,19 @@ public:
     const TableMeta& Table(const QString& name) const;      // raises DBIERR_NOSUCHTABLE
     QStringList TableNames() const;
     // Reads the layout again when another connection changed the structure.
-    void CheckSchema();
-    void CreateTable(const TableDef& def);
-    void DropTable(const QString& name);
-    void AddField(const QString& table, const FieldDef& field);
+    virtual void CheckSchema() = 0;
+    virtual void CreateTable(const TableDef& def) = 0;
+    virtual void DropTable(const QString& name) = 0;
+    virtual void AddField(const QString& table, const FieldDef& field) = 0;
     static QString BaseName(const QString& tableName);      // "Buchung.DB" -> "Buchung"
-    // Rows of a table as the triggers keep them; -1 when not kept.
-    qint64 KeptRowCount(const QString& table);
+    // Rows of a table as the engine keeps them; -1 when not kept.
+    virtual qint64 KeptRowCount(const QString& table) = 0;
     // Pairs of period fields (start, end): the first two fields of an index, both dates.
     // The longest period of each is kept for EARLIEST_START in SQL.
     static QList<QPair<QString, QString>> Periods(const TableDef& def);
+    // Inside a write: the next number of an auto-increment field (the largest plus one),
+    // taken so that no other connection draws the same.
+    virtual qint64 NextNumber(const TableMeta& meta, const QString& field) = 0;
 
     // Values between the program's types and storage.
     static QVariant ToStorage(TFieldType type, const QVariant& value);
@@ -110,19 +153,16 @@ public:
     int ExecSql(const QString& sql, const QVariantMap& params);
 
     // Errors.
-    [[noreturn]] void Raise(int rc, const QString& context = {}) const;
-    // Engine error code and German message of a library result code (sysErr: errno of an I/O failure).
-    int Classify(int rc, int sysErr, QString& message) const;
     [[noreturn]] static void RaiseCode(int code, const QString& message);
 
-    // Record locks seen by other processes on the same directory.
-    bool TryLockRecord(int tableId, qint64 rowId);
-    void UnlockRecord(int tableId, qint64 rowId);
+    // Record locks seen by other processes on the same data.
+    virtual bool TryLockRecord(int tableId, qint64 rowId) = 0;
+    virtual void UnlockRecord(int tableId, qint64 rowId) = 0;
 
     // Sessions of this data directory.
-    void RegisterSession();
-    void UnregisterSession();
-    QList<TSessionInfo> Sessions() const;
+    virtual void RegisterSession() = 0;
+    virtual void UnregisterSession() = 0;
+    virtual QList<TSessionInfo> Sessions() const = 0;
 
     // Referential rules on writes.
     // label names a field in messages (its DisplayLabel); without it the field name is used.
@@ -131,38 +171,22 @@ public:
     void CheckReferrers(const TableMeta& meta, const QVector<QVariant>& oldStorageRow,
                         const QVector<QVariant>* newStorageRow) const;
 
-    sqlite3* Handle() const { return m_db; }
-    qint64 LastInsertRowId() const;
-    void ReleaseStatement(sqlite3_stmt* stmt);
-    // Work done by the statements released so far (virtual-machine steps): what a search
-    // or a position costs, independent of the machine's speed.
-    qint64 StepsTaken() const { return m_stepsTaken; }
+    // Work done by the statements released so far (engine steps): what a search or a
+    // position costs, independent of the machine's speed; 0 where the engine cannot tell.
+    virtual qint64 StepsTaken() const { return 0; }
 
-private:
-    void LoadMeta();
-    void CheckFileUnchanged() const;  // raises DBIERR_DBGONE
-    void WriteMeta(const TableMeta& meta);
-    QString ColumnSql(const FieldDef& f) const;
-    void CreateIndexes(const TableDef& def);
-    void EnsureExtentTables();
-    void KeepExtent(const TableDef& def);
-    void KeepExtents();
-    void AdviseRandomReads() const;
+protected:
+    static QString LayoutToJson(const TableDef& def);
+    static TableDef LayoutFromJson(const QString& json);
+    // Builds the lookup of a layout read from the database.
+    void SetLayout(QHash<QString, TableMeta> tables);
+    // The delivered rows of a new table in storage form, auto-increment numbers filled in.
+    static QList<QVariantList> DeliveredRows(const TableDef& def);
+
     QString m_dir;
-    QString m_connectionName;
-    QSqlDatabase m_qdb;
-    sqlite3* m_db = nullptr;
-    QHash<QString, sqlite3_stmt*> m_cache;
+    SqlDialect m_dialect;
     QHash<QString, TableMeta> m_tables;   // lower-case base name -> layout
-    int m_writeDepth = 0;
-    qint64 m_schemaVersion = -1;
     bool m_userTransaction = false;
-    int m_sessionFd = -1;
-    QString m_sessionFile;
-    QString m_lockFile;
-    QHash<quint64, int> m_heldLocks;      // lock offset -> count in this engine
-    quint64 m_fileDevice = 0, m_fileInode = 0; // the database file as opened
-    qint64 m_stepsTaken = 0;
 };
 
 // German case-insensitive comparison (ä like a, ö like o, ü like u, ß like ss).

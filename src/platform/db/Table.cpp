@@ -319,7 +319,7 @@ void TTable::OpenCursor()
     m_def = meta.def;
     d->tableId = meta.id;
     d->quotedTable = d->engine->Quote(m_def.name);
-    QStringList cols{QStringLiteral("rowid")};
+    QStringList cols{d->engine->Dialect().rowId};
     for (const FieldDef& f : m_def.fields) cols << d->engine->Quote(f.name);
     d->selectList = cols.join(QLatin1Char(','));
     if (m_masterSource && !m_masterConn)
@@ -396,8 +396,9 @@ struct TTableImplAccess {
     {
         auto& d = *t->d;
         QStringList ord;
-        for (const OrderCol& o : d.order) ord << o.expr + ((o.desc == !forward) ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
-        ord << ((d.orderDesc == !forward) ? QStringLiteral("rowid ASC") : QStringLiteral("rowid DESC"));
+        const SqlDialect& sql = d.engine->Dialect();
+        for (const OrderCol& o : d.order) ord << o.expr + ((o.desc == !forward) ? sql.ascending : sql.descending);
+        ord << sql.rowId + ((d.orderDesc == !forward) ? sql.ascending : sql.descending);
         return ord.join(QLatin1Char(','));
     }
 
@@ -450,7 +451,7 @@ struct TTableImplAccess {
         const auto edge = [&](bool forward) {
             TRowData row;
             if (d.masterEmpty) return row;
-            QStringList cols{QStringLiteral("rowid")};
+            QStringList cols{d.engine->Dialect().rowId};
             for (const OrderCol& o : d.order) cols << d.engine->Quote(t->m_def.fields.at(o.column).name);
             QVariantList binds;
             const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1Char(',')), d.quotedTable) + Where(t, {}, binds) +
@@ -548,7 +549,7 @@ struct TTableImplAccess {
         QList<Cond> at;
         if (c < 0) {
             const double id = d.firstRow.id + f * (d.lastRow.id - d.firstRow.id);
-            at << Cond{(d.orderDesc ? QStringLiteral("rowid <= ?") : QStringLiteral("rowid >= ?")), {static_cast<qint64>(std::llround(id))}};
+            at << Cond{d.engine->Dialect().rowId + (d.orderDesc ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?")), {static_cast<qint64>(std::llround(id))}};
         } else {
             const OrderCol* o = nullptr;
             for (const OrderCol& x : d.order) if (x.column == c) o = &x;
@@ -616,7 +617,7 @@ struct TTableImplAccess {
         {
             QList<Cond> lvl = prefix;
             const bool up = forward != d.orderDesc;
-            lvl << Cond{up ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?"), {from.id}};
+            lvl << Cond{d.engine->Dialect().rowId + (up ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {from.id}};
             levels << lvl;
         }
         for (int j = k - 1; j >= 0; --j) {
@@ -697,7 +698,7 @@ bool TTable::FetchNeighbour(const TRowData& from, bool forward, TRowData& out)
 
 bool TTable::FetchById(qint64 id, TRowData& out)
 {
-    SqlStatement st = d->engine->Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(d->selectList, d->quotedTable));
+    SqlStatement st = d->engine->Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(d->selectList, d->quotedTable, d->engine->Dialect().rowId));
     st.Bind(1, id);
     if (!st.Step()) return false;
     ReadRow(st, m_def, out);
@@ -972,17 +973,15 @@ void TTable::WriteInsert(TRowData& row)
     try {
         for (int i = 0; i < m_def.fields.size(); ++i) {
             if (m_def.fields.at(i).type != TFieldType::ftAutoInc || !IsNullValue(storage[i])) continue;
-            SqlStatement st = e->Prepare(QStringLiteral("SELECT coalesce(max(%1), 0) + 1 FROM %2").arg(e->Quote(m_def.fields.at(i).name), d->quotedTable));
-            st.Step();
-            storage[i] = st.ColumnInt64(0);
+            storage[i] = e->NextNumber(e->Table(m_def.name), m_def.fields.at(i).name);
         }
         e->CheckReferences(e->Table(m_def.name), storage, [this](const QString& f) { return LabelOf(f); });
         QStringList names, marks;
         for (const FieldDef& f : m_def.fields) { names << e->Quote(f.name); marks << QStringLiteral("?"); }
-        SqlStatement ins = e->Prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(d->quotedTable, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        SqlStatement ins = e->Prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(d->quotedTable, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))) +
+                                      e->Dialect().insertSuffix);
         ins.BindAll(QVariantList(storage.begin(), storage.end()));
-        ins.Execute();
-        row.id = e->LastInsertRowId();
+        row.id = ins.ExecuteInsert();
         e->CommitWrite();
     } catch (...) {
         e->RollbackWrite();
@@ -1011,7 +1010,7 @@ void TTable::WriteUpdate(const TRowData& oldRow, TRowData& row)
         e->CheckReferences(meta, storage, [this](const QString& f) { return LabelOf(f); });
         e->CheckReferrers(meta, oldStorage, &storage);
         binds << row.id;
-        SqlStatement st = e->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(d->quotedTable, sets.join(QLatin1Char(','))));
+        SqlStatement st = e->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(d->quotedTable, sets.join(QLatin1Char(',')), e->Dialect().rowId));
         st.BindAll(binds);
         if (st.Execute() == 0) {
             throw EDBEngineError(DBIERR_RECDELETED, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer gelöscht."));
@@ -1031,7 +1030,7 @@ void TTable::WriteDelete(const TRowData& row)
     e->BeginWrite();
     try {
         e->CheckReferrers(e->Table(m_def.name), storage, nullptr);
-        SqlStatement st = e->Prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(d->quotedTable));
+        SqlStatement st = e->Prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(d->quotedTable, e->Dialect().rowId));
         st.Bind(1, row.id);
         st.Execute();
         e->CommitWrite();
