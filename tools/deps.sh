@@ -2,7 +2,7 @@
 # Installs the Debian packages the program and its tests need, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n libqt6svg6 breeze-icon-theme libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n libqt6svg6 qt6-charts-dev breeze-icon-theme libgl-dev
   libsqlite3-dev libzip-dev libgtest-dev libgmock-dev poppler-utils)
 missing=()
 for p in "${packages[@]}"; do

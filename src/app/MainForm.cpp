@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "AusstattungDlg.h"
+#include "Beherbergstat.h"
 #include "BuchungForm.h"
 #include "ConfigStatus.h"
 #include "DBActiveUsers.h"
@@ -37,6 +38,7 @@
 #include "StammFenster.h"
 #include "TelConfigDlg.h"
 #include "ShellFolders.h"
+#include "StatistikDlg.h"
 #include "StatusBar.h"
 #include "SysUtils.h"
 #include "UserVerw.h"
@@ -538,6 +540,8 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(30004, [this] { ShowMDIChild<TfrmStdLeist>(MDIClient(), false, true); });
     m_dispatch.insert(30005, [this] { ShowMDIChild<TfrmZusLeist>(MDIClient(), false, true); });
     m_dispatch.insert(50002, [this] { ShowModalForm<TdlgKundenExport>(this); });
+    m_dispatch.insert(40001, [this] { ShowStatistics(this); }); // also the outlook button "Statistik"
+    m_dispatch.insert(40004, [this] { ShowMDIChild<TfrmBeherbergstat>(MDIClient(), false, true); });
     m_dispatch.insert(60061, [this] { ShowModalForm<TDlgLand>(this); });
     m_dispatch.insert(60062, [this] { ShowModalForm<TDlgAnreden>(this); });
     m_dispatch.insert(60063, [this] { ShowModalForm<TdlgZimmTyp>(this); });

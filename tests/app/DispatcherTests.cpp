@@ -89,7 +89,7 @@ struct CancelDialogs {
 TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 {
     const int tags[] = {20006, 20007,
-                        40001, 40002, 40003, 40004, 40005, 40006, 40007,
+                        40002, 40003, 40005, 40006, 40007,
                         60081, 10002, 60052};
     for (int tag : tags) {
         ScriptedMessages messages;
@@ -105,7 +105,7 @@ TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 TEST_F(DispatcherTest, OutlookButtonsExecuteTheirActions)
 {
     const int expected[] = {20002, 20003, 20004, 20001, 20005, 20006, 40001};
-    for (int i : {5, 6}) { // the others open their windows (below)
+    for (int i : {5}) { // the others open their windows (below)
         ScriptedMessages messages;
         messages.Answer(mrOk);
         QTest::mouseClick(form->JvOutlookBar1()->Button(0, i), Qt::LeftButton);
@@ -151,6 +151,25 @@ TEST_F(DispatcherBuchungTest, FrontDeskWindowsFromTheOutlookBarAndTheMenu)
         children << sub->widget()->metaObject()->className();
     EXPECT_EQ(children, (QStringList{"TfrmCheckIn", "TfrmCheckOut"}));
     EXPECT_EQ(opened, (QStringList{"TdlgLeistErfassung", "TdlgGastSuche"}));
+    EXPECT_EQ(messages.Texts(), QStringList{});
+}
+
+// "Statistik" from the outlook bar and the menu opens the parameter dialog; "Beherbergungsstatistik"
+// its window once, which asks for the period.
+TEST_F(DispatcherTest, StatisticsFromTheOutlookBarAndTheMenu)
+{
+    ScriptedMessages messages;
+    CancelDialogs cancel;
+    QTest::mouseClick(form->JvOutlookBar1()->Button(0, 6), Qt::LeftButton);
+    form->ActionList1Execute(form->ActionByTag(40001));
+    EXPECT_EQ(cancel.cancelled, 2);
+    for (int i = 0; i < 2; ++i)
+        form->ActionList1Execute(form->ActionByTag(40004));
+    QStringList children;
+    for (QMdiSubWindow* sub : form->MDIClient()->subWindowList(QMdiArea::CreationOrder))
+        children << sub->widget()->metaObject()->className();
+    EXPECT_EQ(children, QStringList{"TfrmBeherbergstat"});
+    QTRY_COMPARE(cancel.cancelled, 3);
     EXPECT_EQ(messages.Texts(), QStringList{});
 }
 

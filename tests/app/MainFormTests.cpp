@@ -173,8 +173,8 @@ TEST_F(MainFormTest, UnknownActionTagsShowTheNotAvailableText)
     ScriptedMessages messages;
     TfrmMain form;
     messages.Answer(mrOk);
-    form.JvOutlookBar1ButtonClick(6); // Statistik
-    ASSERT_EQ(messages.Texts(), QStringList({"Funktion in dieser Version nicht verfügbar. (Aktion 40001)."}));
+    form.JvOutlookBar1ButtonClick(5); // Rechnungen, without the invoice module
+    ASSERT_EQ(messages.Texts(), QStringList({"Funktion in dieser Version nicht verfügbar. (Aktion 20006)."}));
     form.JvOutlookBar1ButtonClick(7); // no such button: nothing
     EXPECT_EQ(messages.Shown().size(), 1);
 }

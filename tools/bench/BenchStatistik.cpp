@@ -1,5 +1,5 @@
-// Speed of the statistics on ten years of a busy hotel: each of the seven statistics over one
-// year in the middle of the data. The data directory is made by the setup routine and filled by
+// Speed of the statistics on ten years of a busy hotel: each of the seven statistics and the
+// lodging statistics over one year in the middle of the data. The data directory is made by the setup routine and filled by
 // the benchmark data; one additional service per occupancy and one invoice per booking are added
 // here. Every figure is checked against the data in memory; a wrong result ends the program with
 // exit code 1. A figure beyond its target is reported, not failed.
@@ -10,6 +10,8 @@
 // --dir     where the temporary data directory is made (default: $TMPDIR or /tmp)
 #include "BenchData.h"
 #include "BenchSupport.h"
+
+#include "BeherbergstatData.h"
 
 #include "DBTables.h"
 #include "DateTime.h"
@@ -79,7 +81,7 @@ void WriteExtras(TDatabase& db, const HotelModel& m)
 
 class Bench {
 public:
-    Bench(const HotelModel& model, TDatabase* db, bool small) : m(model), stat(db), m_small(small)
+    Bench(const HotelModel& model, TDatabase* db, bool small) : m(model), stat(db), m_db(db), m_small(small)
     {
         int y, mo, d;
         DecodeDate(m.firstDay, y, mo, d);
@@ -99,6 +101,7 @@ public:
         JahrFigure();
         KundenNaechteFigure();
         UmsatzFigure();
+        BeherbergFigure();
         return m_wrong;
     }
 
@@ -117,19 +120,29 @@ private:
     // Times the computation; the last run's rows are left in `run`.
     void Time(const QString& figure, const std::function<void(TStatRun&)>& work, TStatRun& run, const QString& method)
     {
+        Measure(figure, [&] {
+            run = TStatRun();
+            work(run);
+        }, 75, method);
+    }
+
+    // Times work (each repetition starts afresh) against a target in milliseconds.
+    void Measure(const QString& figure, const std::function<void()>& work, int targetMs, const QString& method)
+    {
         std::vector<double> times;
         const int reps = m_small ? 3 : 11;
         for (int i = 0; i < reps; ++i) {
-            run = TStatRun();
             QElapsedTimer timer;
             timer.start();
-            work(run);
+            work();
             times.push_back(double(timer.nsecsElapsed()));
         }
         const Summary s = Summarise(times);
-        const bool over = s.median > 75e6;
-        Say(QStringLiteral("%1: %2 (target < 75 ms%3) — warm, %4 repetitions, median (mean %5, max %6): %7")
-                .arg(figure, FormatDuration(s.median), over ? QStringLiteral(", OVER TARGET") : QString())
+        const bool over = s.median > targetMs * 1e6;
+        Say(QStringLiteral("%1: %2 (target < %3 ms%4) — warm, %5 repetitions, median (mean %6, max %7): %8")
+                .arg(figure, FormatDuration(s.median))
+                .arg(targetMs)
+                .arg(over ? QStringLiteral(", OVER TARGET") : QString())
                 .arg(reps)
                 .arg(FormatDuration(s.mean), FormatDuration(s.max), method));
     }
@@ -263,8 +276,51 @@ private:
             Wrong(figure, QStringLiteral("total %1, the data %2").arg(Total(run.Rows, true)).arg(want));
     }
 
+    void BeherbergFigure()
+    {
+        const QString figure = QStringLiteral("lodging statistics of one year");
+        TBeherbergStat lodging(m_db);
+        lodging.DatumVon = from;
+        lodging.DatumBis = bis;
+        Measure(figure, [&lodging] { lodging.Recompute(); }, 100,
+                QStringLiteral("occupancies along \"Belegt_von\", guests in one pass joined to their occupancy"));
+        QHash<int, int> beds;
+        for (const Room& r : m.rooms)
+            beds.insert(r.nummer, r.typ == QLatin1String("EZ") ? 1 : 2);
+        long long roomDays = 0, bedDays = 0, guestNights = 0, arrivals = 0, departures = 0;
+        for (const Occupancy& o : m.occupancies) {
+            const int nights = Nights(o, int(from), int(next));
+            roomDays += nights;
+            bedDays += std::min(o.persons, beds.value(o.zimmerNr)) * nights;
+            guestNights += o.persons * nights;
+            if (o.arrivalDay >= int(from) && o.arrivalDay < int(next))
+                arrivals += o.persons;
+            if (o.departureDay >= int(from) && o.departureDay < int(next))
+                departures += o.persons;
+        }
+        long long nights = 0, anreisen = 0, abreisen = 0, countryRoomDays = 0;
+        for (const TLNEntry& e : lodging.LaenderListe) {
+            nights += e.Uebernachtungen;
+            anreisen += e.Anreisen;
+            abreisen += e.Abreisen;
+            countryRoomDays += e.Zimmertage;
+        }
+        const std::pair<const char*, std::pair<long long, long long>> checks[] = {
+            {"room-days", {lodging.Zimmertage, roomDays}},
+            {"room-days per country", {countryRoomDays, roomDays}},
+            {"bed-days", {lodging.Bettentage, bedDays}},
+            {"guest nights", {nights, guestNights}},
+            {"arrivals", {anreisen, arrivals}},
+            {"departures", {abreisen, departures}},
+        };
+        for (const auto& [what, values] : checks)
+            if (values.first != values.second)
+                Wrong(figure, QStringLiteral("%1 %2, the data %3").arg(QString::fromLatin1(what)).arg(values.first).arg(values.second));
+    }
+
     const HotelModel& m;
     TStatistik stat;
+    TDatabase* m_db;
     bool m_small;
     int m_wrong = 0;
     int year = 0;

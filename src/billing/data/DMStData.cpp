@@ -1,32 +1,20 @@
 #include "DMStData.h"
 
 #include "DBTables.h"
+#include "Datenbank.h"
 
 TDMStData* DMStData = nullptr;
 
-namespace {
-
-TTable* NewTable(QObject* owner, const char* component, const char* tableName)
-{
-    auto* table = new TTable(owner);
-    table->setObjectName(QString::fromLatin1(component));
-    table->SetDatabaseName(QStringLiteral("dbHotel"));
-    table->SetTableName(QString::fromLatin1(tableName));
-    return table;
-}
-
-} // namespace
-
 TDMStData::TDMStData(QObject* owner)
     : QObject(owner),
-      StdLeist(NewTable(this, "StdLeist", "Stdleist.DB")),
-      tbZusLeist(NewTable(this, "tbZusLeist", "Zusleist.db")),
-      tbZimmer(NewTable(this, "tbZimmer", "ZIMMER.DB")),
-      tbZimmTyp(NewTable(this, "tbZimmTyp", "ZIMMTYP.DB")),
-      tbBelegung(NewTable(this, "tbBelegung", "BELEGUNG.DB")),
-      tbLeistTyp(NewTable(this, "tbLeistTyp", "LEISTTYP.DB")),
-      tbKunde(NewTable(this, "tbKunde", "KUNDE.DB")),
-      tbRechnung(NewTable(this, "tbRechnung", "Rechnung.DB"))
+      StdLeist(NewModuleTable(this, "StdLeist", "Stdleist.DB")),
+      tbZusLeist(NewModuleTable(this, "tbZusLeist", "Zusleist.db")),
+      tbZimmer(NewModuleTable(this, "tbZimmer", "ZIMMER.DB")),
+      tbZimmTyp(NewModuleTable(this, "tbZimmTyp", "ZIMMTYP.DB")),
+      tbBelegung(NewModuleTable(this, "tbBelegung", "BELEGUNG.DB")),
+      tbLeistTyp(NewModuleTable(this, "tbLeistTyp", "LEISTTYP.DB")),
+      tbKunde(NewModuleTable(this, "tbKunde", "KUNDE.DB")),
+      tbRechnung(NewModuleTable(this, "tbRechnung", "Rechnung.DB"))
 {
     setObjectName(QStringLiteral("DMStData"));
 }

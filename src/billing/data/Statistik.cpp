@@ -26,20 +26,6 @@ int RoundedAmount(double amount)
     return checked::ToInt32(Round(amount));
 }
 
-std::unique_ptr<TQuery> OpenQuery(TDatabase* db, const QString& sql, const QList<std::pair<QString, TDateTime>>& dates)
-{
-    auto q = std::make_unique<TQuery>();
-    if (db)
-        q->SetDatabase(db);
-    else
-        q->SetDatabaseName(QStringLiteral("dbHotel"));
-    q->SQL().SetText(sql);
-    for (const auto& [name, value] : dates)
-        q->ParamByName(name).SetAsDateTime(value);
-    q->Open();
-    return q;
-}
-
 QString Currency()
 {
     return FormatSettings().CurrencyString;
@@ -96,6 +82,20 @@ int CompareInts(int a, int b)
 
 } // namespace
 
+std::unique_ptr<TQuery> OpenStatQuery(TDatabase* db, const QString& sql, const QList<std::pair<QString, TDateTime>>& dates)
+{
+    auto q = std::make_unique<TQuery>();
+    if (db)
+        q->SetDatabase(db);
+    else
+        q->SetDatabaseName(QStringLiteral("dbHotel"));
+    q->SQL().SetText(sql);
+    for (const auto& [name, value] : dates)
+        q->ParamByName(name).SetAsDateTime(value);
+    q->Open();
+    return q;
+}
+
 int CountDaysInRange(TDateTime From, TDateTime To, TDateTime Von, TDateTime Bis)
 {
     const int from = DayNumber(From);
@@ -120,7 +120,7 @@ void TStatistik::Leistungen(TStatRun& run, bool standard, bool Summen, TDateTime
     const QString nr = standard ? QStringLiteral("\"Std-Leistung-Nr.\"") : QStringLiteral("\"Zus-Leistung-Nr.\"");
     QHash<int, QString> names;
     {
-        auto catalogue = OpenQuery(m_db,
+        auto catalogue = OpenStatQuery(m_db,
                                    QStringLiteral("SELECT \"Nummer\", \"Bezeichnung\" FROM %1")
                                        .arg(standard ? QStringLiteral("\"Stdleist.DB\"") : QStringLiteral("\"Zusleist.DB\"")),
                                    {});
@@ -134,7 +134,7 @@ void TStatistik::Leistungen(TStatRun& run, bool standard, bool Summen, TDateTime
             .arg(nr, standard ? QStringLiteral("\"LstStd.DB\"") : QStringLiteral("\"LstZus.DB\""));
     run.Rows.clear();
     TRowIndex index(run.Rows);
-    auto q = OpenQuery(m_db, sql, {{QStringLiteral("von"), From}, {QStringLiteral("bis"), To}});
+    auto q = OpenStatQuery(m_db, sql, {{QStringLiteral("von"), From}, {QStringLiteral("bis"), To}});
     for (; !q->Eof(); q->Next()) {
         const int key = q->Fields(0)->AsInteger();
         const int sum = checked::Mul(RoundedAmount(q->Fields(1)->AsFloat()), checked::ToInt32(q->Fields(3)->AsFloat()));
@@ -169,7 +169,7 @@ void TStatistik::StatLeistKategorien(TStatRun& run, TDateTime From, TDateTime To
 {
     run.Rows.clear();
     {
-        auto types = OpenQuery(m_db,
+        auto types = OpenStatQuery(m_db,
                                QStringLiteral("SELECT \"Kuerzel\", \"Bezeichnung\" FROM \"LEISTTYP.DB\" ORDER BY \"Kuerzel\""),
                                {});
         for (int key = 1; !types->Eof(); types->Next(), ++key) {
@@ -180,7 +180,7 @@ void TStatistik::StatLeistKategorien(TStatRun& run, TDateTime From, TDateTime To
             run.Rows.append(row);
         }
     }
-    auto q = OpenQuery(m_db,
+    auto q = OpenStatQuery(m_db,
                        QStringLiteral("SELECT Z.\"Typ\" AS typ, L.\"Summe\" AS summe, sum(L.\"Anzahl\") AS anzahl, count(*) AS n\n"
                                       "FROM \"LstZus.DB\" L LEFT JOIN \"Zusleist.DB\" Z ON Z.\"Nummer\" = L.\"Zus-Leistung-Nr.\"\n"
                                       "WHERE L.\"Datum/Zeit\" >= :von AND L.\"Datum/Zeit\" < :bis\n"
@@ -216,7 +216,7 @@ void TStatistik::StatZimmerAuslastung(TStatRun& run, TDateTime From, TDateTime T
     const int days = checked::Add(nights, 1);
     QHash<int, int> occupied;
     {
-        auto q = OpenQuery(m_db,
+        auto q = OpenStatQuery(m_db,
                            QStringLiteral("SELECT \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\" FROM \"BELEGUNG.DB\"\n"
                                           "WHERE \"Belegt bis\" >= :von AND \"Belegt von\" < :bis"),
                            {{QStringLiteral("von"), From}, {QStringLiteral("bis"), IncDay(DateOf(To), 1)}});
@@ -230,7 +230,7 @@ void TStatistik::StatZimmerAuslastung(TStatRun& run, TDateTime From, TDateTime T
     run.CategoryRows.clear();
     int total = 0;
     {
-        auto rooms = OpenQuery(m_db, QStringLiteral("SELECT \"Nummer\", \"Typ\" FROM \"ZIMMER.DB\" ORDER BY \"Nummer\""), {});
+        auto rooms = OpenStatQuery(m_db, QStringLiteral("SELECT \"Nummer\", \"Typ\" FROM \"ZIMMER.DB\" ORDER BY \"Nummer\""), {});
         for (; !rooms->Eof(); rooms->Next()) {
             TSumListElement row;
             row.Key = rooms->Fields(0)->AsInteger();
@@ -257,7 +257,7 @@ void TStatistik::StatZimmerAuslastung(TStatRun& run, TDateTime From, TDateTime T
         run.Foot = {QStringLiteral("Gesamtauslastung: ") + QString::number(whole) + QStringLiteral(" %")};
     } else {
         int categoryTotal = 0;
-        auto types = OpenQuery(m_db,
+        auto types = OpenStatQuery(m_db,
                                QStringLiteral("SELECT \"Kuerzel\", \"Bezeichnung\" FROM \"ZIMMTYP.DB\" ORDER BY \"Kuerzel\""),
                                {});
         for (; !types->Eof(); types->Next()) {
@@ -303,7 +303,7 @@ void TStatistik::StatJahresAuslastung(TStatRun& run)
 
     int rooms = 0;
     {
-        auto q = OpenQuery(m_db, QStringLiteral("SELECT count(*) FROM \"ZIMMER.DB\""), {});
+        auto q = OpenStatQuery(m_db, QStringLiteral("SELECT count(*) FROM \"ZIMMER.DB\""), {});
         rooms = q->Fields(0)->AsInteger();
     }
     int counter[12] = {};
@@ -314,7 +314,7 @@ void TStatistik::StatJahresAuslastung(TStatRun& run)
     }
     bool any = false;
     {
-        auto q = OpenQuery(m_db,
+        auto q = OpenStatQuery(m_db,
                            QStringLiteral("SELECT \"Belegt von\", \"Belegt bis\" FROM \"BELEGUNG.DB\"\n"
                                           "WHERE \"Belegt bis\" >= :von AND \"Belegt von\" < :bis"),
                            {{QStringLiteral("von"), from}, {QStringLiteral("bis"), next}});
@@ -328,7 +328,7 @@ void TStatistik::StatJahresAuslastung(TStatRun& run)
         }
     }
     if (!any) {
-        auto q = OpenQuery(m_db,
+        auto q = OpenStatQuery(m_db,
                            QStringLiteral("SELECT \"Belegt bis\" FROM \"BELEGUNG.DB\" WHERE \"Belegt bis\" >= :von "
                                           "ORDER BY \"Belegt bis\" LIMIT 1"),
                            {{QStringLiteral("von"), from}});
@@ -361,7 +361,7 @@ void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime 
     const int to = DayNumber(To);
     run.Rows.clear();
     TRowIndex index(run.Rows);
-    auto q = OpenQuery(m_db,
+    auto q = OpenStatQuery(m_db,
                        QStringLiteral("SELECT B.\"Knd-Nr.\", K.\"Name\", B.\"Belegt von\", B.\"Belegt bis\"\n"
                                       "FROM \"BELEGUNG.DB\" B JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = B.\"Knd-Nr.\"\n"
                                       "WHERE B.\"Belegt bis\" >= :von AND B.\"Belegt von\" < :bis ORDER BY B.\"Belegt bis\""),
@@ -385,7 +385,7 @@ void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
 {
     run.Rows.clear();
     TRowIndex index(run.Rows);
-    auto q = OpenQuery(m_db,
+    auto q = OpenStatQuery(m_db,
                        QStringLiteral("SELECT R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\", count(*) AS n\n"
                                       "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n"
                                       "WHERE R.\"Datum\" >= :von AND R.\"Datum\" < :bis\n"

@@ -7,8 +7,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class TDatabase;
+class TQuery;
 
 // One row of a statistic; a new row has every field zero or empty.
 class TSumListElement {
@@ -52,6 +54,9 @@ struct TStatRun {
     // "Keine Werte in diesem Zeitraum vorhanden!" and closes.
     bool NoValues = false;
 };
+
+// An opened query on db ("dbHotel" when null) with the given date parameters.
+std::unique_ptr<TQuery> OpenStatQuery(TDatabase* db, const QString& sql, const QList<std::pair<QString, TDateTime>>& dates);
 
 // Whole day numbers d with Trunc(From) <= d <= Trunc(To) and Trunc(Von) <= d < Trunc(Bis).
 // Raises ERangeError for a date outside the 32-bit day range.

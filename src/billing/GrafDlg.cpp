@@ -1,0 +1,237 @@
+#include "GrafDlg.h"
+#include "ui_GrafDlg.h"
+
+#include "Cursors.h"
+#include "Dialogs.h"
+#include "SysUtils.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QClipboard>
+#include <QGraphicsSimpleTextItem>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QStackedBarSeries>
+#include <QToolTip>
+#include <QValueAxis>
+#include <memory>
+
+quint8 StatKind = skStdLeistungen;
+
+namespace {
+
+// Each bar its own colour, repeated after the last.
+const QColor kBarColors[] = {QColor(0xd9, 0x3b, 0x3b), QColor(0x3b, 0x7d, 0xd9), QColor(0x4c, 0xaf, 0x50),
+                             QColor(0xf0, 0xb4, 0x29), QColor(0x8e, 0x5c, 0xc2), QColor(0x26, 0xa6, 0x9a),
+                             QColor(0xef, 0x7a, 0x2e), QColor(0x79, 0x55, 0x48), QColor(0xe0, 0x5a, 0x9b),
+                             QColor(0x60, 0x7d, 0x8b)};
+
+QString ValueText(double value)
+{
+    return FormatFloat(QStringLiteral("0.##"), value);
+}
+
+} // namespace
+
+TGraf_DLG::TGraf_DLG(QWidget* owner) : QDialog(owner), ui(new Ui::TGraf_DLG)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    ui->PageControl1->setCurrentIndex(0);
+    ui->DataGrid->setHorizontalHeaderLabels({QStringLiteral("Eigenschaft"), QStringLiteral("Wert")});
+    ui->DataGrid->setColumnWidth(0, 179);
+    ui->DataGrid->setColumnWidth(1, 112);
+    // 18 pixels at the usual font; a larger font gets the line it needs.
+    ui->DataGrid->verticalHeader()->setDefaultSectionSize(std::max(18, fontMetrics().height() + 4));
+    ui->DataGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* chart = new QChart;
+    chart->setBackgroundBrush(Qt::white);
+    chart->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    chart->setLocalizeNumbers(true);
+    chart->legend()->hide();
+    ui->Chart->setChart(chart);
+    ui->Chart->setRenderHint(QPainter::Antialiasing);
+    ui->ChartFoot->hide();
+}
+
+TGraf_DLG::~TGraf_DLG()
+{
+    delete ui;
+}
+
+QChart* TGraf_DLG::ChartObject() const
+{
+    return ui->Chart->chart();
+}
+
+bool TGraf_DLG::Compute()
+{
+    TStatistik stat;
+    switch (StatKind) {
+    case skStdLeistungen: stat.StatStdLeistungen(Run, Run.Summen, Run.From, Run.To); break;
+    case skZusLeistungen: stat.StatZusLeistungen(Run, Run.Summen, Run.From, Run.To); break;
+    case skLeistKategorien: stat.StatLeistKategorien(Run, Run.From, Run.To, Run.Summen); break;
+    case skZimmerAuslastung: stat.StatZimmerAuslastung(Run, Run.From, Run.To, Run.Kategorie); break;
+    case skJahresAuslastung: stat.StatJahresAuslastung(Run); break;
+    case skKundenHaeufigkeit: stat.StatKundenHaeufigkeit(Run, Run.From, Run.To); break;
+    case skKundenUmsatz: stat.StatKundenUmsatz(Run, Run.From, Run.To); break;
+    default: return false;
+    }
+    if (StatKind == skJahresAuslastung ? Run.NoValues
+                                       : Run.Rows.isEmpty() || (StatKind == skZimmerAuslastung && Run.Kategorie &&
+                                                                Run.CategoryRows.isEmpty()))
+        return false;
+    ShowChart();
+    for (int i = 0; i < Run.Points.size(); ++i)
+        AddStatRow(i, Run.Points.at(i).Label, Run.Points.at(i).Value);
+    return true;
+}
+
+void TGraf_DLG::ShowChart()
+{
+    QChart* chart = ChartObject();
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes())
+        chart->removeAxis(axis);
+    chart->setTitle(Run.Title);
+    ui->ChartFoot->setText(Run.Foot.join(QLatin1Char('\n')));
+    ui->ChartFoot->setVisible(!Run.Foot.isEmpty());
+
+    // A stacked series of one set per point: each bar gets its own colour, the other
+    // categories of the set stay empty.
+    auto* series = new QStackedBarSeries;
+    series->setName(QStringLiteral("Balken"));
+    QStringList categories;
+    double maxValue = 0;
+    const int n = int(Run.Points.size());
+    for (int i = 0; i < n; ++i) {
+        const TStatPoint& point = Run.Points.at(i);
+        auto* set = new QBarSet(point.Label);
+        QList<qreal> values(n, 0.0);
+        values[i] = point.Value;
+        set->append(values);
+        const QColor color = kBarColors[i % int(std::size(kBarColors))];
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+        gradient.setColorAt(0, color.lighter(150));
+        gradient.setColorAt(1, color);
+        set->setBrush(gradient);
+        set->setPen(QPen(color.darker(130)));
+        const QString tip = point.Label + QStringLiteral(": ") + ValueText(point.Value);
+        connect(set, &QBarSet::hovered, this, [tip](bool status, int) {
+            if (status)
+                QToolTip::showText(QCursor::pos(), tip);
+            else
+                QToolTip::hideText();
+        });
+        series->append(set);
+        // Equal labels (two customers of one name) must stay two categories.
+        QString category = point.Label;
+        while (categories.contains(category))
+            category += QChar(0x200B);
+        categories << category;
+        maxValue = std::max(maxValue, point.Value);
+    }
+    chart->addSeries(series);
+
+    auto* axisX = new QBarCategoryAxis;
+    axisX->append(categories);
+    // A label wider than its bar is shortened under the bar; pointing at the bar shows it
+    // whole, and the table always does.
+    chart->addAxis(axisX, Qt::AlignBottom);
+    series->attachAxis(axisX);
+
+    const double top = Run.LeftAxisMax > 0 ? Run.LeftAxisMax : (maxValue > 0 ? maxValue * 1.1 : 1.0);
+    auto* axisY = new QValueAxis;
+    axisY->setObjectName(QStringLiteral("LeftAxis"));
+    axisY->setRange(0, top);
+    if (Run.LeftAxisMax <= 0)
+        axisY->applyNiceNumbers();
+    axisY->setLabelFormat(axisY->max() >= 5 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
+    axisY->setTitleText(Run.LeftAxisCaption);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    series->attachAxis(axisY);
+    if (!Run.RightAxisCaption.isEmpty()) {
+        auto* right = new QValueAxis;
+        right->setObjectName(QStringLiteral("RightAxis"));
+        right->setRange(axisY->min(), axisY->max());
+        right->setTickCount(axisY->tickCount());
+        right->setLabelFormat(axisY->labelFormat());
+        right->setTitleText(Run.RightAxisCaption);
+        chart->addAxis(right, Qt::AlignRight);
+    }
+
+    // Value marks above the bars, placed again whenever the plot area changes.
+    auto marks = std::make_shared<QList<QGraphicsSimpleTextItem*>>();
+    for (int i = 0; i < n; ++i) {
+        auto* mark = new QGraphicsSimpleTextItem(ValueText(Run.Points.at(i).Value), chart);
+        marks->append(mark);
+    }
+    const auto place = [chart, series, marks, this] {
+        for (int i = 0; i < marks->size(); ++i) {
+            QGraphicsSimpleTextItem* mark = marks->at(i);
+            const QPointF at = chart->mapToPosition(QPointF(i, Run.Points.at(i).Value), series);
+            const QRectF box = mark->boundingRect();
+            mark->setPos(at.x() - box.width() / 2, at.y() - box.height() - 2);
+        }
+    };
+    connect(chart, &QChart::plotAreaChanged, this, place);
+    place();
+}
+
+void TGraf_DLG::AddStatRow(int Row, const QString& Name, double Value)
+{
+    if (ui->DataGrid->rowCount() < Row + 1)
+        ui->DataGrid->setRowCount(Row + 1);
+    ui->DataGrid->setItem(Row, 0, new QTableWidgetItem(Name));
+    auto* value = new QTableWidgetItem(ValueText(Value));
+    value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui->DataGrid->setItem(Row, 1, value);
+}
+
+QString TGraf_DLG::TableText() const
+{
+    const auto cell = [this](int row, int column) {
+        const QTableWidgetItem* item = ui->DataGrid->item(row, column);
+        return item ? item->text() : QString();
+    };
+    QStringList lines;
+    lines << ui->DataGrid->horizontalHeaderItem(0)->text() + QLatin1Char('\t') +
+                 ui->DataGrid->horizontalHeaderItem(1)->text();
+    for (int row = 0; row < ui->DataGrid->rowCount(); ++row)
+        lines << cell(row, 0) + QLatin1Char('\t') + cell(row, 1);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TGraf_DLG::on_pbZwischenablage_clicked()
+{
+    QGuiApplication::clipboard()->setText(TableText());
+}
+
+void TGraf_DLG::on_pbSchliessen_clicked()
+{
+    reject();
+}
+
+void ShowStatWindow(QWidget* owner, quint8 kind, const TStatRun& params)
+{
+    StatKind = kind;
+    std::unique_ptr<TGraf_DLG> window;
+    {
+        TCursorGuard cursor(crHourGlass);
+        window = std::make_unique<TGraf_DLG>(owner);
+        window->Run = params;
+        if (!window->Compute()) {
+            window.reset();
+        }
+    }
+    if (!window) {
+        MessageDlg(QStringLiteral("Keine Werte in diesem Zeitraum vorhanden!"), mtInformation, mbOK);
+        return;
+    }
+    window->exec();
+}

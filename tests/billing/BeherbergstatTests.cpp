@@ -1,0 +1,267 @@
+// The lodging statistics of February 2012 on a small hotel whose figures are counted by hand below.
+#include "BeherbergstatData.h"
+
+#include "DataDirFixture.h"
+#include "DBTables.h"
+#include "DateTime.h"
+#include "DruckManager.h"
+#include "ReportJob.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TDateTime D(int day, int month, int year = 2012, int hour = 0)
+{
+    return EncodeDateTime(year, month, day, hour, 0, 0, 0);
+}
+
+// Rooms: 101 DZ 2 beds, 102 DZ 2 beds, 103 EZ 1 bed, 104 EZ 1 bed (not active), 105 DZ 2 beds:
+// 4 active rooms with 7 beds; February 2012 has 29 days: 116 room-days, 203 bed-days.
+//
+// Occupancies (booking = number below; checked in unless said), room-days in February:
+//   1 room 101: 30.01. 14:00 - 02.02. 10:00         1 (1 Feb)
+//   2 room 102: 10.02. 15:00 - 12.02. 11:00         2 (10, 11 Feb)
+//   3 room 104: 05.02. - 08.02.                      0 (the room is not active)
+//   4 room 103: 27.02. - 03.03., not checked in     3 (27, 28, 29 Feb)
+//   5 room 101: 20.01. - 25.01.                      0
+//   6 room 102: 11.02. - 13.02., no guests          1 (12 Feb; 11 Feb is counted by 2 already)
+//   7 room 105: 15.01. - 10.03.                     29
+//   8 room 103: 28.01. - 01.02.                      0
+// Zimmertage 36 (33 with checked-in occupancies only).
+//
+// Guests (occupancy, country, arrival, departure; empty dates come from the occupancy):
+//   1 DE  30.01.-02.02.  departure, 1 night             room 101 on 1 Feb: 2 beds, 2 guests
+//   1 at  30.01.-02.02.  departure, 1 night (code in small letters: AT)
+//   2 DE  10.02.-12.02.  arrival, departure, 2 nights   room 102 on 10 and 11 Feb: 3 guests, 2 beds
+//   2 ""  10.02.-12.02.  arrival, departure, 2 nights (no country)
+//   2 XX  -              arrival, departure, 2 nights (code not in the country table; no dates)
+//   3 CH  05.02.-08.02.  arrival, departure, 3 nights   room 104 is not active: no bed-days
+//   4 DE  -              arrival, 3 nights (leaves 3 March)
+//   7 FR  15.01.-10.03.  29 nights, no arrival or departure
+//   8 AT  28.01.-01.02.  departure, no night
+// Bettentage 2 + 4 + 3 + 29 = 38; guest nights 43.
+class BeherbergstatTest : public testing_support::DataDirFixture {
+protected:
+    void SetUp() override
+    {
+        DataDirFixture::SetUp();
+        for (auto [nr, typ, betten, aktiv] : {std::tuple{101, "DZ", 2, 1}, {102, "DZ", 2, 1}, {103, "EZ", 1, 1},
+                                              {104, "EZ", 1, 0}, {105, "DZ", 2, 1}})
+            db->ExecSQL("insert into \"ZIMMER.DB\" (\"Nummer\", \"Typ\", \"Personen\", \"Aktiv\") values (:n, :t, :p, :a)",
+                        {{"n", nr}, {"t", typ}, {"p", betten}, {"a", aktiv}});
+        belegung(101, D(30, 1, 2012, 14), D(2, 2, 2012, 10));
+        belegung(102, D(10, 2, 2012, 15), D(12, 2, 2012, 11));
+        belegung(104, D(5, 2), D(8, 2));
+        belegung(103, D(27, 2), D(3, 3), false);
+        belegung(101, D(20, 1), D(25, 1));
+        belegung(102, D(11, 2), D(13, 2));
+        belegung(105, D(15, 1), D(10, 3));
+        belegung(103, D(28, 1), D(1, 2));
+
+        gast(1, "DE", D(30, 1, 2012, 14), D(2, 2, 2012, 10));
+        gast(1, "at", D(30, 1, 2012, 14), D(2, 2, 2012, 10));
+        gast(2, "DE", D(10, 2, 2012, 15), D(12, 2, 2012, 11));
+        gast(2, "", D(10, 2, 2012, 15), D(12, 2, 2012, 11));
+        gast(2, "XX", 0, 0);
+        gast(3, "CH", D(5, 2), D(8, 2));
+        gast(4, "DE", 0, 0);
+        gast(7, "FR", D(15, 1), D(10, 3));
+        gast(8, "AT", D(28, 1), D(1, 2));
+
+        stat.DatumVon = D(1, 2);
+        stat.DatumBis = D(29, 2);
+    }
+
+    void belegung(int zimmer, TDateTime von, TDateTime bis, bool checkedIn = true)
+    {
+        ++m_buchung;
+        m_zimmer[m_buchung] = zimmer;
+        db->ExecSQL("insert into \"BELEGUNG.DB\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\", "
+                    "\"Checked_In\") values (:b, 1, :z, :von, :bis, :ci)",
+                    {{"b", m_buchung}, {"z", zimmer}, {"von", DateTimeToIso(von)}, {"bis", DateTimeToIso(bis)},
+                     {"ci", checkedIn ? 1 : 0}});
+    }
+
+    // Dates of 0 stay empty.
+    void gast(int buchung, const char* land, TDateTime anreise, TDateTime abreise)
+    {
+        ++m_person;
+        db->ExecSQL("insert into \"WOHNT.DB\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Person-Nr.\", \"Land\", "
+                    "\"Anreisedatum\", \"Abreisedatum\") values (:b, 1, :z, :p, :l, :a, :d)",
+                    {{"b", buchung}, {"z", m_zimmer[buchung]}, {"p", m_person}, {"l", QString::fromUtf8(land)},
+                     {"a", anreise == 0 ? QVariant() : QVariant(DateTimeToIso(anreise))},
+                     {"d", abreise == 0 ? QVariant() : QVariant(DateTimeToIso(abreise))}});
+    }
+
+    const TLNEntry& land(const QString& code) const
+    {
+        for (const TLNEntry& e : stat.LaenderListe)
+            if (e.Kuerzel == code)
+                return e;
+        static const TLNEntry none;
+        ADD_FAILURE() << "no country " << code.toStdString();
+        return none;
+    }
+
+    TBeherbergStat stat{nullptr};
+    int m_buchung = 0;
+
+private:
+    int m_person = 0;
+    QMap<int, int> m_zimmer;
+};
+
+TEST_F(BeherbergstatTest, RoomDaysCountEachActiveRoomOncePerDay)
+{
+    stat.Recompute();
+    EXPECT_EQ(stat.AnzahlZimmer, 4);
+    EXPECT_EQ(stat.AnzahlBetten, 7);
+    EXPECT_EQ(stat.Days(), 29);
+    EXPECT_EQ(stat.Zimmertage, 36);
+    EXPECT_EQ(stat.MaxZimmertage(), 116);
+    EXPECT_NEAR(stat.ZimmerAuslastung(), 36.0 * 100 / 116, 1e-9);
+    int sum = 0;
+    for (const TLBEntry& e : stat.TageListe)
+        sum += e.Anzahl;
+    EXPECT_EQ(sum, 36);
+}
+
+TEST_F(BeherbergstatTest, DaysPerCategory)
+{
+    stat.Recompute();
+    QMap<QString, int> perDay;
+    for (const TLBEntry& e : stat.TageListe)
+        perDay[DateToIso(e.Datum) + QLatin1Char(' ') + e.Typ] = e.Anzahl;
+    // room 105 every day; 101 on 1 Feb; 102 on 10-12 Feb; 103 (EZ) on 27-29 Feb
+    EXPECT_EQ(perDay.value("2012-02-01 DZ"), 2);
+    EXPECT_EQ(perDay.value("2012-02-02 DZ"), 1);
+    EXPECT_EQ(perDay.value("2012-02-10 DZ"), 2);
+    EXPECT_EQ(perDay.value("2012-02-11 DZ"), 2);
+    EXPECT_EQ(perDay.value("2012-02-12 DZ"), 2);
+    EXPECT_EQ(perDay.value("2012-02-13 DZ"), 1);
+    EXPECT_EQ(perDay.value("2012-02-27 EZ"), 1);
+    EXPECT_EQ(perDay.value("2012-02-29 EZ"), 1);
+    EXPECT_FALSE(perDay.contains("2012-02-06 EZ")); // room 104 is not active
+    EXPECT_EQ(stat.TageListe.first().Datum, D(1, 2));
+    EXPECT_EQ(stat.TageListe.last().Datum, D(29, 2));
+}
+
+TEST_F(BeherbergstatTest, BedDaysCountNoExtraBedsAndNoInactiveRooms)
+{
+    stat.Recompute();
+    EXPECT_EQ(stat.Bettentage, 38);
+    EXPECT_EQ(stat.MaxBettentage(), 203);
+    EXPECT_NEAR(stat.BettenAuslastung(), 38.0 * 100 / 203, 1e-9);
+}
+
+TEST_F(BeherbergstatTest, Nationalities)
+{
+    stat.Recompute();
+    // the country table in the order of its code, closed by "ohne Angabe"
+    ASSERT_GE(stat.LaenderListe.size(), 2);
+    EXPECT_EQ(stat.LaenderListe.first().Kuerzel, "AT");
+    EXPECT_EQ(stat.LaenderListe.last().Kuerzel, "");
+    EXPECT_EQ(stat.LaenderListe.last().Name, "ohne Angabe");
+    struct Case {
+        const char* code;
+        int anreisen, abreisen, naechte, zimmertage;
+    } cases[] = {
+        {"DE", 2, 2, 6, 6}, {"AT", 0, 2, 1, 0}, {"CH", 1, 1, 3, 0}, {"FR", 0, 0, 29, 29}, {"", 2, 2, 4, 1}, {"IT", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TLNEntry& e = land(QString::fromLatin1(c.code));
+        EXPECT_EQ(e.Anreisen, c.anreisen) << c.code;
+        EXPECT_EQ(e.Abreisen, c.abreisen) << c.code;
+        EXPECT_EQ(e.Uebernachtungen, c.naechte) << c.code;
+        EXPECT_EQ(e.Zimmertage, c.zimmertage) << c.code;
+    }
+    int nights = 0, roomDays = 0;
+    for (const TLNEntry& e : stat.LaenderListe) {
+        nights += e.Uebernachtungen;
+        roomDays += e.Zimmertage;
+    }
+    EXPECT_EQ(nights, 43);
+    EXPECT_EQ(roomDays, stat.Zimmertage); // every room-day belongs to one country
+}
+
+TEST_F(BeherbergstatTest, OnlyArrivedGuests)
+{
+    stat.NurAngereist = true;
+    stat.Recompute();
+    EXPECT_EQ(stat.Zimmertage, 33);
+    EXPECT_EQ(stat.Bettentage, 35);
+    const TLNEntry& de = land("DE");
+    EXPECT_EQ(de.Anreisen, 1);
+    EXPECT_EQ(de.Abreisen, 2);
+    EXPECT_EQ(de.Uebernachtungen, 3);
+    const TLNEntry& ohne = land("");
+    EXPECT_EQ(ohne.Anreisen, 1);
+    EXPECT_EQ(ohne.Uebernachtungen, 2);
+}
+
+// However crowded, the utilisation stays at most 100 %.
+TEST_F(BeherbergstatTest, UtilisationNeverAboveAHundred)
+{
+    stat.DatumVon = D(10, 2);
+    stat.DatumBis = D(11, 2);
+    // every active room full on both days, twice over, and the inactive one too
+    for (int zimmer : {101, 102, 103, 105, 101, 103, 104}) {
+        belegung(zimmer, D(9, 2), D(12, 2));
+        for (int g = 0; g < 3; ++g)
+            gast(m_buchung, "DE", D(9, 2), D(12, 2));
+    }
+    stat.Recompute();
+    EXPECT_EQ(stat.Zimmertage, stat.MaxZimmertage());
+    EXPECT_EQ(stat.Bettentage, stat.MaxBettentage());
+    EXPECT_DOUBLE_EQ(stat.ZimmerAuslastung(), 100.0);
+    EXPECT_DOUBLE_EQ(stat.BettenAuslastung(), 100.0);
+}
+
+TEST_F(BeherbergstatTest, EmptyPeriodAndTheExportRows)
+{
+    stat.DatumVon = D(1, 6);
+    stat.DatumBis = D(30, 6);
+    stat.Recompute();
+    EXPECT_EQ(stat.Zimmertage, 0);
+    EXPECT_EQ(stat.Bettentage, 0);
+    EXPECT_TRUE(stat.TageListe.isEmpty());
+    std::unique_ptr<TDataSet> exportDaten(NewBeherbergExportDataSet(&stat, nullptr));
+    exportDaten->Open();
+    EXPECT_EQ(exportDaten->RecordCount(), stat.LaenderListe.size());
+    QStringList names;
+    for (int i = 0; i < exportDaten->FieldCount(); ++i)
+        names << exportDaten->Fields(i)->FieldName();
+    EXPECT_EQ(names, (QStringList{"Landkuerzel", "Landname", "Anreisen", "Abreisen", "Uebernachtungen"}));
+    exportDaten->Last();
+    EXPECT_EQ(exportDaten->FieldByName("Landname")->AsString(), "ohne Angabe");
+    EXPECT_EQ(exportDaten->FieldByName("Uebernachtungen")->AsInteger(), 0);
+}
+
+// One printed row per country, in the list's order; room-days are room-days.
+TEST_F(BeherbergstatTest, ReportRows)
+{
+    stat.Recompute();
+    ReportJob job;
+    BindBeherbergReport(job, stat);
+    PrintRecordCount = int(stat.LaenderListe.size());
+    PrintRecordIndex = 0;
+    QStringList rows;
+    bool last = false;
+    int percentage = 0;
+    while (!last) {
+        job.fieldsHandler()(job, false, percentage, last);
+        ReportValue land, zimmer, personen, code;
+        ASSERT_TRUE(job.lookup("Beherbergung.Land", land));
+        ASSERT_TRUE(job.lookup("Beherbergung.Zimmertage", zimmer));
+        ASSERT_TRUE(job.lookup("Beherbergung.Personentage", personen));
+        ASSERT_TRUE(job.lookup("Beherbergung.Code", code));
+        if (land.toDisplay() == "DE" || land.toDisplay() == "FR" || land.toDisplay().isEmpty())
+            rows << QStringLiteral("%1 %2 %3 %4").arg(land.toDisplay(), zimmer.toDisplay(), personen.toDisplay(), code.toDisplay());
+        ASSERT_LE(rows.size(), stat.LaenderListe.size());
+    }
+    EXPECT_EQ(rows, (QStringList{"DE 6 6 0", "FR 29 29 0", " 1 4 0"}));
+    EXPECT_EQ(PrintRecordIndex, 0);
+}
+
+} // namespace

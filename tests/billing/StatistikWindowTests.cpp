@@ -1,0 +1,386 @@
+// The statistics dialog, the statistics window and the lodging statistics window, driven
+// through their named controls on the offscreen platform.
+#include "Beherbergstat.h"
+#include "ConfigStatus.h"
+#include "DataDirFixture.h"
+#include "DruckManager.h"
+#include "ExportDlg.h"
+#include "GetZeitraumDlg.h"
+#include "GrafDlg.h"
+#include "ReportJob.h"
+#include "ShotWindow.h"
+#include "StatistikDlg.h"
+#include "TestSupport.h"
+#include "WhenShown.h"
+
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPieSeries>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QValueAxis>
+
+using namespace testing_support;
+
+namespace {
+
+TDateTime D(int day, int month, int year = 2012, int hour = 0)
+{
+    return EncodeDateTime(year, month, day, hour, 0, 0, 0);
+}
+
+template <class T>
+T* Child(QWidget* w, const char* name)
+{
+    T* child = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+void Click(QWidget* w, const char* name)
+{
+    QTest::mouseClick(Child<QAbstractButton>(w, name), Qt::LeftButton);
+}
+
+QString PdfText(const QString& pdf)
+{
+    const QString tool = QStandardPaths::findExecutable("pdftotext");
+    if (tool.isEmpty()) {
+        ADD_FAILURE() << "pdftotext missing: install poppler-utils (tools/deps.sh)";
+        return QString();
+    }
+    QProcess p;
+    p.start(tool, {"-layout", pdf, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList Line(QTreeWidgetItem* item)
+{
+    QStringList texts;
+    for (int c = 0; c < item->columnCount(); ++c)
+        texts << item->text(c);
+    return texts;
+}
+
+// Rooms 101, 102 (DZ) and 103 (EZ); three standard services booked in February 2012;
+// customer 1 Albers stays 4 nights, customer 2 Brandt 2; "now" is 15 February 2012.
+class StatistikWindowTest : public DataDirFixture {
+protected:
+    void SetUp() override
+    {
+        DataDirFixture::SetUp();
+        SetNowProvider([] { return D(15, 2, 2012, 10); });
+        InitConfigStatusModule();
+        CfgStatus->DocumentsDir = NewTempDir(QStringLiteral("docs")) + QStringLiteral("/");
+        for (auto [nr, typ, betten] : {std::tuple{101, "DZ", 2}, {102, "DZ", 2}, {103, "EZ", 1}})
+            db->ExecSQL("insert into \"ZIMMER.DB\" (\"Nummer\", \"Typ\", \"Personen\", \"Aktiv\") values (:n, :t, :p, 1)",
+                        {{"n", nr}, {"t", typ}, {"p", betten}});
+        for (auto [nr, name] : {std::pair{1, "Albers"}, {2, "Brandt"}})
+            db->ExecSQL("insert into \"KUNDE.DB\" (\"Nummer\", \"Name\") values (:n, :a)", {{"n", nr}, {"a", name}});
+        db->ExecSQL("insert into \"Stdleist.DB\" (\"Nummer\", \"Bezeichnung\") values (1, 'Frühstück')");
+        db->ExecSQL("insert into \"Stdleist.DB\" (\"Nummer\", \"Bezeichnung\") values (2, 'Halbpension')");
+        db->ExecSQL("insert into \"Stdleist.DB\" (\"Nummer\", \"Bezeichnung\") values (3, 'Parkplatz')");
+        int n = 0;
+        for (auto [at, nr, anzahl] : {std::tuple{D(2, 2), 1, 4}, {D(3, 2), 2, 2}, {D(3, 2), 1, 2}, {D(4, 2), 3, 1}})
+            db->ExecSQL("insert into \"LstStd.DB\" (\"Nummer\", \"Datum/Zeit\", \"Std-Leistung-Nr.\", \"Anzahl\", \"Summe\") "
+                        "values (:n, :at, :nr, :a, 10)",
+                        {{"n", ++n}, {"at", DateTimeToIso(at)}, {"nr", nr}, {"a", anzahl}});
+        belegung(1, 101, 1, D(1, 2, 2012, 14), D(5, 2, 2012, 10), "DE");
+        belegung(2, 102, 2, D(10, 2, 2012, 14), D(12, 2, 2012, 10), "AT");
+    }
+    void TearDown() override
+    {
+        TDMDruck::ShowReportDialog() = nullptr;
+        DoneConfigStatusModule();
+        SetNowProvider({});
+        DataDirFixture::TearDown();
+    }
+
+    void belegung(int buchung, int zimmer, int kunde, TDateTime von, TDateTime bis, const char* land)
+    {
+        db->ExecSQL("insert into \"BELEGUNG.DB\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\", "
+                    "\"Checked_In\") values (:b, :k, :z, :von, :bis, 1)",
+                    {{"b", buchung}, {"k", kunde}, {"z", zimmer}, {"von", DateTimeToIso(von)}, {"bis", DateTimeToIso(bis)}});
+        db->ExecSQL("insert into \"WOHNT.DB\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Person-Nr.\", \"Land\", "
+                    "\"Anreisedatum\", \"Abreisedatum\") values (:b, :k, :z, :b, :l, :a, :d)",
+                    {{"b", buchung}, {"k", kunde}, {"z", zimmer}, {"l", QString::fromLatin1(land)},
+                     {"a", DateTimeToIso(von)}, {"d", DateTimeToIso(bis)}});
+    }
+
+    ExpectModalWindows modals;
+};
+
+// The parameter dialog as the action opens it, with its defaults.
+TEST_F(StatistikWindowTest, ParameterDialogDefaultsAndWhichControlsApply)
+{
+    ScriptedMessages messages;
+    WhenShown<TdlgStatistik>([](TdlgStatistik* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Statistik");
+        EXPECT_EQ(Child<QLineEdit>(dlg, "edVon")->text(), "01.02.2012");
+        EXPECT_EQ(Child<QLineEdit>(dlg, "edBis")->text(), "29.02.2012");
+        auto* jahr = Child<QSpinBox>(dlg, "edJahr");
+        EXPECT_EQ(jahr->value(), 2012);
+        EXPECT_EQ(jahr->minimum(), 1990);
+        EXPECT_EQ(jahr->maximum(), 2100);
+        EXPECT_EQ(jahr->text(), "2012");
+        auto* list = Child<QListWidget>(dlg, "lbStat");
+        ASSERT_EQ(list->count(), 7);
+        EXPECT_EQ(list->item(6)->text(), "Kundenauswertung ");
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_TRUE(Child<QRadioButton>(dlg, "rbUnsortiert")->isChecked());
+        EXPECT_TRUE(Child<QRadioButton>(dlg, "rbAnzahl")->isChecked());
+        EXPECT_TRUE(Child<QCheckBox>(dlg, "cb_alle")->isChecked());
+        EXPECT_EQ(Child<QLineEdit>(dlg, "EditTopX")->text(), "10");
+        ShotWindow(dlg, "statistik-dialog.png");
+
+        struct Case {
+            int row;
+            bool dates, year, sort, sums, alle;
+        } cases[] = {{0, true, false, true, true, true},   {1, true, false, true, true, true},
+                     {2, true, false, true, true, true},   {3, true, false, true, false, true},
+                     {4, true, false, true, false, true},  {5, false, true, false, false, false},
+                     {6, true, false, true, true, true}};
+        for (const Case& c : cases) {
+            list->setCurrentRow(c.row);
+            EXPECT_EQ(Child<QLineEdit>(dlg, "edVon")->isEnabled(), c.dates) << c.row;
+            EXPECT_EQ(Child<QWidget>(dlg, "btnDatumbis")->isEnabled(), c.dates) << c.row;
+            EXPECT_EQ(Child<QSpinBox>(dlg, "edJahr")->isEnabled(), c.year) << c.row;
+            EXPECT_EQ(Child<QGroupBox>(dlg, "RG_Sort")->isEnabled(), c.sort) << c.row;
+            EXPECT_EQ(Child<QGroupBox>(dlg, "RG_SumAnz")->isEnabled(), c.sums) << c.row;
+            EXPECT_EQ(Child<QCheckBox>(dlg, "cb_alle")->isEnabled(), c.alle) << c.row;
+            EXPECT_FALSE(Child<QLineEdit>(dlg, "EditTopX")->isEnabled()) << c.row;
+        }
+
+        // "alle" off: top N instead of the sort order
+        list->setCurrentRow(0);
+        Click(dlg, "cb_alle");
+        EXPECT_FALSE(Child<QGroupBox>(dlg, "RG_Sort")->isEnabled());
+        EXPECT_TRUE(Child<QLineEdit>(dlg, "EditTopX")->isEnabled());
+        Child<QLineEdit>(dlg, "EditTopX")->setText("1x");
+        EXPECT_EQ(Child<QLineEdit>(dlg, "EditTopX")->text(), "");
+        Click(dlg, "cb_alle");
+        EXPECT_TRUE(Child<QGroupBox>(dlg, "RG_Sort")->isEnabled());
+        EXPECT_FALSE(Child<QLineEdit>(dlg, "EditTopX")->isEnabled());
+
+        // an end before the start becomes the last day of the start's month when "vom" is left
+        auto* von = Child<QLineEdit>(dlg, "edVon");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        von->setFocus();
+        von->setText("10.3.2012");
+        Child<QLineEdit>(dlg, "edBis")->setFocus();
+        EXPECT_EQ(von->text(), "10.03.2012");
+        EXPECT_EQ(Child<QLineEdit>(dlg, "edBis")->text(), "31.03.2012");
+        Click(dlg, "pbClose");
+    });
+    ShowStatistics(nullptr);
+    EXPECT_EQ(messages.Texts(), QStringList{});
+}
+
+// Top 0 means all rows, sorted descending; the table copies to the clipboard exactly.
+TEST_F(StatistikWindowTest, ChartTableAndClipboard)
+{
+    ScriptedMessages messages;
+    TdlgStatistik dlg(nullptr);
+    dlg.FormShow();
+    dlg.show();
+    Click(&dlg, "cb_alle");
+    Child<QLineEdit>(&dlg, "EditTopX")->setText("0");
+    QString clip;
+    WhenShown<TGraf_DLG>([&clip](TGraf_DLG* w) {
+        EXPECT_EQ(Child<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
+        QChart* chart = Child<QChartView>(w, "Chart")->chart();
+        EXPECT_EQ(chart->title(), "Häufigkeit der Standardleistungen vom 01.02.2012 bis 29.02.2012");
+        const auto categories = chart->axes(Qt::Horizontal);
+        ASSERT_EQ(categories.size(), 1);
+        EXPECT_EQ(static_cast<QBarCategoryAxis*>(categories.first())->categories(),
+                  (QStringList{"Frühstück", "Halbpension", "Parkplatz"}));
+        EXPECT_EQ(chart->axes(Qt::Vertical).first()->titleText(), "Anzahl");
+        w->resize(640, 420);
+        ShotWindow(w, "statistik-balken.png");
+        if (const QString dir = qEnvironmentVariable("HOTEL_SHOTS"); !dir.isEmpty()) {
+            // the chart alone, as the offscreen platform draws it
+            Child<QChartView>(w, "Chart")->grab().save(dir + "/statistik-chart.png");
+        }
+        Child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+        auto* grid = Child<QTableWidget>(w, "DataGrid");
+        EXPECT_EQ(grid->rowCount(), 3);
+        EXPECT_EQ(grid->columnWidth(0), 179);
+        EXPECT_EQ(grid->columnWidth(1), 112);
+        ShotWindow(w, "statistik-tabelle.png");
+        QGuiApplication::clipboard()->clear();
+        Click(w, "pbZwischenablage");
+        clip = QGuiApplication::clipboard()->text();
+        Click(w, "pbSchliessen");
+    });
+    Click(&dlg, "pbStatistik");
+    EXPECT_EQ(clip, "Eigenschaft\tWert\nFrühstück\t6\nHalbpension\t2\nParkplatz\t1");
+    EXPECT_EQ(messages.Texts(), QStringList{});
+}
+
+// Rows and values per statistic as the window shows them.
+TEST_F(StatistikWindowTest, WindowRowsOfSeveralStatistics)
+{
+    struct Case {
+        quint8 kind;
+        bool kategorie;
+        QString title;
+        QString text;
+        QString foot;
+    } cases[] = {
+        {skZimmerAuslastung, false, "Zimmerauslastung vom 01.02.2012 bis 29.02.2012",
+         "Eigenschaft\tWert\nZimmer 101\t13,79\nZimmer 102\t6,9\nZimmer 103\t0", "Gesamtauslastung: 6 %"},
+        {skZimmerAuslastung, true, "Zimmerkategorienauslastung vom 01.02.2012 bis 29.02.2012",
+         "Eigenschaft\tWert\nDreibettzimmer\t0\nAppartement\t0\nDoppelzimmer\t10,34\nDoppelzimmer zur Einzelnutzung\t0",
+         ""},
+        {skKundenHaeufigkeit, false, "Belegungshäufigkeit der Kunden vom 01.02.2012 bis 29.02.2012",
+         "Eigenschaft\tWert\nAlbers\t4\nBrandt\t2", ""},
+    };
+    for (const Case& c : cases) {
+        TStatRun params;
+        params.From = D(1, 2);
+        params.To = c.kind == skKundenHaeufigkeit ? D(1, 3) : D(29, 2);
+        params.Kategorie = c.kategorie;
+        params.Summen = true;
+        QString text, title, foot;
+        WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
+            title = Child<QChartView>(w, "Chart")->chart()->title();
+            text = w->TableText();
+            foot = Child<QLabel>(w, "ChartFoot")->isVisibleTo(w) ? Child<QLabel>(w, "ChartFoot")->text() : QString();
+            w->resize(640, 420);
+            QApplication::processEvents();
+            ShotWindow(w, QStringLiteral("statistik-%1%2.png").arg(c.kind).arg(c.kategorie).toLatin1().constData());
+            w->reject();
+        });
+        ShowStatWindow(nullptr, c.kind, params);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(text.left(c.text.size()), c.text) << c.title.toStdString();
+        EXPECT_EQ(foot, c.foot) << c.title.toStdString();
+    }
+}
+
+TEST_F(StatistikWindowTest, EmptyPeriodShowsTheMessageAndNoWindow)
+{
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    TStatRun params;
+    params.From = D(1, 6);
+    params.To = D(1, 7);
+    ShowStatWindow(nullptr, skStdLeistungen, params);
+    EXPECT_EQ(messages.Texts(), QStringList{"Keine Werte in diesem Zeitraum vorhanden!"});
+    EXPECT_EQ(messages.Shown().value(0).type, mtInformation);
+}
+
+// Opened in February 2012: January is offered; cancelled, the window keeps 31 day lines of zeros.
+TEST_F(StatistikWindowTest, LodgingStatisticsCancelledPeriodThenFebruary)
+{
+    ScriptedMessages messages;
+    TfrmBeherbergstat form(nullptr);
+    bool offered = false;
+    WhenShown<TdlgGetZeitraum>([&offered](TdlgGetZeitraum* z) {
+        offered = true;
+        EXPECT_EQ(z->DateFrom, D(1, 1));
+        EXPECT_EQ(z->DateTo, D(31, 1));
+        z->reject();
+    });
+    form.show();
+    QTRY_VERIFY(offered);
+    QApplication::processEvents();
+    auto* lvB = Child<QTreeWidget>(&form, "lvB");
+    EXPECT_EQ(lvB->topLevelItemCount(), 31 + 2);
+    EXPECT_EQ(Line(lvB->topLevelItem(0)), (QStringList{"01.01.2012", "0"})); // no categories before the first count
+    EXPECT_EQ(Child<QLineEdit>(&form, "vonEdit")->text(), "");
+    EXPECT_FALSE(Child<QPushButton>(&form, "btnDrucken")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(&form, "btnExport")->isEnabled());
+
+    WhenShown<TdlgGetZeitraum>([](TdlgGetZeitraum* z) {
+        z->DateFrom = D(1, 2);
+        z->DateTo = D(29, 2);
+        z->accept();
+    });
+    Click(&form, "btnZeitraum");
+    EXPECT_EQ(Child<QLineEdit>(&form, "vonEdit")->text(), "01.02.2012");
+    EXPECT_EQ(Child<QLineEdit>(&form, "bisEdit")->text(), "29.02.2012");
+    // 101 on 1-4 Feb, 102 on 10-11 Feb: 6 of 3 × 29 room-days; 2 guests of 5 beds
+    EXPECT_EQ(Child<QLabel>(&form, "lblAnzahlZimmer")->text(), "3");
+    EXPECT_EQ(Child<QLabel>(&form, "lblZimmertage")->text(), "6");
+    EXPECT_EQ(Child<QLabel>(&form, "lblMaxZimmertage")->text(), "87");
+    EXPECT_EQ(Child<QLabel>(&form, "lblZimmerProzent")->text(), "6,9 %");
+    EXPECT_EQ(Child<QLabel>(&form, "lblBettentage")->text(), "6");
+    EXPECT_EQ(Child<QLabel>(&form, "lblMaxBettentage")->text(), "145");
+    EXPECT_EQ(Child<QLabel>(&form, "lblBettenProzent")->text(), "4,1 %");
+    EXPECT_EQ(Child<QLabel>(&form, "lblZimmertageGesamt")->text(), "6");
+    const auto slices = static_cast<QPieSeries*>(Child<QChartView>(&form, "ChartZimmer")->chart()->series().first())->slices();
+    ASSERT_EQ(slices.size(), 2);
+    EXPECT_EQ(slices[0]->label(), "Belegt");
+    EXPECT_EQ(slices[0]->value(), 6);
+    EXPECT_EQ(slices[1]->label(), "Frei");
+    EXPECT_EQ(slices[1]->value(), 81);
+    EXPECT_EQ(Child<QChartView>(&form, "ChartZimmer")->chart()->legend()->markers().size(), 2);
+    form.resize(640, 560);
+    QApplication::processEvents();
+    ShotWindow(&form, "beherbergung-uebersicht.png");
+
+    // the categories by code: 3BZ, APP, DZ, DZE, EZ, ...
+    EXPECT_EQ(lvB->headerItem()->text(4), "Doppelzimmer");
+    ASSERT_EQ(lvB->topLevelItemCount(), 29 + 2);
+    EXPECT_EQ(Line(lvB->topLevelItem(0)).mid(0, 7), (QStringList{"01.02.2012", "1", "0", "0", "1", "0", "0"}));
+    EXPECT_EQ(Line(lvB->topLevelItem(29)).mid(1, 1), QStringList{"-------------"});
+    EXPECT_EQ(Line(lvB->topLevelItem(30)).mid(0, 7), (QStringList{"Gesamt", "6", "0", "0", "6", "0", "0"}));
+    Child<QTabWidget>(&form, "PageControl1")->setCurrentIndex(1);
+    ShotWindow(&form, "beherbergung-zimmer.png");
+
+    auto* lvN = Child<QTreeWidget>(&form, "lvN");
+    const int n = lvN->topLevelItemCount();
+    ASSERT_GT(n, 3);
+    EXPECT_EQ(Line(lvN->topLevelItem(n - 3)), (QStringList{"", "ohne Angabe", "0", "0", "0"}));
+    EXPECT_EQ(Line(lvN->topLevelItem(n - 1)), (QStringList{"", "Gesamt", "2", "2", "6"}));
+    EXPECT_EQ(Line(lvN->topLevelItem(0)), (QStringList{"AT", "Österreich", "1", "1", "2"}));
+    Child<QTabWidget>(&form, "PageControl1")->setCurrentIndex(2);
+    ShotWindow(&form, "beherbergung-laender.png");
+    EXPECT_TRUE(Child<QPushButton>(&form, "btnDrucken")->isEnabled());
+    EXPECT_EQ(messages.Texts(), QStringList{});
+
+    // the shipped report: one row per country and the period
+    TDMDruck druck(nullptr);
+    const QString out = NewTempDir(QStringLiteral("pdf"));
+    TDMDruck::ShowReportDialog() = [&](const QString& type, const QString&, const QString&, const QString&, ReportJob& LL) {
+        EXPECT_EQ(type, "Beherbergungsstatistik");
+        LL.load(QStringLiteral(HOTEL_REPORTS_DIR "/Beherbergungsstatistik.lst"));
+        LL.run().writePdf(out + "/beherbergung.pdf");
+    };
+    Click(&form, "btnDrucken");
+    const QString pdfText = PdfText(out + "/beherbergung.pdf");
+    for (const char* expected : {"Beherbergungsstatistik", "Zeitraum: 01.02.2012 bis 29.02.2012", "Österreich", "Deutschland",
+                                 "ohne Angabe", "Übernachtungen"})
+        EXPECT_TRUE(pdfText.contains(QString::fromUtf8(expected))) << expected << "\n" << pdfText.toStdString();
+    if (const QString dir = qEnvironmentVariable("HOTEL_SHOTS"); !dir.isEmpty())
+        QProcess::execute(QStandardPaths::findExecutable("pdftoppm"),
+                          {"-png", "-r", "80", out + "/beherbergung.pdf", dir + "/beherbergung-druck"});
+
+    // the export offers the five columns under its own caption and file name
+    WhenShown<TDlgDDExport>([](TDlgDDExport* e) {
+        EXPECT_EQ(e->windowTitle(), "Statistik exportieren");
+        e->reject();
+    });
+    Click(&form, "btnExport");
+}
+
+} // namespace
