@@ -4,7 +4,9 @@
 #include "Application.h"
 #include "AusstattungDlg.h"
 #include "Beherbergstat.h"
+#include "BelegListe.h"
 #include "BuchungForm.h"
+#include "CheckInOutListe.h"
 #include "ConfigStatus.h"
 #include "DBActiveUsers.h"
 #include "DBConfig.h"
@@ -18,11 +20,13 @@
 #include "DMTelGeb.h"
 #include "GastSuche.h"
 #include "LeistErfassung.h"
+#include "LeistungsListe.h"
 #include "RechnungEditDlg.h"
 #include "Dialogs.h"
 #include "FirmenDlg.h"
 #include "FormRoutines.h"
 #include "FormStorage.h"
+#include "GaesteListe.h"
 #include "KundenExport.h"
 #include "Icons.h"
 #include "LookupDlg.h"
@@ -542,6 +546,11 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(50002, [this] { ShowModalForm<TdlgKundenExport>(this); });
     m_dispatch.insert(40001, [this] { ShowStatistics(this); }); // also the outlook button "Statistik"
     m_dispatch.insert(40004, [this] { ShowMDIChild<TfrmBeherbergstat>(MDIClient(), false, true); });
+    m_dispatch.insert(40002, [this] { ShowMDIChild<TfrmBelegListe>(MDIClient(), false, true); });
+    m_dispatch.insert(40003, [this] { ShowMDIChild<TfrmGaesteListe>(MDIClient(), false, true); });
+    m_dispatch.insert(40005, [this] { ShowMDIChild<TfrmCheckInListe>(MDIClient(), false, true); });
+    m_dispatch.insert(40006, [this] { ShowMDIChild<TfrmCheckOutListe>(MDIClient(), false, true); });
+    m_dispatch.insert(40007, [this] { ShowMDIChild<TfrmLeistungsListe>(MDIClient(), false, true); });
     m_dispatch.insert(60061, [this] { ShowModalForm<TDlgLand>(this); });
     m_dispatch.insert(60062, [this] { ShowModalForm<TDlgAnreden>(this); });
     m_dispatch.insert(60063, [this] { ShowModalForm<TdlgZimmTyp>(this); });

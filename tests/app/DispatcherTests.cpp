@@ -89,7 +89,6 @@ struct CancelDialogs {
 TEST_F(DispatcherTest, EntriesWithoutTargetShowTheNotAvailableText)
 {
     const int tags[] = {20006, 20007,
-                        40002, 40003, 40005, 40006, 40007,
                         60081, 10002, 60052};
     for (int tag : tags) {
         ScriptedMessages messages;
@@ -527,6 +526,33 @@ TEST_F(DispatcherTest, MasterDataWindowsOpenOnceEach)
             }
         EXPECT_EQ(found, 1) << c.windowClass;
         EXPECT_EQ(form->MDIClient()->activeSubWindow()->widget()->metaObject()->className(), QByteArray(c.windowClass));
+    }
+    EXPECT_EQ(form->MDIClient()->subWindowList().size(), 5);
+}
+
+TEST_F(DispatcherTest, ListWindowsOpenOnceEach)
+{
+    struct Case {
+        int tag;
+        const char* windowClass;
+        const char* caption;
+    } cases[] = {{40002, "TfrmBelegListe", "Belegungsliste"},
+                 {40003, "TfrmGaesteListe", "Gästeliste"},
+                 {40005, "TfrmCheckInListe", "Check-In-Liste"},
+                 {40006, "TfrmCheckOutListe", "Check-Out-Liste"},
+                 {40007, "TfrmLeistungsListe", "Liste der gebuchten Leistungen"}};
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        form->ActionList1Execute(form->ActionByTag(c.tag));
+        form->ActionList1Execute(form->ActionByTag(c.tag));
+        EXPECT_TRUE(messages.Texts().isEmpty()) << c.tag << messages.Texts().join("|").toStdString();
+        int found = 0;
+        for (QMdiSubWindow* sub : form->MDIClient()->subWindowList())
+            if (qstrcmp(sub->widget()->metaObject()->className(), c.windowClass) == 0) {
+                ++found;
+                EXPECT_EQ(sub->widget()->windowTitle(), QString::fromUtf8(c.caption));
+            }
+        EXPECT_EQ(found, 1) << c.windowClass;
     }
     EXPECT_EQ(form->MDIClient()->subWindowList().size(), 5);
 }
