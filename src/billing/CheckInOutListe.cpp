@@ -47,8 +47,11 @@ TfrmCheckInOutListe::TfrmCheckInOutListe(QWidget* parent, TAnAbreise art)
     tbKunde = detail(this, "tbKunde", "KUNDE.DB", "Nummer", dsBelegung, "Knd-Nr.");
     tbZimmer = detail(this, "tbZimmer", "ZIMMER.DB", "Nummer", dsBelegung, "Zimmer-Nr.");
     tbWohnt->AfterOpen = [](TDataSet* ds) {
-        for (const char* name : {"Anreisedatum", "Abreisedatum"})
-            ds->FieldByName(QString::fromLatin1(name))->SetDisplayFormat(QStringLiteral("ddddd"));
+        for (const char* name : {"Anreisedatum", "Abreisedatum"}) {
+            TField* f = ds->FieldByName(QString::fromLatin1(name));
+            f->SetDisplayFormat(QStringLiteral("ddddd"));
+            f->SetDisplayWidth(14); // as wide as its title
+        }
     };
 
     for (TDBGrid* grid : {ui->DBGrid1, ui->DBGrid2}) {

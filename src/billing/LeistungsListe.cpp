@@ -10,6 +10,7 @@
 #include "Mwst.h"
 #include "StammSuche.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 
 namespace {
@@ -158,9 +159,11 @@ void TfrmLeistungsListe::FormShow()
 void TfrmLeistungsListe::zeigeLeistung(QLineEdit* edit, TTable* table, bool aktiv)
 {
     edit->setText(table->Active() && !table->IsEmpty() ? table->FieldByName(QStringLiteral("Bezeichnung"))->AsString() : QString());
+    // The colours come from the application's palette: the edit's own already holds the last choice.
+    const QPalette standard = QApplication::palette(edit);
     QPalette p = edit->palette();
-    p.setColor(QPalette::Text, aktiv ? edit->palette().color(QPalette::Active, QPalette::WindowText)
-                                     : edit->palette().color(QPalette::Disabled, QPalette::Text));
+    p.setColor(QPalette::Text, aktiv ? standard.color(QPalette::Active, QPalette::WindowText)
+                                     : standard.color(QPalette::Disabled, QPalette::Text));
     edit->setPalette(p);
 }
 

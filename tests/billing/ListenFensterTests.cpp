@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "WhenShown.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -239,7 +240,7 @@ TEST_F(ListenFensterTest, PrintedListsAndTheEmptyList)
                                                                  << capture.texts.join(" / ").toStdString();
         // back on the row that was current
         EXPECT_EQ(grid->currentIndex().row(), 1) << c.kind;
-        ShotWindow(w.get(), (kind.toLower() + "liste.png").toLatin1().constData());
+        ShotWindow(w.get(), ("gedruckt-" + kind.toLower() + ".png").toLatin1().constData());
     }
 }
 
@@ -330,8 +331,15 @@ TEST_F(ListenFensterTest, BookedServicesPagesAndTheSharedVatDate)
     EXPECT_FALSE(ctl<QComboBox>(&w, "cbLeistTyp")->isEnabled());
     EXPECT_TRUE(ctl<QPushButton>(&w, "btnSuchenZus")->isEnabled());
     EXPECT_EQ(gridRows(&w, "grdZus", {"Bezeichnung"}), QStringList{"L4"});
+    const QColor aktiv = ctl<QLineEdit>(&w, "edLeistungZus")->palette().color(QPalette::Text);
     click(&w, "rbAlle");
+    // the name of a service that does not count is drawn grey
+    EXPECT_NE(ctl<QLineEdit>(&w, "edLeistungZus")->palette().color(QPalette::Text), aktiv);
+    EXPECT_EQ(ctl<QLineEdit>(&w, "edLeistungZus")->palette().color(QPalette::Text),
+              QApplication::palette().color(QPalette::Disabled, QPalette::Text));
     ShotWindow(&w, "leistungsliste.png");
+    ctl<QTabWidget>(&w, "pcLeistungen")->setCurrentIndex(0);
+    ShotWindow(&w, "leistungsliste-standard.png");
 
     ReportCapture capture;
     click(&w, "btnDruckenStd");

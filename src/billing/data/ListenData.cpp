@@ -96,8 +96,8 @@ void DefineBelegungsFelder(TQuery* q)
 {
     addField(q, "Buch-Nr.")->SetVisible(false);
     addField(q, "Zimmer-Nr.");
-    addField(q, "Gebucht auf", "Name");
-    addField(q, "Personenzahl", "Anz. Personen");
+    addField(q, "Gebucht auf", "Name")->SetDisplayWidth(40);
+    addField(q, "Personenzahl", "Anz. Personen")->SetDisplayWidth(14); // as wide as its title
     setFormat(addField(q, "Belegt von"), kDatumZeit);
     setFormat(addField(q, "Belegt bis"), kDatumZeit);
     addField(q, "Checked_In", "Checked-In")->SetDisplayValues(kJaNein);
@@ -252,7 +252,7 @@ void DefineLeistungsFelder(TQuery* q, TLeistArt art, const std::unique_ptr<TMwst
     addField(q, "Gastname");
     addField(q, "Kundenname");
     if (!standard)
-        addField(q, "Kategorie");
+        addField(q, "Kategorie")->SetDisplayWidth(10);
     q->AddField(kzField(art));
     addField(q, "Netto");
     q->AddCalcField(QStringLiteral("NettoBetrag"), TFieldType::ftCurrency);
