@@ -54,7 +54,7 @@ TfrmBelegListe::TfrmBelegListe(QWidget* parent)
         m_sortGewaehlt = true;
         Filtern();
     });
-    connect(ui->btnZeitraum, &QPushButton::clicked, this, [this] { zeitraumAendern(); });
+    VerbindeZeitraum(ui->btnZeitraum, &DatumVon, &DatumBis, ui->edDatumVon, ui->edDatumBis, [this] { Filtern(); });
     connect(ui->btnDrucken, &QPushButton::clicked, this, [this] { drucken(); });
     connect(ui->btnExport, &QPushButton::clicked, this, [this] { exportieren(); });
 
@@ -105,15 +105,6 @@ void TfrmBelegListe::Filtern()
     } catch (const std::exception& e) {
         HandleControlException(e);
     }
-}
-
-void TfrmBelegListe::zeitraumAendern()
-{
-    if (!ZeitraumAendern(DatumVon, DatumBis))
-        return;
-    Filtern();
-    ZeigeDatum(ui->edDatumVon, DatumVon);
-    ZeigeDatum(ui->edDatumBis, DatumBis);
 }
 
 void TfrmBelegListe::drucken()

@@ -28,7 +28,6 @@ protected:
     void FormShow() override;
 
 private:
-    void zeitraumAendern();
     void drucken();
     void exportieren();
 

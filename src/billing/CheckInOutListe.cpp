@@ -60,13 +60,7 @@ TfrmCheckInOutListe::TfrmCheckInOutListe(QWidget* parent, TAnAbreise art)
     }
     FuelleSortierung(ui->cbIndex, QStringLiteral("Buch-Nr. Knd-Nr. Zimmer-Nr."), QStringLiteral("BELEGUNG"));
     connect(ui->cbIndex, &QComboBox::activated, this, [this] { Filtern(); });
-    connect(ui->btnZeitraum, &QPushButton::clicked, this, [this] {
-        if (!ZeitraumAendern(DatumVon, DatumBis))
-            return;
-        Filtern();
-        ZeigeDatum(ui->edDatumVon, DatumVon);
-        ZeigeDatum(ui->edDatumBis, DatumBis);
-    });
+    VerbindeZeitraum(ui->btnZeitraum, &DatumVon, &DatumBis, ui->edDatumVon, ui->edDatumBis, [this] { Filtern(); });
     connect(ui->btnDrucken, &QPushButton::clicked, this, [this] {
         DruckeListe(m_art == TAnAbreise::Anreise ? QStringLiteral("Check-In-Liste") : QStringLiteral("Check-Out-Liste"), LL,
                     tbBelegung);

@@ -24,13 +24,7 @@ TfrmGaesteListe::TfrmGaesteListe(QWidget* parent)
     FuelleSortierung(ui->cbIndex, QStringLiteral("Buch-Nr. Zimmer-Nr."), QStringLiteral("WOHNT"));
 
     connect(ui->cbIndex, &QComboBox::activated, this, [this] { Filtern(); });
-    connect(ui->btnZeitraum, &QPushButton::clicked, this, [this] {
-        if (!ZeitraumAendern(DatumVon, DatumBis))
-            return;
-        Filtern();
-        ZeigeDatum(ui->edDatumVon, DatumVon);
-        ZeigeDatum(ui->edDatumBis, DatumBis);
-    });
+    VerbindeZeitraum(ui->btnZeitraum, &DatumVon, &DatumBis, ui->edDatumVon, ui->edDatumBis, [this] { Filtern(); });
     connect(ui->btnDrucken, &QPushButton::clicked, this, [this] { DruckeListe(QStringLiteral("Gästeliste"), LL, tbWohnt); });
 
     LL.setVariablesHandler([this](ReportJob& job) { DefineVariablen(job, DatumVon, DatumBis); });

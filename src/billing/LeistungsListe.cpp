@@ -94,20 +94,9 @@ TfrmLeistungsListe::TfrmLeistungsListe(QWidget* parent)
     connect(ui->cbLeistTyp, &QComboBox::currentIndexChanged, this, [this] { FilternZus(); });
     connect(ui->btnSuchenStd, &QPushButton::clicked, this, [this] { suchen(true); });
     connect(ui->btnSuchenZus, &QPushButton::clicked, this, [this] { suchen(false); });
-    connect(ui->btnZeitraumStd, &QPushButton::clicked, this, [this] {
-        if (!ZeitraumAendern(DatumVon, DatumBis))
-            return;
-        FilternStd();
-        ZeigeDatum(ui->edDatumVonStd, DatumVon);
-        ZeigeDatum(ui->edDatumBisStd, DatumBis);
-    });
-    connect(ui->btnZeitraumZus, &QPushButton::clicked, this, [this] {
-        if (!ZeitraumAendern(DatumVonZus, DatumBisZus))
-            return;
-        FilternZus();
-        ZeigeDatum(ui->edDatumVonZus, DatumVonZus);
-        ZeigeDatum(ui->edDatumBisZus, DatumBisZus);
-    });
+    VerbindeZeitraum(ui->btnZeitraumStd, &DatumVon, &DatumBis, ui->edDatumVonStd, ui->edDatumBisStd, [this] { FilternStd(); });
+    VerbindeZeitraum(ui->btnZeitraumZus, &DatumVonZus, &DatumBisZus, ui->edDatumVonZus, ui->edDatumBisZus,
+                     [this] { FilternZus(); });
     connect(ui->btnDruckenStd, &QPushButton::clicked, this,
             [this] { DruckeListe(QStringLiteral("Standardleistungsliste"), LLStd, tbLstStd); });
     connect(ui->btnDruckenZus, &QPushButton::clicked, this,

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 TfrmListe::TfrmListe(QWidget* parent, const QString& storagePath)
     : QWidget(parent), JvFormStorage1(new TFormStorage(this, storagePath))
@@ -48,9 +49,16 @@ void TfrmListe::showEvent(QShowEvent* event)
     }
 }
 
-bool TfrmListe::ZeitraumAendern(TDateTime& von, TDateTime& bis)
+void TfrmListe::VerbindeZeitraum(QPushButton* button, TDateTime* von, TDateTime* bis, QLineEdit* edVon, QLineEdit* edBis,
+                                 std::function<void()> filtern)
 {
-    return SelectZeitraum(window(), von, bis, false);
+    connect(button, &QPushButton::clicked, this, [=, this] {
+        if (!SelectZeitraum(window(), *von, *bis, false))
+            return;
+        filtern();
+        ZeigeDatum(edVon, *von);
+        ZeigeDatum(edBis, *bis);
+    });
 }
 
 void TfrmListe::ZeigeDatum(QLineEdit* edit, TDateTime datum)

@@ -6,9 +6,11 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class ReportJob;
 class TDataSet;
 class TFormStorage;
@@ -30,8 +32,10 @@ protected:
     // window stays open without rows).
     virtual void FormShow() = 0;
 
-    // The period dialog on von/bis without times, owned by the main window; true on OK.
-    bool ZeitraumAendern(TDateTime& von, TDateTime& bis);
+    // "Zeitraum ändern...": the period dialog on von/bis without times, owned by the main
+    // window; on OK filtern runs and both dates are shown in their edits.
+    void VerbindeZeitraum(QPushButton* button, TDateTime* von, TDateTime* bis, QLineEdit* edVon, QLineEdit* edBis,
+                          std::function<void()> filtern);
     static void ZeigeDatum(QLineEdit* edit, TDateTime datum);
     // Prints list through the report type name; an empty list shows "Keine Daten vorhanden.".
     void DruckeListe(const QString& name, ReportJob& LL, TDataSet* list);

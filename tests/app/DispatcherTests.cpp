@@ -501,7 +501,7 @@ TEST_F(DispatcherTest, AdministrationDialogsOpenByTheirTags)
     EXPECT_TRUE(DM->IsOpen);
 }
 
-TEST_F(DispatcherTest, MasterDataWindowsOpenOnceEach)
+TEST_F(DispatcherTest, MasterDataAndListWindowsOpenOnceEach)
 {
     struct Case {
         int tag;
@@ -511,7 +511,12 @@ TEST_F(DispatcherTest, MasterDataWindowsOpenOnceEach)
                  {30002, "TfrmRAnschr", "Rechungsanschriften"},
                  {30003, "TfrmZimmer", "Zimmerstamm"},
                  {30004, "TfrmStdLeist", "Standardleistungen"},
-                 {30005, "TfrmZusLeist", "Zusatzleistungen"}};
+                 {30005, "TfrmZusLeist", "Zusatzleistungen"},
+                 {40002, "TfrmBelegListe", "Belegungsliste"},
+                 {40003, "TfrmGaesteListe", "Gästeliste"},
+                 {40005, "TfrmCheckInListe", "Check-In-Liste"},
+                 {40006, "TfrmCheckOutListe", "Check-Out-Liste"},
+                 {40007, "TfrmLeistungsListe", "Liste der gebuchten Leistungen"}};
     for (const Case& c : cases) {
         ScriptedMessages messages;
         // The second call brings the open window to the front instead of opening another.
@@ -527,32 +532,5 @@ TEST_F(DispatcherTest, MasterDataWindowsOpenOnceEach)
         EXPECT_EQ(found, 1) << c.windowClass;
         EXPECT_EQ(form->MDIClient()->activeSubWindow()->widget()->metaObject()->className(), QByteArray(c.windowClass));
     }
-    EXPECT_EQ(form->MDIClient()->subWindowList().size(), 5);
-}
-
-TEST_F(DispatcherTest, ListWindowsOpenOnceEach)
-{
-    struct Case {
-        int tag;
-        const char* windowClass;
-        const char* caption;
-    } cases[] = {{40002, "TfrmBelegListe", "Belegungsliste"},
-                 {40003, "TfrmGaesteListe", "Gästeliste"},
-                 {40005, "TfrmCheckInListe", "Check-In-Liste"},
-                 {40006, "TfrmCheckOutListe", "Check-Out-Liste"},
-                 {40007, "TfrmLeistungsListe", "Liste der gebuchten Leistungen"}};
-    for (const Case& c : cases) {
-        ScriptedMessages messages;
-        form->ActionList1Execute(form->ActionByTag(c.tag));
-        form->ActionList1Execute(form->ActionByTag(c.tag));
-        EXPECT_TRUE(messages.Texts().isEmpty()) << c.tag << messages.Texts().join("|").toStdString();
-        int found = 0;
-        for (QMdiSubWindow* sub : form->MDIClient()->subWindowList())
-            if (qstrcmp(sub->widget()->metaObject()->className(), c.windowClass) == 0) {
-                ++found;
-                EXPECT_EQ(sub->widget()->windowTitle(), QString::fromUtf8(c.caption));
-            }
-        EXPECT_EQ(found, 1) << c.windowClass;
-    }
-    EXPECT_EQ(form->MDIClient()->subWindowList().size(), 5);
+    EXPECT_EQ(form->MDIClient()->subWindowList().size(), int(std::size(cases)));
 }

@@ -99,58 +99,61 @@ public:
         for (const Service& s : m.services)
             services += s.At() >= von && s.At() < next;
 
-        Figure(QStringLiteral("occupancy list"), overlapping, [this] {
-            auto w = std::make_unique<TfrmBelegListe>();
-            w->show();
-            w->DatumVon = von;
-            w->DatumBis = bis;
-            w->Filtern();
-            return ReadFirstScreen(w->findChild<TDBGrid*>(QStringLiteral("DBGrid1")));
-        }, QStringLiteral("one query along \"Belegt_von\" joined to booking and customer, sorted by room and departure"));
-        Figure(QStringLiteral("guest list"), guests, [this] {
-            auto w = std::make_unique<TfrmGaesteListe>();
-            w->show();
-            w->DatumVon = von;
-            w->DatumBis = bis;
-            w->Filtern();
-            return ReadFirstScreen(w->findChild<TDBGrid*>(QStringLiteral("DBGrid1")));
-        }, QStringLiteral("one query along \"Belegt_von\" joined to the guests by their key"));
-        Figure(QStringLiteral("arrival list"), arrivals, [this] {
-            auto w = std::make_unique<TfrmCheckInListe>();
-            w->show();
-            w->DatumVon = von;
-            w->DatumBis = bis;
-            w->Filtern();
-            return ReadFirstScreen(w->findChild<TDBGrid*>(QStringLiteral("DBGrid1")));
-        }, QStringLiteral("a range of \"Belegt_von\", the guests of the first row by key"));
-        Figure(QStringLiteral("departure list"), departures, [this] {
-            auto w = std::make_unique<TfrmCheckOutListe>();
-            w->show();
-            w->DatumVon = von;
-            w->DatumBis = bis;
-            w->Filtern();
-            return ReadFirstScreen(w->findChild<TDBGrid*>(QStringLiteral("DBGrid1")));
-        }, QStringLiteral("a range of \"Belegt_bis\", the guests of the first row by key"));
-        Figure(QStringLiteral("booked standard services"), services, [this] {
-            auto w = std::make_unique<TfrmLeistungsListe>();
-            w->show();
-            w->DatumVon = von;
-            w->DatumBis = bis;
-            w->FilternStd();
-            return ReadFirstScreen(w->findChild<TDBGrid*>(QStringLiteral("grdStd")));
-        }, QStringLiteral("a range of \"DatumZeitStdLeistNr\" with guest and customer by key, VAT per shown row"));
-        Figure(QStringLiteral("booked additional services"), zus, [this] {
-            auto w = std::make_unique<TfrmLeistungsListe>();
-            w->show();
-            w->DatumVonZus = von;
-            w->DatumBisZus = bis;
-            w->FilternZus();
-            return ReadFirstScreen(w->findChild<TDBGrid*>(QStringLiteral("grdZus")));
-        }, QStringLiteral("a range of \"DatumZeitZusLeistNr\" with guest, customer and category by key"));
+        const QString grid = QStringLiteral("DBGrid1");
+        Figure(QStringLiteral("occupancy list"), overlapping, Open<TfrmBelegListe>(grid, [this](TfrmBelegListe& w) {
+                   Period(w.DatumVon, w.DatumBis);
+                   w.Filtern();
+               }),
+               QStringLiteral("one query along \"Belegt_von\" joined to booking and customer, sorted by room and departure"));
+        Figure(QStringLiteral("guest list"), guests, Open<TfrmGaesteListe>(grid, [this](TfrmGaesteListe& w) {
+                   Period(w.DatumVon, w.DatumBis);
+                   w.Filtern();
+               }),
+               QStringLiteral("one query along \"Belegt_von\" joined to the guests by their key"));
+        Figure(QStringLiteral("arrival list"), arrivals, Open<TfrmCheckInListe>(grid, [this](TfrmCheckInListe& w) {
+                   Period(w.DatumVon, w.DatumBis);
+                   w.Filtern();
+               }),
+               QStringLiteral("a range of \"Belegt_von\", the guests of the first row by key"));
+        Figure(QStringLiteral("departure list"), departures, Open<TfrmCheckOutListe>(grid, [this](TfrmCheckOutListe& w) {
+                   Period(w.DatumVon, w.DatumBis);
+                   w.Filtern();
+               }),
+               QStringLiteral("a range of \"Belegt_bis\", the guests of the first row by key"));
+        Figure(QStringLiteral("booked standard services"), services,
+               Open<TfrmLeistungsListe>(QStringLiteral("grdStd"), [this](TfrmLeistungsListe& w) {
+                   Period(w.DatumVon, w.DatumBis);
+                   w.FilternStd();
+               }),
+               QStringLiteral("a range of \"DatumZeitStdLeistNr\" with guest and customer by key, VAT per shown row"));
+        Figure(QStringLiteral("booked additional services"), zus,
+               Open<TfrmLeistungsListe>(QStringLiteral("grdZus"), [this](TfrmLeistungsListe& w) {
+                   Period(w.DatumVonZus, w.DatumBisZus);
+                   w.FilternZus();
+               }),
+               QStringLiteral("a range of \"DatumZeitZusLeistNr\" with guest, customer and category by key"));
         return m_wrong;
     }
 
 private:
+    void Period(TDateTime& from, TDateTime& to) const
+    {
+        from = von;
+        to = bis;
+    }
+
+    // Makes and shows the window, chooses the month and reads the grid's first screen: its row count.
+    template <class W>
+    static std::function<int()> Open(const QString& grid, std::function<void(W&)> chooseMonth)
+    {
+        return [grid, chooseMonth] {
+            auto w = std::make_unique<W>();
+            w->show();
+            chooseMonth(*w);
+            return ReadFirstScreen(w->template findChild<TDBGrid*>(grid));
+        };
+    }
+
     void Figure(const QString& figure, long long expected, const std::function<int()>& open, const QString& method)
     {
         std::vector<double> times;
