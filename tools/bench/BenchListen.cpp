@@ -16,7 +16,6 @@
 #include "CheckInOutListe.h"
 #include "DBGrid.h"
 #include "DBTables.h"
-#include "DataDirSetup.h"
 #include "DateTime.h"
 #include "GaesteListe.h"
 #include "LeistungsListe.h"
@@ -24,7 +23,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLocale>
 
 #include <cstdio>
 #include <functional>
@@ -190,45 +188,22 @@ private:
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
-        return 2;
-    const std::unique_ptr<QTemporaryDir> root = MakeRunFolder(options.parent);
+    const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options);
     if (!root)
         return 2;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const Sizes sizes = options.small ? Sizes::Small() : Sizes();
-    const QString dir = root->path() + QStringLiteral("/Daten/");
     int wrong = 0;
     try {
-        QElapsedTimer timer;
-        timer.start();
-        QString error;
-        if (!hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error)) {
-            std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        HotelDir data;
+        if (!MakeHotelDir(root->path(), sizes, 2012, data, WriteZusatzleistungen))
             return 1;
-        }
-        const HotelModel model = MakeHotel(sizes, 2012);
+        Say(QStringLiteral("written besides: %1 additional services; %2").arg(Count(qint64(data.model.occupancies.size())), MachineLoad()));
         TDatabase db;
         db.SetDatabaseName(QStringLiteral("dbHotel"));
-        db.SetDirectory(dir);
+        db.SetDirectory(data.path);
         db.Open();
-        WriteHotel(db, model);
-        WriteZusatzleistungen(db, model);
-        const QStringList faults = CheckHotel(db, model);
-        for (const QString& f : faults)
-            Say(QStringLiteral("WRONG RESULT in the generated data: %1").arg(f));
-        if (!faults.isEmpty())
-            return 1;
-        const QLocale en(QLocale::English);
-        Say(QStringLiteral("data: %1 rooms, %2 occupancies, %3 guests, %4 booked standard services, %5 additional services, "
-                           "%6 customers; preparation %7 (not part of the figures); %8")
-                .arg(en.toString(qint64(model.rooms.size())), en.toString(qint64(model.occupancies.size())),
-                     en.toString(qint64(model.sizes.guests)), en.toString(qint64(model.services.size())),
-                     en.toString(qint64(model.occupancies.size())), en.toString(qint64(model.customers.size())),
-                     FormatDuration(double(timer.nsecsElapsed())), MachineLoad()));
-        wrong = Bench(model, options.small).Run();
+        wrong = Bench(data.model, options.small).Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;
