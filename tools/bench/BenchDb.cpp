@@ -5,8 +5,9 @@
 // against the generated data; a wrong result ends the program with exit
 // code 1. A figure beyond its target is reported, not failed.
 //
-//   hotel_bench_db [--small] [--dir PARENT]
+//   hotel_bench_db [--small] [--dir PARENT] [--only GROUP]
 //
+// --only    one group of figures: open, findkey, locate, range, query or write
 // --small   a hundredth of each count (the same ten years), fewer repetitions
 // --dir     where the temporary data directory is made (default: $TMPDIR or /tmp);
 //           it must lie on a file system with a page cache for the cold figures
@@ -100,8 +101,8 @@ struct Probe {
 
 class Bench {
 public:
-    Bench(const QString& dir, HotelModel model, bool small)
-        : m_dir(dir), m_model(std::move(model)), m_small(small)
+    Bench(const QString& dir, HotelModel model, bool small, QString only)
+        : m_dir(dir), m_model(std::move(model)), m_small(small), m_only(std::move(only))
     {
     }
 
@@ -131,6 +132,7 @@ private:
     QString m_dir;
     HotelModel m_model;
     bool m_small;
+    QString m_only;  // empty: every group
     int m_wrong = 0;
     std::mt19937 m_rnd{20121};
     QStringList m_messages;   // message boxes that came up (none should)
@@ -612,8 +614,12 @@ int Bench::Run()
     }
     Say(QStringLiteral("machine at the start: %1").arg(MachineLoad()));
     Say(QStringLiteral("figure | method | result | target"));
-    for (const auto& figures : {&Bench::OpenFigures, &Bench::FindKeyFigures, &Bench::LocateFigures, &Bench::RangeFigures,
-                                &Bench::QueryFigures, &Bench::WriteFigures}) {
+    const std::pair<const char*, void (Bench::*)()> groups[] = {
+        {"open", &Bench::OpenFigures},   {"findkey", &Bench::FindKeyFigures}, {"locate", &Bench::LocateFigures},
+        {"range", &Bench::RangeFigures}, {"query", &Bench::QueryFigures},     {"write", &Bench::WriteFigures}};
+    for (const auto& [name, figures] : groups) {
+        if (!m_only.isEmpty() && m_only != QLatin1String(name))
+            continue;
         try {
             if (!DM->IsOpen)
                 Reopen();
@@ -642,7 +648,15 @@ int main(int argc, char** argv)
         return QueryProbe(QString::fromLocal8Bit(argv[2]));
     }
     Options options;
-    const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options);
+    QString only;
+    const auto ownOption = [&only](int argc, char** argv, int i) {
+        static const QStringList groups{"open", "findkey", "locate", "range", "query", "write"};
+        if (qstrcmp(argv[i], "--only") != 0 || i + 1 >= argc || !groups.contains(QString::fromLocal8Bit(argv[i + 1])))
+            return 0;
+        only = QString::fromLocal8Bit(argv[i + 1]);
+        return 2;
+    };
+    const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options, "[--only open|findkey|locate|range|query|write]", ownOption);
     if (!root)
         return 2;
     const bool small = options.small;
@@ -654,7 +668,7 @@ int main(int argc, char** argv)
         HotelDir data;
         if (!MakeHotelDir(root->path(), small ? Sizes::Small() : Sizes(), 2012, data))
             return 1;
-        wrong = Bench(data.path, std::move(data.model), small).Run();
+        wrong = Bench(data.path, std::move(data.model), small, only).Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

@@ -835,8 +835,9 @@ bool TQuery::Fetch(qint64 index, TRowData& out)
         if (!s.Step()) return false;
         TRowData row;
         row.id = ++s.liveNext;
-        row.values.reserve(n);
-        for (int i = 0; i < n; ++i) row.values.emplace_back(QueryColumn(*s.live, i, m_defs.at(i).type));
+        row.values.resize(n);
+        QVariant* values = row.values.data();
+        for (int i = 0; i < n; ++i) values[i] = QueryColumn(*s.live, i, m_defs.at(i).type);
         s.Keep(std::move(row));
     }
     out = s.recent.back();

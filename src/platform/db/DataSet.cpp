@@ -265,6 +265,14 @@ void TDataSet::ReadCurrent(const TRowData& row)
     m_current = row;
     m_hasCurrent = true;
     const qsizetype n = row.values.size();
+    // fields in column order and none computed: the buffer shares the row until a field is set
+    bool asRow = m_fields.size() == n;
+    for (qsizetype i = 0; asRow && i < n; ++i) asRow = m_fields.at(i)->m_column == i;
+    if (asRow) {
+        m_record = row.values;
+        CalculateFields();
+        return;
+    }
     for (TField* f : std::as_const(m_fields)) {
         QVariant& slot = m_record[f->m_index];
         if (f->m_column >= 0 && f->m_column < n) slot = row.values.at(f->m_column);

@@ -185,18 +185,25 @@ namespace {
 bool StoredDateTime(const unsigned char* p, int n, TDateTime& out)
 {
     if (n != 10 && n != 23) return false;
-    const auto digits = [&](int at, int len, int& v) {
+    const auto digits = [p](int at, int len, int& v) {
         v = 0;
+        bool ok = true;
         for (int k = at; k < at + len; ++k) {
-            if (p[k] < '0' || p[k] > '9') return false;
-            v = v * 10 + (p[k] - '0');
+            const unsigned digit = p[k] - unsigned('0');
+            ok &= digit <= 9;
+            v = v * 10 + static_cast<int>(digit);
         }
-        return true;
+        return ok;
     };
     int y, m, d;
     if (p[4] != '-' || p[7] != '-' || !digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d)) return false;
-    TDateTime date;
-    if (!TryEncodeDate(y, m, d, date)) return false;
+    // EncodeDate's day count without its month loop: a query converts several stamps a row
+    static constexpr int kDaysBefore[2][13] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+                                               {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
+    const int leap = IsLeapYear(y) ? 1 : 0;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDaysBefore[leap][m] - kDaysBefore[leap][m - 1]) return false;
+    const int64_t py = y - 1;
+    const TDateTime date = static_cast<double>(py * 365 + py / 4 - py / 100 + py / 400 + kDaysBefore[leap][m - 1] + d - DateDelta1899);
     if (n == 10) {
         out = date;
         return true;
@@ -205,8 +212,8 @@ bool StoredDateTime(const unsigned char* p, int n, TDateTime& out)
     if (p[10] != 'T' || p[13] != ':' || p[16] != ':' || p[19] != '.' || !digits(11, 2, h) || !digits(14, 2, mi) ||
         !digits(17, 2, sec) || !digits(20, 3, ms))
         return false;
-    TDateTime time;
-    if (!TryEncodeTime(h, mi, sec, ms, time)) return false;
+    if (h > 23 || mi > 59 || sec > 59) return false;
+    const TDateTime time = (((h * 60.0 + mi) * 60.0 + sec) * 1000.0 + ms) / MSecsPerDay; // as EncodeTime
     out = date >= 0 ? date + time : date - time;
     return true;
 }
@@ -215,16 +222,20 @@ bool StoredDateTime(const unsigned char* p, int n, TDateTime& out)
 
 QVariant SqliteCursor::Column(int i, TFieldType type, bool keepFraction) const
 {
-    const int ct = sqlite3_column_type(m_stmt, i);
+    // One call into the statement per column, the rest read from its value: each column call
+    // repeats the statement's checks. The value is unprotected, which the library allows for a
+    // connection that one thread uses, as this program uses each of its connections.
+    sqlite3_value* v = sqlite3_column_value(m_stmt, i);
+    const int ct = sqlite3_value_type(v);
     if (ct == SQLITE_NULL) return QVariant();
-    if (keepFraction && ct == SQLITE_FLOAT) return QVariant(sqlite3_column_double(m_stmt, i));
+    if (keepFraction && ct == SQLITE_FLOAT) return QVariant(sqlite3_value_double(v));
     if (ct == SQLITE_TEXT) {
         // the common forms without a detour through a text variant
         if (IsTextType(type))
-            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
         if (type == TFieldType::ftDate || type == TFieldType::ftDateTime || type == TFieldType::ftTimeStamp) {
             TDateTime d;
-            if (StoredDateTime(sqlite3_column_text(m_stmt, i), sqlite3_column_bytes(m_stmt, i), d)) return QVariant(d);
+            if (StoredDateTime(sqlite3_value_text(v), sqlite3_value_bytes(v), d)) return QVariant(d);
         }
     }
     switch (type) {
@@ -232,16 +243,16 @@ QVariant SqliteCursor::Column(int i, TFieldType type, bool keepFraction) const
     case TFieldType::ftInteger:
     case TFieldType::ftWord:
     case TFieldType::ftAutoInc:
-        return QVariant(sqlite3_column_int(m_stmt, i));
+        return QVariant(sqlite3_value_int(v));
     case TFieldType::ftLargeint:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_stmt, i)));
+        return QVariant(static_cast<qlonglong>(sqlite3_value_int64(v)));
     case TFieldType::ftBoolean:
-        return QVariant(sqlite3_column_int64(m_stmt, i) != 0);
+        return QVariant(sqlite3_value_int64(v) != 0);
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
     case TFieldType::ftBCD:
     case TFieldType::ftFMTBcd:
-        return QVariant(sqlite3_column_double(m_stmt, i));
+        return QVariant(sqlite3_value_double(v));
     default:
         return SqlEngine::FromStorage(type, Column(i));
     }

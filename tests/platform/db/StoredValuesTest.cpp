@@ -1,0 +1,106 @@
+// Values as the cursors read them from storage: stamps decoded straight from their
+// stored text must agree with the calendar, and a field set in the record buffer must
+// not reach the row the cursor keeps.
+#include "DbTestSchema.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+using dbtest::Fixture;
+
+namespace {
+
+// Stored stamps and dates (both forms a stamp column holds) and what they are worth.
+struct StoredStamp {
+    const char* text;
+    int y, m, d, h, mi, s, ms;
+};
+
+const StoredStamp kStamps[] = {
+    {"1899-12-30", 1899, 12, 30, 0, 0, 0, 0},
+    {"1899-12-29T06:00:00.000", 1899, 12, 29, 6, 0, 0, 0}, // before day 0: the time counts away from it
+    {"0001-01-01T00:00:00.001", 1, 1, 1, 0, 0, 0, 1},
+    {"1900-02-28T23:59:59.999", 1900, 2, 28, 23, 59, 59, 999},
+    {"1900-03-01", 1900, 3, 1, 0, 0, 0, 0},
+    {"2000-02-29T12:00:00.000", 2000, 2, 29, 12, 0, 0, 0},
+    {"2024-02-29T14:30:15.250", 2024, 2, 29, 14, 30, 15, 250},
+    {"2024-12-31T08:00:00.000", 2024, 12, 31, 8, 0, 0, 0},
+    {"9999-12-31T23:59:59.999", 9999, 12, 31, 23, 59, 59, 999},
+};
+
+// Stored texts that are no date: read as empty.
+const char* const kNoStamps[] = {
+    "2023-02-29",              // no leap year
+    "1900-02-29T10:00:00.000", // a century is no leap year
+    "2023-04-31T10:00:00.000", "2023-13-01", "2023-00-10", "2023-01-00T10:00:00.000", "2023-01-01T24:00:00.000",
+    "2023-01-01T10:60:00.000", "2023-01-01T10:00:60.000", "2023-01-01T1a:00:00.000", "0000-01-01",
+};
+
+TDateTime Worth(const StoredStamp& s)
+{
+    const TDateTime date = EncodeDate(s.y, s.m, s.d), time = EncodeTime(s.h, s.mi, s.s, s.ms);
+    return date >= 0 ? date + time : date - time;
+}
+
+} // namespace
+
+TEST(StoredValues, StampsReadAsTheCalendarCountsThem)
+{
+    Fixture fx;
+    TableDef stempel;
+    stempel.name = "Stempel";
+    stempel.fields = {schema::F("Nr", TFieldType::ftInteger), schema::F("Zeit", TFieldType::ftDateTime),
+                      schema::F("Tag", TFieldType::ftTimeStamp)};
+    stempel.primaryKey = {"Nr"};
+    fx.db->CreateTable(stempel);
+    QStringList texts;
+    for (const StoredStamp& s : kStamps) texts << QString::fromLatin1(s.text);
+    for (const char* text : kNoStamps) texts << QString::fromLatin1(text);
+    for (int i = 0; i < texts.size(); ++i) {
+        // written as raw text, as another program or an older version may have left it
+        fx.db->ExecSQL("insert into Stempel (Nr, Zeit, Tag) values (:nr, :text, :text)", QVariantMap{{"nr", i + 1}, {"text", texts[i]}});
+    }
+    auto table = fx.Table("Stempel");
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    q.SQL().Add("select Nr, Zeit, Tag from Stempel order by Nr");
+    q.Open();
+    for (TDataSet* ds : {static_cast<TDataSet*>(table.get()), static_cast<TDataSet*>(&q)}) {
+        ds->First();
+        for (int i = 0; i < texts.size(); ++i, ds->Next()) {
+            ASSERT_FALSE(ds->Eof()) << qPrintable(texts[i]);
+            for (const char* field : {"Zeit", "Tag"}) {
+                TField* f = ds->FieldByName(field);
+                if (i >= static_cast<int>(std::size(kStamps))) {
+                    EXPECT_TRUE(f->IsNull()) << qPrintable(texts[i]) << " " << field;
+                    continue;
+                }
+                ASSERT_FALSE(f->IsNull()) << qPrintable(texts[i]) << " " << field;
+                // exact: the decoded value is the same double the calendar functions give
+                EXPECT_EQ(f->AsDateTime(), Worth(kStamps[i])) << qPrintable(texts[i]) << " " << field;
+            }
+        }
+    }
+}
+
+TEST(StoredValues, AFieldSetInTheBufferLeavesTheKeptRowAlone)
+{
+    Fixture fx;
+    auto t = fx.Table("KUNDE");
+    ASSERT_TRUE(t->FindKey({2}));
+    t->Edit();
+    t->FieldByName("Name")->SetAsString("Geaendert");
+    EXPECT_EQ(t->FieldByName("Name")->OldValue().toString(), "Mahler");
+    t->Prior(); // leaving the row posts it
+    t->Next();
+    EXPECT_EQ(t->FieldByName("Name")->AsString(), "Geaendert");
+    t->Edit();
+    t->FieldByName("Name")->SetAsString("Verworfen");
+    t->Cancel();
+    EXPECT_EQ(t->FieldByName("Name")->AsString(), "Geaendert");
+    t->Prior();
+    t->Next();
+    EXPECT_EQ(t->FieldByName("Name")->AsString(), "Geaendert");
+}
