@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n libqt6svg6 qt6-charts-dev breeze-icon-theme libgl-dev
-  libsqlite3-dev libzip-dev libgtest-dev libgmock-dev poppler-utils)
+  libsqlite3-dev libzip-dev libgtest-dev libgmock-dev poppler-utils
+  postgresql libpq-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

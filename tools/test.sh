@@ -1,10 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: the SQLite suite, and the
+# same suite against a throwaway PostgreSQL cluster (tools/pgcluster.sh) when the server
+# programs are there.
+#   tools/test.sh           both engines
+#   tools/test.sh --sqlite  the SQLite suite alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
+sqlite_only=0
+case "${1:-}" in
+  --sqlite) sqlite_only=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--sqlite]" >&2; exit 2 ;;
+esac
 bash tools/deps.sh
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOTEL_BUILD_TESTS=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
+tools=$PWD/tools
 cd "$BUILD"
-ctest -j"$(nproc)" --output-on-failure --timeout 60
+ctest_args=(-j"$(nproc)" --output-on-failure --timeout 60)
+if [ "$sqlite_only" -eq 0 ]; then
+  if bash "$tools/pgcluster.sh" --check; then
+    exec bash "$tools/pgcluster.sh" ctest "${ctest_args[@]}"
+  fi
+  echo "PostgreSQL server programs not found: running the SQLite suite alone."
+fi
+unset HOTEL_TEST_PG
+ctest "${ctest_args[@]}"

@@ -32,6 +32,7 @@
 #include "LookupDlg.h"
 #include "Messages.h"
 #include "Mwst.h"
+#include "NetworkFileSystem.h"
 #include "MwstDlg.h"
 #include "NumKreisDlg.h"
 #include "OutlookBar.h"
@@ -48,6 +49,7 @@
 #include "UserVerw.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -329,6 +331,7 @@ void TfrmMain::WMStartUp(int wParam)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
+    warnIfDatabaseOnNetwork();
 
     if (loginUser()) {
         UpdateStatusBar(false);
@@ -347,6 +350,20 @@ void TfrmMain::WMStartUp(int wParam)
     } else {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
+}
+
+void TfrmMain::warnIfDatabaseOnNetwork()
+{
+    const QString dir = CfgStatus ? CfgStatus->DatabaseDir : DM->ActiveDatabaseDir;
+    const QString fileSystem = EmbeddedDatabaseNetworkFileSystem(dir);
+    if (fileSystem.isEmpty())
+        return;
+    MessageDlg(Format(QStringLiteral("Die Datenbank im Datenverzeichnis \"%s\" liegt auf einem Netzlaufwerk (%s). "
+                                     "Sie darf nur von Arbeitsplätzen auf diesem einen Rechner benutzt werden.\r"
+                                     "Für mehrere Rechner richten Sie bitte einen PostgreSQL-Server ein "
+                                     "(hotel-mkdatadir --server)."),
+                      {QDir::toNativeSeparators(dir), fileSystem}),
+               mtWarning, mbOK);
 }
 
 bool TfrmMain::loginUser()

@@ -92,6 +92,8 @@ private:
     void SysTimerTimer();
     void FormClose();
     void registerDispatch();
+    // The embedded database on a network drive serves one machine only: says so at start.
+    void warnIfDatabaseOnNetwork();
     bool loginUser();
     void notAvailable(int tag);
     bool userHasRight(const QString& id) const;

@@ -1,0 +1,160 @@
+#include "ServerConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+
+const QString kSection = QStringLiteral("server");
+
+bool Fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString Shown(const QString& dir)
+{
+    return QDir::toNativeSeparators(ServerConfigFile(dir));
+}
+
+// A value in libpq's keyword='value' form.
+QString ConnValue(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+// Strict, so that "54 32" or "5432x" is refused rather than read as something else.
+bool ParsePort(const QString& text, int& port)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(text).hasMatch())
+        return false;
+    port = text.toInt();
+    return port >= 1 && port <= 65535;
+}
+
+QString PortError(const QString& dir, const QString& value)
+{
+    return QStringLiteral("Ungültiger Port \"%1\" in der Serverdatei \"%2\" (erlaubt sind 1 bis 65535).")
+        .arg(value, Shown(dir));
+}
+
+// A value the reader would not give back as it is.
+bool Unwritable(const QString& value)
+{
+    return value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) || value != value.trimmed()
+           || value.startsWith(QLatin1Char('"'));
+}
+
+} // namespace
+
+QString TServerConfig::ConnectionString() const
+{
+    QStringList parts;
+    if (!Host.isEmpty())
+        parts << QStringLiteral("host=") + ConnValue(Host);
+    parts << QStringLiteral("port=%1").arg(Port);
+    parts << QStringLiteral("dbname=") + ConnValue(Database);
+    if (!User.isEmpty())
+        parts << QStringLiteral("user=") + ConnValue(User);
+    parts << QStringLiteral("application_name='hotel'");
+    return parts.join(QLatin1Char(' '));
+}
+
+QString ServerConfigFile(const QString& dir)
+{
+    return QDir::cleanPath(dir) + QStringLiteral("/hotel-server.ini");
+}
+
+bool HasServerConfig(const QString& dir)
+{
+    return QFileInfo(ServerConfigFile(dir)).isFile();
+}
+
+bool ReadServerConfig(const QString& dir, TServerConfig& out, QString* error)
+{
+    QFile file(ServerConfigFile(dir));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return Fail(error, QStringLiteral("Die Serverdatei \"%1\" kann nicht gelesen werden: %2")
+                               .arg(Shown(dir), file.errorString()));
+    const QString text = QString::fromUtf8(file.readAll());
+    if (file.error() != QFileDevice::NoError)
+        return Fail(error, QStringLiteral("Die Serverdatei \"%1\" kann nicht gelesen werden: %2")
+                               .arg(Shown(dir), file.errorString()));
+
+    // INI as usual: sections and keys in any case, ';' and '#' lines are comments,
+    // values taken as written (surrounding quotes removed).
+    TServerConfig config;
+    QString section;
+    bool hasPort = false;
+    QString portText;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed().toLower();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (section != kSection || eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toLower();
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        if (key == QLatin1String("host"))
+            config.Host = value;
+        else if (key == QLatin1String("port")) {
+            hasPort = true;
+            portText = value;
+        } else if (key == QLatin1String("database"))
+            config.Database = value;
+        else if (key == QLatin1String("user"))
+            config.User = value;
+        else if (key == QLatin1String("password"))
+            return Fail(error, QStringLiteral("Die Serverdatei \"%1\" enthält ein Passwort. Bitte entfernen Sie es "
+                                              "und hinterlegen Sie es in der Passwortdatei (~/.pgpass) des Benutzers.")
+                                   .arg(Shown(dir)));
+    }
+    if (hasPort && !ParsePort(portText, config.Port))
+        return Fail(error, PortError(dir, portText));
+    if (config.Database.isEmpty())
+        return Fail(error, QStringLiteral("In der Serverdatei \"%1\" fehlt der Name der Datenbank (Database=...).")
+                               .arg(Shown(dir)));
+    out = config;
+    return true;
+}
+
+bool WriteServerConfig(const QString& dir, const TServerConfig& config, QString* error)
+{
+    if (config.Port < 1 || config.Port > 65535)
+        return Fail(error, PortError(dir, QString::number(config.Port)));
+    if (config.Database.trimmed().isEmpty())
+        return Fail(error, QStringLiteral("Für die Serverdatei \"%1\" fehlt der Name der Datenbank.").arg(Shown(dir)));
+    for (const QString* value : {&config.Host, &config.Database, &config.User})
+        if (Unwritable(*value))
+            return Fail(error, QStringLiteral("Der Wert \"%1\" kann nicht in die Serverdatei \"%2\" geschrieben werden.")
+                                   .arg(*value, Shown(dir)));
+
+    const QByteArray bytes = (QStringLiteral("[Server]\nHost=") + config.Host + QStringLiteral("\nPort=")
+                              + QString::number(config.Port) + QStringLiteral("\nDatabase=") + config.Database
+                              + QStringLiteral("\nUser=") + config.User + QLatin1Char('\n'))
+                                 .toUtf8();
+    QSaveFile file(ServerConfigFile(dir));
+    // Unbuffered, so that a short write shows in write()'s count instead of a cut file being committed.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    const QString reason = file.error() == QFileDevice::NoError
+                               ? QStringLiteral("nicht alle Daten konnten geschrieben werden")
+                               : file.errorString();
+    return Fail(error, QStringLiteral("Die Serverdatei \"%1\" kann nicht geschrieben werden: %2").arg(Shown(dir), reason));
+}
