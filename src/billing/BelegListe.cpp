@@ -80,13 +80,22 @@ void TfrmBelegListe::FormShow()
                              TDBGridColumn::Of(QStringLiteral("Belegt von")), TDBGridColumn::Of(QStringLiteral("Belegt bis")),
                              TDBGridColumn::Of(QStringLiteral("Checked_In")), TDBGridColumn::Of(QStringLiteral("Checked_Out"))});
     m_offen = true;
-    Filtern();
+    OeffneTabellen([this] { lesen(); });
 }
 
 void TfrmBelegListe::Filtern()
 {
     if (!m_offen)
         return;
+    try {
+        lesen();
+    } catch (const std::exception& e) {
+        HandleControlException(e);
+    }
+}
+
+void TfrmBelegListe::lesen()
+{
     TBelegAuswahl a;
     a.DatumVon = DatumVon;
     a.DatumBis = DatumBis;
@@ -100,11 +109,7 @@ void TfrmBelegListe::Filtern()
     // The window opens on rooms by departure while the box still shows its first entry.
     const QString index = m_sortGewaehlt ? IndexDerAuswahl(ui->cbIndex)
                                                                      : QStringLiteral("Zimmer-Nr/Belegt_bis");
-    try {
-        OeffneBelegungsliste(tbBelegung, a, index);
-    } catch (const std::exception& e) {
-        HandleControlException(e);
-    }
+    OeffneBelegungsliste(tbBelegung, a, index);
 }
 
 void TfrmBelegListe::drucken()

@@ -28,6 +28,7 @@ protected:
     void FormShow() override;
 
 private:
+    void lesen();
     void drucken();
     void exportieren();
 

@@ -85,10 +85,12 @@ void TfrmCheckInOutListe::FormShow()
     ZeigeDatum(ui->edDatumVon, DatumVon);
     ZeigeDatum(ui->edDatumBis, DatumBis);
     // The detail tables follow the occupancies, which must be open first.
-    OeffneAnAbreiseliste(tbBelegung, m_art, DatumVon, DatumBis, QString());
-    QString error;
-    if (!OpenAllTables(this, error))
-        throw EDatabaseError(QStringLiteral("Tabelle konnte nicht geöffnet werden. Fehler: %1").arg(error));
+    OeffneTabellen([this] {
+        OeffneAnAbreiseliste(tbBelegung, m_art, DatumVon, DatumBis, QString());
+        QString error;
+        if (!OpenAllTables(this, error))
+            throw EDatabaseError(error);
+    });
     // The date that selects the rows stands out.
     const QString auswahl = m_art == TAnAbreise::Anreise ? QStringLiteral("Belegt von") : QStringLiteral("Belegt bis");
     QList<TDBGridColumn> columns;

@@ -50,7 +50,8 @@ void TfrmGaesteListe::FormShow()
         columns << TDBGridColumn::Of(QString::fromUtf8(name));
     ui->DBGrid1->SetColumns(columns);
     m_offen = true;
-    Filtern();
+    TCursorGuard cursor(crHourGlass);
+    OeffneTabellen([this] { OeffneGaesteliste(tbWohnt, DatumVon, DatumBis, IndexDerAuswahl(ui->cbIndex)); });
 }
 
 void TfrmGaesteListe::Filtern()

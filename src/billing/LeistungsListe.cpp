@@ -125,10 +125,12 @@ void TfrmLeistungsListe::FormShow()
     DatumVonZus = DatumBisZus = DatumVon;
     for (QLineEdit* edit : {ui->edDatumVonStd, ui->edDatumBisStd, ui->edDatumVonZus, ui->edDatumBisZus})
         ZeigeDatum(edit, DatumVon);
-    QString error;
-    if (!OpenAllTables(this, error))
-        throw EDatabaseError(QStringLiteral("Tabelle konnte nicht geöffnet werden. Fehler: %1").arg(error));
-    MwstSaetze = std::make_unique<TMwst>(QStringLiteral("dbHotel"));
+    OeffneTabellen([this] {
+        QString error;
+        if (!OpenAllTables(this, error))
+            throw EDatabaseError(error);
+        MwstSaetze = std::make_unique<TMwst>(QStringLiteral("dbHotel"));
+    });
     {
         const QSignalBlocker block(ui->cbLeistTyp);
         ui->cbLeistTyp->clear();

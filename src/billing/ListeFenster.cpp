@@ -2,6 +2,8 @@
 
 #include "ConfigStatus.h"
 #include "DBCtrls.h"
+#include "DBTables.h"
+#include "Datenbank.h"
 #include "Dialogs.h"
 #include "DruckManager.h"
 #include "FormStorage.h"
@@ -64,6 +66,15 @@ void TfrmListe::VerbindeZeitraum(QPushButton* button, TDateTime* von, TDateTime*
 void TfrmListe::ZeigeDatum(QLineEdit* edit, TDateTime datum)
 {
     edit->setText(FormatDateTime(QStringLiteral("ddddd"), datum));
+}
+
+void TfrmListe::OeffneTabellen(const std::function<void()>& open)
+{
+    try {
+        open();
+    } catch (const std::exception& e) {
+        throw EDatabaseError(Format(QStringLiteral("Tabelle konnte nicht geöffnet werden. Fehler: %s"), {ExceptionText(e)}));
+    }
 }
 
 void TfrmListe::DruckeListe(const QString& name, ReportJob& LL, TDataSet* list)

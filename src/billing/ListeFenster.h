@@ -37,6 +37,8 @@ protected:
     void VerbindeZeitraum(QPushButton* button, TDateTime* von, TDateTime* bis, QLineEdit* edVon, QLineEdit* edBis,
                           std::function<void()> filtern);
     static void ZeigeDatum(QLineEdit* edit, TDateTime datum);
+    // Runs open; a failure is raised again as "Tabelle konnte nicht geöffnet werden. Fehler: %s".
+    static void OeffneTabellen(const std::function<void()>& open);
     // Prints list through the report type name; an empty list shows "Keine Daten vorhanden.".
     void DruckeListe(const QString& name, ReportJob& LL, TDataSet* list);
     // The variables every list report gets: the standard ones and the period.

@@ -12,6 +12,7 @@
 #include "DruckManager.h"
 #include "ExportDlg.h"
 #include "GetZeitraumDlg.h"
+#include "Exceptions.h"
 #include "Mwst.h"
 #include "QStringPrint.h"
 #include "ReportJob.h"
@@ -23,6 +24,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -352,6 +355,105 @@ TEST_F(ListenFensterTest, BookedServicesPagesAndTheSharedVatDate)
     EXPECT_TRUE(zus.contains("7 %")) << zus.toStdString();
     // every row computed at its own date, and the shared rates never moved
     EXPECT_EQ(DM->MwstSaetze->CachedDate(), shared);
+}
+
+TEST_F(ListenFensterTest, TablesThatCannotBeOpened)
+{
+    {
+        // tables gone from the data directory: each list says so and stays open, empty
+        exec(dir, [](TDatabase& db) {
+            for (const char* table : {"BELEGUNG", "WOHNT", "LEISTTYP"})
+                db.ExecSQL(QString("drop table \"%1\"").arg(table));
+        });
+        for (int kind = 0; kind < 5; ++kind) {
+            std::unique_ptr<TfrmListe> w;
+            switch (kind) {
+            case 0: w = std::make_unique<TfrmBelegListe>(); break;
+            case 1: w = std::make_unique<TfrmGaesteListe>(); break;
+            case 2: w = std::make_unique<TfrmCheckInListe>(); break;
+            case 3: w = std::make_unique<TfrmCheckOutListe>(); break;
+            default: w = std::make_unique<TfrmLeistungsListe>(); break;
+            }
+            ScriptedMessages messages;
+            messages.Answer(mrOk);
+            w->show();
+            ASSERT_EQ(messages.Texts().size(), 1) << kind;
+            EXPECT_TRUE(messages.Texts()[0].startsWith("Tabelle konnte nicht geöffnet werden. Fehler: "))
+                << messages.Texts()[0].toStdString();
+            EXPECT_TRUE(w->isVisible());
+        }
+    }
+}
+
+TEST_F(ListenFensterTest, AFailedPrintReturnsToTheCurrentRow)
+{
+    TfrmBelegListe w;
+    w.show();
+    choosePeriod(&w, "btnZeitraum");
+    auto* grid = ctl<TDBGrid>(&w, "DBGrid1");
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    TDMDruck::ShowReportDialog() = [](const QString&, const QString&, const QString&, const QString&, ReportJob& LL) {
+        bool last = false;
+        int percentage = 0;
+        LL.fieldsHandler()(LL, false, percentage, last); // one row printed, then the printer fails
+        throw Exception("Der Drucker antwortet nicht.");
+    };
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    click(&w, "btnDrucken");
+    TDMDruck::ShowReportDialog() = nullptr;
+    EXPECT_EQ(messages.Texts(), QStringList{"Der Drucker antwortet nicht."});
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(w.tbBelegung->RecNo(), 3);
+}
+
+// Tab follows the reading order of each list; no access key of a shown page leads to two controls.
+TEST_F(ListenFensterTest, TabOrderAndAccessKeys)
+{
+    auto chain = [](QWidget* w) {
+        QStringList names;
+        for (QWidget* next = w->nextInFocusChain(); next != w; next = next->nextInFocusChain())
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(w) && next->isEnabled() &&
+                !next->objectName().isEmpty() && !next->objectName().startsWith("qt_"))
+                names << next->objectName();
+        return names;
+    };
+    auto doubleKeys = [](QWidget* w) {
+        QMap<QChar, int> used;
+        QStringList doubles;
+        for (QWidget* c : w->findChildren<QWidget*>()) {
+            const QString text = qobject_cast<QLabel*>(c) ? qobject_cast<QLabel*>(c)->text()
+                                 : qobject_cast<QAbstractButton*>(c) ? qobject_cast<QAbstractButton*>(c)->text()
+                                                                     : QString();
+            const int amp = text.indexOf('&');
+            if (c->isVisibleTo(w) && amp >= 0 && amp + 1 < text.size() && ++used[text.at(amp + 1).toLower()] == 2)
+                doubles << text;
+        }
+        return doubles;
+    };
+    const QStringList period{"edDatumVon", "edDatumBis", "btnZeitraum", "cbIndex"};
+    TfrmBelegListe beleg;
+    beleg.show();
+    EXPECT_EQ(chain(&beleg), QStringList({"rbVollstaendig", "rbReserviert", "rbEingecheckt", "rbAusgecheckt"}) + period +
+                                 QStringList({"cbZimmerFiltern", "edZimmerVon", "edZimmerBis", "btnDrucken", "btnExport", "DBGrid1"}));
+    EXPECT_EQ(doubleKeys(&beleg), QStringList{});
+    TfrmGaesteListe gaeste;
+    gaeste.show();
+    EXPECT_EQ(chain(&gaeste), period + QStringList({"btnDrucken", "DBGrid1"}));
+    TfrmCheckInListe checkIn;
+    checkIn.show();
+    EXPECT_EQ(chain(&checkIn), period + QStringList({"btnDrucken", "DBGrid1", "DBGrid2"}));
+    EXPECT_EQ(doubleKeys(&checkIn), QStringList{});
+    TfrmLeistungsListe leistungen;
+    leistungen.show();
+    EXPECT_EQ(chain(&leistungen), QStringList({"pcLeistungen", "edDatumVonStd", "edDatumBisStd", "btnZeitraumStd", "cbIndexStd",
+                                               "edLeistungStd", "cbAlleStd", "btnDruckenStd", "grdStd"}));
+    EXPECT_EQ(doubleKeys(&leistungen), QStringList{});
+    ctl<QTabWidget>(&leistungen, "pcLeistungen")->setCurrentIndex(1);
+    EXPECT_EQ(chain(&leistungen), QStringList({"pcLeistungen", "rbAlle", "rbKategorie", "rbLeistung", "edLeistungZus",
+                                               "edDatumVonZus", "edDatumBisZus", "btnZeitraumZus", "cbIndexZus",
+                                               "btnDruckenZus", "grdZus"}));
+    EXPECT_EQ(doubleKeys(&leistungen), QStringList{});
 }
 
 } // namespace
