@@ -28,6 +28,7 @@ TDateTime D(int day, int month, int year = 2012, int hour = 0)
 //   6 room 102: 11.02. - 13.02., no guests          1 (12 Feb; 11 Feb is counted by 2 already)
 //   7 room 105: 15.01. - 10.03.                     29
 //   8 room 103: 28.01. - 01.02.                      0
+//   9 room 101: 05.03. - 10.03.                      0
 // Zimmertage 36 (33 with checked-in occupancies only).
 //
 // Guests (occupancy, country, arrival, departure; empty dates come from the occupancy):
@@ -40,6 +41,8 @@ TDateTime D(int day, int month, int year = 2012, int hour = 0)
 //   4 DE  -              arrival, 3 nights (leaves 3 March)
 //   7 FR  15.01.-10.03.  29 nights, no arrival or departure
 //   8 AT  28.01.-01.02.  departure, no night
+//   8 AT  28.01.-        departure, no night
+//   9 IT  -     -10.03.  nothing: the occupancy begins after the period
 // Bettentage 2 + 4 + 3 + 29 = 38; guest nights 43.
 class BeherbergstatTest : public testing_support::DataDirFixture {
 protected:
@@ -58,6 +61,7 @@ protected:
         belegung(102, D(11, 2), D(13, 2));
         belegung(105, D(15, 1), D(10, 3));
         belegung(103, D(28, 1), D(1, 2));
+        belegung(101, D(5, 3), D(10, 3));
 
         gast(1, "DE", D(30, 1, 2012, 14), D(2, 2, 2012, 10));
         gast(1, "at", D(30, 1, 2012, 14), D(2, 2, 2012, 10));
@@ -68,6 +72,8 @@ protected:
         gast(4, "DE", 0, 0);
         gast(7, "FR", D(15, 1), D(10, 3));
         gast(8, "AT", D(28, 1), D(1, 2));
+        gast(8, "AT", D(28, 1), 0);
+        gast(9, "IT", 0, D(10, 3));
 
         stat.DatumVon = D(1, 2);
         stat.DatumBis = D(29, 2);
@@ -167,7 +173,7 @@ TEST_F(BeherbergstatTest, Nationalities)
         const char* code;
         int anreisen, abreisen, naechte, zimmertage;
     } cases[] = {
-        {"DE", 2, 2, 6, 6}, {"AT", 0, 2, 1, 0}, {"CH", 1, 1, 3, 0}, {"FR", 0, 0, 29, 29}, {"", 2, 2, 4, 1}, {"IT", 0, 0, 0, 0},
+        {"DE", 2, 2, 6, 6}, {"AT", 0, 3, 1, 0}, {"CH", 1, 1, 3, 0}, {"FR", 0, 0, 29, 29}, {"", 2, 2, 4, 1}, {"IT", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         const TLNEntry& e = land(QString::fromLatin1(c.code));

@@ -208,7 +208,7 @@ private:
         const QString figure = QStringLiteral("room occupancy of one year");
         TStatRun run;
         Time(figure, [this](TStatRun& r) { stat.StatZimmerAuslastung(r, from, bis, false); }, run,
-             QStringLiteral("one query along \"Belegt_bis\" over all rooms"));
+             QStringLiteral("one query along \"Belegt_von\" over all rooms"));
         long long want = 0;
         for (const Occupancy& o : m.occupancies)
             want += Nights(o, int(from), int(next));
@@ -231,7 +231,7 @@ private:
                  r.YearText = QString::number(year);
                  stat.StatJahresAuslastung(r);
              },
-             run, QStringLiteral("one query along \"Belegt_bis\", nights counted per month"));
+             run, QStringLiteral("one query along \"Belegt_von\", nights counted per month"));
         if (run.Points.size() != 12) {
             Wrong(figure, QStringLiteral("%1 months").arg(run.Points.size()));
             return;
@@ -252,7 +252,7 @@ private:
         const QString figure = QStringLiteral("nights per customer of one year");
         TStatRun run;
         Time(figure, [this](TStatRun& r) { stat.StatKundenHaeufigkeit(r, from, next); }, run,
-             QStringLiteral("one query along \"Belegt_bis\" joined to the customers"));
+             QStringLiteral("one query along \"Belegt_von\" joined to the customers"));
         long long want = 0;
         for (const Occupancy& o : m.occupancies)
             want += Nights(o, int(from), int(next));
@@ -283,7 +283,7 @@ private:
         lodging.DatumVon = from;
         lodging.DatumBis = bis;
         Measure(figure, [&lodging] { lodging.Recompute(); }, 100,
-                QStringLiteral("occupancies along \"Belegt_von\", guests in one pass joined to their occupancy"));
+                QStringLiteral("occupancies along \"Belegt_von\", the guests in one pass, their missing dates from those occupancies"));
         QHash<int, int> beds;
         for (const Room& r : m.rooms)
             beds.insert(r.nummer, r.typ == QLatin1String("EZ") ? 1 : 2);

@@ -12,6 +12,8 @@
 #include "SysUtils.h"
 
 #include <QSet>
+#include <numeric>
+#include <vector>
 #include <algorithm>
 #include <map>
 
@@ -28,12 +30,33 @@ int DayOrZero(TField* field)
     return field->IsNull() ? 0 : Day(field->AsDateTime());
 }
 
-qint64 RoomDayKey(int room, int day)
+} // namespace
+
+namespace {
+
+struct OccKey {
+    int buch = 0, knd = 0, zimmer = 0;
+    bool operator==(const OccKey& o) const { return buch == o.buch && knd == o.knd && zimmer == o.zimmer; }
+};
+
+size_t qHash(const OccKey& k, size_t seed = 0)
 {
-    return (qint64(room) << 32) | quint32(day);
+    return qHashMulti(seed, k.buch, k.knd, k.zimmer);
 }
 
+struct Occupancy {
+    int von = 0, bis = 0; // days
+    bool checkedIn = false;
+    int firstPerson = -1; // the first counted guest, whose country the room-days go to
+    int country = -1;
+};
+
 } // namespace
+
+struct TBeherbergStat::Occupancies {
+    QHash<OccKey, Occupancy> byKey;
+    QList<OccKey> order; // by arrival: of two occupancies of one room and day, the earlier counts
+};
 
 void TBeherbergStat::ClearData()
 {
@@ -47,13 +70,24 @@ void TBeherbergStat::Recompute()
 {
     ClearData();
     QHash<int, Room> rooms;
+    m_activeRooms = 0;
+    m_typen.clear();
     {
         auto q = OpenStatQuery(m_db, QStringLiteral("SELECT \"Nummer\", \"Typ\", \"Personen\", \"Aktiv\" FROM \"Zimmer.DB\""), {});
         for (; !q->Eof(); q->Next()) {
-            Room room{q->Fields(1)->AsString().trimmed(), q->Fields(2)->AsInteger(), q->Fields(3)->AsBoolean()};
+            Room room;
+            room.beds = q->Fields(2)->AsInteger();
+            room.active = q->Fields(3)->AsBoolean();
             if (room.active) {
                 AnzahlZimmer = checked::Add(AnzahlZimmer, 1);
                 AnzahlBetten = checked::Add(AnzahlBetten, room.beds);
+                const QString typ = q->Fields(1)->AsString().trimmed();
+                room.index = m_activeRooms++;
+                room.typ = int(m_typen.indexOf(typ));
+                if (room.typ < 0) {
+                    room.typ = int(m_typen.size());
+                    m_typen.append(typ);
+                }
             }
             rooms.insert(q->Fields(0)->AsInteger(), room);
         }
@@ -73,9 +107,14 @@ void TBeherbergStat::Recompute()
         TLNEntry ohne;
         ohne.Name = QStringLiteral("ohne Angabe");
         LaenderListe.append(ohne);
+        m_countries.clear();
+        for (int i = int(LaenderListe.size()) - 2; i >= 0; --i) // the first of equal codes wins
+            m_countries.insert(LaenderListe.at(i).Kuerzel.toCaseFolded(), i);
     }
-    CountRoomDays(rooms);
-    CountNationalities(rooms);
+    Occupancies occ;
+    ReadOccupancies(occ);
+    CountNationalities(rooms, occ);
+    CountRoomDays(rooms, occ);
 }
 
 int TBeherbergStat::CountryIndex(const QString& land) const
@@ -83,77 +122,128 @@ int TBeherbergStat::CountryIndex(const QString& land) const
     const int ohne = int(LaenderListe.size()) - 1;
     if (land.trimmed().isEmpty())
         return ohne;
-    for (int i = 0; i < ohne; ++i)
-        if (LaenderListe.at(i).Kuerzel.compare(land, Qt::CaseInsensitive) == 0)
-            return i;
-    return ohne;
+    return m_countries.value(land.toCaseFolded(), ohne);
+}
+
+// The occupancies reaching into the period (from its first day on, so that a departure on
+// that day is found as well), read along "Belegt_von".
+void TBeherbergStat::ReadOccupancies(Occupancies& occ)
+{
+    auto q = OpenStatQuery(
+        m_db,
+        QStringLiteral("SELECT \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\", \"Checked_In\"\n"
+                       "FROM \"BELEGUNG.DB\" WHERE \"Belegt von\" < :bis AND \"Belegt bis\" >= :von\n"
+                       " AND \"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)\n"
+                       "ORDER BY \"Belegt von\", \"Belegt bis\", \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\""),
+        {{QStringLiteral("von"), DatumVon}, {QStringLiteral("bis"), DatumBis + 1}});
+    for (; !q->Eof(); q->Next()) {
+        Occupancy o;
+        o.von = Day(q->Fields(3)->AsDateTime());
+        o.bis = Day(q->Fields(4)->AsDateTime());
+        o.checkedIn = q->Fields(5)->AsBoolean();
+        const OccKey key{q->Fields(0)->AsInteger(), q->Fields(1)->AsInteger(), q->Fields(2)->AsInteger()};
+        occ.byKey.insert(key, o);
+        occ.order.append(key);
+    }
 }
 
 // Room-days of the active rooms only, so that they are measured against the same rooms'
 // capacity; a room occupied twice on one day counts once. Each room-day goes to the
-// country of the occupancy's first guest.
-void TBeherbergStat::CountRoomDays(const QHash<int, Room>& rooms)
+// country of the occupancy's first counted guest.
+void TBeherbergStat::CountRoomDays(const QHash<int, Room>& rooms, const Occupancies& occ)
 {
     const int von = Day(DatumVon);
     const int bisExcl = checked::Add(Day(DatumBis), 1);
-    auto q = OpenStatQuery(
-        m_db,
-        QStringLiteral("SELECT B.\"Zimmer-Nr.\", B.\"Belegt von\", B.\"Belegt bis\", B.\"Checked_In\",\n"
-                       " (SELECT W.\"Land\" FROM \"WOHNT.DB\" W WHERE W.\"Buch-Nr.\" = B.\"Buch-Nr.\" AND W.\"Knd-Nr.\" = B.\"Knd-Nr.\"\n"
-                       "  AND W.\"Zimmer-Nr.\" = B.\"Zimmer-Nr.\" ORDER BY W.\"Person-Nr.\" LIMIT 1)\n"
-                       "FROM \"BELEGUNG.DB\" B WHERE B.\"Belegt von\" < :bis AND B.\"Belegt bis\" >= :von"),
-        {{QStringLiteral("von"), DatumVon + 1}, {QStringLiteral("bis"), DatumBis + 1}});
-    QSet<qint64> counted;
-    std::map<std::pair<int, QString>, int> perDay;
-    for (; !q->Eof(); q->Next()) {
-        if (NurAngereist && !q->Fields(3)->AsBoolean())
+    const int days = std::max(0, bisExcl - von);
+    const int ohne = int(LaenderListe.size()) - 1;
+    // per active room and day: taken; per day and category: rooms
+    std::vector<char> taken(size_t(m_activeRooms) * size_t(days), 0);
+    std::vector<int> perDay(size_t(days) * size_t(m_typen.size()), 0);
+    for (const OccKey& key : occ.order) {
+        const Occupancy& o = occ.byKey[key];
+        if (o.bis <= von || (NurAngereist && !o.checkedIn))
             continue;
-        const int room = q->Fields(0)->AsInteger();
-        const auto found = rooms.constFind(room);
+        const auto found = rooms.constFind(key.zimmer);
         if (found == rooms.constEnd() || !found->active)
             continue;
-        const int v = std::max(Day(q->Fields(1)->AsDateTime()), von);
-        const int b = std::min(Day(q->Fields(2)->AsDateTime()), bisExcl);
-        TLNEntry& country = LaenderListe[CountryIndex(q->Fields(4)->AsString())];
-        for (int t = v; t < b; ++t) {
-            if (counted.contains(RoomDayKey(room, t)))
+        TLNEntry& country = LaenderListe[o.country < 0 ? ohne : o.country];
+        for (int t = std::max(o.von, von), b = std::min(o.bis, bisExcl); t < b; ++t) {
+            char& roomDay = taken[size_t(found->index) * days + size_t(t - von)];
+            if (roomDay)
                 continue;
-            counted.insert(RoomDayKey(room, t));
-            int& n = perDay[{t, found->typ}];
-            n = checked::Add(n, 1);
+            roomDay = 1;
+            ++perDay[size_t(t - von) * m_typen.size() + size_t(found->typ)];
             Zimmertage = checked::Add(Zimmertage, 1);
             country.Zimmertage = checked::Add(country.Zimmertage, 1);
         }
     }
-    for (const auto& [key, n] : perDay)
-        TageListe.append({TDateTime(key.first), key.second, n});
+    // by day, then category code
+    QList<int> order(m_typen.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [this](int a, int b) { return m_typen.at(a) < m_typen.at(b); });
+    for (int d = 0; d < days; ++d)
+        for (int k : std::as_const(order))
+            if (const int n = perDay[size_t(d) * m_typen.size() + size_t(k)])
+                TageListe.append({TDateTime(von + d), m_typen.at(k), n});
 }
 
-void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms)
+// One pass over the guests; a missing date comes from the guest's occupancy.
+void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms, Occupancies& occ)
 {
     const int von = Day(DatumVon);
     const int bis = Day(DatumBis);
+    const int days = std::max(0, bis + 1 - von);
     auto q = OpenStatQuery(
         m_db,
-        QStringLiteral("SELECT W.\"Land\", W.\"Anreisedatum\", W.\"Abreisedatum\", B.\"Belegt von\", B.\"Belegt bis\", W.\"Zimmer-Nr.\"\n"
-                       "FROM \"WOHNT.DB\" W LEFT JOIN \"BELEGUNG.DB\" B ON B.\"Buch-Nr.\" = W.\"Buch-Nr.\"\n"
-                       " AND B.\"Knd-Nr.\" = W.\"Knd-Nr.\" AND B.\"Zimmer-Nr.\" = W.\"Zimmer-Nr.\"\n"
-                       "WHERE (W.\"Anreisedatum\" IS NULL OR W.\"Anreisedatum\" < :bis)\n"
-                       " AND (W.\"Abreisedatum\" IS NULL OR W.\"Abreisedatum\" >= :von)"),
+        QStringLiteral("SELECT \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Person-Nr.\", \"Land\", \"Anreisedatum\", \"Abreisedatum\"\n"
+                       "FROM \"WOHNT.DB\" WHERE (\"Anreisedatum\" IS NULL OR \"Anreisedatum\" < :bis)\n"
+                       " AND (\"Abreisedatum\" IS NULL OR \"Abreisedatum\" >= :von)"),
         {{QStringLiteral("von"), DatumVon}, {QStringLiteral("bis"), DatumBis + 1}});
-    QHash<qint64, int> guestsPerRoomDay;
+    // guests per active room and day
+    std::vector<int> guests(size_t(m_activeRooms) * size_t(days), 0);
     for (; !q->Eof(); q->Next()) {
-        if (NurAngereist && q->Fields(1)->IsNull())
+        if (NurAngereist && q->Fields(5)->IsNull())
             continue;
-        int a = DayOrZero(q->Fields(1));
-        int d = DayOrZero(q->Fields(2));
+        int a = DayOrZero(q->Fields(5));
+        int d = DayOrZero(q->Fields(6));
         if (a < 0 || a > bis || (d != 0 && d < von))
             continue;
-        if (a == 0 && !q->Fields(3)->IsNull())
-            a = Day(q->Fields(3)->AsDateTime());
-        if (d == 0 && !q->Fields(4)->IsNull())
-            d = Day(q->Fields(4)->AsDateTime());
-        TLNEntry& entry = LaenderListe[CountryIndex(q->Fields(0)->AsString())];
+        const OccKey key{q->Fields(0)->AsInteger(), q->Fields(1)->AsInteger(), q->Fields(2)->AsInteger()};
+        auto o = occ.byKey.find(key);
+        if ((a == 0 || d == 0) && o == occ.byKey.end()) {
+            // an occupancy outside the period: looked up on its own
+            TQuery one;
+            if (m_db)
+                one.SetDatabase(m_db);
+            else
+                one.SetDatabaseName(QStringLiteral("dbHotel"));
+            one.SQL().SetText(QStringLiteral("SELECT \"Belegt von\", \"Belegt bis\" FROM \"BELEGUNG.DB\"\n"
+                                             "WHERE \"Buch-Nr.\" = :b AND \"Knd-Nr.\" = :k AND \"Zimmer-Nr.\" = :z"));
+            one.ParamByName(QStringLiteral("b")).SetAsInteger(key.buch);
+            one.ParamByName(QStringLiteral("k")).SetAsInteger(key.knd);
+            one.ParamByName(QStringLiteral("z")).SetAsInteger(key.zimmer);
+            one.Open();
+            if (!one.Eof()) {
+                if (a == 0)
+                    a = DayOrZero(one.Fields(0));
+                if (d == 0)
+                    d = DayOrZero(one.Fields(1));
+            }
+        } else if (o != occ.byKey.end()) {
+            if (a == 0)
+                a = o->von;
+            if (d == 0)
+                d = o->bis;
+        }
+        const int countryIndex = CountryIndex(q->Fields(4)->AsString());
+        TLNEntry& entry = LaenderListe[countryIndex];
+        if (o != occ.byKey.end()) {
+            const int person = q->Fields(3)->AsInteger();
+            if (o->firstPerson < 0 || person < o->firstPerson) {
+                o->firstPerson = person;
+                o->country = countryIndex;
+            }
+        }
         if (von <= a && a <= bis)
             entry.Anreisen = checked::Add(entry.Anreisen, 1);
         if (von <= d && d <= bis)
@@ -162,12 +252,11 @@ void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms)
             const int first = std::max(a, von);
             const int end = std::min(d, checked::Add(bis, 1));
             entry.Uebernachtungen = checked::Add(entry.Uebernachtungen, end - first);
-            const int room = q->Fields(5)->AsInteger();
-            const auto found = rooms.constFind(room);
+            const auto found = rooms.constFind(key.zimmer);
             if (found == rooms.constEnd() || !found->active)
                 continue;
             for (int t = first; t < end; ++t) {
-                int& n = guestsPerRoomDay[RoomDayKey(room, t)];
+                int& n = guests[size_t(found->index) * days + size_t(t - von)];
                 // Guests beyond the room's beds sleep on extra beds, which are no capacity.
                 if (n < found->beds)
                     Bettentage = checked::Add(Bettentage, 1);

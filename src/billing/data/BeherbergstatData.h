@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class ReportJob;
 class TDatabase;
@@ -71,14 +72,20 @@ public:
 
 private:
     struct Room {
-        QString typ;
+        int index = -1; // among the active rooms
+        int typ = -1;   // into m_typen
         int beds = 0;
         bool active = false;
     };
-    void CountRoomDays(const QHash<int, Room>& rooms);
-    void CountNationalities(const QHash<int, Room>& rooms);
+    struct Occupancies;
+    void ReadOccupancies(Occupancies& occ);
+    void CountRoomDays(const QHash<int, Room>& rooms, const Occupancies& occ);
+    void CountNationalities(const QHash<int, Room>& rooms, Occupancies& occ);
     int CountryIndex(const QString& land) const;
     TDatabase* m_db;
+    int m_activeRooms = 0;
+    QStringList m_typen;             // the active rooms' category codes, trimmed
+    QHash<QString, int> m_countries; // case-folded code -> entry
 };
 
 // Declares the variables and, row by row, one country's fields of the report

@@ -218,7 +218,8 @@ void TStatistik::StatZimmerAuslastung(TStatRun& run, TDateTime From, TDateTime T
     {
         auto q = OpenStatQuery(m_db,
                            QStringLiteral("SELECT \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\" FROM \"BELEGUNG.DB\"\n"
-                                          "WHERE \"Belegt bis\" >= :von AND \"Belegt von\" < :bis"),
+                                          "WHERE \"Belegt bis\" >= :von AND \"Belegt von\" < :bis\n"
+                                          "AND \"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)"),
                            {{QStringLiteral("von"), From}, {QStringLiteral("bis"), IncDay(DateOf(To), 1)}});
         for (; !q->Eof(); q->Next()) {
             const int n = CountDaysInRange(From, To, q->Fields(1)->AsDateTime(), q->Fields(2)->AsDateTime());
@@ -316,7 +317,8 @@ void TStatistik::StatJahresAuslastung(TStatRun& run)
     {
         auto q = OpenStatQuery(m_db,
                            QStringLiteral("SELECT \"Belegt von\", \"Belegt bis\" FROM \"BELEGUNG.DB\"\n"
-                                          "WHERE \"Belegt bis\" >= :von AND \"Belegt von\" < :bis"),
+                                          "WHERE \"Belegt bis\" >= :von AND \"Belegt von\" < :bis\n"
+                                          "AND \"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)"),
                            {{QStringLiteral("von"), from}, {QStringLiteral("bis"), next}});
         for (; !q->Eof(); q->Next()) {
             any = true;
@@ -364,7 +366,9 @@ void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime 
     auto q = OpenStatQuery(m_db,
                        QStringLiteral("SELECT B.\"Knd-Nr.\", K.\"Name\", B.\"Belegt von\", B.\"Belegt bis\"\n"
                                       "FROM \"BELEGUNG.DB\" B JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = B.\"Knd-Nr.\"\n"
-                                      "WHERE B.\"Belegt bis\" >= :von AND B.\"Belegt von\" < :bis ORDER BY B.\"Belegt bis\""),
+                                      "WHERE B.\"Belegt bis\" >= :von AND B.\"Belegt von\" < :bis\n"
+                                      "AND B.\"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)\n"
+                                      "ORDER BY B.\"Belegt bis\""),
                        {{QStringLiteral("von"), DateOf(From)}, {QStringLiteral("bis"), DateOf(To)}});
     for (; !q->Eof(); q->Next()) {
         const int v = std::max(DayNumber(q->Fields(2)->AsDateTime()), from);
