@@ -438,11 +438,11 @@ void TfrmBuchung::ScrollPeriod(bool back)
     if (back) {
         m_periodFrom -= step;
         m_periodTo -= step;
-        BuildPlan(false);
     } else {
         m_periodFrom += step;
         m_periodTo += step;
     }
+    BuildPlan(false); // the model holds what lies around the period, in both directions
     ui->dgZeit->viewport()->update();
 }
 

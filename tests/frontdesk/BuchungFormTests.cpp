@@ -169,6 +169,8 @@ TEST_F(BoardTest, ScrollingBackLoadsOnceAndShowsNoBarTwice)
     addBelegung(101, At(24, 2), At(26, 2));
     const int now = newBuchung(1);
     addBelegung(101, At(2, 3), At(4, 3));
+    const int later = newBuchung(1);
+    addBelegung(102, At(5, 4), At(7, 4)); // after the period shown at the start
     open();
     EXPECT_EQ(board->Model().BarCount(), 1);
     board->ScrollPeriod(true);
@@ -179,8 +181,10 @@ TEST_F(BoardTest, ScrollingBackLoadsOnceAndShowsNoBarTwice)
     EXPECT_NE(bar(early, 101), nullptr);
     for (int i = 0; i < 6; ++i)
         board->ScrollPeriod(false);
-    EXPECT_EQ(board->Model().BarCount(), 2);
+    EXPECT_DOUBLE_EQ(board->PeriodTo(), At(8, 4));
+    EXPECT_EQ(board->Model().BarCount(), 3); // forward past what the start loaded
     EXPECT_NE(bar(now, 101), nullptr);
+    EXPECT_NE(bar(later, 102), nullptr);
 }
 
 TEST_F(BoardTest, LeavingTheEndBeforeTheStartTakesOneDay)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 class PlanModelTest : public BuchungFixture {
@@ -60,11 +62,11 @@ TEST_F(PlanModelTest, FullBuildLoadsThePeriodAndMovingOnTheStretchBeyond)
     EXPECT_EQ(m.FindBar(TBelegKey{inside, 2, 104}), m.FindBar(inside, 104));
     EXPECT_EQ(m.FindBar(TBelegKey{inside, 1, 104}), nullptr);
 
-    // moving on within the loaded stretch reads nothing; beyond it, two period lengths more
+    // moving on within the loaded stretch reads nothing; beyond it, up to half a period more
     m.BuildPlan(false, At(10, 3, 10), At(18, 3), farben, false);
     EXPECT_EQ(m.BarCount(), 2);
-    m.BuildPlan(false, At(20, 4), At(15, 5), farben, false);
-    EXPECT_DOUBLE_EQ(m.LoadedTo(), At(15, 5) + 50);
+    m.BuildPlan(false, At(20, 5), At(30, 5), farben, false); // 1.6 lies beyond the period
+    EXPECT_DOUBLE_EQ(m.LoadedTo(), At(30, 5) + 5);
     ASSERT_NE(m.FindBar(later, 102), nullptr);
     m.FetchCaptions(0, m.RowCount() - 1);
     EXPECT_EQ(m.FindBar(later, 102)->Caption, "Brandt");
@@ -104,38 +106,63 @@ TEST_F(PlanModelTest, StateColoursAndOption)
     }
 }
 
-TEST_F(PlanModelTest, WideningLoadsTwoPeriodLengthsOnceWithoutDuplicates)
+TEST_F(PlanModelTest, WideningLoadsHalfAPeriodBeyondOnceWithoutDuplicates)
 {
-    // period 1.3 .. 11.3 (10 days); one step back loads what ends from 1.2 - 20 days
-    int nr[5];
-    const TDateTime ends[] = {At(2, 3), At(25, 2), At(10, 2, 12), At(5, 2), At(22, 3)};
-    for (int i = 0; i < 5; ++i) {
+    // periods of 10 days: a step out of the loaded stretch loads up to 5 days beyond the period
+    struct {
+        TDateTime von, bis;
+        int zimmer;
+    } stays[] = {
+        {At(1, 3), At(2, 3), 101},       // 0: in the first period
+        {At(17, 3), At(18, 3), 102},     // 1: starts before the forward edge 18.3
+        {At(18, 3), At(19, 3), 101},     // 2: starts at the forward edge
+        {At(22, 2), At(23, 2), 102},     // 3: ends at the backward edge 23.2
+        {At(21, 2), At(22, 2, 12), 101}, // 4: ends before it
+        {At(28, 2), At(1, 3), 102},      // 5: ends at the first period's start: read by the full build only
+        {At(11, 3), At(12, 3), 101},     // 6: starts at its end: read by the first step forward only
+    };
+    constexpr int kStays = static_cast<int>(std::size(stays));
+    int nr[kStays];
+    for (int i = 0; i < kStays; ++i) {
         nr[i] = newBuchung(1);
-        addBelegung(101 + (i % 2), ends[i] - 1, ends[i]);
+        addBelegung(stays[i].zimmer, stays[i].von, stays[i].bis);
     }
+    const auto loaded = [&](const TPlanModel& m) {
+        QList<int> out;
+        for (int i = 0; i < kStays; ++i)
+            if (m.FindBar(nr[i], stays[i].zimmer))
+                out << i;
+        return out;
+    };
     TPlanModel m;
     TPlanFarben farben;
-    m.BuildPlan(true, At(1, 3), At(11, 3), farben, false);
-    EXPECT_EQ(m.BarCount(), 1);
-    m.BuildPlan(false, At(3, 3), At(13, 3), farben, false); // forward: 11.3 .. 2.4 loaded
-    EXPECT_EQ(m.BarCount(), 2);
-    EXPECT_NE(m.FindBar(nr[4], 101), nullptr);
-    m.BuildPlan(false, At(28, 2), At(10, 3), farben, false); // back: 8.2 .. 1.3 loaded
-    EXPECT_EQ(m.BarCount(), 4);
-    EXPECT_DOUBLE_EQ(m.LoadedFrom(), At(28, 2) - 20);
-    EXPECT_NE(m.FindBar(nr[2], 101), nullptr);
-    EXPECT_EQ(m.FindBar(nr[3], 102), nullptr);
-    m.BuildPlan(false, At(20, 2), At(2, 3), farben, false); // inside the loaded stretch: nothing
-    EXPECT_EQ(m.BarCount(), 4);
-    m.BuildPlan(false, At(5, 2), At(15, 2), farben, false); // beyond it: the last one
-    EXPECT_EQ(m.BarCount(), 5);
-    m.BuildPlan(false, At(10, 3), At(20, 3), farben, false); // forward again inside: nothing
-    QStringList all = bars(m);
-    all.removeDuplicates();
-    EXPECT_EQ(all.size(), 5);
-    EXPECT_EQ(m.BarCount(), 5);
-    m.BuildPlan(true, At(1, 3), At(11, 3), farben, false);
-    EXPECT_EQ(m.BarCount(), 1);
+    struct {
+        const char* step;
+        bool full;
+        TDateTime from, to;
+        TDateTime loadedFrom, loadedTo;
+        QList<int> bars;
+    } steps[] = {
+        {"full build", true, At(1, 3), At(11, 3), At(1, 3), At(11, 3), {0, 5}},
+        {"forward out of the loaded stretch", false, At(3, 3), At(13, 3), At(1, 3), At(18, 3), {0, 1, 5, 6}},
+        {"back out of it", false, At(28, 2), At(10, 3), At(23, 2), At(18, 3), {0, 1, 3, 5, 6}},
+        {"back inside: nothing read", false, At(24, 2), At(6, 3), At(23, 2), At(18, 3), {0, 1, 3, 5, 6}},
+        {"back beyond again", false, At(20, 2), At(2, 3), At(15, 2), At(18, 3), {0, 1, 3, 4, 5, 6}},
+        {"forward beyond again", false, At(10, 3), At(20, 3), At(15, 2), At(25, 3), {0, 1, 2, 3, 4, 5, 6}},
+        {"forward inside: nothing read", false, At(12, 3), At(22, 3), At(15, 2), At(25, 3), {0, 1, 2, 3, 4, 5, 6}},
+        {"full build again", true, At(1, 3), At(11, 3), At(1, 3), At(11, 3), {0, 5}},
+    };
+    for (const auto& s : steps) {
+        m.BuildPlan(s.full, s.from, s.to, farben, false);
+        EXPECT_DOUBLE_EQ(m.LoadedFrom(), s.loadedFrom) << s.step;
+        EXPECT_DOUBLE_EQ(m.LoadedTo(), s.loadedTo) << s.step;
+        EXPECT_EQ(loaded(m), s.bars) << s.step;
+        // every occupancy once: a bar read twice would be counted twice
+        EXPECT_EQ(m.BarCount(), s.bars.size()) << s.step;
+        QStringList all = bars(m);
+        all.removeDuplicates();
+        EXPECT_EQ(all.size(), s.bars.size()) << s.step;
+    }
 }
 
 TEST_F(PlanModelTest, NewRoomJoinsAtTheEndOnWidening)

@@ -1,10 +1,10 @@
 // Speed of the planning board on a hotel of 300 rooms and 150,000 occupancies, in a
 // window of 1600 x 1000 on the offscreen platform, measured through the window as the
 // program uses it: the full build of a 60-day period, the repaint of the visible board and
-// one scroll step by a day (back, each step reading the stretch before what is loaded;
-// back inside the loaded stretch, reading nothing; forward, reading two period lengths
-// beyond the period once, then nothing), each followed by its repaint. "Today" lies 60 days before the first room's stays end, so every row of
-// the period is full. Every result is checked against the generated data (bars loaded,
+// one scroll step by a day (back and forward, each step reading the stretch beyond what is
+// loaded; back and forward inside the loaded stretch, reading nothing), each followed by its
+// repaint. "Today" lies 60 days before the first room's stays end, so every row of the period
+// is full. Every result is checked against the generated data (bars loaded,
 // bars drawn where the axis puts them); a wrong one prints "WRONG RESULT" and the program
 // exits with 1. A figure beyond its target is reported, not failed.
 //
@@ -206,15 +206,16 @@ int Bench::Run()
             [this] { return CheckLoaded(); });
         if (const QString fault = CheckPicture(); !fault.isEmpty())
             Wrong(QStringLiteral("scroll back"), fault);
-        // back by a day inside the loaded stretch: reads nothing
+        // back by a day inside the loaded stretch: reads nothing; a step that would leave it
+        // starts again from a full build and a first step (untimed)
         int back = 0;
         Measure(
             QStringLiteral("scroll back by a day inside the loaded stretch, with repaint"), 16e6, Reps(100),
             [this, from, to, &back] {
-                if (back == 0) {
+                if (back == 0 || from - (back + 1) < m_board->Model().LoadedFrom()) {
                     m_board->SetPeriod(from, to);
                     m_board->BuildPlan(true);
-                    m_board->SetPeriod(from - 1, to - 1); // loads two period lengths before
+                    m_board->SetPeriod(from - 1, to - 1); // loads half a period before
                     back = 1;
                 }
             },
@@ -224,9 +225,32 @@ int Bench::Run()
                 grid->viewport()->repaint();
             },
             [this] { return CheckLoaded(); });
+        // forward by a day out of what the full build loaded (untimed)
+        Measure(
+            QStringLiteral("scroll forward by a day, reading the stretch after, with repaint"), 16e6, Reps(30),
+            [this, from, to] {
+                m_board->SetPeriod(from, to);
+                m_board->BuildPlan(true);
+            },
+            [this, grid, from, to] {
+                m_board->SetPeriod(from + 1, to + 1);
+                grid->viewport()->repaint();
+            },
+            [this] { return CheckLoaded(); });
+        if (const QString fault = CheckPicture(); !fault.isEmpty())
+            Wrong(QStringLiteral("scroll forward"), fault);
+        // forward inside the loaded stretch, as back above
         int step = 0;
         Measure(
-            QStringLiteral("scroll forward by a day, with repaint"), 16e6, Reps(100), [] {},
+            QStringLiteral("scroll forward by a day inside the loaded stretch, with repaint"), 16e6, Reps(100),
+            [this, from, to, &step] {
+                if (step == 0 || to + step + 1 > m_board->Model().LoadedTo()) {
+                    m_board->SetPeriod(from, to);
+                    m_board->BuildPlan(true);
+                    m_board->SetPeriod(from + 1, to + 1); // loads half a period after
+                    step = 1;
+                }
+            },
             [this, grid, from, to, &step] {
                 ++step;
                 m_board->SetPeriod(from + step, to + step);

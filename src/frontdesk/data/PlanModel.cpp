@@ -95,7 +95,10 @@ void TPlanModel::ClearPlan()
 
 void TPlanModel::BuildPlan(bool full, TDateTime periodFrom, TDateTime periodTo, const TPlanFarben& farben, bool quorvel)
 {
-    const TDateTime p = periodTo - periodFrom;
+    // read beyond the period: a step out of the loaded stretch reads what it shows anew and
+    // half a period length more, about half of what a full build reads; steps by a day read
+    // once per half a period
+    const TDateTime margin = (periodTo - periodFrom) / 2;
     if (full) {
         ClearPlan();
         m_loadedFrom = periodFrom;
@@ -104,12 +107,12 @@ void TPlanModel::BuildPlan(bool full, TDateTime periodFrom, TDateTime periodTo, 
         return;
     }
     if (periodFrom < m_loadedFrom) {
-        const TDateTime start = periodFrom - 2 * p;
+        const TDateTime start = periodFrom - margin;
         load(false, TLoadRange{start, m_loadedTo, m_loadedFrom, false}, farben, quorvel);
         m_loadedFrom = start;
     }
     if (periodTo > m_loadedTo) {
-        const TDateTime end = periodTo + 2 * p;
+        const TDateTime end = periodTo + margin;
         load(false, TLoadRange{m_loadedFrom, end, m_loadedTo, true}, farben, quorvel);
         m_loadedTo = end;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The planning board's rows and bars read from the rooms and occupancies: a full build
 // loads the occupancies of the displayed period; when the period leaves what is loaded, the
-// two period lengths beyond it are added at that side, so that the model grows with the
-// shown period, not with the table, and a step inside the loaded stretch reads nothing.
+// stretch up to half a period length beyond it is added at that side, so that the model grows
+// with the shown period, not with the table, a step inside the loaded stretch reads nothing
+// and a step that reads stays short.
 // The bar colours and salutation icons come from "Hotel.ini".
 #include "SammelCheckDaten.h"
 #include "ZeitSkala.h"
@@ -43,8 +44,8 @@ public:
     ~TPlanModel();
 
     // Full: every row anew with the occupancies that overlap the period (one ending at its
-    // start included). Otherwise each side of the period beyond what is loaded adds the
-    // two period lengths beyond it.
+    // start included). Otherwise each side of the period beyond what is loaded adds what lies
+    // between the loaded edge and half a period length beyond the period.
     void BuildPlan(bool full, TDateTime periodFrom, TDateTime periodTo, const TPlanFarben& farben, bool quorvel);
     void ClearPlan();
 
