@@ -21,6 +21,7 @@
 #include "GastSuche.h"
 #include "LeistErfassung.h"
 #include "LeistungsListe.h"
+#include "RechUebersicht.h"
 #include "RechnungEditDlg.h"
 #include "Dialogs.h"
 #include "FirmenDlg.h"
@@ -547,6 +548,11 @@ void TfrmMain::registerDispatch()
             return;
         }
         CreateRechnung(this);
+    });
+    m_dispatch.insert(20007, [this] {
+        if (!DMRech)
+            return notAvailable(20007);
+        ShowMDIChild<TfrmRechUebersicht>(MDIClient(), false, true);
     });
     m_dispatch.insert(60001, [this] {
         ShowModalForm<TDlgFirma>(this);

@@ -250,6 +250,31 @@ bool TNummernKreise::AssignNumbers(TDataSet* dataSet)
     return false;
 }
 
+bool TNummernKreise::DrawNumbers(TTable* table, const QString& fieldName, int count, int& first)
+{
+    if (!m_table || !table || count < 1)
+        return false;
+    try {
+        if (m_table->Filtered())
+            m_table->SetFiltered(false);
+        if (!m_table->FindKey({table->CanonicalTableName(), fieldName}))
+            return false;
+        m_table->Edit(); // the row's lock; a workstation holding it leaves the drawing to the inserts
+        if (m_table->State() != dsEdit)
+            return false;
+        const int akt = std::max(m_table->FieldByName(kAktValue)->AsInteger(), m_table->FieldByName(kMinValue)->AsInteger());
+        const int last = checked::Add(akt, count);
+        m_table->FieldByName(kAktValue)->SetAsInteger(last);
+        m_table->Post();
+        m_drawn.insert(rangeKey(m_table->FieldByName(kTablename)->AsString(), m_table->FieldByName(kFieldname)->AsString()), last);
+        first = akt + 1;
+        return true;
+    } catch (const std::exception&) {
+        releaseRow(); // never left locked
+        return false;
+    }
+}
+
 bool TNummernKreise::ReturnNumber(TTable* table, const QString& fieldName, const QString& indexName)
 {
     if (!m_table || !table)

@@ -36,6 +36,12 @@ public:
     // then refuses the post and the record stays in insert state.
     bool AssignNumbers(TDataSet* dataSet);
 
+    // Draws count consecutive numbers of the range (table, fieldName) under one lock of
+    // its row, for a run of inserts in one transaction; the first of them in first. False,
+    // with nothing drawn and nothing shown, when the range is missing or cannot be locked
+    // or advanced at once: the inserts then draw their numbers one by one.
+    bool DrawNumbers(TTable* table, const QString& fieldName, int count, int& first);
+
     // Gives back the number this object drew last for (table, fieldName) after
     // its record was deleted: the range steps back only while that number is
     // still its last one, and never below the highest number left in the table.

@@ -176,6 +176,13 @@ TDMRech::TDMRech(QObject* owner) : QObject(owner)
     tbRechDet->OnCalcFields = [this](TDataSet* ds) { tbRechDetCalcFields(ds); };
     for (TTable* numbered : {tbRechnung, tbRechDet, tbLstStd, tbLstZus, tbWohnt})
         numbered->BeforePost = [](TDataSet* ds) { DM->SetTableNum(ds); };
+    tbRechDet->BeforePost = [this](TDataSet* ds) {
+        // positions made in a run take the numbers drawn for the run at once
+        if (ds->State() == dsInsert && m_nextPosNr != 0 && m_nextPosNr <= m_lastPosNr)
+            ds->FieldByName(kPosNr)->SetAsInteger(m_nextPosNr++);
+        else
+            DM->SetTableNum(ds);
+    };
 
     m_quPositionen = std::make_unique<TQuery>();
     m_quPositionen->SetDatabaseName(QStringLiteral("dbHotel"));
@@ -257,7 +264,9 @@ void TDMRech::SetPosFilter(int posArt)
     tbRechDet->SetFiltered(posArt != -1);
 }
 
-void TDMRech::tbRechnungCalcFields(TDataSet* ds)
+void TDMRech::tbRechnungCalcFields(TDataSet* ds) { RechnungGesamtFelder(ds); }
+
+void RechnungGesamtFelder(TDataSet* ds)
 {
     const double netto = ds->FieldByName(QStringLiteral("Summe-Netto"))->AsFloat();
     const double brutto = ds->FieldByName(QStringLiteral("Summe-Brutto"))->AsFloat();
@@ -309,6 +318,17 @@ void TDMRech::tbRechnungBeforeDelete(TDataSet*)
     tbRechnung->Database()->ExecSQL(QStringLiteral("delete from \"Rechnung.DB\" where \"Nummer\" = :rnr"),
                                     {{QStringLiteral("rnr"), nummer}});
     transaction.Commit();
+}
+
+bool RechnungImFilter(const TRechFilter& filter, int nummer, TDateTime datum, int zahlungsart, bool bezahlt)
+{
+    if (filter.NrBis != 0 && (nummer < filter.NrVon || nummer > filter.NrBis))
+        return false;
+    if (filter.DatumBis != 0 && (datum < filter.DatumVon || datum >= filter.DatumBis + 1))
+        return false;
+    if (filter.ZahlArt != 4 && zahlungsart != filter.ZahlArt)
+        return false;
+    return !(filter.Offen && bezahlt);
 }
 
 // ---------------------------------------------------------------- positions
@@ -430,18 +450,30 @@ void TDMRech::AddPositions(int kind, int room, int person)
         m_building = true;
         try {
             TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, tbBelegung, tbLstStd, tbLstZus});
-            AddRoomPositions(kind, room);
+            // the candidates read at once; each is found again by its key and re-checked under its lock
+            QList<int> nummern[2];
             if (kind >= 0 && kind <= 2) {
-                for (TTable* lst : {tbLstStd, tbLstZus}) {
-                    // the candidates read at once; each is found again by its key and re-checked under its lock
-                    const QList<int> nummern = unbilledServices(lst, kind, room, person);
-                    for (int nummer : nummern)
-                        if (lst->Locate(kNummer, nummer))
-                            addServicePosition(lst, lst == tbLstStd ? 1 : 2);
-                }
+                nummern[0] = unbilledServices(tbLstStd, kind, room, person);
+                nummern[1] = unbilledServices(tbLstZus, kind, room, person);
             }
+            // one drawing of position numbers for the whole run, in its transaction
+            const int candidates = unbilledRooms(kind, room) + nummern[0].size() + nummern[1].size();
+            int first = 0;
+            if (candidates > 0 && DM->NummernKreise && DM->NummernKreise->DrawNumbers(tbRechDet, kPosNr, candidates, first)) {
+                m_nextPosNr = first;
+                m_lastPosNr = first + candidates - 1;
+            }
+            AddRoomPositions(kind, room);
+            for (int i = 0; i < 2; ++i) {
+                TTable* lst = i == 0 ? tbLstStd : tbLstZus;
+                for (int nummer : std::as_const(nummern[i]))
+                    if (lst->Locate(kNummer, nummer))
+                        addServicePosition(lst, i + 1);
+            }
+            m_nextPosNr = m_lastPosNr = 0;
             transaction.Commit();
         } catch (...) {
+            m_nextPosNr = m_lastPosNr = 0;
             m_building = false;
             tbRechDet->EnableControls();
             throw;
@@ -451,6 +483,25 @@ void TDMRech::AddPositions(int kind, int room, int person)
     }
     if (kind != 3 && PositionCount() == 0)
         MessageDlg(SKeineLeistungen, mtError, mbOK);
+}
+
+int TDMRech::unbilledRooms(int kind, int room)
+{
+    if (kind != 0 && kind != 1)
+        return 0;
+    QString sql = QStringLiteral("select count(*) from \"BELEGUNG.DB\" where \"Buch-Nr.\" = :buch and \"Knd-Nr.\" = :knd "
+                                 "and (\"Abgerechnet\" is null or \"Abgerechnet\" = 0)");
+    if (kind == 1)
+        sql += QStringLiteral(" and \"Zimmer-Nr.\" = :zimmer");
+    TQuery q;
+    q.SetDatabase(tbRechnung->Database());
+    q.SQL().SetText(sql);
+    q.ParamByName(QStringLiteral("buch")).Value = tbRechnung->FieldByName(kBuchNr)->Value();
+    q.ParamByName(QStringLiteral("knd")).Value = tbRechnung->FieldByName(kKndNr)->Value();
+    if (kind == 1)
+        q.ParamByName(QStringLiteral("zimmer")).Value = room;
+    q.Open();
+    return q.Fields(0)->AsInteger();
 }
 
 QList<int> TDMRech::unbilledServices(TTable* lst, int kind, int room, int person)

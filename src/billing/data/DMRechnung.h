@@ -31,6 +31,23 @@ TPositionsBetrag PositionsBetrag(double summe, bool netto, double satz, bool imH
 // Whether the VAT rate of a key is a share of the net amount, at an invoice date.
 bool MwstImHundert(int stKz, TDateTime datum);
 
+// The computed totals of an invoice row: "Gesamt-Netto" and "Gesamt-Brutto" after the
+// discount, by the hotel's net or gross prices, and "SaldoEuro" in the second currency.
+void RechnungGesamtFelder(TDataSet* ds);
+
+// The criteria of the invoice list, 0 meaning "not given". A number range counts only
+// with its end, a period only with its end day; the period runs from midnight of the
+// start day to midnight after the end day, that moment excluded.
+struct TRechFilter {
+    int NrVon = 0;
+    int NrBis = 0;
+    TDateTime DatumVon = 0;
+    TDateTime DatumBis = 0;
+    int ZahlArt = 4; // 4 "Alle"
+    bool Offen = false;
+};
+bool RechnungImFilter(const TRechFilter& filter, int nummer, TDateTime datum, int zahlungsart, bool bezahlt);
+
 class TDMRech : public QObject {
     Q_OBJECT
 public:
@@ -106,6 +123,8 @@ private:
     bool addLeistung(TTable* lst, int nummer, int posArt);
     // "Nummer" of the unbilled services of the invoice's booking and customer that a kind takes.
     QList<int> unbilledServices(TTable* lst, int kind, int room, int person);
+    // How many unbilled occupancies of the invoice's booking and customer a kind takes.
+    int unbilledRooms(int kind, int room);
     bool admits(int posArt) const { return m_posFilter == -1 || m_posFilter == posArt; }
     void releaseSource(TTable* source, const QString& keyFields, const QVariant& keyValues);
     void releaseAndDelete(int nummer, bool bookingRequired);
@@ -117,6 +136,9 @@ private:
     int m_deferDepth = 0;
     bool m_holdRecalc = false;
     bool m_building = false;
+    // Position numbers drawn for the run of AddPositions: the next to give and the last.
+    int m_nextPosNr = 0;
+    int m_lastPosNr = 0;
     QStringList m_deferred;
     std::unique_ptr<TQuery> m_quPositionen;
 };
