@@ -6,6 +6,7 @@
 #include "RechUebersicht.h"
 #include "RechnungEditDlg.h"
 #include "RechnungFixture.h"
+#include "ShotWindow.h"
 
 #include "DBGrid.h"
 #include "ExportDlg.h"
@@ -153,6 +154,7 @@ TEST_F(RechUebersichtTest, OpeningShowsTheFilterAndCancelLeavesEveryInvoiceNewes
     insertInvoices(march());
     open();
     EXPECT_EQ(w->windowTitle(), "Rechnungsübersicht");
+    ShotWindow(w.get(), "rechuebersicht.png");
     EXPECT_EQ(c<QComboBox>("cbSortierung")->currentText(), "Datum (absteigend)");
     EXPECT_EQ(shown(), QList<int>({104, 103, 120, 102, 101, 100, 121}));
     EXPECT_FALSE(w->tbRechnung->Filtered());
@@ -371,6 +373,8 @@ TEST_F(RechUebersichtTest, ListPrintShowsTheFilteredListAndItsCriteriaAndKeepsTh
         EXPECT_EQ(type, "Rechnungsliste");
         LL.load(QStringLiteral(HOTEL_REPORTS_DIR) + "/Rechnungsliste.lst");
         const ReportDocument doc = LL.run();
+        if (const QString shots = qEnvironmentVariable("HOTEL_SHOTS"); !shots.isEmpty())
+            doc.writePdf(shots + "/rechnungsliste.pdf");
         for (const ReportPage& page : doc.pages)
             for (const ReportDrawItem& item : page.items)
                 texts << item.text;
@@ -379,6 +383,7 @@ TEST_F(RechUebersichtTest, ListPrintShowsTheFilteredListAndItsCriteriaAndKeepsTh
     withFilterDialog([&] { w->show(); }, [&](TdlgRechFilter* dlg) {
         ctl<QLineEdit>(dlg, "edDatumVon")->setText("01.03.2026");
         ctl<QLineEdit>(dlg, "edDatumBis")->setText("31.03.2026");
+        ShotWindow(dlg, "rechfilter.png");
         QTest::mouseClick(ctl<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
     });
     sortBy("Nummer");

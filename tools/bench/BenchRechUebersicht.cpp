@@ -16,7 +16,6 @@
 #include "DMBuchungen.h"
 #include "DMRechDruck.h"
 #include "DMRechnung.h"
-#include "DataDirSetup.h"
 #include "Datenbank.h"
 #include "Dialogs.h"
 #include "DruckManager.h"
@@ -73,29 +72,22 @@ void FillInvoices(TDatabase& db, int invoices)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     Options options;
-    if (!ParseOptions(argc, argv, options))
+    const std::unique_ptr<QTemporaryDir> run = StartRun(argc, argv, options);
+    if (!run)
         return 2;
     QApplication app(argc, argv);
-    std::unique_ptr<QTemporaryDir> run = MakeRunFolder(options.parent);
-    if (!run)
-        return 1;
     SetMessageHandler([](const MessageRequest& r) {
         Say(QStringLiteral("message: ") + r.text);
         return static_cast<int>(mrOk);
     });
     const int invoices = options.small ? 1000 : 100000;
     const int opens = options.small ? 3 : 15;
-    Say(QStringLiteral("Invoice overview benchmark: %1 invoices, %2 customers; %3").arg(invoices).arg(kKunden).arg(MachineLoad()));
+    Say(QStringLiteral("Invoice overview benchmark: %1 invoices, %2 customers; %3").arg(Count(invoices), Count(kKunden), MachineLoad()));
 
-    const QString dir = run->path() + QStringLiteral("/Daten/");
-    QString error;
-    if (!hotel_catalogue::CreateDataDirectory(dir, QStringLiteral("bench"), hotel_catalogue::CurrentDBVersion, &error)) {
-        Say(QStringLiteral("data directory not made: ") + error);
+    const QString dir = MakeDataDir(run->path());
+    if (dir.isEmpty())
         return 1;
-    }
     {
         TDatabase db;
         db.SetDatabaseName(QStringLiteral("BenchSetup"));
