@@ -273,6 +273,8 @@ void TfrmRechUebersicht::on_pbDrucken_clicked()
     if (tbRechnung->IsEmpty())
         return;
     try {
+        if (!DMRechnungDruck)
+            throw Exception(QStringLiteral("Der Druck ist nicht verfügbar."));
         DMRechnungDruck->PrintRechnung(nummer());
     } catch (const std::exception& e) {
         HandleApplicationException(e);
