@@ -87,6 +87,9 @@ public:
                 return;
             ran = true;
             timer.stop();
+            // focus moves only within the active window
+            dlg->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
             steps(dlg);
             if (dlg->isVisible())
                 dlg->reject();
