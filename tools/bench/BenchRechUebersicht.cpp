@@ -8,17 +8,11 @@
 //   hotel_bench_rechuebersicht [--small] [--dir PARENT]
 //
 // --small   1,000 invoices, fewer repetitions (the smoke run of the tests)
+#include "BenchInvoiceModules.h"
 #include "BenchSupport.h"
 
-#include "ConfigStatus.h"
 #include "DBGrid.h"
-#include "DBTables.h"
-#include "DMBuchungen.h"
-#include "DMRechDruck.h"
-#include "DMRechnung.h"
-#include "Datenbank.h"
 #include "Dialogs.h"
-#include "DruckManager.h"
 #include "RechUebersicht.h"
 #include "UserVerw.h"
 
@@ -88,26 +82,10 @@ int main(int argc, char** argv)
     const QString dir = MakeDataDir(run->path());
     if (dir.isEmpty())
         return 1;
-    {
-        TDatabase db;
-        db.SetDatabaseName(QStringLiteral("BenchSetup"));
-        db.SetDirectory(dir);
-        db.Open();
-        FillInvoices(db, invoices);
-        db.Close();
-    }
-
-    InitConfigStatusModule();
-    CfgStatus->DatabaseDir = dir;
-    TDM::DataModuleFactories() = {{QStringLiteral("DMBuchung"), CreateDMBuchung, true},
-                                  {QStringLiteral("DMRechnungDruck"), CreateDMRechnungDruck, true},
-                                  {QStringLiteral("DMRech"), CreateDMRech, true},
-                                  {QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false}};
-    DM = new TDM(nullptr);
+    FillDataDir(dir, [&](TDatabase& db) { FillInvoices(db, invoices); });
     int rc = 0;
     try {
-        if (!DM->OpenDatabase())
-            throw Exception(QStringLiteral("database not opened: ") + DM->OpenErrorText);
+        OpenInvoiceModules(dir);
         DM->UserVerwaltung->CurrentUser = DM->UserVerwaltung->Users.FindUser(QStringLiteral("ADMIN"));
         Say(QStringLiteral("method: wall time from creating the window to its first paint with the list read (table opened, "
                            "placement, sort combo, \"Datum (absteigend)\", filter dialog shown and answered \"Abbrechen\", "
@@ -151,7 +129,7 @@ int main(int argc, char** argv)
         }
         const Summary s = Summarise(times);
         Say(QStringLiteral("overview of %1 invoices opened: median %2, mean %3, min %4, max %5 over %6 runs; target < 150 ms: %7")
-                .arg(invoices)
+                .arg(Count(invoices))
                 .arg(FormatDuration(s.median), FormatDuration(s.mean), FormatDuration(s.min), FormatDuration(s.max))
                 .arg(s.count)
                 .arg(s.median <= 150e6 ? QStringLiteral("met") : QStringLiteral("MISSED")));
@@ -159,8 +137,6 @@ int main(int argc, char** argv)
         Say(QStringLiteral("FAILED: ") + ExceptionText(e));
         rc = 1;
     }
-    delete DM;
-    DM = nullptr;
-    DoneConfigStatusModule();
+    CloseInvoiceModules();
     return rc;
 }

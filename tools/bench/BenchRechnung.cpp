@@ -8,6 +8,7 @@
 //   hotel_bench_rechnung [--small] [--dir PARENT]
 //
 // --small   2 rooms and 60 services, fewer repetitions (the smoke run of the tests)
+#include "BenchInvoiceModules.h"
 #include "BenchSupport.h"
 #include "RechnungLayout.h"
 
@@ -136,26 +137,10 @@ int main(int argc, char** argv)
     if (dir.isEmpty())
         return 1;
     double expected = 0;
-    {
-        TDatabase db;
-        db.SetDatabaseName(QStringLiteral("BenchSetup"));
-        db.SetDirectory(dir);
-        db.Open();
-        expected = FillHotel(db, s);
-        db.Close();
-    }
-
-    InitConfigStatusModule();
-    CfgStatus->DatabaseDir = dir;
-    TDM::DataModuleFactories() = {{QStringLiteral("DMBuchung"), CreateDMBuchung, true},
-                                  {QStringLiteral("DMRechnungDruck"), CreateDMRechnungDruck, true},
-                                  {QStringLiteral("DMRech"), CreateDMRech, true},
-                                  {QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false}};
-    DM = new TDM(nullptr);
+    FillDataDir(dir, [&](TDatabase& db) { expected = FillHotel(db, s); });
     int rc = 0;
     try {
-        if (!DM->OpenDatabase())
-            throw Exception(QStringLiteral("database not opened: ") + DM->OpenErrorText);
+        OpenInvoiceModules(dir);
         HotelSettings.NettoPreise = false;
         TTable* rechnung = DMRech->tbRechnung;
         const int positionen = s.rooms + s.services;
@@ -225,8 +210,6 @@ int main(int argc, char** argv)
         Say(QStringLiteral("FAILED: ") + ExceptionText(e));
         rc = 1;
     }
-    delete DM;
-    DM = nullptr;
-    DoneConfigStatusModule();
+    CloseInvoiceModules();
     return rc;
 }
