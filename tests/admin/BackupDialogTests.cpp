@@ -1,6 +1,7 @@
 // The backup wizard, the backup settings and the list of active workstations.
 #include "Controls.h"
 #include "DmFixture.h"
+#include "SecondProcess.h"
 #include "ShotWindow.h"
 #include "ZipReader.h"
 
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -51,35 +51,6 @@ QString Text(QWidget* dlg, const char* label)
     return ctl<QLabel>(dlg, label)->text();
 }
 
-// A second workstation that commits numbered rows until it is killed.
-class Poster {
-public:
-    explicit Poster(const QString& dir)
-    {
-        m_process.start(QStringLiteral(BACKUP_SECOND_PROCESS), {dir});
-        m_process.waitForStarted();
-    }
-    ~Poster()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    // The last number committed, once it is at least atLeast; -1 when it stops.
-    int CommittedAtLeast(int atLeast)
-    {
-        while (m_last < atLeast) {
-            if (!m_process.canReadLine() && !m_process.waitForReadyRead(30000))
-                return -1;
-            while (m_process.canReadLine())
-                m_last = m_process.readLine().trimmed().toInt();
-        }
-        return m_last;
-    }
-
-private:
-    QProcess m_process;
-    int m_last = 0;
-};
 
 int SqlCount(TDatabase& db, const QString& sql)
 {
@@ -102,8 +73,9 @@ TEST_F(BackupWizardTest, BacksUpARunningDataDirectoryThatRestoresByHand)
     const QString data = NewDataDir();
     ASSERT_FALSE(data.isEmpty());
     WriteFile(data + "pdoxusrs.net", "netz");
-    Poster poster(data);
-    const int before = poster.CommittedAtLeast(100);
+    // a second workstation that commits numbered rows, each number printed once committed
+    testing_support::SecondProcess poster(QStringLiteral(BACKUP_SECOND_PROCESS), {data}, {});
+    const int before = poster.NumberAtLeast(100);
     ASSERT_GE(before, 100);
 
     const QString target = NewTempDir("ziel") + "/Sicherungen/neu";
@@ -145,7 +117,8 @@ TEST_F(BackupWizardTest, BacksUpARunningDataDirectoryThatRestoresByHand)
     EXPECT_FALSE(ctl<QPushButton>(&dlg, "btnNext")->isEnabled());
     EXPECT_EQ(ctl<QPushButton>(&dlg, "btnCancel")->text(), "Schließen");
     ShotWindow(&dlg, "backup_4_fertig.png");
-    EXPECT_GT(poster.CommittedAtLeast(before + 1), before) << "the other workstation went on posting";
+    EXPECT_GT(poster.NumberAtLeast(before + 1), before) << "the other workstation went on posting";
+    poster.Kill();
     Click(&dlg, "btnCancel");
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 
@@ -372,10 +345,8 @@ TEST_F(ActiveUsersTest, ListsEachUserOnceWhileASecondProcessWorks)
 {
     makeDataDir();
     ASSERT_TRUE(newDM()->OpenDatabase());
-    QProcess other;
-    other.start(QStringLiteral(DB_SECOND_PROCESS), {"session", CfgStatus->DatabaseDir});
-    ASSERT_TRUE(other.waitForReadyRead(10000));
-    ASSERT_TRUE(other.readLine().startsWith("READY"));
+    testing_support::SecondProcess other(QStringLiteral(DB_SECOND_PROCESS), {"session", CfgStatus->DatabaseDir});
+    ASSERT_TRUE(other.Ready()) << other.FirstLine().toStdString();
     EXPECT_EQ(DM->GetActiveUserCount(), 2);
     QStringList all;
     DM->GetActiveUserNames(all, false);
@@ -392,7 +363,6 @@ TEST_F(ActiveUsersTest, ListsEachUserOnceWhileASecondProcessWorks)
         Click(&dlg, "pbClose");
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
-    other.write("quit\n");
-    ASSERT_TRUE(other.waitForFinished(10000));
+    ASSERT_EQ(other.Quit(), 0);
     EXPECT_EQ(DM->GetActiveUserCount(), 1);
 }

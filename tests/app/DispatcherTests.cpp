@@ -10,6 +10,7 @@
 #include "MainForm.h"
 #include "OutlookBar.h"
 #include "QuarnelWrapper.h"
+#include "SecondProcess.h"
 #include "TestSupport.h"
 #include "UserVerw.h"
 
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -314,10 +314,8 @@ TEST_F(DispatcherTest, ReorganisationRefusesWithASecondWorkstationOrAFailedCount
 {
     int runs = 0;
     TfrmMain::RebuildDialog = [&](QWidget*, TDatabase*, const QString&) { ++runs; };
-    QProcess other;
-    other.start(DB_SECOND_PROCESS, {"session", dir});
-    ASSERT_TRUE(other.waitForReadyRead(10000));
-    ASSERT_TRUE(other.readLine().startsWith("READY"));
+    testing_support::SecondProcess other(QStringLiteral(DB_SECOND_PROCESS), {"session", dir});
+    ASSERT_TRUE(other.Ready()) << other.FirstLine().toStdString();
     {
         ScriptedMessages messages;
         messages.Answer(mrOk);
@@ -326,8 +324,7 @@ TEST_F(DispatcherTest, ReorganisationRefusesWithASecondWorkstationOrAFailedCount
         EXPECT_TRUE(messages.Texts()[0].endsWith("Momentan aktive Benutzer : 2")) << messages.Texts()[0].toStdString();
         EXPECT_TRUE(messages.Texts()[0].startsWith("Bitte sorgen Sie zuerst dafür, daß außer Ihnen kein weiterer Benutzer"));
     }
-    other.write("quit\n");
-    other.waitForFinished(10000);
+    other.Quit();
     EXPECT_EQ(runs, 0);
 
     // A count that fails refuses as well.

@@ -1,30 +1,26 @@
 // Billing the same services from two workstations, as real processes: a service that the
 // other workstation billed after this one read its list is not added a second time.
 #include "RechnungFixture.h"
+#include "SecondProcess.h"
 #include "TestSupport.h"
-
-#include <QProcess>
 
 namespace {
 
+using testing_support::SecondProcess;
+
 // A workstation started on the data directory with the services it will add; ready once
 // it printed READY.
-std::unique_ptr<QProcess> startWorkstation(const QString& dir, const QStringList& nummern)
+std::unique_ptr<SecondProcess> startWorkstation(const QString& dir, const QStringList& nummern)
 {
-    auto p = std::make_unique<QProcess>();
-    p->start(QStringLiteral(RECHNUNG_WORKSTATION), QStringList{dir} + nummern);
-    EXPECT_TRUE(p->waitForStarted(10000));
-    while (!p->canReadLine() && p->state() == QProcess::Running)
-        p->waitForReadyRead(10000);
-    EXPECT_EQ(QString::fromUtf8(p->readLine()).trimmed(), QStringLiteral("READY"));
+    auto p = std::make_unique<SecondProcess>(QStringLiteral(RECHNUNG_WORKSTATION), QStringList{dir} + nummern);
+    EXPECT_TRUE(p->Ready());
     return p;
 }
 
-QStringList finish(QProcess& p)
+QStringList finish(SecondProcess& p)
 {
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(p.Finish(), 0) << p.Errors().toStdString();
+    return p.Lines();
 }
 
 } // namespace
@@ -36,7 +32,7 @@ TEST_F(RechnungFixture, AServiceBilledMeanwhileElsewhereIsNotAddedAgain)
     ASSERT_FALSE(R->tbLstStd->FieldByName("Abgerechnet")->AsBoolean());
 
     auto other = startWorkstation(dir, {"1"});
-    other->write("go\n");
+    other->Write("go");
     const QStringList out = finish(*other);
     ASSERT_EQ(out.value(0), "ADDED 1");
 
@@ -59,8 +55,8 @@ TEST_F(RechnungFixture, TwoWorkstationsBillEveryServiceOnce)
     });
     auto a = startWorkstation(dir, nummern);
     auto b = startWorkstation(dir, nummern);
-    a->write("go\n");
-    b->write("go\n");
+    a->Write("go");
+    b->Write("go");
     const QStringList outA = finish(*a);
     const QStringList outB = finish(*b);
     const int addedA = outA.filter("ADDED").size();

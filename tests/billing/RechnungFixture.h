@@ -135,23 +135,7 @@ public:
     double field(const char* name) { return R->tbRechnung->FieldByName(name)->AsFloat(); }
 
     // The rows of a query, each as its fields joined by "|".
-    QStringList rows(const QString& sql, const QVariantMap& params = {})
-    {
-        TQuery q;
-        q.SetDatabaseName("dbHotel");
-        q.SQL().SetText(sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.ParamByName(it.key()).Value = it.value();
-        q.Open();
-        QStringList out;
-        for (; !q.Eof(); q.Next()) {
-            QStringList fields;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                fields << q.Fields(i)->AsString();
-            out << fields.join('|');
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql, const QVariantMap& params = {}) { return testing_support::QueryRows(sql, params); }
 
     // "Abgerechnet" of the booking, its rooms and its services, as "B:x R:101=x,102=x S:1=x,2=x Z:1=x".
     QString billed()

@@ -10,6 +10,7 @@
 #include "DMRechnung.h"
 #include "Datenbank.h"
 #include "Dialogs.h"
+#include "SecondProcess.h"
 
 #include <QCoreApplication>
 
@@ -17,15 +18,7 @@
 #include <iostream>
 #include <string>
 
-namespace {
-
-void reply(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-} // namespace
+using testing_support::Reply;
 
 int main(int argc, char** argv)
 {
@@ -47,7 +40,7 @@ int main(int argc, char** argv)
     DM = new TDM(nullptr);
     try {
         if (!DM->OpenDatabase()) {
-            reply(QStringLiteral("ERROR ") + DM->OpenErrorText);
+            Reply(QStringLiteral("ERROR ") + DM->OpenErrorText);
             throw EAbort(QString());
         }
         TTable* rechnung = DMRech->tbRechnung;
@@ -57,19 +50,19 @@ int main(int argc, char** argv)
         rechnung->Post();
         rechnung->Edit();
         DMRech->tbLstStd->First(); // the picker has read its list
-        reply(QStringLiteral("READY"));
+        Reply(QStringLiteral("READY"));
         std::string line;
         std::getline(std::cin, line);
         for (int i = 2; i < args.size(); ++i) {
             const int nummer = args.at(i).toInt();
-            reply((DMRech->AddStdLeistung(nummer) ? QStringLiteral("ADDED %1") : QStringLiteral("SKIPPED %1")).arg(nummer));
+            Reply((DMRech->AddStdLeistung(nummer) ? QStringLiteral("ADDED %1") : QStringLiteral("SKIPPED %1")).arg(nummer));
         }
         DMRech->SaveRechnung(DMBuchung->tbBuchung, false);
-        reply(QStringLiteral("DONE %1").arg(rechnung->FieldByName(QStringLiteral("Nummer"))->AsInteger()));
+        Reply(QStringLiteral("DONE %1").arg(rechnung->FieldByName(QStringLiteral("Nummer"))->AsInteger()));
     } catch (const EAbort&) {
         rc = 1;
     } catch (const std::exception& e) {
-        reply(QStringLiteral("ERROR ") + ExceptionText(e));
+        Reply(QStringLiteral("ERROR ") + ExceptionText(e));
         rc = 1;
     }
     delete DM;

@@ -1,5 +1,6 @@
 #include "BackupArchive.h"
 #include "DataDirFixture.h"
+#include "SecondProcess.h"
 #include "SqlEngine.h"
 #include "ZipReader.h"
 
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 
 using testing_support::NewDataDir;
@@ -121,28 +121,15 @@ TEST(BackupArchive, SnapshotWhileAnotherProcessPostsRestoresConsistently)
 {
     const QString dir = NewDataDir();
     ASSERT_FALSE(dir.isEmpty());
-    QProcess writer;
-    writer.start(QStringLiteral(BACKUP_SECOND_PROCESS), {dir});
-    ASSERT_TRUE(writer.waitForStarted());
-    auto readCommitted = [&](int atLeast) {
-        int last = 0;
-        while (last < atLeast) {
-            if (!writer.canReadLine() && !writer.waitForReadyRead(30000))
-                return -1;
-            while (writer.canReadLine())
-                last = writer.readLine().trimmed().toInt();
-        }
-        return last;
-    };
-    const int before = readCommitted(200);
-    ASSERT_GE(before, 200) << writer.readAllStandardError().constData();
+    testing_support::SecondProcess writer(QStringLiteral(BACKUP_SECOND_PROCESS), {dir}, {});
+    const int before = writer.NumberAtLeast(200);
+    ASSERT_GE(before, 200) << writer.Errors().toStdString();
 
     const QString zipPath = NewTempDir() + QStringLiteral("/Sicherung.zip");
     const int stored = WriteBackup(dir, CollectBackupFiles(dir), zipPath, QStringLiteral("laufend"));
-    const int after = readCommitted(before + 1);
+    const int after = writer.NumberAtLeast(before + 1);
     EXPECT_GT(after, before) << "the second workstation went on posting";
-    writer.kill();
-    writer.waitForFinished();
+    writer.Kill();
 
     const ReadArchive archive = ReadZip(zipPath);
     ASSERT_TRUE(archive.Ok);

@@ -2,6 +2,7 @@
 // directory given on the command line, creates its own table and commits one
 // numbered row after another, printing each number once committed, until killed.
 #include "DBTables.h"
+#include "SecondProcess.h"
 
 #include <QCoreApplication>
 
@@ -27,8 +28,7 @@ int main(int argc, char** argv)
                        {{QStringLiteral("nr"), nr}, {QStringLiteral("text"), QStringLiteral("Posten %1").arg(nr)}});
             db.ExecSQL(QStringLiteral("UPDATE Posten SET Text = Text || ' gebucht' WHERE Nr = :nr"), {{QStringLiteral("nr"), nr}});
             db.Commit();
-            std::printf("%d\n", nr);
-            std::fflush(stdout);
+            testing_support::Reply(QString::number(nr));
         }
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -5,9 +5,9 @@
 #include "DataDirFixture.h"
 #include "Dialogs.h"
 #include "NumKreis.h"
+#include "SecondProcess.h"
 #include "TestSupport.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,45 +20,9 @@ struct ShownMessage {
     int64_t at;  // virtual milliseconds
 };
 
-class SecondWorkstation {
+class SecondWorkstation : public testing_support::SecondProcess {
 public:
-    explicit SecondWorkstation(const QString& dir)
-    {
-        m_process.setProgram(QStringLiteral(NUMKREIS_SECOND_PROCESS));
-        m_process.setArguments({dir});
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        m_ready = m_process.waitForStarted(10000) && readLine() == QLatin1String("READY");
-    }
-    ~SecondWorkstation()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.write("quit\n");
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool Ready() const { return m_ready; }
-    QString Command(const QString& line)
-    {
-        m_process.write((line + QLatin1Char('\n')).toUtf8());
-        m_process.waitForBytesWritten(5000);
-        return readLine();
-    }
-
-private:
-    QString readLine()
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000))
-                return QStringLiteral("TIMEOUT");
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    QProcess m_process;
-    bool m_ready = false;
+    explicit SecondWorkstation(const QString& dir) : SecondProcess(QStringLiteral(NUMKREIS_SECOND_PROCESS), {dir}) {}
 };
 
 class NumKreisFixture : public testing_support::DataDirFixture {

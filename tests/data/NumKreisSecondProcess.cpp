@@ -11,6 +11,7 @@
 #include "DBTables.h"
 #include "Dialogs.h"
 #include "NumKreis.h"
+#include "SecondProcess.h"
 
 #include <QCoreApplication>
 
@@ -18,15 +19,7 @@
 #include <iostream>
 #include <string>
 
-namespace {
-
-void reply(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-} // namespace
+using testing_support::Reply;
 
 int main(int argc, char** argv)
 {
@@ -48,7 +41,7 @@ int main(int argc, char** argv)
         db.Open();
         TNummernKreise ranges(QStringLiteral("dbHotel"), QStringLiteral("Nummern.db"));
         if (!ranges.Open()) {
-            reply(QStringLiteral("ERROR open"));
+            Reply(QStringLiteral("ERROR open"));
             return 1;
         }
         TTable holder;
@@ -57,7 +50,7 @@ int main(int argc, char** argv)
         holder.Open();
         TTable target;
         TTable row;
-        reply(QStringLiteral("READY"));
+        Reply(QStringLiteral("READY"));
 
         std::string raw;
         while (std::getline(std::cin, raw)) {
@@ -70,23 +63,23 @@ int main(int argc, char** argv)
                     break;
                 } else if (verb == QLatin1String("lock") || verb == QLatin1String("trylock")) {
                     if (!holder.FindKey({cmd.value(1), cmd.value(2)})) {
-                        reply(QStringLiteral("ERROR notfound"));
+                        Reply(QStringLiteral("ERROR notfound"));
                         continue;
                     }
                     try {
                         holder.Edit();
                     } catch (const EDBEngineError& e) {
                         if (e.ErrorCode() == DBIERR_LOCKED) {
-                            reply(QStringLiteral("BUSY"));
+                            Reply(QStringLiteral("BUSY"));
                             continue;
                         }
                         throw;
                     }
                     if (verb == QLatin1String("trylock")) {
                         holder.Cancel();
-                        reply(QStringLiteral("FREE"));
+                        Reply(QStringLiteral("FREE"));
                     } else {
-                        reply(QStringLiteral("LOCKED"));
+                        Reply(QStringLiteral("LOCKED"));
                     }
                 } else if (verb == QLatin1String("lockrow")) {
                     row.Close();
@@ -94,16 +87,16 @@ int main(int argc, char** argv)
                     row.SetTableName(cmd.value(1));
                     row.Open();
                     if (!row.Locate(cmd.value(2), cmd.value(3).toInt())) {
-                        reply(QStringLiteral("ERROR notfound"));
+                        Reply(QStringLiteral("ERROR notfound"));
                         continue;
                     }
                     row.Edit();
-                    reply(QStringLiteral("LOCKED"));
+                    Reply(QStringLiteral("LOCKED"));
                 } else if (verb == QLatin1String("release")) {
                     holder.Cancel();
                     if (row.Active())
                         row.Cancel();
-                    reply(QStringLiteral("DONE"));
+                    Reply(QStringLiteral("DONE"));
                 } else if (verb == QLatin1String("draw") || verb == QLatin1String("reserve")) {
                     if (target.State() == dsInsert)
                         target.Cancel();
@@ -119,21 +112,21 @@ int main(int argc, char** argv)
                     if (verb == QLatin1String("draw")) {
                         target.Post();
                     } else if (!ranges.AssignNumbers(&target)) {
-                        reply(QStringLiteral("ERROR refused"));
+                        Reply(QStringLiteral("ERROR refused"));
                         continue;
                     }
-                    reply(QStringLiteral("NUMBER %1").arg(target.FieldByName(cmd.value(2))->AsInteger()));
+                    Reply(QStringLiteral("NUMBER %1").arg(target.FieldByName(cmd.value(2))->AsInteger()));
                 } else {
-                    reply(QStringLiteral("ERROR unknown"));
+                    Reply(QStringLiteral("ERROR unknown"));
                 }
             } catch (const EDBEngineError& e) {
-                reply(QStringLiteral("ERROR %1 %2").arg(e.ErrorCode()).arg(e.Message()));
+                Reply(QStringLiteral("ERROR %1 %2").arg(e.ErrorCode()).arg(e.Message()));
             } catch (const Exception& e) {
-                reply(QStringLiteral("ERROR %1").arg(e.Message()));
+                Reply(QStringLiteral("ERROR %1").arg(e.Message()));
             }
         }
     } catch (const Exception& e) {
-        reply(QStringLiteral("ERROR %1").arg(e.Message()));
+        Reply(QStringLiteral("ERROR %1").arg(e.Message()));
         return 1;
     }
     return 0;

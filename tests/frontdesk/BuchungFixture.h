@@ -115,23 +115,7 @@ public:
     }
 
     // The rows of a query, each as its fields joined by "|".
-    QStringList rows(const QString& sql, const QVariantMap& params = {})
-    {
-        TQuery q;
-        q.SetDatabaseName("dbHotel");
-        q.SQL().SetText(sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.ParamByName(it.key()).Value = it.value();
-        q.Open();
-        QStringList out;
-        for (; !q.Eof(); q.Next()) {
-            QStringList fields;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                fields << q.Fields(i)->AsString();
-            out << fields.join('|');
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql, const QVariantMap& params = {}) { return testing_support::QueryRows(sql, params); }
 
     int count(const char* table)
     {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -43,6 +45,27 @@ inline void WithDatabase(const QString& dir, const std::function<void(TDatabase&
     db.Open();
     work(db);
     db.Close();
+}
+
+// The rows a query gives on the database opened under alias, each its fields' texts
+// joined by "|": a whole state compared in one assertion.
+inline QStringList QueryRows(const QString& sql, const QVariantMap& params = {},
+                             const QString& alias = QStringLiteral("dbHotel"))
+{
+    TQuery q;
+    q.SetDatabaseName(alias);
+    q.SQL().SetText(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.ParamByName(it.key()).Value = it.value();
+    q.Open();
+    QStringList out;
+    for (; !q.Eof(); q.Next()) {
+        QStringList fields;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            fields << q.Fields(i)->AsString();
+        out << fields.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 // A fresh data directory opened as "dbHotel", the name the data module gives its database.

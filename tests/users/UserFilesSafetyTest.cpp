@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <cerrno>
 
@@ -198,14 +197,10 @@ TEST(UserFilesSafety, ADamagedCommitNoteIsReportedNotGuessed)
 TEST(UserFilesSafety, TwoWorkstationsAddingUsersAtOnceLoseNone)
 {
     const QString dir = WriteOldPair(testing_support::NewTempDir(QStringLiteral("two")));
-    QProcess a;
-    QProcess b;
-    a.start(QStringLiteral(USERS_SECOND_PROCESS), {QStringLiteral("add"), dir, QStringLiteral("A"), QStringLiteral("12")});
-    b.start(QStringLiteral(USERS_SECOND_PROCESS), {QStringLiteral("add"), dir, QStringLiteral("B"), QStringLiteral("12")});
-    ASSERT_TRUE(a.waitForFinished(120000));
-    ASSERT_TRUE(b.waitForFinished(120000));
-    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().constData();
-    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().constData();
+    testing_support::SecondProcess a(QStringLiteral(USERS_SECOND_PROCESS), {QStringLiteral("add"), dir, QStringLiteral("A"), QStringLiteral("12")}, {});
+    testing_support::SecondProcess b(QStringLiteral(USERS_SECOND_PROCESS), {QStringLiteral("add"), dir, QStringLiteral("B"), QStringLiteral("12")}, {});
+    EXPECT_EQ(a.Finish(120000), 0) << a.Errors().toStdString();
+    EXPECT_EQ(b.Finish(120000), 0) << b.Errors().toStdString();
 
     TUserVerw verw;
     ASSERT_TRUE(verw.Load(dir));
@@ -308,10 +303,8 @@ TEST(UserFilesSafety, AHeldLockMakesTheSaveWaitAndThenRefuse)
     ASSERT_TRUE(verw.Load(dir));
     verw.Users.FindUser(QStringLiteral("MAIER"))->Name = QStringLiteral("Geändert");
 
-    QProcess holder;
-    holder.start(QStringLiteral(USERS_SECOND_PROCESS), {QStringLiteral("hold"), dir});
-    ASSERT_TRUE(holder.waitForReadyRead(30000));
-    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("HELD"));
+    testing_support::SecondProcess holder(QStringLiteral(USERS_SECOND_PROCESS), {QStringLiteral("hold"), dir}, "HELD");
+    ASSERT_TRUE(holder.Ready()) << holder.FirstLine().toStdString();
 
     verw.LockTimeoutMs = 200;
     try {
@@ -325,8 +318,8 @@ TEST(UserFilesSafety, AHeldLockMakesTheSaveWaitAndThenRefuse)
     reader.LockTimeoutMs = 200;
     EXPECT_FALSE(reader.Load(dir)) << "nobody reads a pair that is being replaced";
 
-    holder.write("\n");
-    ASSERT_TRUE(holder.waitForFinished(30000));
+    holder.Write({});
+    ASSERT_EQ(holder.Finish(30000), 0);
     EXPECT_TRUE(verw.Save(dir));
     ASSERT_TRUE(reader.Load(dir));
     EXPECT_EQ(reader.Users.FindUser(QStringLiteral("MAIER"))->Name, QStringLiteral("Geändert"));

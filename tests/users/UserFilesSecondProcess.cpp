@@ -9,6 +9,7 @@
 //                          had fewer steps
 // Exit code 0 when done, 3 for the simulated crash, 1 on an error (its text on stderr).
 #include "Exceptions.h"
+#include "SecondProcess.h"
 #include "UserFileStore.h"
 #include "UserVerw.h"
 
@@ -21,11 +22,7 @@
 
 namespace {
 
-void reply(const char* line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
+using testing_support::Reply;
 
 bool load(TUserVerw& verw, const QString& dir)
 {
@@ -64,7 +61,7 @@ int run(const QStringList& args)
     }
     if (command == QLatin1String("hold")) {
         userfiles::TUserFileLock lock(dir, 1000);
-        reply("HELD");
+        Reply(QStringLiteral("HELD"));
         std::string line;
         std::getline(std::cin, line);
         return 0;
@@ -86,7 +83,7 @@ int run(const QStringList& args)
             return 0;
         });
         verw.Save(dir);
-        reply("SAVED");
+        Reply(QStringLiteral("SAVED"));
         return 0;
     }
     std::fprintf(stderr, "unknown command\n");

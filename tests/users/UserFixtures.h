@@ -1,8 +1,9 @@
 #pragma once
 // Hand-built records of the user files, byte by byte.
+#include "SecondProcess.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -46,13 +47,11 @@ inline QByteArray ReadBytes(const QString& path)
 // exit code, or a negative value when it hung or crashed.
 inline int RunSecond(const QStringList& args, QByteArray* output = nullptr)
 {
-    QProcess p;
-    p.start(QStringLiteral(USERS_SECOND_PROCESS), args);
-    if (!p.waitForFinished(60000))
-        return -1;
+    testing_support::SecondProcess p(QStringLiteral(USERS_SECOND_PROCESS), args, {});
+    const int code = p.Finish();
     if (output)
-        *output = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        *output = p.Output();
+    return code;
 }
 #endif
 

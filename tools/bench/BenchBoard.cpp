@@ -305,5 +305,5 @@ int main(int argc, char** argv)
         return 1;
     }
     DoneConfigStatusModule();
-    return wrong ? 1 : 0;
+    return Verdict(wrong);
 }

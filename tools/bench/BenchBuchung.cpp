@@ -425,18 +425,8 @@ int main(int argc, char** argv)
 {
     Options options;
     int processes = 4, tries = -1;
-    const auto own = [&](int n, char** args, int i) {
-        if (i + 1 >= n)
-            return 0;
-        if (qstrcmp(args[i], "--processes") == 0)
-            processes = std::max(1, atoi(args[i + 1]));
-        else if (qstrcmp(args[i], "--tries") == 0)
-            tries = std::max(1, atoi(args[i + 1]));
-        else
-            return 0;
-        return 2;
-    };
-    const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options, "[--processes N] [--tries M]", own);
+    const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options, "[--processes N] [--tries M]",
+                                                         CountOptions({{"--processes", &processes}, {"--tries", &tries}}));
     if (!root)
         return 2;
     const bool small = options.small;
@@ -455,9 +445,5 @@ int main(int argc, char** argv)
         return 1;
     }
     DoneConfigStatusModule();
-    if (wrong) {
-        Say(QStringLiteral("FAILED: %1 wrong results").arg(wrong));
-        return 1;
-    }
-    return 0;
+    return Verdict(wrong);
 }

@@ -142,10 +142,5 @@ int main(int argc, char** argv)
         return 1;
     }
     DoneConfigStatusModule();
-    if (wrong) {
-        Say(QStringLiteral("FAILED: %1 wrong results").arg(wrong));
-        return 1;
-    }
-    Say(QStringLiteral("every result checked and right"));
-    return 0;
+    return Verdict(wrong);
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <numeric>
 #include <sys/mman.h>
@@ -54,6 +55,21 @@ bool ParseOptions(int argc, char** argv, Options& options, const char* ownUsage,
         }
     }
     return true;
+}
+
+std::function<int(int argc, char** argv, int i)> CountOptions(std::vector<CountOption> options)
+{
+    return [options = std::move(options)](int argc, char** argv, int i) {
+        if (i + 1 >= argc)
+            return 0;
+        for (const CountOption& o : options) {
+            if (qstrcmp(argv[i], o.name) == 0) {
+                *o.value = std::max(1, atoi(argv[i + 1]));
+                return 2;
+            }
+        }
+        return 0;
+    };
 }
 
 std::unique_ptr<QTemporaryDir> StartRun(int argc, char** argv, Options& options, const char* ownUsage,
@@ -147,6 +163,16 @@ bool MakeHotelDir(const QString& root, const Sizes& sizes, uint32_t seed, HotelD
     for (const QString& f : faults)
         Say(QStringLiteral("WRONG RESULT in the generated data: %1").arg(f));
     return faults.isEmpty();
+}
+
+int Verdict(int wrong)
+{
+    if (wrong) {
+        Say(QStringLiteral("FAILED: %1 wrong results").arg(wrong));
+        return 1;
+    }
+    Say(QStringLiteral("every result checked and right"));
+    return 0;
 }
 
 QString Count(qint64 n) { return QLocale(QLocale::English).toString(n); }

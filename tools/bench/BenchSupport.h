@@ -31,6 +31,14 @@ struct Options {
 bool ParseOptions(int argc, char** argv, Options& options, const char* ownUsage = "",
                   const std::function<int(int argc, char** argv, int i)>& own = {});
 
+// A benchmark's own whole-number options ("--reps N"), each at least 1, as `own` of
+// ParseOptions and StartRun.
+struct CountOption {
+    const char* name;
+    int* value;
+};
+std::function<int(int argc, char** argv, int i)> CountOptions(std::vector<CountOption> options);
+
 // The start of every run: the options parsed, a fresh run folder below options.parent made
 // (MakeRunFolder) and the offscreen platform chosen unless QT_QPA_PLATFORM names one;
 // nullptr, with the usage or the reason printed, when any of it fails.
@@ -62,6 +70,10 @@ struct HotelDir {
 // errors of the dataset layer are raised.
 bool MakeHotelDir(const QString& root, const Sizes& sizes, uint32_t seed, HotelDir& out,
                   const std::function<void(TDatabase& db, const HotelModel& model)>& extra = {});
+
+// The end of a run: "FAILED: n wrong results" and exit code 1, or
+// "every result checked and right" and 0.
+int Verdict(int wrong);
 
 // "1,234,567".
 QString Count(qint64 n);

@@ -3,6 +3,7 @@
 // commands on standard input ("post", "cancel", "quit"); "sql" runs one
 // statement (third argument) and ends.
 #include "DBTables.h"
+#include "SecondProcess.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+using testing_support::Reply;
 
 int main(int argc, char** argv)
 {
@@ -26,8 +29,7 @@ int main(int argc, char** argv)
         db.SetDirectory(args.at(2));
         db.Open();
         if (mode == QLatin1String("sql")) {
-            std::printf("DONE %d\n", db.ExecSQL(args.value(3)));
-            std::fflush(stdout);
+            Reply(QStringLiteral("DONE %1").arg(db.ExecSQL(args.value(3))));
             return 0;
         }
         TTable table;
@@ -36,14 +38,12 @@ int main(int argc, char** argv)
             table.SetTableName(args.value(3));
             table.Open();
             if (!table.FindKey({args.value(4).toInt()})) {
-                std::printf("NOTFOUND\n");
-                std::fflush(stdout);
+                Reply(QStringLiteral("NOTFOUND"));
                 return 3;
             }
             table.Edit();
         }
-        std::printf("READY\n");
-        std::fflush(stdout);
+        Reply(QStringLiteral("READY"));
         std::string line;
         while (std::getline(std::cin, line)) {
             if (line == "post") {
@@ -54,16 +54,13 @@ int main(int argc, char** argv)
             } else if (line == "quit") {
                 break;
             }
-            std::printf("DONE\n");
-            std::fflush(stdout);
+            Reply(QStringLiteral("DONE"));
         }
     } catch (const EDBEngineError& e) {
-        std::printf("ERROR %d %s\n", e.ErrorCode(), e.what());
-        std::fflush(stdout);
+        Reply(QStringLiteral("ERROR %1 %2").arg(e.ErrorCode()).arg(QString::fromUtf8(e.what())));
         return 1;
     } catch (const Exception& e) {
-        std::printf("ERROR %s\n", e.what());
-        std::fflush(stdout);
+        Reply(QStringLiteral("ERROR %1").arg(QString::fromUtf8(e.what())));
         return 1;
     }
     return 0;

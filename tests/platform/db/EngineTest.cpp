@@ -1,6 +1,7 @@
 // Engine errors, local SQL, the layout kept in the database, record locks and
 // sessions seen by a second process.
 #include "DbTestSchema.h"
+#include "SecondProcess.h"
 #include "SmallDisk.h"
 #include "SqlEngine.h"
 #include "TestSupport.h"
@@ -9,9 +10,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
-#include <csignal>
 
 using dbtest::Fixture;
 
@@ -30,45 +29,11 @@ int EngineCode(const std::function<void()>& action)
     return 0;
 }
 
-// The second workstation: a separate process on the same data directory.
-class SecondProcess {
+// The second workstation: a separate process on the same data directory; its first line
+// is "READY", "DONE n" or "ERROR <code> <message>".
+class DbWorkstation : public testing_support::SecondProcess {
 public:
-    explicit SecondProcess(const QStringList& args)
-    {
-        m_proc.setProgram(QStringLiteral(DB_SECOND_PROCESS));
-        m_proc.setArguments(args);
-        m_proc.start();
-        EXPECT_TRUE(m_proc.waitForStarted(10000));
-        firstLine = ReadLine();
-    }
-    QString firstLine; // "READY", or "ERROR <code> <message>"
-    ~SecondProcess()
-    {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.kill();
-            m_proc.waitForFinished(10000);
-        }
-    }
-    QString ReadLine()
-    {
-        while (!m_proc.canReadLine())
-            if (!m_proc.waitForReadyRead(20000)) return QStringLiteral("<timeout>");
-        return QString::fromUtf8(m_proc.readLine()).trimmed();
-    }
-    QString Command(const char* cmd)
-    {
-        m_proc.write(QByteArray(cmd) + '\n');
-        m_proc.waitForBytesWritten(5000);
-        return ReadLine();
-    }
-    void KillHard()
-    {
-        ::kill(static_cast<pid_t>(m_proc.processId()), SIGKILL);
-        m_proc.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_proc;
+    explicit DbWorkstation(const QStringList& args) : SecondProcess(QStringLiteral(DB_SECOND_PROCESS), args) {}
 };
 
 } // namespace
@@ -279,12 +244,12 @@ TEST(Engine, RecordLockSeenByASecondProcess)
     } releases[] = {{"post", "Zweiter Platz"}, {"cancel", "Mahler"}, {"kill", "Mahler"}};
     for (const Release& r : releases) {
         {
-            SecondProcess other(args);
-            ASSERT_EQ(other.firstLine, "READY");
+            DbWorkstation other(args);
+            ASSERT_EQ(other.FirstLine(), "READY");
             EXPECT_EQ(EngineCode([&] { k->Edit(); }), DBIERR_LOCKED) << r.how;
             EXPECT_EQ(k->State(), dsBrowse);
             EXPECT_EQ(EngineCode([&] { k->Delete(); }), DBIERR_LOCKED) << r.how;
-            if (QByteArray(r.how) == "kill") other.KillHard();
+            if (QByteArray(r.how) == "kill") other.Kill();
             else EXPECT_EQ(other.Command(r.how), "DONE");
             k->Edit(); // free again, and the record is read anew
             EXPECT_EQ(k->FieldByName("Name")->AsString(), r.newName) << r.how;
@@ -293,16 +258,16 @@ TEST(Engine, RecordLockSeenByASecondProcess)
         }
     }
     // another row is not affected by a lock
-    SecondProcess other(args);
-    ASSERT_EQ(other.firstLine, "READY");
+    DbWorkstation other(args);
+    ASSERT_EQ(other.FirstLine(), "READY");
     ASSERT_TRUE(k->FindKey({3}));
     k->Edit();
     k->Cancel();
     // our own lock is seen by the other process
     ASSERT_TRUE(k->FindKey({1}));
     k->Edit();
-    SecondProcess blocked({"lock", fx.dir, "KUNDE", "1"});
-    EXPECT_TRUE(blocked.firstLine.startsWith("ERROR 10241")) << blocked.firstLine.toStdString();
+    DbWorkstation blocked({"lock", fx.dir, "KUNDE", "1"});
+    EXPECT_TRUE(blocked.FirstLine().startsWith("ERROR 10241")) << blocked.FirstLine().toStdString();
     k->Cancel();
 }
 
@@ -311,8 +276,8 @@ TEST(Engine, LoggedOnWorkstations)
     Fixture fx;
     EXPECT_EQ(fx.db->ActiveSessions().size(), 1);
     {
-        SecondProcess other({"session", fx.dir});
-        ASSERT_EQ(other.firstLine, "READY");
+        DbWorkstation other({"session", fx.dir});
+        ASSERT_EQ(other.FirstLine(), "READY");
         const auto sessions = fx.db->ActiveSessions();
         ASSERT_EQ(sessions.size(), 2);
         EXPECT_FALSE(sessions.at(0).UserName.isEmpty());
@@ -322,7 +287,7 @@ TEST(Engine, LoggedOnWorkstations)
         EXPECT_EQ(users.RecordCount(), 2);
         EXPECT_EQ(users.FieldByName("UserName")->AsString(), sessions.at(0).UserName);
         users.Close();
-        other.KillHard();
+        other.Kill();
         EXPECT_EQ(fx.db->ActiveSessions().size(), 1);
         const QStringList left = QDir(fx.dir + "/hotel.sessions").entryList({"*.ses"}, QDir::Files);
         EXPECT_EQ(left.size(), 1); // the dead one's entry is gone
@@ -530,8 +495,8 @@ TEST(Engine, RowDeletedByAnotherWorkstation)
     ASSERT_TRUE(k->FindKey({8}));
     k->Edit();
     {
-        SecondProcess other({"sql", fx.dir, "delete from Kunde where Nummer = 8"});
-        EXPECT_EQ(other.firstLine, "DONE 1");
+        DbWorkstation other({"sql", fx.dir, "delete from Kunde where Nummer = 8"});
+        EXPECT_EQ(other.FirstLine(), "DONE 1");
     }
     k->FieldByName("Name")->SetAsString("Geändert");
     const EngineFailure post = FailureOf([&] { k->Post(); });
@@ -544,8 +509,8 @@ TEST(Engine, RowDeletedByAnotherWorkstation)
     // an edit of a row deleted meanwhile raises and keeps no lock
     ASSERT_TRUE(k->FindKey({9}));
     {
-        SecondProcess other({"sql", fx.dir, "delete from Kunde where Nummer = 9"});
-        EXPECT_EQ(other.firstLine, "DONE 1");
+        DbWorkstation other({"sql", fx.dir, "delete from Kunde where Nummer = 9"});
+        EXPECT_EQ(other.FirstLine(), "DONE 1");
     }
     EXPECT_EQ(EngineCode([&] { k->Edit(); }), DBIERR_RECDELETED);
     EXPECT_EQ(k->State(), dsBrowse);
@@ -553,8 +518,8 @@ TEST(Engine, RowDeletedByAnotherWorkstation)
     other->Insert(); // takes the row id the deleted row had
     other->FieldByName("Nummer")->SetAsInteger(10);
     other->Post();
-    SecondProcess locker({"lock", fx.dir, "KUNDE", "10"});
-    EXPECT_EQ(locker.firstLine, "READY");
+    DbWorkstation locker({"lock", fx.dir, "KUNDE", "10"});
+    EXPECT_EQ(locker.FirstLine(), "READY");
 }
 
 TEST(Engine, QueryResultIsReadAsTheCursorMoves)
