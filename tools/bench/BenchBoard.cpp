@@ -143,16 +143,10 @@ QString Bench::CheckPicture()
 int Bench::Run()
 {
     QStringList messages;
-    SetMessageHandler([&messages](const MessageRequest& r) {
-        messages << r.text;
-        Say(QStringLiteral("message box: %1").arg(r.text));
-        return static_cast<int>(mrCancel);
-    });
-    CfgStatus->DatabaseDir = m_dir;
+    SetMessageHandler(RecordingMessages(&messages));
     TDM::DataModuleFactories() = {{QStringLiteral("DMBuchung"), CreateDMBuchung, true}};
-    DM = new TDM(nullptr);
-    if (!DM->OpenDatabase()) {
-        Wrong(QStringLiteral("opening"), QStringLiteral("code %1, %2").arg(DM->OpenError).arg(DM->OpenErrorText));
+    if (QString error; !OpenDataModule(m_dir, &error)) {
+        Wrong(QStringLiteral("opening"), error);
         return 1;
     }
     DM->UserVerwaltung->CurrentUser = DM->UserVerwaltung->Users.FindUser(QStringLiteral("ADMIN"));

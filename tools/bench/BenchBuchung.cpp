@@ -389,17 +389,11 @@ void Bench::ContentionFigure()
 int Bench::Run()
 {
     QStringList messages;
-    m_messages = [&messages](const MessageRequest& r) {
-        messages << r.text;
-        Say(QStringLiteral("message box: %1").arg(r.text));
-        return static_cast<int>(mrCancel);
-    };
+    m_messages = RecordingMessages(&messages);
     SetMessageHandler(m_messages);
-    CfgStatus->DatabaseDir = m_dir;
     TDM::DataModuleFactories() = {{QStringLiteral("DMBuchung"), CreateDMBuchung, true}};
-    DM = new TDM(nullptr);
-    if (!DM->OpenDatabase()) {
-        Wrong(QStringLiteral("opening"), QStringLiteral("code %1, %2").arg(DM->OpenError).arg(DM->OpenErrorText));
+    if (QString error; !OpenDataModule(m_dir, &error)) {
+        Wrong(QStringLiteral("opening"), error);
         return 1;
     }
     Say(QStringLiteral("machine at the start: %1").arg(MachineLoad()));

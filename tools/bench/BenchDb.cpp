@@ -601,15 +601,9 @@ void Bench::WriteFigures()
 
 int Bench::Run()
 {
-    SetMessageHandler([this](const MessageRequest& r) {
-        m_messages << r.text;
-        Say(QStringLiteral("message box: %1").arg(r.text));
-        return static_cast<int>(mrCancel);
-    });
-    CfgStatus->DatabaseDir = m_dir;
-    DM = new TDM(nullptr);
-    if (!DM->OpenDatabase()) {
-        Wrong(QStringLiteral("opening"), QStringLiteral("code %1, %2").arg(DM->OpenError).arg(DM->OpenErrorText));
+    SetMessageHandler(RecordingMessages(&m_messages));
+    if (QString error; !OpenDataModule(m_dir, &error)) {
+        Wrong(QStringLiteral("opening"), error);
         return 1;
     }
     Say(QStringLiteral("machine at the start: %1").arg(MachineLoad()));

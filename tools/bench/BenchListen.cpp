@@ -208,10 +208,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;
     }
-    if (wrong) {
-        Say(QStringLiteral("FAILED: %1 wrong results").arg(wrong));
-        return 1;
-    }
-    Say(QStringLiteral("every result checked and right"));
-    return 0;
+    return Verdict(wrong);
 }

@@ -67,10 +67,8 @@ int main(int argc, char** argv)
         const HotelModel& model = data.model;
         Say(QStringLiteral("%1; offscreen platform").arg(MachineLoad()));
 
-        CfgStatus->DatabaseDir = data.path;
-        DM = new TDM(nullptr);
-        if (!DM->OpenDatabase()) {
-            std::fprintf(stderr, "the data module cannot open the directory: %s\n", qPrintable(DM->OpenErrorText));
+        if (QString error; !OpenDataModule(data.path, &error)) {
+            std::fprintf(stderr, "the data module cannot open the directory: %s\n", qPrintable(error));
             return 1;
         }
 

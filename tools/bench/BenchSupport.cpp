@@ -1,7 +1,9 @@
 #include "BenchSupport.h"
 
+#include "ConfigStatus.h"
 #include "DBTables.h"
 #include "DataDirSetup.h"
+#include "Datenbank.h"
 #include "DateTime.h"
 
 #include <QDir>
@@ -163,6 +165,25 @@ bool MakeHotelDir(const QString& root, const Sizes& sizes, uint32_t seed, HotelD
     for (const QString& f : faults)
         Say(QStringLiteral("WRONG RESULT in the generated data: %1").arg(f));
     return faults.isEmpty();
+}
+
+MessageHandler RecordingMessages(QStringList* messages)
+{
+    return [messages](const MessageRequest& r) {
+        *messages << r.text;
+        Say(QStringLiteral("message box: %1").arg(r.text));
+        return static_cast<int>(mrCancel);
+    };
+}
+
+bool OpenDataModule(const QString& dir, QString* error)
+{
+    CfgStatus->DatabaseDir = dir;
+    DM = new TDM(nullptr);
+    if (DM->OpenDatabase())
+        return true;
+    *error = QStringLiteral("code %1, %2").arg(DM->OpenError).arg(DM->OpenErrorText);
+    return false;
 }
 
 int Verdict(int wrong)

@@ -2,6 +2,7 @@
 // What the benchmark programs share: private home folders, the data directory made afresh
 // and filled, timing summaries, page-cache eviction and the resident memory of the process.
 #include "BenchData.h"
+#include "Dialogs.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -70,6 +71,14 @@ struct HotelDir {
 // errors of the dataset layer are raised.
 bool MakeHotelDir(const QString& root, const Sizes& sizes, uint32_t seed, HotelDir& out,
                   const std::function<void(TDatabase& db, const HotelModel& model)>& extra = {});
+
+// Prints every message box, keeps its text in *messages and answers Cancel: no step of a
+// benchmark expects one.
+MessageHandler RecordingMessages(QStringList* messages);
+
+// Opens DM, the central data module, on dir with the data modules TDM::DataModuleFactories()
+// names; false with "code n, text" in *error.
+bool OpenDataModule(const QString& dir, QString* error);
 
 // The end of a run: "FAILED: n wrong results" and exit code 1, or
 // "every result checked and right" and 0.
