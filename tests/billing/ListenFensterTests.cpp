@@ -255,13 +255,14 @@ TEST_F(ListenFensterTest, ArrivalListShowsTheGuestsOfTheCurrentOccupancy)
     EXPECT_EQ(ctl<QComboBox>(&w, "cbIndex")->itemText(0), QString("Buch-Nr. Knd-Nr. Zimmer-Nr."));
     choosePeriod(&w, "btnZeitraum");
     EXPECT_EQ(gridRows(&w, "DBGrid1", {"Buch-Nr.", "Zimmer-Nr.", "Belegt bis", "Kundenname"}),
-              (QStringList{"1|101|10.05.2026 10:00|Albers", "4|102|10.05.2026 00:00|Albers", "6|104|12.05.2026 10:00|Brandt"}));
+              (QStringList{"1|101|10.05.2026 10:00|Albers", "4|102|10.05.2026 00:00|Albers", "6|104|12.05.2026 10:00|Brandt",
+                           "7|102|13.05.2026 00:00|Albers"}));
     EXPECT_EQ(gridRows(&w, "DBGrid2", {"Name", "Vorname"}), QStringList{"Albers|Anna"});
     auto* grid = ctl<TDBGrid>(&w, "DBGrid1");
     grid->setCurrentIndex(grid->model()->index(2, 0));
     EXPECT_EQ(gridRows(&w, "DBGrid2", {"Name"}), QStringList{"Gast6"});
     choose(&w, "cbIndex", "Zimmer-Nr/Belegt_bis");
-    EXPECT_EQ(gridRows(&w, "DBGrid1", {"Buch-Nr."}), (QStringList{"1", "4", "6"}));
+    EXPECT_EQ(gridRows(&w, "DBGrid1", {"Buch-Nr."}), (QStringList{"1", "4", "7", "6"}));
 }
 
 TEST_F(ListenFensterTest, ExportHandsTheFilteredRowsOver)

@@ -52,12 +52,13 @@ TEST_F(ListenTest, PeriodEdgesOfEveryList)
         {"Belegung", 10, 12, {"1", "3", "6", "7"}},
         {"Belegung", 13, 13, {"2", "3", "5"}}, // 7 left at 00:00 of the 13th
         {"Gaeste", 10, 12, {"1", "3", "6", "7"}},
-        // arrivals and departures from 00:00 of the first day up to, not including, 00:00 after the last
-        {"Anreise", 10, 12, {"3", "6", "7"}},
+        // arrivals and departures from 00:00 of the first day up to and including 00:00 after the last
+        {"Anreise", 10, 12, {"3", "5", "6", "7"}},
         {"Anreise", 13, 13, {"2", "5"}},
-        {"Abreise", 10, 12, {"1", "4", "6"}},
+        {"Abreise", 10, 12, {"1", "4", "6", "7"}},
         {"Abreise", 13, 13, {"7"}},
-        {"Abreise", 9, 9, {}},
+        {"Abreise", 9, 9, {"4"}}, // leaves at 00:00 of the 10th
+        {"Abreise", 8, 8, {}},
     };
     for (const auto& c : cases) {
         TQuery list;
@@ -119,11 +120,11 @@ TEST_F(ListenTest, SortOrders)
     // the arrival list by booking, customer and room or by an index of the occupancies
     DefineAnAbreiseFelder(&q);
     OeffneAnAbreiseliste(&q, TAnAbreise::Anreise, At(10, 5), At(12, 5), "");
-    EXPECT_EQ(column(&q, "Buch-Nr."), (QStringList{"3", "6", "7"}));
+    EXPECT_EQ(column(&q, "Buch-Nr."), (QStringList{"3", "5", "6", "7"}));
     OeffneAnAbreiseliste(&q, TAnAbreise::Anreise, At(10, 5), At(12, 5), "Zimmer-Nr/Belegt_von");
-    EXPECT_EQ(column(&q, "Zimmer-Nr."), (QStringList{"102", "104", "104"}));
-    EXPECT_EQ(column(&q, "Buch-Nr."), (QStringList{"7", "6", "3"}));
-    EXPECT_EQ(column(&q, "Kundenname"), (QStringList{"Albers", "Brandt", "Brandt"}));
+    EXPECT_EQ(column(&q, "Zimmer-Nr."), (QStringList{"101", "102", "104", "104"}));
+    EXPECT_EQ(column(&q, "Buch-Nr."), (QStringList{"5", "7", "6", "3"}));
+    EXPECT_EQ(column(&q, "Kundenname"), (QStringList{"Albers", "Albers", "Brandt", "Brandt"}));
 }
 
 TEST_F(ListenTest, BookedServicesByPeriodAndChoice)

@@ -183,12 +183,13 @@ void DefineAnAbreiseFelder(TQuery* q)
 
 void OeffneAnAbreiseliste(TQuery* q, TAnAbreise art, TDateTime von, TDateTime bis, const QString& indexName)
 {
-    // Each a range of its own index: "Belegt_von" for arrivals, "Belegt_bis" for departures.
+    // Each a range of its own index: "Belegt_von" for arrivals, "Belegt_bis" for departures. The
+    // range includes 00:00 of the day after "bis": a guest leaving at midnight is one of that day's departures.
     const QString datum = art == TAnAbreise::Anreise ? QStringLiteral("B.\"Belegt von\"") : QStringLiteral("B.\"Belegt bis\"");
     const QString sql = QStringLiteral(
         "SELECT B.*, K.\"Name\" AS \"Kundenname\", K.\"Vorname\" AS \"Kundenvorname\"\n"
         "FROM \"BELEGUNG.DB\" B LEFT JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = B.\"Knd-Nr.\"\n"
-        "WHERE %1 >= :von AND %1 < :bis").arg(datum) + orderBy(QStringLiteral("BELEGUNG"), QStringLiteral("B"), indexName);
+        "WHERE %1 >= :von AND %1 <= :bis").arg(datum) + orderBy(QStringLiteral("BELEGUNG"), QStringLiteral("B"), indexName);
     reopen(q, sql, [&] { bindPeriod(q, von, bis); });
 }
 
