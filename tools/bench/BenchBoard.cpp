@@ -186,18 +186,21 @@ int Bench::Run()
         if (const QString fault = CheckPicture(); !fault.isEmpty())
             Wrong(QStringLiteral("repaint"), fault);
 
-        // back by a day, each step into a stretch not yet loaded: full build first (untimed)
-        Measure(
-            QStringLiteral("scroll back by a day, reading the stretch before, with repaint"), 16e6, Reps(30),
-            [this, from, to] {
-                m_board->SetPeriod(from, to);
-                m_board->BuildPlan(true);
-            },
-            [this, grid, from, to] {
-                m_board->SetPeriod(from - 1, to - 1);
-                grid->viewport()->repaint();
-            },
-            [this] { return CheckLoaded(); });
+        // a day back or forward, each step into a stretch not yet loaded: full build first (untimed)
+        const auto readingStep = [&](const QString& figure, int days) {
+            Measure(
+                figure, 16e6, Reps(30),
+                [this, from, to] {
+                    m_board->SetPeriod(from, to);
+                    m_board->BuildPlan(true);
+                },
+                [this, grid, from, to, days] {
+                    m_board->SetPeriod(from + days, to + days);
+                    grid->viewport()->repaint();
+                },
+                [this] { return CheckLoaded(); });
+        };
+        readingStep(QStringLiteral("scroll back by a day, reading the stretch before, with repaint"), -1);
         if (const QString fault = CheckPicture(); !fault.isEmpty())
             Wrong(QStringLiteral("scroll back"), fault);
         // back by a day inside the loaded stretch: reads nothing; a step that would leave it
@@ -219,18 +222,7 @@ int Bench::Run()
                 grid->viewport()->repaint();
             },
             [this] { return CheckLoaded(); });
-        // forward by a day out of what the full build loaded (untimed)
-        Measure(
-            QStringLiteral("scroll forward by a day, reading the stretch after, with repaint"), 16e6, Reps(30),
-            [this, from, to] {
-                m_board->SetPeriod(from, to);
-                m_board->BuildPlan(true);
-            },
-            [this, grid, from, to] {
-                m_board->SetPeriod(from + 1, to + 1);
-                grid->viewport()->repaint();
-            },
-            [this] { return CheckLoaded(); });
+        readingStep(QStringLiteral("scroll forward by a day, reading the stretch after, with repaint"), 1);
         if (const QString fault = CheckPicture(); !fault.isEmpty())
             Wrong(QStringLiteral("scroll forward"), fault);
         // forward inside the loaded stretch, as back above

@@ -835,7 +835,15 @@ bool TQuery::Fetch(qint64 index, TRowData& out)
         if (!s.Step()) return false;
         TRowData row;
         row.id = ++s.liveNext;
-        row.values.resize(n);
+        if (static_cast<qint64>(s.recent.size()) >= 2 * kQueryWindow && s.recent.front().values.isDetached()
+            && s.recent.front().values.size() == n) {
+            // the oldest row leaves the window: its buffer takes the new one, held by nobody else
+            row.values = std::move(s.recent.front().values);
+            s.recent.pop_front();
+            ++s.recentBase;
+        } else {
+            row.values.resize(n);
+        }
         QVariant* values = row.values.data();
         for (int i = 0; i < n; ++i) values[i] = QueryColumn(*s.live, i, m_defs.at(i).type);
         s.Keep(std::move(row));

@@ -269,8 +269,7 @@ void TDataSet::ReadCurrent(const TRowData& row)
     bool asRow = m_fields.size() == n;
     for (qsizetype i = 0; asRow && i < n; ++i) asRow = m_fields.at(i)->m_column == i;
     if (asRow) {
-        m_record = row.values;
-        CalculateFields();
+        m_record = row.values; // and no computed field to fill
         return;
     }
     for (TField* f : std::as_const(m_fields)) {

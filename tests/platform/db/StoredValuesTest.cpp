@@ -104,3 +104,38 @@ TEST(StoredValues, AFieldSetInTheBufferLeavesTheKeptRowAlone)
     t->Next();
     EXPECT_EQ(t->FieldByName("Name")->AsString(), "Geaendert");
 }
+
+TEST(StoredValues, RowsHeldOutsideAQueryKeepTheirValuesWhileItReadsOn)
+{
+    Fixture fx;
+    TableDef zahlen;
+    zahlen.name = "Zahlen";
+    zahlen.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Text", TFieldType::ftString, 10)};
+    zahlen.primaryKey = {"Nummer"};
+    fx.db->CreateTable(zahlen);
+    fx.db->ExecSQL("insert into Zahlen (Nummer, Text) with recursive n(x) as (select 1 union all "
+                   "select x + 1 from n where x < 2000) select x, 'T' || x from n");
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    q.SQL().Add("select Nummer, Text from Zahlen order by Nummer");
+    q.Open();
+    // the current row and a row a caller keeps stay as read while the query reads far beyond them
+    TRowData kept;
+    ASSERT_TRUE(q.ReadRowAt(1, kept));
+    TRowData rows[2];
+    int cur = 0, read = 1;
+    for (bool ok = q.ReadFirstRow(rows[0]); ok; ok = q.ReadRowAfter(rows[cur], rows[1 - cur]), cur = 1 - cur) {
+        ASSERT_EQ(rows[cur].values.at(0).toInt(), read) << "row " << read;
+        ASSERT_EQ(rows[cur].values.at(1).toString(), QStringLiteral("T%1").arg(read)) << "row " << read;
+        ++read;
+    }
+    EXPECT_EQ(read, 2001);
+    EXPECT_EQ(q.FieldByName("Nummer")->AsInteger(), 1);
+    EXPECT_EQ(q.FieldByName("Text")->AsString(), "T1");
+    EXPECT_EQ(kept.values.at(0).toInt(), 2);
+    EXPECT_EQ(kept.values.at(1).toString(), "T2");
+    // read again from the start after the window moved on
+    q.Last();
+    q.First();
+    EXPECT_EQ(q.FieldByName("Text")->AsString(), "T1");
+}
