@@ -1,6 +1,8 @@
 // The parts of the engine interface that every engine shares: the stored layout,
 // values between the program's types and storage, local SQL and referential rules.
 #include "SqlEngine.h"
+#include "PgEngine.h"
+#include "ServerConfig.h"
 #include "SqliteEngine.h"
 #include "DbUtil.h"
 #include "SysUtils.h"
@@ -438,11 +440,13 @@ SqlEngine::~SqlEngine() = default;
 
 std::unique_ptr<SqlEngine> SqlEngine::ForDirectory(const QString& directory)
 {
+    if (HasServerConfig(directory)) return std::make_unique<PgEngine>(directory);
     return std::make_unique<SqliteEngine>(directory);
 }
 
 bool SqlEngine::DatabaseExists(const QString& directory)
 {
+    if (HasServerConfig(directory)) return PgEngine::HasDatabase(directory);
     return QFileInfo::exists(TDatabase::DatabaseFile(directory));
 }
 

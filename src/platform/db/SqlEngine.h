@@ -149,7 +149,7 @@ public:
     static QVariant DefaultValue(const FieldDef& field);
 
     // Local SQL: translates quoted "Name.DB" to the table, records "alter table ... add".
-    QString TranslateSql(const QString& sql);
+    virtual QString TranslateSql(const QString& sql);
     int ExecSql(const QString& sql, const QVariantMap& params);
 
     // Errors.

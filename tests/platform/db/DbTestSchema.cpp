@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 namespace dbtest {
 
 namespace {
@@ -80,6 +82,7 @@ QList<TableDef> Schema()
 Fixture::Fixture()
 {
     dir = testing_support::NewTempDir(QStringLiteral("data"));
+    if (OnServer()) serverDb = PrepareServerDirectory(dir);
     TDatabase::CreateDatabase(dir, Schema());
     db = std::make_unique<TDatabase>();
     db->SetDatabaseName(QStringLiteral("dbHotel"));
@@ -87,7 +90,29 @@ Fixture::Fixture()
     db->Open();
 }
 
-Fixture::~Fixture() = default;
+Fixture::~Fixture()
+{
+    db.reset();
+    try {
+        DropServerDatabase(serverDb);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
+namespace {
+
+// A run on the server engine without a server says so and skips every test.
+class ServerEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (OnServer() && !ServerAvailable()) GTEST_SKIP() << "HOTEL_TEST_PG is not set: no database server for this run";
+    }
+};
+const testing::Environment* const g_serverEnvironment = testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+} // namespace
 
 std::unique_ptr<TTable> Fixture::Table(const QString& name, bool open)
 {

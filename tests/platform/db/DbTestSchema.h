@@ -2,6 +2,7 @@
 // A small table set for the dataset tests: customers, bookings, occupancies,
 // salutations and number ranges, with keys, indexes and referential rules.
 #include "DBTables.h"
+#include "PgTestServer.h"
 
 #include <memory>
 #include <ostream>
@@ -17,6 +18,7 @@ QList<TableDef> Schema();
 struct Fixture {
     QString dir;
     std::unique_ptr<TDatabase> db;
+    QString serverDb; // the test server's database when the run tests the server engine
     Fixture();
     ~Fixture();
     std::unique_ptr<TTable> Table(const QString& name, bool open = true);

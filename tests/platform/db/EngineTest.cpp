@@ -289,8 +289,10 @@ TEST(Engine, LoggedOnWorkstations)
         users.Close();
         other.Kill();
         EXPECT_EQ(fx.db->ActiveSessions().size(), 1);
-        const QStringList left = QDir(fx.dir + "/hotel.sessions").entryList({"*.ses"}, QDir::Files);
-        EXPECT_EQ(left.size(), 1); // the dead one's entry is gone
+        if (!dbtest::OnServer()) {
+            const QStringList left = QDir(fx.dir + "/hotel.sessions").entryList({"*.ses"}, QDir::Files);
+            EXPECT_EQ(left.size(), 1); // the dead one's entry is gone
+        }
     }
     TDatabase second;
     second.SetDatabaseName("VS_Check");
@@ -455,6 +457,7 @@ TEST(Engine, ReadOnlyAndFullDataDirectories)
 
 TEST(Engine, WritingAfterTheDataDirectoryWasRemoved)
 {
+    if (dbtest::OnServer()) GTEST_SKIP() << "the server engine keeps no database file in the directory";
     Fixture fx;
     auto k = fx.Table("KUNDE");
     ASSERT_TRUE(k->FindKey({4}));
@@ -580,6 +583,7 @@ TEST(Engine, QueryResultIsReadAsTheCursorMoves)
 // search that walks the table fails here on any machine.
 TEST(Engine, SearchesAndPositionsDoNotWalkTheTable)
 {
+    if (dbtest::OnServer()) GTEST_SKIP() << "counts the embedded engine's steps";
     Fixture fx;
     TableDef gross;
     gross.name = "Gross";
@@ -648,6 +652,7 @@ TEST(Engine, SearchesAndPositionsDoNotWalkTheTable)
 // (another workstation, local SQL) keeps them right and a cold count is one read.
 TEST(Engine, RowCountsAndLongestPeriodsAreKeptForEveryWriter)
 {
+    if (dbtest::OnServer()) GTEST_SKIP() << "the embedded engine's kept counts";
     Fixture fx;
     TableDef zeiten;
     zeiten.name = "Zeiten";

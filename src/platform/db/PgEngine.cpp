@@ -1,0 +1,874 @@
+#include "PgEngine.h"
+#include "DbUtil.h"
+#include "ServerConfig.h"
+#include "SysUtils.h"
+
+#include <QCryptographicHash>
+#include <QSysInfo>
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+using dbutil::IsTextType;
+
+namespace {
+
+const char* const kMetaTable = "hotel$tables";
+const char* const kSchemaTable = "hotel$schema";
+const char* const kSessionTable = "hotel$sessions";
+const char* const kRowId = "hotel$id";
+
+// Advisory-lock spaces (first key): sessions, numbering; record locks use the table's id (>= 1).
+const int kSessionSpace = 0;
+const int kNumberSpace = -1;
+
+// Type numbers of the server's built-in types.
+enum : Oid { kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700 };
+
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+// "?" and ":name" of the layer's statements become "$n"; text in quotes stays.
+QString ToServerSql(const QString& sql, int& count, QHash<QString, int>& named)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    count = 0;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < sql.size()) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < sql.size() && sql.at(j + 1) == c) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++count);
+        } else if (c == QLatin1Char(':') && i + 1 < sql.size() && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_')) &&
+                   (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
+            int j = i + 1;
+            while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_'))) ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            int n = named.value(name);
+            if (n == 0) named.insert(name, n = ++count);
+            out += QLatin1Char('$') + QString::number(n);
+            i = j - 1;
+        } else if (c == QLatin1Char(':') && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char(':')) {
+            out += QStringLiteral("::");
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Local SQL as the embedded engine reads it: a bare word naming a table or field (in any
+// case) is quoted as stored, since the server would fold it to lower case; true and false
+// are the numbers the logical fields hold. Text in quotes stays.
+QString ServerNames(const QString& sql, const QHash<QString, QString>& names)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < sql.size()) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < sql.size() && sql.at(j + 1) == c) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if ((c.isLetter() || c == QLatin1Char('_')) && (i == 0 || (!IsWordChar(sql.at(i - 1)) && sql.at(i - 1) != QLatin1Char(':')))) {
+            int j = i + 1;
+            while (j < sql.size() && IsWordChar(sql.at(j))) ++j;
+            const QString word = sql.mid(i, j - i);
+            const QString lower = word.toLower();
+            int k = j;
+            while (k < sql.size() && sql.at(k).isSpace()) ++k;
+            const bool call = k < sql.size() && sql.at(k) == QLatin1Char('(');
+            const auto stored = names.constFind(lower);
+            if (lower == QLatin1String("true") || lower == QLatin1String("false"))
+                out += lower == QLatin1String("true") ? QStringLiteral("1") : QStringLiteral("0");
+            else if (stored != names.constEnd() && stored.value() != lower && (!call || stored->startsWith(QLatin1Char('\x01'))))
+                out += QLatin1Char('"') + QString(stored.value()).remove(QLatin1Char('\x01')) + QLatin1Char('"');
+            else
+                out += word;
+            i = j - 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString OsUserName()
+{
+    if (const passwd* pw = getpwuid(getuid())) return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+bool IsFloatOid(Oid t) { return t == kFloat8 || t == kFloat4 || t == kNumeric; }
+bool IsIntOid(Oid t) { return t == kInt8 || t == kInt4 || t == kInt2; }
+
+} // namespace
+
+// ---------------------------------------------------------------- statements
+
+PgCursor::PgCursor(PgEngine* engine, QString name, QString sql, int paramCount, QHash<QString, int> named)
+    : m_engine(engine), m_name(std::move(name)), m_sql(std::move(sql)), m_named(std::move(named)),
+      m_values(paramCount), m_null(paramCount, true), m_formats(paramCount, 0)
+{
+}
+
+PgCursor::~PgCursor()
+{
+    PQclear(m_result);
+    PQclear(m_description);
+}
+
+const PGresult* PgCursor::Description() const
+{
+    if (m_result) return m_result;
+    if (!m_description) {
+        const QByteArray name = m_name.toUtf8();
+        m_description = PQdescribePrepared(m_engine->Connection(), name.constData());
+    }
+    return m_description;
+}
+
+void PgCursor::Reset()
+{
+    PQclear(m_result);
+    m_result = nullptr;
+    m_row = -1;
+    m_ran = false;
+    std::fill(m_null.begin(), m_null.end(), true);
+    std::fill(m_formats.begin(), m_formats.end(), 0);
+}
+
+void PgCursor::Bind(int index, const QVariant& v)
+{
+    if (index < 1 || index > static_cast<int>(m_values.size()))
+        SqlEngine::RaiseCode(DBIERR_SQL, QStringLiteral("Die SQL-Anweisung hat keinen Parameter %1.").arg(index));
+    const size_t i = static_cast<size_t>(index - 1);
+    m_formats[i] = 0;
+    if (!v.isValid() || v.isNull()) {
+        m_null[i] = true;
+        return;
+    }
+    m_null[i] = false;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        m_values[i] = QByteArray::number(v.toLongLong());
+        break;
+    case QMetaType::Bool:
+        m_values[i] = v.toBool() ? "1" : "0";
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        m_values[i] = QByteArray::number(v.toDouble(), 'g', 17);
+        break;
+    case QMetaType::QByteArray:
+        m_values[i] = v.toByteArray();
+        m_formats[i] = 1;
+        break;
+    default:
+        m_values[i] = v.toString().toUtf8();
+    }
+}
+
+int PgCursor::ParameterIndex(const QString& name) const { return m_named.value(name, 0); }
+
+bool PgCursor::Step()
+{
+    if (!m_ran) {
+        const int n = static_cast<int>(m_values.size());
+        std::vector<const char*> values(n);
+        std::vector<int> lengths(n);
+        for (int i = 0; i < n; ++i) {
+            values[i] = m_null[i] ? nullptr : m_values[i].constData();
+            lengths[i] = m_null[i] ? 0 : static_cast<int>(m_values[i].size());
+        }
+        const QByteArray name = m_name.toUtf8();
+        PGresult* r = PQexecPrepared(m_engine->Connection(), name.constData(), n, values.data(), lengths.data(), m_formats.data(), 0);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) m_engine->RaiseResult(r);
+        m_result = r;
+        m_ran = true;
+        m_row = -1;
+    }
+    if (!m_result || m_row + 1 >= PQntuples(m_result)) {
+        m_row = m_result ? PQntuples(m_result) : 0;
+        return false;
+    }
+    ++m_row;
+    return true;
+}
+
+int PgCursor::Changes() const { return m_result ? std::atoi(PQcmdTuples(m_result)) : 0; }
+
+qint64 PgCursor::InsertedRowId() const
+{
+    if (!m_result || PQntuples(m_result) < 1 || PQnfields(m_result) < 1) return 0;
+    return std::strtoll(PQgetvalue(m_result, 0, 0), nullptr, 10);
+}
+
+int PgCursor::ColumnCount() const { return PQnfields(Description()); }
+
+const char* PgCursor::Value(int i) const
+{
+    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || i < 0 || i >= PQnfields(m_result)) return nullptr;
+    if (PQgetisnull(m_result, m_row, i)) return nullptr;
+    return PQgetvalue(m_result, m_row, i);
+}
+
+QVariant PgCursor::Column(int i) const
+{
+    const char* v = Value(i);
+    if (!v) return QVariant();
+    const Oid t = PQftype(m_result, i);
+    if (IsIntOid(t)) return QVariant(static_cast<qlonglong>(std::strtoll(v, nullptr, 10)));
+    if (IsFloatOid(t)) return QVariant(std::strtod(v, nullptr));
+    if (t == kBool) return QVariant(static_cast<qlonglong>(v[0] == 't' ? 1 : 0));
+    if (t == kBytea) {
+        size_t len = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &len);
+        QByteArray out(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(len));
+        PQfreemem(raw);
+        return out;
+    }
+    return QVariant(QString::fromUtf8(v, PQgetlength(m_result, m_row, i)));
+}
+
+QVariant PgCursor::Column(int i, TFieldType type, bool keepFraction) const
+{
+    const char* v = Value(i);
+    if (!v) return QVariant();
+    const Oid t = PQftype(m_result, i);
+    if (keepFraction && IsFloatOid(t)) return QVariant(std::strtod(v, nullptr));
+    if (IsTextType(type)) return QVariant(QString::fromUtf8(v, PQgetlength(m_result, m_row, i)));
+    switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+        return QVariant(static_cast<int>(IsFloatOid(t) ? std::strtod(v, nullptr) : std::strtoll(v, nullptr, 10)));
+    case TFieldType::ftLargeint:
+        return QVariant(static_cast<qlonglong>(IsFloatOid(t) ? std::strtod(v, nullptr) : std::strtoll(v, nullptr, 10)));
+    case TFieldType::ftBoolean:
+        return QVariant(t == kBool ? v[0] == 't' : std::strtod(v, nullptr) != 0);
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+        return QVariant(std::strtod(v, nullptr));
+    default:
+        return SqlEngine::FromStorage(type, Column(i));
+    }
+}
+
+qint64 PgCursor::ColumnInt64(int i) const
+{
+    const char* v = Value(i);
+    if (!v) return 0;
+    if (IsFloatOid(PQftype(m_result, i))) return static_cast<qint64>(std::strtod(v, nullptr));
+    if (PQftype(m_result, i) == kBool) return v[0] == 't' ? 1 : 0;
+    return std::strtoll(v, nullptr, 10);
+}
+
+QString PgCursor::ColumnName(int i) const
+{
+    const char* name = PQfname(Description(), i);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+QString PgCursor::ColumnTable(int i) const
+{
+    const Oid t = PQftable(Description(), i);
+    return t == InvalidOid ? QString() : m_engine->OriginTable(t);
+}
+
+QString PgCursor::ColumnOrigin(int i) const
+{
+    const PGresult* d = Description();
+    const Oid t = PQftable(d, i);
+    return t == InvalidOid ? QString() : m_engine->OriginColumn(t, PQftablecol(d, i));
+}
+
+bool PgCursor::ReadsOnly() const
+{
+    const QString head = m_sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+    return head == QLatin1String("select") || head == QLatin1String("with") || head == QLatin1String("values") ||
+           head == QLatin1String("show") || head == QLatin1String("explain") || head.startsWith(QLatin1Char('('));
+}
+
+// ---------------------------------------------------------------- engine
+
+PgEngine::PgEngine(const QString& directory) : SqlEngine(directory)
+{
+    m_dialect = SqlDialect{Quote(QString::fromLatin1(kRowId)), QStringLiteral("HOTELDE"),
+                           QStringLiteral(" RETURNING ") + Quote(QString::fromLatin1(kRowId)),
+                           QStringLiteral(" ASC NULLS FIRST"), QStringLiteral(" DESC NULLS LAST")};
+}
+
+PgEngine::~PgEngine() { Close(); }
+
+void PgEngine::Connect()
+{
+    TServerConfig config;
+    QString error;
+    if (!ReadServerConfig(m_dir, config, &error)) RaiseCode(DBIERR_OPENFAILED, error);
+    const QByteArray conninfo = config.ConnectionString().toUtf8();
+    const char* keys[] = {"dbname", "application_name", "client_encoding", nullptr};
+    const char* values[] = {conninfo.constData(), "hotel", "UTF8", nullptr};
+    PGconn* c = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString reason = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        PQfinish(c);
+        RaiseCode(DBIERR_OPENFAILED, QStringLiteral("Die Verbindung zum Datenbankserver der Datenbank \"%1\" kann nicht "
+                                                    "hergestellt werden: %2").arg(config.Database, reason));
+    }
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    m_conn = c;
+}
+
+void PgEngine::Run(const char* sql) const
+{
+    PGresult* r = PQexec(m_conn, sql);
+    const ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) RaiseResult(r);
+    PQclear(r);
+}
+
+bool PgEngine::QueryBool(const QString& sql, const QVariantList& binds)
+{
+    SqlStatement st = Prepare(sql);
+    st.BindAll(binds);
+    return st.Step() && st.ColumnInt64(0) != 0;
+}
+
+void PgEngine::Open(bool create)
+{
+    if (m_conn) return;
+    Connect();
+    try {
+        Run("SET datestyle = ISO; SET lock_timeout = '10s'");
+        if (create) {
+            Run("BEGIN");
+            try {
+                Run("CREATE COLLATION IF NOT EXISTS hotelde (provider = icu, locale = 'de-u-co-phonebk-ks-level2', deterministic = false)");
+                Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id integer PRIMARY KEY, name text NOT NULL UNIQUE, layout text NOT NULL)")
+                         .arg(Quote(QString::fromLatin1(kMetaTable))));
+                Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version bigint NOT NULL)").arg(Quote(QString::fromLatin1(kSchemaTable))));
+                Exec(QStringLiteral("INSERT INTO %1 (version) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)").arg(Quote(QString::fromLatin1(kSchemaTable))));
+                Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id bigserial PRIMARY KEY, username text, hostname text, pid bigint)")
+                         .arg(Quote(QString::fromLatin1(kSessionTable))));
+                // The longest period is not kept here: the earliest start is the earliest there is,
+                // so that a range query stays right and only reads more.
+                Run("CREATE OR REPLACE FUNCTION earliest_start(text, text, text, text) RETURNS text "
+                    "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $4 IS NULL THEN NULL ELSE '0000-01-01' END $$");
+                Run("COMMIT");
+            } catch (...) {
+                PQclear(PQexec(m_conn, "ROLLBACK"));
+                throw;
+            }
+        }
+        if (!QueryBool(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), {Quote(QString::fromLatin1(kMetaTable))}))
+            RaiseCode(DBIERR_OPENFAILED, QStringLiteral("Die Datenbank auf dem Server ist keine Datenbank dieses Programms."));
+        LoadMeta();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void PgEngine::ForgetStatements()
+{
+    qDeleteAll(m_cache);
+    m_cache.clear();
+    if (m_conn) PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
+}
+
+void PgEngine::Close()
+{
+    m_sessionId = -1;
+    m_heldLocks.clear();
+    qDeleteAll(m_cache);
+    m_cache.clear();
+    m_writeDepth = 0;
+    m_userTransaction = false;
+    m_tableOids.clear();
+    m_columnNames.clear();
+    if (m_conn) {
+        // the connection's end releases its advisory locks and thus its session
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+void PgEngine::Discard()
+{
+    // the creation was one transaction and is rolled back: nothing stays on the server
+    Close();
+}
+
+bool PgEngine::HasDatabase(const QString& directory)
+{
+    PgEngine probe(directory);
+    try {
+        probe.Connect();
+        return probe.QueryBool(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), {probe.Quote(QString::fromLatin1(kMetaTable))});
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+SqlStatement PgEngine::Prepare(const QString& sql)
+{
+    if (!m_conn) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    PgCursor* cursor = m_cache.take(sql);
+    if (!cursor) {
+        int count = 0;
+        QHash<QString, int> named;
+        const QByteArray text = ToServerSql(sql, count, named).toUtf8();
+        const QString name = QStringLiteral("h%1").arg(++m_statementNo);
+        PGresult* r = PQprepare(m_conn, name.toUtf8().constData(), text.constData(), 0, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) RaiseResult(r, QString::fromUtf8(text));
+        PQclear(r);
+        // the parameters the server found (a repeated ":name" counts once)
+        PGresult* d = PQdescribePrepared(m_conn, name.toUtf8().constData());
+        if (PQresultStatus(d) == PGRES_COMMAND_OK) count = PQnparams(d);
+        PQclear(d);
+        cursor = new PgCursor(this, name, sql, count, named);
+    }
+    return SqlStatement(cursor, this);
+}
+
+void PgEngine::ReleaseCursor(SqlCursor* c)
+{
+    auto* cursor = static_cast<PgCursor*>(c);
+    cursor->Reset();
+    if (!m_conn || m_cache.contains(cursor->Sql()) || m_cache.size() > 400) {
+        if (m_conn) PQclear(PQexec(m_conn, (QStringLiteral("DEALLOCATE ") + cursor->Name()).toUtf8().constData()));
+        delete cursor;
+        return;
+    }
+    m_cache.insert(cursor->Sql(), cursor);
+}
+
+// ---------------------------------------------------------------- transactions
+
+// Inside the user's transaction a write is a savepoint: a refused post leaves the
+// transaction usable, as it does with the embedded engine.
+void PgEngine::BeginWrite()
+{
+    if (m_writeDepth++ == 0) {
+        try {
+            Run(m_userTransaction ? "SAVEPOINT hotel_write" : "BEGIN");
+        } catch (...) {
+            m_writeDepth = 0;
+            throw;
+        }
+    }
+}
+
+void PgEngine::CommitWrite()
+{
+    if (m_writeDepth == 1) Run(m_userTransaction ? "RELEASE SAVEPOINT hotel_write" : "COMMIT");
+    --m_writeDepth;
+}
+
+void PgEngine::RollbackWrite()
+{
+    if (--m_writeDepth == 0 && m_conn)
+        PQclear(PQexec(m_conn, m_userTransaction ? "ROLLBACK TO SAVEPOINT hotel_write; RELEASE SAVEPOINT hotel_write" : "ROLLBACK"));
+}
+
+void PgEngine::StartTransaction()
+{
+    if (m_userTransaction) RaiseCode(DBIERR_ENGINE, QStringLiteral("Es läuft bereits eine Transaktion."));
+    Run("BEGIN");
+    m_userTransaction = true;
+}
+
+void PgEngine::Commit()
+{
+    if (!m_userTransaction) return;
+    m_userTransaction = false;
+    Run("COMMIT");
+}
+
+void PgEngine::Rollback()
+{
+    if (!m_userTransaction) return;
+    m_userTransaction = false;
+    if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE) Run("ROLLBACK");
+}
+
+// ---------------------------------------------------------------- errors
+
+namespace {
+
+// The word of the statement at the server's error position (1-based, in characters).
+QString WordAt(const QString& sql, const char* position)
+{
+    const int at = position ? std::atoi(position) - 1 : -1;
+    if (at < 0 || at >= sql.size()) return QString();
+    if (sql.at(at) == QLatin1Char('"')) {
+        const int end = sql.indexOf(QLatin1Char('"'), at + 1);
+        return sql.mid(at + 1, end < 0 ? -1 : end - at - 1);
+    }
+    int end = at;
+    while (end < sql.size() && IsWordChar(sql.at(end))) ++end;
+    return end > at ? sql.mid(at, end - at) : sql.mid(at, 1);
+}
+
+} // namespace
+
+void PgEngine::RaiseResult(PGresult* r, const QString& sql) const
+{
+    const QString state = QString::fromLatin1(r && PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "");
+    const QString word = WordAt(sql, r ? PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION) : nullptr);
+    PQclear(r);
+    // the server's texts are English: only the code and the name it points at are passed on
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+        RaiseCode(DBIERR_DBGONE, QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen. Die Änderung wurde nicht gespeichert."));
+    if (state == QLatin1String("23505")) RaiseCode(DBIERR_KEYVIOL, QStringLiteral("Schlüsselverletzung."));
+    if (state == QLatin1String("23502")) RaiseCode(DBIERR_REQDERR, QStringLiteral("Feld muss einen Wert haben."));
+    if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001"))
+        RaiseCode(DBIERR_LOCKED, QStringLiteral("Die Datenbank ist durch einen anderen Benutzer gesperrt."));
+    if (state == QLatin1String("42P01")) RaiseCode(DBIERR_NOSUCHTABLE, QStringLiteral("Die Tabelle \"%1\" existiert nicht.").arg(word));
+    if (state == QLatin1String("42703")) RaiseCode(DBIERR_FIELDNOTFOUND, QStringLiteral("Das Feld \"%1\" gibt es nicht.").arg(word));
+    if (state == QLatin1String("42702")) RaiseCode(DBIERR_SQL, QStringLiteral("Der Feldname \"%1\" ist nicht eindeutig.").arg(word));
+    if (state == QLatin1String("42601") && !word.isEmpty())
+        RaiseCode(DBIERR_SQL, QStringLiteral("Syntaxfehler in der SQL-Anweisung bei \"%1\".").arg(word));
+    if (state == QLatin1String("53100"))
+        RaiseCode(DBIERR_DISKFULL, QStringLiteral("Auf dem Datenträger des Datenbankservers ist kein Platz mehr frei. "
+                                                  "Die Änderung wurde nicht gespeichert."));
+    if (state == QLatin1String("25006") || state == QLatin1String("42501"))
+        RaiseCode(DBIERR_READONLY, QStringLiteral("Die Datenbank auf dem Server ist schreibgeschützt. Die Änderung wurde nicht gespeichert."));
+    if (state.startsWith(QLatin1String("42")) || state.startsWith(QLatin1String("22")))
+        RaiseCode(DBIERR_SQL, QStringLiteral("Die SQL-Anweisung ist fehlerhaft und kann nicht ausgeführt werden."));
+    RaiseCode(DBIERR_ENGINE, QStringLiteral("Interner Fehler des Datenbankservers (Fehlercode %1).").arg(state));
+}
+
+// ---------------------------------------------------------------- layout
+
+void PgEngine::CheckSchema()
+{
+    SqlStatement st = Prepare(QStringLiteral("SELECT version FROM %1").arg(Quote(QString::fromLatin1(kSchemaTable))));
+    const qint64 version = st.Step() ? st.ColumnInt64(0) : -1;
+    if (version != m_schemaVersion) LoadMeta();
+}
+
+void PgEngine::LoadMeta()
+{
+    {
+        SqlStatement v = Prepare(QStringLiteral("SELECT version FROM %1").arg(Quote(QString::fromLatin1(kSchemaTable))));
+        m_schemaVersion = v.Step() ? v.ColumnInt64(0) : -1;
+    }
+    QHash<QString, TableMeta> tables;
+    SqlStatement st = Prepare(QStringLiteral("SELECT id, layout FROM %1").arg(Quote(QString::fromLatin1(kMetaTable))));
+    while (st.Step()) {
+        TableMeta m;
+        m.id = static_cast<int>(st.ColumnInt64(0));
+        m.def = LayoutFromJson(st.Column(1).toString());
+        tables.insert(m.def.name.toLower(), m);
+    }
+    SetLayout(std::move(tables));
+    m_names.clear();
+    for (const TableMeta& m : std::as_const(m_tables)) {
+        // a table's name is marked: "insert into Name (...)" is no call of a function
+        m_names.insert(m.def.name.toLower(), QLatin1Char('\x01') + m.def.name);
+        for (const FieldDef& f : m.def.fields)
+            if (!m_names.contains(f.name.toLower())) m_names.insert(f.name.toLower(), f.name);
+    }
+}
+
+void PgEngine::BumpSchema()
+{
+    Exec(QStringLiteral("UPDATE %1 SET version = version + 1").arg(Quote(QString::fromLatin1(kSchemaTable))));
+}
+
+void PgEngine::WriteMeta(const TableMeta& meta)
+{
+    SqlStatement st = Prepare(QStringLiteral("INSERT INTO %1 (id, name, layout) VALUES (?, ?, ?) "
+                                             "ON CONFLICT (id) DO UPDATE SET name = EXCLUDED.name, layout = EXCLUDED.layout")
+                                  .arg(Quote(QString::fromLatin1(kMetaTable))));
+    st.BindAll({meta.id, meta.def.name, LayoutToJson(meta.def)});
+    st.Execute();
+}
+
+QString PgEngine::ColumnSql(const FieldDef& f) const
+{
+    QString type;
+    switch (f.type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftBoolean:
+        type = QStringLiteral("bigint");
+        break;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+        type = QStringLiteral("double precision");
+        break;
+    case TFieldType::ftBlob:
+    case TFieldType::ftGraphic:
+    case TFieldType::ftBytes:
+        type = QStringLiteral("bytea");
+        break;
+    default:
+        // code-point order where no German order is asked for, as the embedded engine compares
+        type = QStringLiteral("text COLLATE \"C\"");
+    }
+    return Quote(f.name) + QLatin1Char(' ') + type;
+}
+
+// The server cuts names at 63 bytes: a longer one gets a hash that keeps it unique.
+QString PgEngine::IndexName(const QString& table, const QString& suffix) const
+{
+    const QString name = table + QLatin1Char('$') + suffix;
+    if (name.toUtf8().size() <= 63) return name;
+    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    return QString::fromUtf8(name.toUtf8().left(40)) + QLatin1Char('$') + QString::fromLatin1(hash);
+}
+
+void PgEngine::CreateIndexes(const TableDef& def)
+{
+    const QString t = Quote(def.name);
+    auto columns = [&](const QStringList& fields, bool ci, bool withRowId) {
+        QStringList cols;
+        for (const QString& f : fields) {
+            const auto fd = std::find_if(def.fields.begin(), def.fields.end(),
+                                         [&](const FieldDef& x) { return x.name.compare(f, Qt::CaseInsensitive) == 0; });
+            if (fd == def.fields.end())
+                RaiseCode(DBIERR_FIELDNOTFOUND, QStringLiteral("Feld '%1' nicht gefunden (Tabelle %2).").arg(f, def.name));
+            QString c = Quote(fd->name);
+            if (ci && IsTextType(fd->type)) c += QStringLiteral(" COLLATE hotelde");
+            cols << c + QStringLiteral(" NULLS FIRST");
+        }
+        // the row id decides between equal keys, so that the index gives the layer's order whole
+        if (withRowId) cols << Quote(QString::fromLatin1(kRowId));
+        return cols.join(QLatin1String(", "));
+    };
+    if (!def.primaryKey.isEmpty())
+        Exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(Quote(IndexName(def.name, QStringLiteral("PK"))), t, columns(def.primaryKey, false, false)));
+    for (const IndexDef& i : def.indexes)
+        Exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                 .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), Quote(IndexName(def.name, i.name)), t,
+                      columns(i.fields, i.caseInsensitive, !i.unique)));
+}
+
+void PgEngine::CreateTable(const TableDef& def)
+{
+    if (FindTable(def.name)) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Tabelle \"%1\" existiert bereits.").arg(def.name));
+    TableMeta meta;
+    meta.def = def;
+    meta.def.rows.clear();
+    if (meta.def.paradoxName.isEmpty()) meta.def.paradoxName = def.name.toUpper() + QStringLiteral(".DB");
+    BeginWrite();
+    try {
+        Exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(Quote(QString::fromLatin1(kMetaTable))));
+        SqlStatement maxId = Prepare(QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM %1").arg(Quote(QString::fromLatin1(kMetaTable))));
+        maxId.Step();
+        meta.id = static_cast<int>(maxId.ColumnInt64(0));
+        QStringList cols{Quote(QString::fromLatin1(kRowId)) + QStringLiteral(" bigserial PRIMARY KEY")};
+        for (const FieldDef& f : def.fields) cols << ColumnSql(f);
+        Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(def.name), cols.join(QLatin1String(", "))));
+        CreateIndexes(def);
+        WriteMeta(meta);
+        BumpSchema();
+        if (!def.rows.isEmpty()) {
+            QStringList names, marks;
+            for (const FieldDef& f : def.fields) { names << Quote(f.name); marks << QStringLiteral("?"); }
+            const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Quote(def.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            for (const QVariantList& values : DeliveredRows(def)) {
+                SqlStatement ins = Prepare(sql);
+                ins.BindAll(values);
+                ins.Execute();
+            }
+        }
+        CommitWrite();
+    } catch (...) {
+        RollbackWrite();
+        LoadMeta();
+        throw;
+    }
+    LoadMeta();
+}
+
+void PgEngine::DropTable(const QString& name)
+{
+    const QString real = Table(name).def.name;
+    ForgetStatements();
+    BeginWrite();
+    try {
+        Exec(QStringLiteral("DROP TABLE %1").arg(Quote(real)));
+        SqlStatement st = Prepare(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(Quote(QString::fromLatin1(kMetaTable))));
+        st.Bind(1, real);
+        st.Execute();
+        BumpSchema();
+        CommitWrite();
+    } catch (...) {
+        RollbackWrite();
+        throw;
+    }
+    LoadMeta();
+}
+
+void PgEngine::AddField(const QString& table, const FieldDef& field)
+{
+    TableMeta meta = Table(table);
+    if (meta.ColumnIndex(field.name) >= 0)
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Das Feld \"%1\" gibt es in der Tabelle \"%2\" bereits.").arg(field.name, meta.def.name));
+    ForgetStatements();
+    BeginWrite();
+    try {
+        Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(Quote(meta.def.name), ColumnSql(field)));
+        meta.def.fields.append(field);
+        WriteMeta(meta);
+        BumpSchema();
+        CommitWrite();
+    } catch (...) {
+        RollbackWrite();
+        throw;
+    }
+    ForgetStatements();
+    LoadMeta();
+}
+
+QString PgEngine::TranslateSql(const QString& sql)
+{
+    return ServerNames(SqlEngine::TranslateSql(sql), m_names);
+}
+
+qint64 PgEngine::NextNumber(const TableMeta& meta, const QString& field)
+{
+    // held to the end of the write: the next connection numbers after this one committed
+    SqlStatement lock = Prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"));
+    lock.BindAll({kNumberSpace, meta.id});
+    lock.Execute();
+    SqlStatement st = Prepare(QStringLiteral("SELECT coalesce(max(%1), 0) + 1 FROM %2").arg(Quote(field), Quote(meta.def.name)));
+    return st.Step() ? st.ColumnInt64(0) : 1;
+}
+
+QString PgEngine::OriginTable(unsigned int tableOid) const
+{
+    auto it = m_tableOids.constFind(tableOid);
+    if (it != m_tableOids.constEnd()) return it.value();
+    SqlStatement st = const_cast<PgEngine*>(this)->Prepare(QStringLiteral("SELECT relname FROM pg_class WHERE oid = ?"));
+    st.Bind(1, static_cast<qlonglong>(tableOid));
+    const QString name = st.Step() ? st.Column(0).toString() : QString();
+    m_tableOids.insert(tableOid, name);
+    return name;
+}
+
+QString PgEngine::OriginColumn(unsigned int tableOid, int column) const
+{
+    const auto key = qMakePair(tableOid, column);
+    auto it = m_columnNames.constFind(key);
+    if (it != m_columnNames.constEnd()) return it.value();
+    SqlStatement st = const_cast<PgEngine*>(this)->Prepare(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = ? AND attnum = ?"));
+    st.BindAll({static_cast<qlonglong>(tableOid), column});
+    const QString name = st.Step() ? st.Column(0).toString() : QString();
+    m_columnNames.insert(key, name);
+    return name;
+}
+
+// ---------------------------------------------------------------- record locks
+
+namespace {
+quint64 LockKey(int tableId, qint64 rowId) { return (static_cast<quint64>(static_cast<quint32>(tableId)) << 32) | static_cast<quint32>(rowId); }
+} // namespace
+
+bool PgEngine::TryLockRecord(int tableId, qint64 rowId)
+{
+    int& count = m_heldLocks[LockKey(tableId, rowId)];
+    if (count == 0) {
+        if (!QueryBool(QStringLiteral("SELECT pg_try_advisory_lock(?, ?)"), {tableId, static_cast<int>(static_cast<quint32>(rowId))})) {
+            m_heldLocks.remove(LockKey(tableId, rowId));
+            return false;
+        }
+    }
+    ++count;
+    return true;
+}
+
+void PgEngine::UnlockRecord(int tableId, qint64 rowId)
+{
+    auto it = m_heldLocks.find(LockKey(tableId, rowId));
+    if (it == m_heldLocks.end()) return;
+    if (--it.value() > 0) return;
+    m_heldLocks.erase(it);
+    if (!m_conn) return;
+    QueryBool(QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {tableId, static_cast<int>(static_cast<quint32>(rowId))});
+}
+
+// ---------------------------------------------------------------- sessions
+
+// A session is a row of the sessions table whose advisory lock its connection holds;
+// a row without its lock belongs to a workstation that is gone.
+void PgEngine::RegisterSession()
+{
+    if (m_sessionId >= 0) return;
+    SqlStatement ins = Prepare(QStringLiteral("INSERT INTO %1 (username, hostname, pid) VALUES (?, ?, ?) RETURNING id")
+                                   .arg(Quote(QString::fromLatin1(kSessionTable))));
+    ins.BindAll({OsUserName(), QSysInfo::machineHostName(), static_cast<qlonglong>(getpid())});
+    const qint64 id = ins.ExecuteInsert();
+    if (!QueryBool(QStringLiteral("SELECT pg_try_advisory_lock(?, ?)"), {kSessionSpace, static_cast<int>(id)}))
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Sitzung kann nicht angemeldet werden."));
+    m_sessionId = id;
+}
+
+void PgEngine::UnregisterSession()
+{
+    if (m_sessionId < 0 || !m_conn) return;
+    SqlStatement del = Prepare(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(Quote(QString::fromLatin1(kSessionTable))));
+    del.Bind(1, m_sessionId);
+    del.Execute();
+    QueryBool(QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {kSessionSpace, static_cast<int>(m_sessionId)});
+    m_sessionId = -1;
+}
+
+QList<TSessionInfo> PgEngine::Sessions() const
+{
+    auto* self = const_cast<PgEngine*>(this);
+    const QString sessions = Quote(QString::fromLatin1(kSessionTable));
+    const QString held = QStringLiteral(
+        "EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted AND l.classid = %1 "
+        "AND l.objid::bigint = s.id AND l.objsubid = 2 AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()))").arg(kSessionSpace);
+    {
+        // rows of ended workstations go
+        SqlStatement gone = self->Prepare(QStringLiteral("DELETE FROM %1 s WHERE NOT %2").arg(sessions, held));
+        gone.Execute();
+    }
+    QList<TSessionInfo> out;
+    SqlStatement st = self->Prepare(QStringLiteral("SELECT username, hostname, pid FROM %1 s WHERE %2 ORDER BY id").arg(sessions, held));
+    while (st.Step()) {
+        TSessionInfo s;
+        s.UserName = st.Column(0).toString();
+        s.HostName = st.Column(1).toString();
+        s.ProcessId = st.ColumnInt64(2);
+        out << s;
+    }
+    return out;
+}

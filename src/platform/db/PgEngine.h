@@ -1,0 +1,121 @@
+#pragma once
+// The server engine: the tables of a data directory on a PostgreSQL server named
+// by the directory's "hotel-server.ini", for workstations on several machines.
+// Each row carries an explicit row id; record locks and sessions are advisory
+// locks of the workstation's connection, so they end with it.
+#include "SqlEngine.h"
+
+#include <QSet>
+
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+class PgEngine;
+
+class PgCursor final : public SqlCursor {
+public:
+    PgCursor(PgEngine* engine, QString name, QString sql, int paramCount, QHash<QString, int> named);
+    ~PgCursor() override;
+    void Bind(int index, const QVariant& storageValue) override;
+    int ParameterIndex(const QString& name) const override;
+    bool Step() override;
+    int Changes() const override;
+    qint64 InsertedRowId() const override;
+    int ColumnCount() const override;
+    QVariant Column(int i) const override;
+    QVariant Column(int i, TFieldType type, bool keepFraction) const override;
+    qint64 ColumnInt64(int i) const override;
+    QString ColumnName(int i) const override;
+    QString ColumnTable(int i) const override;
+    QString ColumnOrigin(int i) const override;
+    bool ReadsOnly() const override;
+    void Reset();
+    const QString& Sql() const { return m_sql; }
+    const QString& Name() const { return m_name; }
+
+private:
+    const char* Value(int i) const;
+    const pg_result* Description() const; // the result, or the statement's description before it ran
+    PgEngine* m_engine;
+    QString m_name;   // of the prepared statement on the server
+    QString m_sql;    // as the layer wrote it (the cache key)
+    QHash<QString, int> m_named;
+    std::vector<QByteArray> m_values;
+    std::vector<bool> m_null;
+    std::vector<int> m_formats;
+    pg_result* m_result = nullptr;
+    mutable pg_result* m_description = nullptr;
+    int m_row = -1;
+    bool m_ran = false;
+};
+
+class PgEngine final : public SqlEngine {
+public:
+    explicit PgEngine(const QString& directory);
+    ~PgEngine() override;
+
+    void Open(bool create) override;
+    void Close() override;
+    bool IsOpen() const override { return m_conn != nullptr; }
+    void Discard() override;
+
+    SqlStatement Prepare(const QString& sql) override;
+    void ReleaseCursor(SqlCursor* cursor) override;
+
+    void BeginWrite() override;
+    void CommitWrite() override;
+    void RollbackWrite() override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+
+    void CheckSchema() override;
+    void CreateTable(const TableDef& def) override;
+    void DropTable(const QString& name) override;
+    void AddField(const QString& table, const FieldDef& field) override;
+    qint64 KeptRowCount(const QString&) override { return -1; }
+    qint64 NextNumber(const TableMeta& meta, const QString& field) override;
+    QString TranslateSql(const QString& sql) override;
+
+    bool TryLockRecord(int tableId, qint64 rowId) override;
+    void UnlockRecord(int tableId, qint64 rowId) override;
+
+    void RegisterSession() override;
+    void UnregisterSession() override;
+    QList<TSessionInfo> Sessions() const override;
+
+    // Raises the engine error of a failed result (and frees it).
+    [[noreturn]] void RaiseResult(pg_result* result, const QString& sql = {}) const;
+    pg_conn* Connection() const { return m_conn; }
+    // Table and column names of a result column's origin.
+    QString OriginTable(unsigned int tableOid) const;
+    QString OriginColumn(unsigned int tableOid, int column) const;
+
+    // A database of this program on the server named by the directory.
+    static bool HasDatabase(const QString& directory);
+
+private:
+    void Connect();
+    void LoadMeta();
+    void BumpSchema();
+    void WriteMeta(const TableMeta& meta);
+    QString ColumnSql(const FieldDef& f) const;
+    QString IndexName(const QString& table, const QString& suffix) const;
+    void CreateIndexes(const TableDef& def);
+    void ForgetStatements();
+    // Runs one statement without parameters; raises on failure.
+    void Run(const char* sql) const;
+    bool QueryBool(const QString& sql, const QVariantList& binds);
+    pg_conn* m_conn = nullptr;
+    QHash<QString, PgCursor*> m_cache;
+    int m_statementNo = 0;
+    int m_writeDepth = 0;
+    qint64 m_schemaVersion = -1;
+    qint64 m_sessionId = -1;
+    QHash<quint64, int> m_heldLocks;   // (table, row) -> count in this engine
+    QHash<QString, QString> m_names;   // lower-case table and field names -> as stored
+    mutable QHash<unsigned int, QString> m_tableOids;
+    mutable QHash<QPair<unsigned int, int>, QString> m_columnNames;
+};
