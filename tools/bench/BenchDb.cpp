@@ -5,12 +5,14 @@
 // against the generated data; a wrong result ends the program with exit
 // code 1. A figure beyond its target is reported, not failed.
 //
-//   hotel_bench_db [--small] [--dir PARENT] [--only GROUP]
+//   hotel_bench_db [--small] [--dir PARENT] [--only GROUP] [--server CONNINFO]
 //
-// --only    one group of figures: open, findkey, locate, range, query or write
+// --only    one group of figures: open, findkey, locate, range, query, write or racing
 // --small   a hundredth of each count (the same ten years), fewer repetitions
 // --dir     where the temporary data directory is made (default: $TMPDIR or /tmp);
 //           it must lie on a file system with a page cache for the cold figures
+// --server  also on a PostgreSQL server: CONNINFO names a database where the user may
+//           create databases; the rows are copied into a fresh one, measured, and it is dropped
 #include "BenchData.h"
 #include "BenchSupport.h"
 
@@ -19,8 +21,11 @@
 #include "Datenbank.h"
 #include "Dialogs.h"
 #include "NumKreis.h"
+#include "ServerConfig.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
@@ -28,10 +33,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <random>
+
+#include <libpq-fe.h>
 
 namespace {
 
@@ -85,6 +93,51 @@ int QueryProbe(const QString& dir)
     }
 }
 
+// ------------------------------------------------------------------ insert probe
+
+// One of several workstations posting numbered services at the same time: opens the
+// data module, says READY, waits for a line on standard input, posts count services
+// for the given stay and says DONE.
+int InsertProbe(const QStringList& args)
+{
+    InitConfigStatusModule();
+    CfgStatus->DatabaseDir = args.value(0);
+    const int count = args.value(1).toInt();
+    DM = new TDM(nullptr);
+    if (!DM->OpenDatabase()) {
+        std::printf("ERROR %s\n", qPrintable(DM->OpenErrorText));
+        return 1;
+    }
+    std::printf("READY\n");
+    std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin)) return 1;
+    try {
+        TTable* t = DM->tbLstStd;
+        for (int i = 0; i < count; ++i) {
+            t->Insert();
+            t->FieldByName(QStringLiteral("Buch-Nr."))->SetAsInteger(args.value(2).toInt());
+            t->FieldByName(QStringLiteral("Knd-Nr."))->SetAsInteger(args.value(3).toInt());
+            t->FieldByName(QStringLiteral("Zimmer-Nr."))->SetAsInteger(args.value(4).toInt());
+            t->FieldByName(QStringLiteral("Datum/Zeit"))->SetAsDateTime(args.value(5).toDouble());
+            t->FieldByName(QStringLiteral("Std-Leistung-Nr."))->SetAsInteger(1);
+            t->FieldByName(QStringLiteral("Anzahl"))->SetAsInteger(1);
+            t->FieldByName(QStringLiteral("Summe"))->SetAsFloat(12.5);
+            t->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QStringLiteral("Frühstück"));
+            t->Post();
+        }
+    } catch (const std::exception& e) {
+        std::printf("ERROR %s\n", e.what());
+        return 1;
+    }
+    std::printf("DONE\n");
+    std::fflush(stdout);
+    delete DM;
+    DM = nullptr;
+    DoneConfigStatusModule();
+    return 0;
+}
+
 // ------------------------------------------------------------------ the runner
 
 struct Target {
@@ -101,8 +154,8 @@ struct Probe {
 
 class Bench {
 public:
-    Bench(const QString& dir, HotelModel model, bool small, QString only)
-        : m_dir(dir), m_model(std::move(model)), m_small(small), m_only(std::move(only))
+    Bench(const QString& dir, HotelModel model, bool small, QString only, bool server = false)
+        : m_dir(dir), m_model(std::move(model)), m_small(small), m_only(std::move(only)), m_server(server)
     {
     }
 
@@ -128,11 +181,13 @@ private:
     void RangeFigures();
     void QueryFigures();
     void WriteFigures();
+    void RacingInsertFigures();
 
     QString m_dir;
     HotelModel m_model;
     bool m_small;
     QString m_only;  // empty: every group
+    bool m_server;   // the tables lie on a database server: no file to evict or read ahead
     int m_wrong = 0;
     std::mt19937 m_rnd{20121};
     QStringList m_messages;   // message boxes that came up (none should)
@@ -187,9 +242,13 @@ void Bench::Measure(const QString& figure, const Target& target, bool cold, int 
 {
     std::vector<double> times;
     double resident = 0;
+    if (cold && m_server) {
+        Say(QStringLiteral("%1 | cold | not measured: on the server there is no database file to evict | -").arg(figure));
+        return;
+    }
     try {
         if (!cold) { // the file in the page cache and one round to warm the caches, checked but not counted
-            LoadIntoCache();
+            if (!m_server) LoadIntoCache();
             if (probe.prepare) probe.prepare(-1);
             probe.run(-1);
             if (const QString fault = probe.check ? probe.check(-1) : QString(); !fault.isEmpty()) {
@@ -599,6 +658,59 @@ void Bench::WriteFigures()
     Measure(edit, {}, true, Reps(10), editPost);
 }
 
+void Bench::RacingInsertFigures()
+{
+    const int processes = 4, each = m_small ? 250 : 1000;
+    const QString figure = QStringLiteral("%1 processes x %2 numbered services posted into LstStd at the same time through TDM")
+                               .arg(processes).arg(each);
+    const auto numbers = [] {
+        TQuery q;
+        q.SetDatabaseName(QStringLiteral("dbHotel"));
+        q.SQL().Add(QStringLiteral("select count(*), count(distinct \"Nummer\"), min(\"Nummer\"), max(\"Nummer\") from \"LstStd.DB\""));
+        q.Open();
+        return std::array<qint64, 4>{q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger(), q.Fields(2)->AsInteger(), q.Fields(3)->AsInteger()};
+    };
+    const auto before = numbers();
+    const Occupancy& stay = m_model.occupancies.back();
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < processes; ++i) {
+        auto child = std::make_unique<QProcess>();
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--insert-probe"), m_dir, QString::number(each), QString::number(stay.buchNr), QString::number(stay.kndNr),
+                      QString::number(stay.zimmerNr), QString::number(stay.Von() + 0.2, 'g', 17)});
+        if (!child->waitForReadyRead(60000) || !child->readLine().startsWith("READY")) {
+            Wrong(figure, QStringLiteral("a workstation did not start: %1").arg(QString::fromLocal8Bit(child->readAllStandardError())));
+            for (auto& c : children) c->kill();
+            return;
+        }
+        children.push_back(std::move(child));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (auto& c : children) c->write("go\n");
+    for (auto& c : children) c->closeWriteChannel();
+    bool failed = false;
+    for (auto& c : children) {
+        c->waitForFinished(600000);
+        const QByteArray out = c->readAllStandardOutput();
+        if (c->exitCode() != 0 || !out.contains("DONE")) {
+            Wrong(figure, QStringLiteral("a workstation failed: %1").arg(QString::fromLocal8Bit(out).trimmed()));
+            failed = true;
+        }
+    }
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    if (failed) return;
+    const auto after = numbers();
+    const qint64 added = after[0] - before[0];
+    if (added != processes * each || after[1] != after[0] || after[3] - before[3] != processes * each)
+        Wrong(figure, QStringLiteral("%1 rows added, %2 distinct numbers of %3 rows, last number %4 after %5")
+                          .arg(added).arg(after[1]).arg(after[0]).arg(after[3]).arg(before[3]));
+    Say(QStringLiteral("%1 | all started first, then timed from the start signal to the last one done (%2 s); "
+                       "numbers checked: no duplicate, no gap | %3 posts/s | target > 200/s: %4")
+            .arg(figure).arg(seconds, 0, 'f', 2).arg(added / seconds, 0, 'f', 0)
+            .arg(added / seconds > 200 ? QStringLiteral("met") : QStringLiteral("OVER TARGET")));
+}
+
 int Bench::Run()
 {
     SetMessageHandler(RecordingMessages(&m_messages));
@@ -610,7 +722,8 @@ int Bench::Run()
     Say(QStringLiteral("figure | method | result | target"));
     const std::pair<const char*, void (Bench::*)()> groups[] = {
         {"open", &Bench::OpenFigures},   {"findkey", &Bench::FindKeyFigures}, {"locate", &Bench::LocateFigures},
-        {"range", &Bench::RangeFigures}, {"query", &Bench::QueryFigures},     {"write", &Bench::WriteFigures}};
+        {"range", &Bench::RangeFigures}, {"query", &Bench::QueryFigures},     {"write", &Bench::WriteFigures},
+        {"racing", &Bench::RacingInsertFigures}};
     for (const auto& [name, figures] : groups) {
         if (!m_only.isEmpty() && m_only != QLatin1String(name))
             continue;
@@ -635,22 +748,96 @@ int Bench::Run()
 
 } // namespace
 
+namespace {
+
+// Runs a libpq statement on the maintenance database; the error text, empty when it worked.
+QString ServerCommand(const QString& conninfo, const QString& sql)
+{
+    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    QString error;
+    if (PQstatus(c) != CONNECTION_OK) {
+        error = QString::fromUtf8(PQerrorMessage(c));
+    } else {
+        PGresult* r = PQexec(c, sql.toUtf8().constData());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) error = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+    }
+    PQfinish(c);
+    return error.trimmed();
+}
+
+// The benchmark's data on a fresh database of the server: the directory's files without the
+// database file, its hotel-server.ini, and every row copied. False (printed) on failure.
+bool MoveToServer(const QString& conninfo, const QString& from, const QString& to, const QString& database)
+{
+    if (const QString e = ServerCommand(conninfo, QStringLiteral("CREATE DATABASE %1").arg(database)); !e.isEmpty()) {
+        Say(QStringLiteral("WRONG RESULT: the server database cannot be made: %1").arg(e));
+        return false;
+    }
+    QDir().mkpath(to);
+    for (const QFileInfo& f : QDir(from).entryInfoList(QDir::Files))
+        if (!f.fileName().startsWith(QLatin1String("hotel.db")) && !QFile::copy(f.filePath(), to + QLatin1Char('/') + f.fileName())) {
+            Say(QStringLiteral("WRONG RESULT: %1 cannot be copied").arg(f.fileName()));
+            return false;
+        }
+    TServerConfig config;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+        if (!o->val) continue;
+        if (qstrcmp(o->keyword, "host") == 0) config.Host = QString::fromUtf8(o->val);
+        else if (qstrcmp(o->keyword, "port") == 0) config.Port = QByteArray(o->val).toInt();
+        else if (qstrcmp(o->keyword, "user") == 0) config.User = QString::fromUtf8(o->val);
+    }
+    PQconninfoFree(options);
+    config.Database = database;
+    QString error;
+    if (!WriteServerConfig(to, config, &error)) {
+        Say(QStringLiteral("WRONG RESULT: %1").arg(error));
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    TDatabase::CreateDatabase(to, {});
+    TDatabase source, target;
+    source.SetDatabaseName(QStringLiteral("Quelle"));
+    source.SetDirectory(from);
+    source.Open();
+    target.SetDatabaseName(QStringLiteral("Ziel"));
+    target.SetDirectory(to);
+    target.Open();
+    qint64 rows = 0;
+    for (qint64 n : CopyDatabaseRows(source, target)) rows += n;
+    Say(QStringLiteral("copied %1 rows to the server database %2 in %3 s").arg(rows).arg(database).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--query-probe") == 0) {
         QCoreApplication app(argc, argv);
         return QueryProbe(QString::fromLocal8Bit(argv[2]));
     }
+    if (argc == 8 && qstrcmp(argv[1], "--insert-probe") == 0) {
+        QCoreApplication app(argc, argv);
+        return InsertProbe(app.arguments().mid(2));
+    }
     Options options;
-    QString only;
-    const auto ownOption = [&only](int argc, char** argv, int i) {
-        static const QStringList groups{"open", "findkey", "locate", "range", "query", "write"};
+    QString only, server;
+    const auto ownOption = [&only, &server](int argc, char** argv, int i) {
+        static const QStringList groups{"open", "findkey", "locate", "range", "query", "write", "racing"};
+        if (qstrcmp(argv[i], "--server") == 0 && i + 1 < argc) {
+            server = QString::fromLocal8Bit(argv[i + 1]);
+            return 2;
+        }
         if (qstrcmp(argv[i], "--only") != 0 || i + 1 >= argc || !groups.contains(QString::fromLocal8Bit(argv[i + 1])))
             return 0;
         only = QString::fromLocal8Bit(argv[i + 1]);
         return 2;
     };
-    const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options, "[--only open|findkey|locate|range|query|write]", ownOption);
+    const std::unique_ptr<QTemporaryDir> root =
+        StartRun(argc, argv, options, "[--only open|findkey|locate|range|query|write|racing] [--server CONNINFO]", ownOption);
     if (!root)
         return 2;
     const bool small = options.small;
@@ -662,7 +849,18 @@ int main(int argc, char** argv)
         HotelDir data;
         if (!MakeHotelDir(root->path(), small ? Sizes::Small() : Sizes(), 2012, data))
             return 1;
+        HotelModel model = data.model;
+        Say(QStringLiteral("engine: SQLite (embedded)"));
         wrong = Bench(data.path, std::move(data.model), small, only).Run();
+        if (!server.isEmpty()) {
+            const QString database = QStringLiteral("hotel_bench_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            const QString serverDir = root->path() + QStringLiteral("/Server");
+            Say(QStringLiteral("engine: PostgreSQL (%1)").arg(server));
+            if (!MoveToServer(server, data.path, serverDir, database)) ++wrong;
+            else wrong += Bench(serverDir, std::move(model), small, only, true).Run();
+            if (const QString e = ServerCommand(server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database)); !e.isEmpty())
+                Say(QStringLiteral("the server database %1 could not be dropped: %2").arg(database, e));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

@@ -9,6 +9,7 @@
 #include "Schema.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -133,6 +134,14 @@ private:
     friend class TDataSet;
     friend class TTable;
 };
+
+// Copies every table of the open source database into the open target (a data directory
+// moving to a server): creates the tables target lacks with the source's layout, replaces
+// the rows of each table (delivered rows included), all in one transaction of target;
+// on any failure target keeps what it had. progress (may be empty) gets the table and the
+// rows copied of it so far. Rows copied per table name.
+QMap<QString, qint64> CopyDatabaseRows(TDatabase& source, TDatabase& target,
+                                       const std::function<void(const QString&, qint64)>& progress = {});
 
 // ---------------------------------------------------------------- fields
 

@@ -501,3 +501,61 @@ QList<QVariantList> SqlEngine::DeliveredRows(const TableDef& def)
     }
     return out;
 }
+
+// ---------------------------------------------------------------- copying between engines
+
+QMap<QString, qint64> CopyDatabaseRows(TDatabase& source, TDatabase& target, const std::function<void(const QString&, qint64)>& progress)
+{
+    SqlEngine* from = source.Engine();
+    SqlEngine* to = target.Engine();
+    if (!from || !to || !from->IsOpen() || !to->IsOpen())
+        throw EDatabaseError(QStringLiteral("Zum Kopieren der Daten müssen beide Datenbanken geöffnet sein."));
+    if (to->InTransaction())
+        throw EDatabaseError(QStringLiteral("In der Zieldatenbank läuft bereits eine Transaktion."));
+    QMap<QString, qint64> copied;
+    to->StartTransaction();
+    try {
+        for (const QString& name : from->TableNames()) {
+            const TableDef& def = from->Table(name).def;
+            if (!to->FindTable(name)) {
+                TableDef layout = def;
+                layout.rows.clear();
+                to->CreateTable(layout);
+            }
+            const TableDef& targetDef = to->Table(name).def;
+            QStringList names, marks;
+            QList<TFieldType> types;
+            for (const FieldDef& f : targetDef.fields) {
+                const int c = from->Table(name).ColumnIndex(f.name);
+                if (c < 0) continue;
+                names << f.name;
+                types << f.type;
+                marks << QStringLiteral("?");
+            }
+            QStringList quotedFrom, quotedTo;
+            for (const QString& n : std::as_const(names)) { quotedFrom << from->Quote(n); quotedTo << to->Quote(n); }
+            to->Exec(QStringLiteral("DELETE FROM %1").arg(to->Quote(targetDef.name)));
+            qint64 rows = 0;
+            if (!names.isEmpty()) {
+                SqlStatement read = from->Prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                                      .arg(quotedFrom.join(QLatin1Char(',')), from->Quote(def.name), from->Dialect().rowId));
+                const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(to->Quote(targetDef.name), quotedTo.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                while (read.Step()) {
+                    SqlStatement write = to->Prepare(insert);
+                    for (int i = 0; i < names.size(); ++i)
+                        write.Bind(i + 1, SqlEngine::ToStorage(types.at(i), read.Column(i, types.at(i))));
+                    write.Execute();
+                    if (++rows % 1000 == 0 && progress) progress(targetDef.name, rows);
+                }
+            }
+            copied.insert(targetDef.name, rows);
+            if (progress) progress(targetDef.name, rows);
+        }
+        to->Commit();
+    } catch (...) {
+        try { to->Rollback(); } catch (...) {}
+        throw;
+    }
+    return copied;
+}

@@ -1,7 +1,8 @@
 // A second workstation for the dataset tests: opens the data directory given on
 // the command line and holds a record lock or just its session, driven by
 // commands on standard input ("post", "cancel", "quit"); "sql" runs one
-// statement (third argument) and ends.
+// statement (third argument) and ends; "number" waits for "go", then adds as
+// many bookings (third argument) as told, each numbered by the engine.
 #include "DBTables.h"
 #include "SecondProcess.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: db_second_process lock|session|sql <dir> [table key | statement]\n");
+        std::fprintf(stderr, "usage: db_second_process lock|session|sql|number <dir> [table key | statement | count]\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -33,6 +34,24 @@ int main(int argc, char** argv)
             return 0;
         }
         TTable table;
+        if (mode == QLatin1String("number")) {
+            table.SetDatabaseName(QStringLiteral("dbHotel"));
+            table.SetTableName(QStringLiteral("BUCHUNG"));
+            table.Open();
+            std::printf("READY\n");
+            std::fflush(stdout);
+            std::string go;
+            std::getline(std::cin, go);
+            const int count = args.value(3).toInt();
+            for (int i = 0; i < count; ++i) {
+                table.Insert();
+                table.FieldByName(QStringLiteral("Knd-Nr."))->SetAsInteger(1);
+                table.Post();
+            }
+            std::printf("DONE %d\n", count);
+            std::fflush(stdout);
+            return 0;
+        }
         if (mode == QLatin1String("lock")) {
             table.SetDatabaseName(QStringLiteral("dbHotel"));
             table.SetTableName(args.value(3));

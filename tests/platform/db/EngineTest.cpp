@@ -271,6 +271,97 @@ TEST(Engine, RecordLockSeenByASecondProcess)
     k->Cancel();
 }
 
+TEST(Engine, NumbersDrawnByRacingWorkstationsHaveNoDuplicateOrGap)
+{
+    Fixture fx;
+    const int kProcesses = 4, kEach = 40;
+    std::vector<std::unique_ptr<DbWorkstation>> others;
+    for (int i = 0; i < kProcesses; ++i) {
+        others.push_back(std::make_unique<DbWorkstation>(QStringList{"number", fx.dir, QString::number(kEach)}));
+        ASSERT_EQ(others.back()->FirstLine(), "READY");
+    }
+    for (auto& other : others) other->Write("go");
+    for (auto& other : others) EXPECT_EQ(other->ReadLine(30000), QStringLiteral("DONE %1").arg(kEach));
+    auto b = fx.Table("BUCHUNG");
+    QList<int> numbers;
+    for (b->First(); !b->Eof(); b->Next()) numbers << b->FieldByName("Nummer")->AsInteger();
+    std::sort(numbers.begin(), numbers.end());
+    ASSERT_EQ(numbers.size(), 2 + kProcesses * kEach);
+    for (int i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers.at(i), i + 1) << "duplicate or gap at " << i;
+}
+
+namespace {
+
+// Every row of a table in key order, each field as text.
+QStringList Rows(const QString& alias, const QString& table)
+{
+    TTable t;
+    t.SetDatabaseName(alias);
+    t.SetTableName(table);
+    t.Open();
+    QStringList out;
+    for (t.First(); !t.Eof(); t.Next()) {
+        QStringList values;
+        for (int i = 0; i < t.FieldCount(); ++i) values << t.Fields(i)->FieldName() + "=" + t.Fields(i)->AsString();
+        out << values.join("|");
+    }
+    return out;
+}
+
+// An embedded data directory with the test tables, more rows and a table of its own.
+std::unique_ptr<TDatabase> EmbeddedSource(const QString& dir)
+{
+    TDatabase::CreateDatabase(dir, dbtest::Schema());
+    auto db = std::make_unique<TDatabase>();
+    db->SetDatabaseName("Quelle");
+    db->SetDirectory(dir);
+    db->Open();
+    db->ExecSQL(QString::fromUtf8("insert into Kunde (Nummer, Name, Vorname, \"Geb.-Datum\") values (10, 'Öztürk', 'Ärzte', '1970-03-04')"));
+    db->ExecSQL("insert into Buchung (Nummer, \"Knd-Nr.\", Abgerechnet, \"Reserv.-Datum\", Bemerkung) values (3, 10, 1, '2013-02-03', 'zwanzig Zeichen lang')");
+    TableDef extra;
+    extra.name = "Extra";
+    extra.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Wert", TFieldType::ftFloat), schema::F("Notiz", TFieldType::ftMemo)};
+    extra.primaryKey = {"Nummer"};
+    extra.rows = {schema::Row({{"Nummer", 1}, {"Wert", 2.5}, {"Notiz", "eins"}}), schema::Row({{"Nummer", 2}, {"Wert", 2.5}})};
+    db->CreateTable(extra);
+    return db;
+}
+
+} // namespace
+
+TEST(Engine, CopyToAnotherDatabaseCarriesEveryRow)
+{
+    auto source = EmbeddedSource(testing_support::NewTempDir("quelle"));
+    Fixture fx; // the target, on the engine under test, with its delivered rows
+    fx.db->ExecSQL("delete from Anrede");
+    const QMap<QString, qint64> counts = CopyDatabaseRows(*source, *fx.db);
+    const QStringList tables = source->GetTableNames();
+    EXPECT_EQ(fx.db->GetTableNames(), tables);
+    EXPECT_EQ(counts.keys(), tables);
+    for (const QString& table : tables) {
+        const QStringList rows = Rows("Quelle", table);
+        EXPECT_EQ(Rows("dbHotel", table), rows) << table.toStdString();
+        EXPECT_EQ(counts.value(table), rows.size()) << table.toStdString();
+    }
+    EXPECT_EQ(counts.value("KUNDE"), 10);
+}
+
+TEST(Engine, FailedCopyLeavesTheTargetAsItWas)
+{
+    auto source = EmbeddedSource(testing_support::NewTempDir("quelle"));
+    Fixture fx;
+    // the target's own layout refuses the source's rows (two equal values under a unique index)
+    TableDef extra = source->GetTableDef("Extra");
+    extra.indexes = {IndexDef{"Wert", {"Wert"}, true, false, true}};
+    fx.db->CreateTable(extra);
+    const QStringList before = Rows("dbHotel", "KUNDE");
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(EngineCode([&] { CopyDatabaseRows(*source, *fx.db); }), DBIERR_KEYVIOL);
+    EXPECT_FALSE(fx.db->InTransaction());
+    EXPECT_EQ(Rows("dbHotel", "KUNDE"), before);
+    EXPECT_TRUE(Rows("dbHotel", "Extra").isEmpty());
+}
+
 TEST(Engine, LoggedOnWorkstations)
 {
     Fixture fx;
