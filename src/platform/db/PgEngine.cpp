@@ -28,6 +28,21 @@ const int kNumberSpace = -1;
 // Type numbers of the server's built-in types.
 enum : Oid { kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700 };
 
+// The index of the quote closing the text or name opened at i (doubled quotes inside).
+int QuotedEnd(const QString& sql, int i)
+{
+    const QChar q = sql.at(i);
+    int j = i + 1;
+    while (j < sql.size()) {
+        if (sql.at(j) == q) {
+            if (j + 1 < sql.size() && sql.at(j + 1) == q) { j += 2; continue; }
+            break;
+        }
+        ++j;
+    }
+    return j;
+}
+
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
 // "?" and ":name" of the layer's statements become "$n"; text in quotes stays.
@@ -39,14 +54,7 @@ QString ToServerSql(const QString& sql, int& count, QHash<QString, int>& named)
     for (int i = 0; i < sql.size(); ++i) {
         const QChar c = sql.at(i);
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            int j = i + 1;
-            while (j < sql.size()) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < sql.size() && sql.at(j + 1) == c) { j += 2; continue; }
-                    break;
-                }
-                ++j;
-            }
+            const int j = QuotedEnd(sql, i);
             out += sql.mid(i, j - i + 1);
             i = j;
         } else if (c == QLatin1Char('?')) {
@@ -80,14 +88,7 @@ QString ServerNames(const QString& sql, const QHash<QString, QString>& names)
     for (int i = 0; i < sql.size(); ++i) {
         const QChar c = sql.at(i);
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            int j = i + 1;
-            while (j < sql.size()) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < sql.size() && sql.at(j + 1) == c) { j += 2; continue; }
-                    break;
-                }
-                ++j;
-            }
+            const int j = QuotedEnd(sql, i);
             out += sql.mid(i, j - i + 1);
             i = j;
         } else if ((c.isLetter() || c == QLatin1Char('_')) && (i == 0 || (!IsWordChar(sql.at(i - 1)) && sql.at(i - 1) != QLatin1Char(':')))) {
@@ -615,32 +616,9 @@ void PgEngine::WriteMeta(const TableMeta& meta)
 
 QString PgEngine::ColumnSql(const FieldDef& f) const
 {
-    QString type;
-    switch (f.type) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftBoolean:
-        type = QStringLiteral("bigint");
-        break;
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBCD:
-    case TFieldType::ftFMTBcd:
-        type = QStringLiteral("double precision");
-        break;
-    case TFieldType::ftBlob:
-    case TFieldType::ftGraphic:
-    case TFieldType::ftBytes:
-        type = QStringLiteral("bytea");
-        break;
-    default:
-        // code-point order where no German order is asked for, as the embedded engine compares
-        type = QStringLiteral("text COLLATE \"C\"");
-    }
-    return Quote(f.name) + QLatin1Char(' ') + type;
+    // text: code-point order where no German order is asked for, as the embedded engine compares
+    static const char* const types[] = {"bigint", "double precision", "bytea", "text COLLATE \"C\""};
+    return Quote(f.name) + QLatin1Char(' ') + QLatin1String(types[static_cast<int>(dbutil::StorageOf(f.type))]);
 }
 
 // The server cuts names at 63 bytes: a longer one gets a hash that keeps it unique.

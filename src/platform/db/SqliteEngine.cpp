@@ -620,31 +620,8 @@ void SqliteEngine::WriteMeta(const TableMeta& meta)
 
 QString SqliteEngine::ColumnSql(const FieldDef& f) const
 {
-    QString type;
-    switch (f.type) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftBoolean:
-        type = QStringLiteral("INTEGER");
-        break;
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBCD:
-    case TFieldType::ftFMTBcd:
-        type = QStringLiteral("REAL");
-        break;
-    case TFieldType::ftBlob:
-    case TFieldType::ftGraphic:
-    case TFieldType::ftBytes:
-        type = QStringLiteral("BLOB");
-        break;
-    default:
-        type = QStringLiteral("TEXT");
-    }
-    return Quote(f.name) + QLatin1Char(' ') + type;
+    static const char* const types[] = {"INTEGER", "REAL", "BLOB", "TEXT"};
+    return Quote(f.name) + QLatin1Char(' ') + QLatin1String(types[static_cast<int>(dbutil::StorageOf(f.type))]);
 }
 
 void SqliteEngine::CreateIndexes(const TableDef& def)
