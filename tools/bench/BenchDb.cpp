@@ -660,17 +660,24 @@ void Bench::WriteFigures()
 
 void Bench::RacingInsertFigures()
 {
+    // the eviction of cold figures closes a descriptor of the open database file, and with it
+    // this process's locks on it: without them another process's last close would take the
+    // write-ahead log from under this connection
+    Reopen();
     const int processes = 4, each = m_small ? 250 : 1000;
     const QString figure = QStringLiteral("%1 processes x %2 numbered services posted into LstStd at the same time through TDM")
                                .arg(processes).arg(each);
-    const auto numbers = [] {
+    // count, distinct numbers, first and last number of the services above a number
+    const auto numbers = [](qint64 above) {
         TQuery q;
         q.SetDatabaseName(QStringLiteral("dbHotel"));
-        q.SQL().Add(QStringLiteral("select count(*), count(distinct \"Nummer\"), min(\"Nummer\"), max(\"Nummer\") from \"LstStd.DB\""));
+        q.SQL().Add(QStringLiteral("select count(*), count(distinct \"Nummer\"), min(\"Nummer\"), max(\"Nummer\") from \"LstStd.DB\" "
+                                   "where \"Nummer\" > :above"));
+        q.ParamByName(QStringLiteral("above")).SetAsInteger(static_cast<int>(above));
         q.Open();
         return std::array<qint64, 4>{q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger(), q.Fields(2)->AsInteger(), q.Fields(3)->AsInteger()};
     };
-    const auto before = numbers();
+    const auto before = numbers(0);
     const Occupancy& stay = m_model.occupancies.back();
     std::vector<std::unique_ptr<QProcess>> children;
     for (int i = 0; i < processes; ++i) {
@@ -700,11 +707,12 @@ void Bench::RacingInsertFigures()
     }
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     if (failed) return;
-    const auto after = numbers();
-    const qint64 added = after[0] - before[0];
-    if (added != processes * each || after[1] != after[0] || after[3] - before[3] != processes * each)
-        Wrong(figure, QStringLiteral("%1 rows added, %2 distinct numbers of %3 rows, last number %4 after %5")
-                          .arg(added).arg(after[1]).arg(after[0]).arg(after[3]).arg(before[3]));
+    // the new services: every number once, one after the other
+    const auto after = numbers(before[3]);
+    const qint64 added = after[0];
+    if (added != processes * each || after[1] != added || after[3] - after[2] + 1 != added)
+        Wrong(figure, QStringLiteral("%1 services added with %2 distinct numbers from %3 to %4")
+                          .arg(added).arg(after[1]).arg(after[2]).arg(after[3]));
     Say(QStringLiteral("%1 | all started first, then timed from the start signal to the last one done (%2 s); "
                        "numbers checked: no duplicate, no gap | %3 posts/s | target > 200/s: %4")
             .arg(figure).arg(seconds, 0, 'f', 2).arg(added / seconds, 0, 'f', 0)
@@ -849,18 +857,21 @@ int main(int argc, char** argv)
         HotelDir data;
         if (!MakeHotelDir(root->path(), small ? Sizes::Small() : Sizes(), 2012, data))
             return 1;
+        // the server gets the rows before the embedded figures change them
+        const QString database = QStringLiteral("hotel_bench_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString serverDir = root->path() + QStringLiteral("/Server");
+        const bool onServer = !server.isEmpty() && MoveToServer(server, data.path, serverDir, database);
+        if (!server.isEmpty() && !onServer) ++wrong;
         HotelModel model = data.model;
         Say(QStringLiteral("engine: SQLite (embedded)"));
-        wrong = Bench(data.path, std::move(data.model), small, only).Run();
-        if (!server.isEmpty()) {
-            const QString database = QStringLiteral("hotel_bench_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            const QString serverDir = root->path() + QStringLiteral("/Server");
+        wrong += Bench(data.path, std::move(data.model), small, only).Run();
+        if (onServer) {
             Say(QStringLiteral("engine: PostgreSQL (%1)").arg(server));
-            if (!MoveToServer(server, data.path, serverDir, database)) ++wrong;
-            else wrong += Bench(serverDir, std::move(model), small, only, true).Run();
+            wrong += Bench(serverDir, std::move(model), small, only, true).Run();
+        }
+        if (!server.isEmpty())
             if (const QString e = ServerCommand(server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database)); !e.isEmpty())
                 Say(QStringLiteral("the server database %1 could not be dropped: %2").arg(database, e));
-        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;
