@@ -2,7 +2,16 @@
 // every table, its delivered rows and the user files with the user ADMIN.
 //
 //   hotel-mkdatadir <dir> [--version N] [--admin-password P]
+//   hotel-mkdatadir <dir> --server [host=H] [port=N] dbname=D [user=U] [--admin-password P]
+//   hotel-mkdatadir --configured --server [host=H] [port=N] dbname=D [user=U] [--admin-password P]
+//   hotel-mkdatadir <sqlite-dir> --copy-to-server <server-dir>
 //   hotel-mkdatadir --configured [--exists] [--admin-password P]
+//
+// --server makes a data directory whose tables lie on a database server: the directory
+// holds "hotel-server.ini" and the user files, the (existing, empty) database the tables.
+// No password goes into the file: the server's comes from ~/.pgpass or PGPASSWORD.
+// --copy-to-server moves an existing data directory to such a server directory: every
+// row of its database and its files (user files, INI files, reports).
 //
 // --configured takes the data directory the program is configured to use
 // (defaults and registry); with --exists it only tells whether that directory
@@ -25,6 +34,61 @@ int Fail(const QString& text)
 {
     QTextStream(stderr) << "hotel-mkdatadir: " << text << Qt::endl;
     return 1;
+}
+
+// key=value words of --server into the server's settings.
+bool ParseServerWords(const QStringList& words, TServerConfig& config, QString& error)
+{
+    for (const QString& word : words) {
+        const qsizetype eq = word.indexOf(QLatin1Char('='));
+        const QString key = word.left(eq).toLower();
+        const QString value = word.mid(eq + 1);
+        if (eq <= 0) {
+            error = QStringLiteral("Ungültige Angabe \"%1\" (erwartet: host=, port=, dbname=, user=).").arg(word);
+            return false;
+        }
+        if (key == QLatin1String("host"))
+            config.Host = value;
+        else if (key == QLatin1String("dbname"))
+            config.Database = value;
+        else if (key == QLatin1String("user"))
+            config.User = value;
+        else if (key == QLatin1String("port")) {
+            if (!ParseServerPort(value, config.Port)) {
+                error = QStringLiteral("Ungültiger Port \"%1\" (erlaubt sind 1 bis 65535).").arg(value);
+                return false;
+            }
+        } else {
+            error = QStringLiteral("Unbekannte Angabe \"%1\" (erwartet: host=, port=, dbname=, user=). "
+                                   "Ein Passwort gehört in die Datei ~/.pgpass oder in PGPASSWORD.")
+                        .arg(word);
+            return false;
+        }
+    }
+    if (config.Database.isEmpty()) {
+        error = QStringLiteral("Bitte den Namen der Datenbank angeben (dbname=...).");
+        return false;
+    }
+    return true;
+}
+
+int CopyToServer(const QString& source, const QString& target)
+{
+    QMap<QString, qint64> rows;
+    QString error;
+    if (!hotel_catalogue::CopyDataDirectoryToServer(source, target, rows, &error))
+        return Fail(error);
+    QTextStream out(stdout);
+    qint64 total = 0;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        out << it.key() << ": " << it.value() << Qt::endl;
+        total += it.value();
+    }
+    out << QStringLiteral("%1 Zeilen aus \"%2\" wurden nach \"%3\" kopiert.")
+               .arg(total)
+               .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target))
+        << Qt::endl;
+    return 0;
 }
 
 } // namespace
@@ -52,7 +116,17 @@ int main(int argc, char* argv[])
         QStringLiteral("configured"), QStringLiteral("Das Datenverzeichnis nehmen, das das Programm verwendet."));
     const QCommandLineOption existsOption(
         QStringLiteral("exists"), QStringLiteral("Nur prüfen, ob dort schon eine Datenbank liegt (0: ja, 2: nein)."));
+    const QCommandLineOption serverOption(
+        QStringLiteral("server"),
+        QStringLiteral("Die Tabellen auf einem Datenbankserver anlegen; nach dem Verzeichnis folgen "
+                       "host=... port=... dbname=... user=... (die Datenbank muss bestehen und leer sein)."));
+    const QCommandLineOption copyOption(
+        QStringLiteral("copy-to-server"),
+        QStringLiteral("Alle Zeilen und Dateien des Datenverzeichnisses in das Serververzeichnis kopieren."),
+        QStringLiteral("serververzeichnis"));
     parser.addOption(versionOption);
+    parser.addOption(serverOption);
+    parser.addOption(copyOption);
     parser.addOption(passwordOption);
     parser.addOption(configuredOption);
     parser.addOption(existsOption);
@@ -65,8 +139,23 @@ int main(int argc, char* argv[])
     }
 
     const QStringList args = parser.positionalArguments();
+    if (parser.isSet(copyOption)) {
+        if (args.size() != 1 || parser.isSet(serverOption) || parser.isSet(configuredOption))
+            return Fail(QStringLiteral("Mit --copy-to-server bitte genau ein Datenverzeichnis als Quelle angeben."));
+        return CopyToServer(args.first(), parser.value(copyOption));
+    }
     QString dir;
-    if (parser.isSet(configuredOption)) {
+    TServerConfig server;
+    if (parser.isSet(serverOption)) {
+        // with --configured every word names the server
+        const bool configured = parser.isSet(configuredOption);
+        if ((!configured && args.isEmpty()) || parser.isSet(existsOption))
+            return Fail(QStringLiteral("Mit --server bitte das neue Datenverzeichnis und die Angaben zum Server angeben."));
+        QString error;
+        if (!ParseServerWords(configured ? args : args.mid(1), server, error))
+            return Fail(error);
+        dir = configured ? TConfigStatus().DatabaseDir : args.first();
+    } else if (parser.isSet(configuredOption)) {
         if (!args.isEmpty())
             return Fail(QStringLiteral("Mit --configured wird kein Verzeichnis angegeben."));
         TConfigStatus config;
@@ -100,7 +189,10 @@ int main(int argc, char* argv[])
                         .arg(QDir::toNativeSeparators(dir)));
 
     QString error;
-    if (!hotel_catalogue::CreateDataDirectory(dir, password, version, &error))
+    const bool made = parser.isSet(serverOption)
+                          ? hotel_catalogue::CreateServerDataDirectory(dir, server, password, version, &error)
+                          : hotel_catalogue::CreateDataDirectory(dir, password, version, &error);
+    if (!made)
         return Fail(error);
 
     QTextStream(stdout) << QStringLiteral("Datenverzeichnis \"%1\" (Version %2) wurde angelegt.")

@@ -1,10 +1,11 @@
 #include "ServerConfig.h"
 
+#include "WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -31,16 +32,6 @@ QString ConnValue(const QString& value)
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
-// Strict, so that "54 32" or "5432x" is refused rather than read as something else.
-bool ParsePort(const QString& text, int& port)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-    if (!digits.match(text).hasMatch())
-        return false;
-    port = text.toInt();
-    return port >= 1 && port <= 65535;
-}
-
 QString PortError(const QString& dir, const QString& value)
 {
     return QStringLiteral("Ungültiger Port \"%1\" in der Serverdatei \"%2\" (erlaubt sind 1 bis 65535).")
@@ -55,6 +46,18 @@ bool Unwritable(const QString& value)
 }
 
 } // namespace
+
+bool ParseServerPort(const QString& text, int& port)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(text).hasMatch())
+        return false;
+    const int value = text.toInt();
+    if (value < 1 || value > 65535)
+        return false;
+    port = value;
+    return true;
+}
 
 QString TServerConfig::ConnectionString() const
 {
@@ -125,7 +128,7 @@ bool ReadServerConfig(const QString& dir, TServerConfig& out, QString* error)
                                               "und hinterlegen Sie es in der Passwortdatei (~/.pgpass) des Benutzers.")
                                    .arg(Shown(dir)));
     }
-    if (hasPort && !ParsePort(portText, config.Port))
+    if (hasPort && !ParseServerPort(portText, config.Port))
         return Fail(error, PortError(dir, portText));
     if (config.Database.isEmpty())
         return Fail(error, QStringLiteral("In der Serverdatei \"%1\" fehlt der Name der Datenbank (Database=...).")
@@ -149,12 +152,8 @@ bool WriteServerConfig(const QString& dir, const TServerConfig& config, QString*
                               + QString::number(config.Port) + QStringLiteral("\nDatabase=") + config.Database
                               + QStringLiteral("\nUser=") + config.User + QLatin1Char('\n'))
                                  .toUtf8();
-    QSaveFile file(ServerConfigFile(dir));
-    // Unbuffered, so that a short write shows in write()'s count instead of a cut file being committed.
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (WriteWholeFile(ServerConfigFile(dir), bytes, reason))
         return true;
-    const QString reason = file.error() == QFileDevice::NoError
-                               ? QStringLiteral("nicht alle Daten konnten geschrieben werden")
-                               : file.errorString();
     return Fail(error, QStringLiteral("Die Serverdatei \"%1\" kann nicht geschrieben werden: %2").arg(Shown(dir), reason));
 }

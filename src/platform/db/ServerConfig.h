@@ -19,6 +19,9 @@ struct TServerConfig {
     QString ConnectionString() const;
 };
 
+// Digits only, 1..65535: "54 32" or "+5432" is refused rather than read as something else.
+bool ParseServerPort(const QString& text, int& port);
+
 QString ServerConfigFile(const QString& dir);
 bool HasServerConfig(const QString& dir);
 // false with a German message when the file cannot be read, Database is missing, Port is not

@@ -1,9 +1,3 @@
 #pragma once
-// The one way this engine writes a file: whole, checked through to the disk,
-// replacing the old file only when every byte arrived.
-#include <QByteArray>
-#include <QString>
-
-// False with the system's reason in error when the file could not be written;
-// the old file is then left as it was.
-bool WriteWholeFile(const QString& fileName, const QByteArray& bytes, QString& error);
+// The report engine writes its files as the whole program does.
+#include "WholeFile.h"

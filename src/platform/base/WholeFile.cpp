@@ -1,4 +1,4 @@
-#include "ReportFiles.h"
+#include "WholeFile.h"
 
 #include <QSaveFile>
 
