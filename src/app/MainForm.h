@@ -98,6 +98,7 @@ private:
     void notAvailable(int tag);
     bool userHasRight(const QString& id) const;
     bool refuseWhileWindowsOpen();
+    bool refuseOnServer();
     void reopenAfterMaintenance(const QString& loginName);
     TUser* currentUser() const;
     QString loggedInUserName() const;

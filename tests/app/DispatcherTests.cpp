@@ -8,6 +8,7 @@
 #include "DialogScript.h"
 #include "Datenbank.h"
 #include "MainForm.h"
+#include "ServerConfig.h"
 #include "OutlookBar.h"
 #include "QuarnelWrapper.h"
 #include "SecondProcess.h"
@@ -308,6 +309,36 @@ TEST_F(DispatcherTest, MaintenanceRefusesWhileWindowsAreOpen)
         form->ActionList1Execute(form->ActionByTag(tag));
         EXPECT_EQ(messages.Texts(), QStringList({"Bitte schließen Sie zuerst alle Fenster!"})) << tag;
     }
+}
+
+TEST_F(DispatcherTest, MaintenanceRefusesForAServerDatabase)
+{
+    // The reorganisation and the backup work on the embedded file only: a server directory is told so.
+    TfrmMain::RebuildDialog = [](QWidget*, TDatabase*, const QString&) { FAIL() << "must not run"; };
+    TfrmMain::ExecuteBackup = [](QWidget*, const QString&, const QString&, const QString&, bool&, QString&) {
+        ADD_FAILURE() << "must not run";
+        return false;
+    };
+    TServerConfig server;
+    server.Host = "/tmp";
+    server.Database = "hotel";
+    QString error;
+    ASSERT_TRUE(WriteServerConfig(CfgStatus->DatabaseDir, server, &error)) << error.toStdString();
+    for (int tag : {60052, 10002}) {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        form->ActionList1Execute(form->ActionByTag(tag));
+        ASSERT_EQ(messages.Shown().size(), 1) << tag;
+        EXPECT_TRUE(messages.Texts()[0].startsWith("Diese Funktion steht für eine Datenbank auf einem PostgreSQL-Server"))
+            << tag;
+    }
+    CfgStatus->SetBackupBeforeClose(true);
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    form->BackupAtProgramEnd();
+    EXPECT_EQ(messages.Shown().size(), 1);
+    EXPECT_TRUE(DM->IsOpen);
+    QFile::remove(ServerConfigFile(CfgStatus->DatabaseDir));
 }
 
 TEST_F(DispatcherTest, ReorganisationRefusesWithASecondWorkstationOrAFailedCount)
