@@ -14,7 +14,10 @@ case "${1:-}" in
 esac
 bash tools/deps.sh
 BUILD=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOTEL_BUILD_TESTS=ON >/dev/null
+# Tests need neither debug information nor full optimisation; without them the build takes about a
+# fifth less compile time, which matters on a two-core CI machine.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOTEL_BUILD_TESTS=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 tools=$PWD/tools
 cd "$BUILD"
