@@ -675,16 +675,7 @@ void PgEngine::CreateTable(const TableDef& def)
         CreateIndexes(def);
         WriteMeta(meta);
         BumpSchema();
-        if (!def.rows.isEmpty()) {
-            QStringList names, marks;
-            for (const FieldDef& f : def.fields) { names << Quote(f.name); marks << QStringLiteral("?"); }
-            const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Quote(def.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-            for (const QVariantList& values : DeliveredRows(def)) {
-                SqlStatement ins = Prepare(sql);
-                ins.BindAll(values);
-                ins.Execute();
-            }
-        }
+        InsertDeliveredRows(def);
         CommitWrite();
     } catch (...) {
         RollbackWrite();

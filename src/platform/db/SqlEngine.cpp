@@ -478,6 +478,19 @@ void SqlEngine::SetLayout(QHash<QString, TableMeta> tables)
         }
 }
 
+void SqlEngine::InsertDeliveredRows(const TableDef& def)
+{
+    if (def.rows.isEmpty()) return;
+    QStringList names, marks;
+    for (const FieldDef& f : def.fields) { names << Quote(f.name); marks << QStringLiteral("?"); }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Quote(def.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    for (const QVariantList& values : DeliveredRows(def)) {
+        SqlStatement ins = Prepare(sql);
+        ins.BindAll(values);
+        ins.Execute();
+    }
+}
+
 QList<QVariantList> SqlEngine::DeliveredRows(const TableDef& def)
 {
     QList<QVariantList> out;

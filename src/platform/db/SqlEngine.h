@@ -182,6 +182,8 @@ protected:
     void SetLayout(QHash<QString, TableMeta> tables);
     // The delivered rows of a new table in storage form, auto-increment numbers filled in.
     static QList<QVariantList> DeliveredRows(const TableDef& def);
+    // Writes them into the table just created (inside the caller's write).
+    void InsertDeliveredRows(const TableDef& def);
 
     QString m_dir;
     SqlDialect m_dialect;
