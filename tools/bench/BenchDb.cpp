@@ -298,8 +298,10 @@ void Bench::OpenFigures()
     };
     const QString whole = QStringLiteral("TDM::OpenDatabase (users, version check, VAT, number ranges, 22 shared tables, hotel settings)");
     const Probe openDb{[](int) { DM->CloseDatabase(); }, [](int) { DM->OpenDatabase(); }, allOpen};
-    Measure(whole, {}, false, Reps(20), openDb);
-    Measure(whole, {}, true, Reps(10), openDb, [] { DM->CloseDatabase(); });
+    // the server's targets: a workstation on the network connects and reads through its socket
+    const Target openTarget = m_server ? Target{300e6, QStringLiteral("< 300 ms")} : Target{};
+    Measure(whole, openTarget, false, Reps(20), openDb);
+    Measure(whole, openTarget, true, Reps(10), openDb, [] { DM->CloseDatabase(); });
 
     const QString tables = QStringLiteral("Opening the 22 shared tables of TDM (OpenAllTables)");
     QString error;
@@ -336,7 +338,7 @@ void Bench::FindKeyFigures()
         return QString();
     };
 
-    const Target findTarget{50e3, QStringLiteral("< 50 µs")};
+    const Target findTarget = m_server ? Target{300e3, QStringLiteral("< 300 µs")} : Target{50e3, QStringLiteral("< 50 µs")};
     const QString find = QStringLiteral("FindKey on the primary key of LstStd (%1 rows), random keys").arg(rows);
     const Probe findKey{[&](int) {
                             UseIndex(t, QString());
@@ -589,8 +591,9 @@ void Bench::WriteFigures()
                                return QStringLiteral("still in state %1 after Post").arg(static_cast<int>(t->State()));
                            return got == before + posted ? QString() : QStringLiteral("numbered %1 instead of %2").arg(got).arg(before + posted);
                        }};
-    Measure(post, {}, false, Reps(200), insert);
-    Measure(post, {}, true, Reps(10), insert);
+    const Target postTarget = m_server ? Target{2e6, QStringLiteral("< 2 ms")} : Target{};
+    Measure(post, postTarget, false, Reps(200), insert);
+    Measure(post, postTarget, true, Reps(10), insert);
 
     // A service that is not in the list of standard services must be refused, the count unchanged.
     const auto countRows = [] {

@@ -16,7 +16,7 @@ using dbutil::IsTextType;
 
 namespace {
 
-const char* const kMetaTable = "hotel$tables";
+const char* const kMetaTable = SqlEngine::kLayoutTable;
 const char* const kSchemaTable = "hotel$schema";
 const char* const kSessionTable = "hotel$sessions";
 const char* const kRowId = "hotel$id";
@@ -569,28 +569,13 @@ void PgEngine::RaiseResult(PGresult* r, const QString& sql) const
 
 // ---------------------------------------------------------------- layout
 
-void PgEngine::CheckSchema()
+QString PgEngine::SchemaVersionSql() const
 {
-    SqlStatement st = Prepare(QStringLiteral("SELECT version FROM %1").arg(Quote(QString::fromLatin1(kSchemaTable))));
-    const qint64 version = st.Step() ? st.ColumnInt64(0) : -1;
-    if (version != m_schemaVersion) LoadMeta();
+    return QStringLiteral("SELECT version FROM %1").arg(Quote(QString::fromLatin1(kSchemaTable)));
 }
 
-void PgEngine::LoadMeta()
+void PgEngine::LayoutLoaded()
 {
-    {
-        SqlStatement v = Prepare(QStringLiteral("SELECT version FROM %1").arg(Quote(QString::fromLatin1(kSchemaTable))));
-        m_schemaVersion = v.Step() ? v.ColumnInt64(0) : -1;
-    }
-    QHash<QString, TableMeta> tables;
-    SqlStatement st = Prepare(QStringLiteral("SELECT id, layout FROM %1").arg(Quote(QString::fromLatin1(kMetaTable))));
-    while (st.Step()) {
-        TableMeta m;
-        m.id = static_cast<int>(st.ColumnInt64(0));
-        m.def = LayoutFromJson(st.Column(1).toString());
-        tables.insert(m.def.name.toLower(), m);
-    }
-    SetLayout(std::move(tables));
     m_names.clear();
     for (const TableMeta& m : std::as_const(m_tables)) {
         // a table's name is marked: "insert into Name (...)" is no call of a function

@@ -71,7 +71,6 @@ public:
     void Commit() override;
     void Rollback() override;
 
-    void CheckSchema() override;
     void CreateTable(const TableDef& def) override;
     void DropTable(const QString& name) override;
     void AddField(const QString& table, const FieldDef& field) override;
@@ -96,9 +95,12 @@ public:
     // A database of this program on the server named by the directory.
     static bool HasDatabase(const QString& directory);
 
+protected:
+    QString SchemaVersionSql() const override;
+    void LayoutLoaded() override;
+
 private:
     void Connect();
-    void LoadMeta();
     void BumpSchema();
     void WriteMeta(const TableMeta& meta);
     QString ColumnSql(const FieldDef& f) const;
@@ -112,7 +114,6 @@ private:
     QHash<QString, PgCursor*> m_cache;
     int m_statementNo = 0;
     int m_writeDepth = 0;
-    qint64 m_schemaVersion = -1;
     qint64 m_sessionId = -1;
     QHash<quint64, int> m_heldLocks;   // (table, row) -> count in this engine
     QHash<QString, QString> m_names;   // lower-case table and field names -> as stored

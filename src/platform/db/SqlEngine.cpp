@@ -478,6 +478,34 @@ void SqlEngine::SetLayout(QHash<QString, TableMeta> tables)
         }
 }
 
+void SqlEngine::LoadMeta()
+{
+    {
+        SqlStatement v = Prepare(SchemaVersionSql());
+        m_schemaVersion = v.Step() ? v.ColumnInt64(0) : -1;
+    }
+    QHash<QString, TableMeta> tables;
+    SqlStatement st = Prepare(QStringLiteral("SELECT id, layout FROM %1").arg(Quote(QString::fromLatin1(kLayoutTable))));
+    while (st.Step()) {
+        TableMeta m;
+        m.id = static_cast<int>(st.ColumnInt64(0));
+        m.def = LayoutFromJson(st.Column(1).toString());
+        tables.insert(m.def.name.toLower(), m);
+    }
+    SetLayout(std::move(tables));
+    LayoutLoaded();
+}
+
+void SqlEngine::CheckSchema()
+{
+    qint64 version = -1;
+    {
+        SqlStatement st = Prepare(SchemaVersionSql());
+        if (st.Step()) version = st.ColumnInt64(0);
+    }
+    if (version != m_schemaVersion) LoadMeta();
+}
+
 void SqlEngine::InsertDeliveredRows(const TableDef& def)
 {
     if (def.rows.isEmpty()) return;

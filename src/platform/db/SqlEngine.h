@@ -88,6 +88,9 @@ struct SqlDialect {
 
 class SqlEngine {
 public:
+    // The table holding every table's layout.
+    static constexpr const char* kLayoutTable = "hotel$tables";
+
     explicit SqlEngine(const QString& directory);
     virtual ~SqlEngine();
     SqlEngine(const SqlEngine&) = delete;
@@ -128,7 +131,7 @@ public:
     const TableMeta& Table(const QString& name) const;      // raises DBIERR_NOSUCHTABLE
     QStringList TableNames() const;
     // Reads the layout again when another connection changed the structure.
-    virtual void CheckSchema() = 0;
+    void CheckSchema();
     virtual void CreateTable(const TableDef& def) = 0;
     virtual void DropTable(const QString& name) = 0;
     virtual void AddField(const QString& table, const FieldDef& field) = 0;
@@ -180,6 +183,12 @@ protected:
     static TableDef LayoutFromJson(const QString& json);
     // Builds the lookup of a layout read from the database.
     void SetLayout(QHash<QString, TableMeta> tables);
+    // Reads every table's layout from the layout table, with the structure's version it belongs to.
+    void LoadMeta();
+    // One row, one number: the structure's version, changed by every connection that changes it.
+    virtual QString SchemaVersionSql() const = 0;
+    // What an engine derives from the layout just read.
+    virtual void LayoutLoaded() {}
     // The delivered rows of a new table in storage form, auto-increment numbers filled in.
     static QList<QVariantList> DeliveredRows(const TableDef& def);
     // Writes them into the table just created (inside the caller's write).
@@ -188,6 +197,7 @@ protected:
     QString m_dir;
     SqlDialect m_dialect;
     QHash<QString, TableMeta> m_tables;   // lower-case base name -> layout
+    qint64 m_schemaVersion = -1;          // of the layout read
     bool m_userTransaction = false;
 };
 

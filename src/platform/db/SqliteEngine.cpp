@@ -28,7 +28,7 @@ using dbutil::IsTextType;
 
 namespace {
 
-const char* const kMetaTable = "hotel$tables";
+const char* const kMetaTable = SqlEngine::kLayoutTable;
 // Kept by triggers in every connection, so that a count or a period bound is one read:
 // the rows of each table, and the longest period of each pair of period fields.
 const char* const kCountTable = "hotel$counts";
@@ -88,10 +88,22 @@ void SqliteEarliestStart(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 // POSIX record locks belong to the process and vanish when it dies; one descriptor per
 // lock file for the life of the process, because closing any descriptor would drop them all.
+// A record lock belongs to one connection: the file lock is the process's, so the
+// connection holding each one is kept here, and another connection of the process is refused.
 struct LockFile {
     int fd = -1;
-    QHash<quint64, int> counts;
+    QHash<quint64, const void*> owners; // lock offset -> engine holding it
 };
+
+void UnlockByte(int fd, quint64 offset)
+{
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = 1;
+    fcntl(fd, F_SETLK, &fl);
+}
 QMutex g_lockMutex;
 QHash<QString, LockFile>& LockFiles()
 {
@@ -375,17 +387,8 @@ void SqliteEngine::Close()
         auto it = LockFiles().find(m_lockFile);
         if (it != LockFiles().end()) {
             for (auto h = m_heldLocks.begin(); h != m_heldLocks.end(); ++h) {
-                int& c = it->counts[h.key()];
-                c -= h.value();
-                if (c <= 0) {
-                    it->counts.remove(h.key());
-                    struct flock fl {};
-                    fl.l_type = F_UNLCK;
-                    fl.l_whence = SEEK_SET;
-                    fl.l_start = static_cast<off_t>(h.key());
-                    fl.l_len = 1;
-                    fcntl(it->fd, F_SETLK, &fl);
-                }
+                it->owners.remove(h.key());
+                UnlockByte(it->fd, h.key());
             }
         }
         m_heldLocks.clear();
@@ -582,31 +585,9 @@ void SqliteEngine::Raise(int rc, const QString& context) const
 // ---------------------------------------------------------------- layout
 
 
-void SqliteEngine::CheckSchema()
+QString SqliteEngine::SchemaVersionSql() const
 {
-    qint64 version = -1;
-    {
-        SqlStatement st = Prepare(QStringLiteral("PRAGMA schema_version"));
-        if (st.Step()) version = st.ColumnInt64(0);
-    }
-    if (version != m_schemaVersion) LoadMeta();
-}
-
-void SqliteEngine::LoadMeta()
-{
-    {
-        SqlStatement v = Prepare(QStringLiteral("PRAGMA schema_version"));
-        m_schemaVersion = v.Step() ? v.ColumnInt64(0) : -1;
-    }
-    QHash<QString, TableMeta> tables;
-    SqlStatement st = Prepare(QStringLiteral("SELECT id, layout FROM %1").arg(Quote(QString::fromLatin1(kMetaTable))));
-    while (st.Step()) {
-        TableMeta m;
-        m.id = static_cast<int>(st.ColumnInt64(0));
-        m.def = LayoutFromJson(st.Column(1).toString());
-        tables.insert(m.def.name.toLower(), m);
-    }
-    SetLayout(std::move(tables));
+    return QStringLiteral("PRAGMA schema_version");
 }
 
 void SqliteEngine::WriteMeta(const TableMeta& meta)
@@ -836,19 +817,18 @@ bool SqliteEngine::TryLockRecord(int tableId, qint64 rowId)
         }
     }
     const quint64 off = LockOffset(tableId, rowId);
-    int& count = lf.counts[off];
-    if (count == 0) {
+    const auto owner = lf.owners.constFind(off);
+    if (owner != lf.owners.constEnd()) {
+        if (owner.value() != this) return false;
+    } else {
         struct flock fl {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
         fl.l_start = static_cast<off_t>(off);
         fl.l_len = 1;
-        if (fcntl(lf.fd, F_SETLK, &fl) != 0) {
-            lf.counts.remove(off);
-            return false;
-        }
+        if (fcntl(lf.fd, F_SETLK, &fl) != 0) return false;
+        lf.owners.insert(off, this);
     }
-    ++count;
     ++m_heldLocks[off];
     return true;
 }
@@ -859,19 +839,12 @@ void SqliteEngine::UnlockRecord(int tableId, qint64 rowId)
     const quint64 off = LockOffset(tableId, rowId);
     auto held = m_heldLocks.find(off);
     if (held == m_heldLocks.end()) return;
-    if (--held.value() == 0) m_heldLocks.erase(held);
+    if (--held.value() > 0) return;
+    m_heldLocks.erase(held);
     auto it = LockFiles().find(m_lockFile);
     if (it == LockFiles().end()) return;
-    int& count = it->counts[off];
-    if (--count <= 0) {
-        it->counts.remove(off);
-        struct flock fl {};
-        fl.l_type = F_UNLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = static_cast<off_t>(off);
-        fl.l_len = 1;
-        fcntl(it->fd, F_SETLK, &fl);
-    }
+    it->owners.remove(off);
+    UnlockByte(it->fd, off);
 }
 
 // ---------------------------------------------------------------- sessions

@@ -55,7 +55,6 @@ public:
     void Commit() override;
     void Rollback() override;
 
-    void CheckSchema() override;
     void CreateTable(const TableDef& def) override;
     void DropTable(const QString& name) override;
     void AddField(const QString& table, const FieldDef& field) override;
@@ -78,8 +77,10 @@ public:
 
     sqlite3* Handle() const { return m_db; }
 
+protected:
+    QString SchemaVersionSql() const override;
+
 private:
-    void LoadMeta();
     void CheckFileUnchanged() const;  // raises DBIERR_DBGONE
     void WriteMeta(const TableMeta& meta);
     QString ColumnSql(const FieldDef& f) const;
@@ -94,7 +95,6 @@ private:
     sqlite3* m_db = nullptr;
     QHash<QString, SqliteCursor*> m_cache;
     int m_writeDepth = 0;
-    qint64 m_schemaVersion = -1;
     int m_sessionFd = -1;
     QString m_sessionFile;
     QString m_lockFile;

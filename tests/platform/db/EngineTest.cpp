@@ -281,6 +281,46 @@ TEST(Engine, RecordLockSeenByASecondProcess)
     k->Cancel();
 }
 
+// A record lock belongs to the connection that took it: a second connection of the same
+// process is refused like another workstation, tables sharing one connection share its locks.
+TEST(Engine, RecordLockBelongsToItsConnection)
+{
+    Fixture fx;
+    TDatabase second;
+    second.SetDatabaseName("Zweite");
+    second.SetDirectory(fx.dir);
+    second.Open();
+    const auto kundeOn = [](TDatabase& db) {
+        auto t = std::make_unique<TTable>();
+        t->SetDatabase(&db);
+        t->SetTableName("KUNDE");
+        t->Open();
+        return t;
+    };
+    auto mine = kundeOn(*fx.db), alsoMine = kundeOn(*fx.db), other = kundeOn(second);
+    for (TTable* t : {mine.get(), alsoMine.get(), other.get()}) ASSERT_TRUE(t->FindKey({2}));
+
+    mine->Edit();
+    EXPECT_EQ(EngineCode([&] { other->Edit(); }), DBIERR_LOCKED);
+    EXPECT_EQ(EngineCode([&] { other->Delete(); }), DBIERR_LOCKED);
+    EXPECT_EQ(EngineCode([&] { alsoMine->Edit(); }), 0) << "a table of the same connection";
+    alsoMine->Cancel();
+    EXPECT_EQ(EngineCode([&] { other->Edit(); }), DBIERR_LOCKED) << "the first table still holds it";
+    mine->Cancel();
+
+    other->Edit();
+    EXPECT_EQ(EngineCode([&] { mine->Edit(); }), DBIERR_LOCKED) << "the other way round";
+    ASSERT_TRUE(mine->FindKey({3}));
+    EXPECT_EQ(EngineCode([&] { mine->Edit(); }), 0) << "another row";
+    mine->Cancel();
+
+    // the end of a connection ends its locks
+    second.Close();
+    ASSERT_TRUE(mine->FindKey({2}));
+    EXPECT_EQ(EngineCode([&] { mine->Edit(); }), 0);
+    mine->Cancel();
+}
+
 TEST(Engine, NumbersDrawnByRacingWorkstationsHaveNoDuplicateOrGap)
 {
     Fixture fx;
@@ -389,6 +429,9 @@ TEST(Engine, LoggedOnWorkstations)
         EXPECT_EQ(users.FieldByName("UserName")->AsString(), sessions.at(0).UserName);
         users.Close();
         other.Kill();
+        // a server notices a dead connection within moments
+        QDeadlineTimer deadline(5000);
+        while (fx.db->ActiveSessions().size() > 1 && !deadline.hasExpired()) QThread::msleep(20);
         EXPECT_EQ(fx.db->ActiveSessions().size(), 1);
         if (!dbtest::OnServer()) {
             const QStringList left = QDir(fx.dir + "/hotel.sessions").entryList({"*.ses"}, QDir::Files);
