@@ -93,6 +93,43 @@ int QueryProbe(const QString& dir)
     }
 }
 
+// ------------------------------------------------------------------ open probe
+
+// The 22 shared tables of DM open after an opening; empty when right.
+QString AllTablesOpen()
+{
+    if (!DM->IsOpen || DM->OpenError != 0)
+        return QStringLiteral("opening failed: code %1, %2").arg(DM->OpenError).arg(DM->OpenErrorText);
+    int open = 0;
+    for (TTable* t : DM->findChildren<TTable*>(QString(), Qt::FindDirectChildrenOnly))
+        open += t->Active() ? 1 : 0;
+    return open == 22 ? QString() : QStringLiteral("%1 shared tables open instead of 22").arg(open);
+}
+
+// Runs in a child process: the first opening of the data module in a process, as a workstation
+// starts (on a server: a new connection, no statement prepared yet). Prints "OPENED <ns>".
+int OpenProbe(const QString& dir)
+{
+    QStringList messages;
+    SetMessageHandler(RecordingMessages(&messages));
+    InitConfigStatusModule();
+    CfgStatus->DatabaseDir = dir;
+    DM = new TDM(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    DM->OpenDatabase();
+    const qint64 ns = timer.nsecsElapsed();
+    const QString fault = !messages.isEmpty() ? QStringLiteral("a message came up: %1").arg(messages.first()) : AllTablesOpen();
+    if (fault.isEmpty())
+        std::printf("OPENED %lld\n", static_cast<long long>(ns));
+    else
+        std::printf("ERROR %s\n", qPrintable(fault));
+    delete DM;
+    DM = nullptr;
+    DoneConfigStatusModule();
+    return fault.isEmpty() ? 0 : 1;
+}
+
 // ------------------------------------------------------------------ insert probe
 
 // One of several workstations posting numbered services at the same time: opens the
@@ -288,20 +325,38 @@ void Bench::Measure(const QString& figure, const Target& target, bool cold, int 
 
 void Bench::OpenFigures()
 {
-    const auto allOpen = [](int) {
-        if (!DM->IsOpen || DM->OpenError != 0)
-            return QStringLiteral("opening failed: code %1, %2").arg(DM->OpenError).arg(DM->OpenErrorText);
-        int open = 0;
-        for (TTable* t : DM->findChildren<TTable*>(QString(), Qt::FindDirectChildrenOnly))
-            open += t->Active() ? 1 : 0;
-        return open == 22 ? QString() : QStringLiteral("%1 shared tables open instead of 22").arg(open);
-    };
+    const auto allOpen = [](int) { return AllTablesOpen(); };
     const QString whole = QStringLiteral("TDM::OpenDatabase (users, version check, VAT, number ranges, 22 shared tables, hotel settings)");
-    const Probe openDb{[](int) { DM->CloseDatabase(); }, [](int) { DM->OpenDatabase(); }, allOpen};
+    Probe openDb{[](int) { DM->CloseDatabase(); }, [](int) { DM->OpenDatabase(); }, allOpen};
+    if (m_server)
+        openDb.note = [] { return QStringLiteral("reopened in the same process: the connection the close left is taken over"); };
     // the server's targets: a workstation on the network connects and reads through its socket
     const Target openTarget = m_server ? Target{300e6, QStringLiteral("< 300 ms")} : Target{};
     Measure(whole, openTarget, false, Reps(20), openDb);
     Measure(whole, openTarget, true, Reps(10), openDb, [] { DM->CloseDatabase(); });
+
+    // As a workstation starts: the first opening in its process.
+    const QString first = whole + QStringLiteral(", first opening in a new process");
+    std::vector<double> times;
+    if (!m_server)
+        LoadIntoCache();
+    for (int i = 0; i < Reps(20); ++i) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-probe"), m_dir});
+        const bool ended = child.waitForFinished(120000);
+        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+        if (!ended || child.exitCode() != 0 || f.size() != 2 || f[0] != "OPENED") {
+            Wrong(first, QStringLiteral("the probe process failed: %1").arg(QString::fromLocal8Bit(f.join(' '))));
+            return;
+        }
+        times.push_back(f[1].toDouble());
+    }
+    const Summary s = Summarise(times);
+    Line(first, QStringLiteral("warm: each in a new process%1, median of %2 runs (mean %3, max %4)")
+                    .arg(m_server ? QStringLiteral(" with a new connection") : QStringLiteral(", database file read into the page cache first"))
+                    .arg(s.count).arg(FormatDuration(s.mean), FormatDuration(s.max)),
+         s.median, openTarget);
 
     const QString tables = QStringLiteral("Opening the 22 shared tables of TDM (OpenAllTables)");
     QString error;
@@ -829,6 +884,10 @@ int main(int argc, char** argv)
     if (argc == 3 && qstrcmp(argv[1], "--query-probe") == 0) {
         QCoreApplication app(argc, argv);
         return QueryProbe(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--open-probe") == 0) {
+        QCoreApplication app(argc, argv);
+        return OpenProbe(QString::fromLocal8Bit(argv[2]));
     }
     if (argc == 8 && qstrcmp(argv[1], "--insert-probe") == 0) {
         QCoreApplication app(argc, argv);

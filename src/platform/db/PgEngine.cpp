@@ -4,6 +4,7 @@
 #include "SysUtils.h"
 
 #include <QCryptographicHash>
+#include <QMutex>
 #include <QSysInfo>
 
 #include <libpq-fe.h>
@@ -127,8 +128,8 @@ bool IsIntOid(Oid t) { return t == kInt8 || t == kInt4 || t == kInt2; }
 
 // ---------------------------------------------------------------- statements
 
-PgCursor::PgCursor(PgEngine* engine, QString name, QString sql, int paramCount, QHash<QString, int> named)
-    : m_engine(engine), m_name(std::move(name)), m_sql(std::move(sql)), m_named(std::move(named)),
+PgCursor::PgCursor(PgEngine* engine, QString name, QString sql, QByteArray serverSql, int paramCount, QHash<QString, int> named)
+    : m_engine(engine), m_name(std::move(name)), m_sql(std::move(sql)), m_serverSql(std::move(serverSql)), m_named(std::move(named)),
       m_values(paramCount), m_null(paramCount, true), m_formats(paramCount, 0)
 {
 }
@@ -142,10 +143,7 @@ PgCursor::~PgCursor()
 const PGresult* PgCursor::Description() const
 {
     if (m_result) return m_result;
-    if (!m_description) {
-        const QByteArray name = m_name.toUtf8();
-        m_description = PQdescribePrepared(m_engine->Connection(), name.constData());
-    }
+    if (!m_description) m_description = m_engine->Describe(const_cast<PgCursor&>(*this));
     return m_description;
 }
 
@@ -204,11 +202,7 @@ bool PgCursor::Step()
             values[i] = m_null[i] ? nullptr : m_values[i].constData();
             lengths[i] = m_null[i] ? 0 : static_cast<int>(m_values[i].size());
         }
-        const QByteArray name = m_name.toUtf8();
-        PGresult* r = PQexecPrepared(m_engine->Connection(), name.constData(), n, values.data(), lengths.data(), m_formats.data(), 0);
-        const ExecStatusType st = PQresultStatus(r);
-        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) m_engine->RaiseResult(r);
-        m_result = r;
+        m_result = m_engine->Execute(*this, n, values.data(), lengths.data(), m_formats.data());
         m_ran = true;
         m_row = -1;
     }
@@ -328,14 +322,50 @@ PgEngine::PgEngine(const QString& directory) : SqlEngine(directory)
 
 PgEngine::~PgEngine() { Close(); }
 
-void PgEngine::Connect()
+namespace {
+
+// The connection of the engine closed last, with its prepared statements: the next engine of
+// this process on the same database takes it over instead of making the server start a
+// process for a new one (the version check and the data module open one after the other).
+struct ParkedConnection {
+    QByteArray conninfo;
+    PGconn* conn = nullptr;
+    QHash<QString, PgCursor*> statements;
+    int statementNo = 0;
+    void Clear()
+    {
+        if (conn) PQfinish(conn);
+        conn = nullptr;
+        qDeleteAll(statements);
+        statements.clear();
+    }
+    ~ParkedConnection() { Clear(); }
+};
+QMutex g_parkedMutex;
+ParkedConnection g_parked;
+
+} // namespace
+
+bool PgEngine::Connect()
 {
     TServerConfig config;
     QString error;
     if (!ReadServerConfig(m_dir, config, &error)) RaiseCode(DBIERR_OPENFAILED, error);
     const QByteArray conninfo = config.ConnectionString().toUtf8();
-    const char* keys[] = {"dbname", "application_name", "client_encoding", nullptr};
-    const char* values[] = {conninfo.constData(), "hotel", "UTF8", nullptr};
+    m_conninfo = conninfo;
+    {
+        QMutexLocker lock(&g_parkedMutex);
+        if (g_parked.conn && g_parked.conninfo == conninfo) {
+            m_conn = std::exchange(g_parked.conn, nullptr);
+            m_cache = std::exchange(g_parked.statements, {});
+            for (PgCursor* c : std::as_const(m_cache)) c->SetEngine(this);
+            m_statementNo = g_parked.statementNo;
+            return true;
+        }
+    }
+    // the session's settings travel with the start of the connection: no exchange of their own
+    const char* keys[] = {"dbname", "application_name", "client_encoding", "options", nullptr};
+    const char* values[] = {conninfo.constData(), "hotel", "UTF8", "-c datestyle=ISO -c lock_timeout=10s", nullptr};
     PGconn* c = PQconnectdbParams(keys, values, 1);
     if (PQstatus(c) != CONNECTION_OK) {
         const QString reason = QString::fromUtf8(PQerrorMessage(c)).trimmed();
@@ -345,10 +375,128 @@ void PgEngine::Connect()
     }
     PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     m_conn = c;
+    return false;
 }
 
-void PgEngine::Run(const char* sql) const
+// ---------------------------------------------------------------- exchanges
+
+namespace {
+
+// The results up to the next sync point, in order; fewer when the connection broke.
+std::vector<PGresult*> ReadToSync(PGconn* conn)
 {
+    std::vector<PGresult*> out;
+    int ends = 0;
+    for (;;) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+            // the end of one statement's results; twice in a row: nothing more comes
+            if (PQstatus(conn) != CONNECTION_OK || ++ends > 1) break;
+            continue;
+        }
+        ends = 0;
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+bool Failed(const PGresult* r)
+{
+    const ExecStatusType st = PQresultStatus(r);
+    return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
+}
+
+bool EnterPipeline(PGconn* conn)
+{
+    return PQpipelineStatus(conn) != PQ_PIPELINE_OFF || PQenterPipelineMode(conn);
+}
+
+} // namespace
+
+void PgEngine::SendAhead(const QByteArray& sql, bool failureMatters, const QList<QByteArray>& params)
+{
+    if (!m_conn) return;
+    std::vector<const char*> values;
+    for (const QByteArray& p : params) values.push_back(p.constData());
+    if (!EnterPipeline(m_conn) ||
+        !PQsendQueryParams(m_conn, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0) ||
+        !PQpipelineSync(m_conn))
+        RaiseResult(nullptr, QString::fromUtf8(sql));
+    m_ahead.push_back(failureMatters);
+}
+
+PGresult* PgEngine::ReadAhead()
+{
+    PGresult* failure = nullptr;
+    while (!m_ahead.empty()) {
+        const bool matters = m_ahead.front();
+        m_ahead.pop_front();
+        for (PGresult* r : ReadToSync(m_conn)) {
+            if (matters && !failure && Failed(r)) failure = r;
+            else PQclear(r);
+        }
+        if (PQstatus(m_conn) != CONNECTION_OK) m_ahead.clear();
+    }
+    return failure;
+}
+
+void PgEngine::Settle(bool raise)
+{
+    if (!m_conn) return;
+    PGresult* failure = ReadAhead();
+    if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
+    if (failure && raise) RaiseResult(failure);
+    PQclear(failure);
+}
+
+PGresult* PgEngine::Execute(PgCursor& cursor, int count, const char* const* values, const int* lengths, const int* formats)
+{
+    if (!m_conn) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    const QByteArray name = cursor.Name().toUtf8();
+    const bool prepare = !cursor.Prepared();
+    // parse and run in one exchange, behind what was sent ahead
+    if (!EnterPipeline(m_conn) || (prepare && !PQsendPrepare(m_conn, name.constData(), cursor.ServerSql().constData(), 0, nullptr)) ||
+        !PQsendQueryPrepared(m_conn, name.constData(), count, values, lengths, formats, 0) || !PQpipelineSync(m_conn))
+        RaiseResult(nullptr, QString::fromUtf8(cursor.ServerSql()));
+    PGresult* aheadFailure = ReadAhead();
+    std::vector<PGresult*> results = ReadToSync(m_conn);
+    if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
+    if (prepare && !results.empty() && !Failed(results.front())) cursor.SetPrepared();
+    PGresult* failure = aheadFailure;
+    for (PGresult* r : results)
+        if (!failure && Failed(r)) failure = r;
+    PGresult* last = failure || results.empty() ? nullptr : results.back();
+    for (PGresult* r : results)
+        if (r != failure && r != last) PQclear(r);
+    if (failure) {
+        if (failure != aheadFailure) PQclear(aheadFailure);
+        RaiseResult(failure, failure == aheadFailure ? QString() : QString::fromUtf8(cursor.ServerSql()));
+    }
+    if (!last) RaiseResult(nullptr);
+    return last;
+}
+
+PGresult* PgEngine::Describe(PgCursor& cursor)
+{
+    if (!m_conn) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    Settle();
+    const QByteArray name = cursor.Name().toUtf8();
+    if (!cursor.Prepared()) {
+        PGresult* r = PQprepare(m_conn, name.constData(), cursor.ServerSql().constData(), 0, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) RaiseResult(r, QString::fromUtf8(cursor.ServerSql()));
+        PQclear(r);
+        cursor.SetPrepared();
+    }
+    return PQdescribePrepared(m_conn, name.constData());
+}
+
+void PgEngine::Run(const char* sql)
+{
+    Settle();
     PGresult* r = PQexec(m_conn, sql);
     const ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) RaiseResult(r);
@@ -365,9 +513,30 @@ bool PgEngine::QueryBool(const QString& sql, const QVariantList& binds)
 void PgEngine::Open(bool create)
 {
     if (m_conn) return;
-    Connect();
+    const bool takenOver = Connect();
     try {
-        Run("SET datestyle = ISO; SET lock_timeout = '10s'");
+        OpenConnected(create);
+    } catch (const EDBEngineError&) {
+        // a connection kept from before that the server ended meanwhile: once more on a new one
+        const bool ended = takenOver && PQstatus(m_conn) != CONNECTION_OK;
+        Finish();
+        if (!ended) throw;
+        Connect();
+        try {
+            OpenConnected(create);
+        } catch (...) {
+            Finish();
+            throw;
+        }
+    } catch (...) {
+        Finish();
+        throw;
+    }
+}
+
+void PgEngine::OpenConnected(bool create)
+{
+    {
         if (create) {
             Run("BEGIN");
             try {
@@ -388,12 +557,12 @@ void PgEngine::Open(bool create)
                 throw;
             }
         }
-        if (!QueryBool(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), {Quote(QString::fromLatin1(kMetaTable))}))
+        try {
+            LoadMeta();
+        } catch (const EDBEngineError& e) {
+            if (e.ErrorCode() != DBIERR_NOSUCHTABLE) throw;
             RaiseCode(DBIERR_OPENFAILED, QStringLiteral("Die Datenbank auf dem Server ist keine Datenbank dieses Programms."));
-        LoadMeta();
-    } catch (...) {
-        Close();
-        throw;
+        }
     }
 }
 
@@ -401,19 +570,41 @@ void PgEngine::ForgetStatements()
 {
     qDeleteAll(m_cache);
     m_cache.clear();
-    if (m_conn) PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
+    if (m_conn) SendAhead("DEALLOCATE ALL", false);
 }
 
 void PgEngine::Close()
 {
     m_sessionId = -1;
     m_heldLocks.clear();
-    qDeleteAll(m_cache);
-    m_cache.clear();
     m_writeDepth = 0;
     m_userTransaction = false;
     m_tableOids.clear();
     m_columnNames.clear();
+    if (m_conn) {
+        Settle(false);
+        PGresult* r = nullptr;
+        // the locks go, as with the connection's end, and with them the session
+        if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+            r = PQexec(m_conn, "SELECT pg_advisory_unlock_all()");
+        if (r && !Failed(r)) {
+            QMutexLocker lock(&g_parkedMutex);
+            g_parked.Clear();
+            g_parked.conninfo = m_conninfo;
+            g_parked.conn = std::exchange(m_conn, nullptr);
+            g_parked.statements = std::exchange(m_cache, {});
+            g_parked.statementNo = m_statementNo;
+        }
+        PQclear(r);
+    }
+    Finish();
+}
+
+void PgEngine::Finish()
+{
+    qDeleteAll(m_cache);
+    m_cache.clear();
+    m_ahead.clear();
     if (m_conn) {
         // the connection's end releases its advisory locks and thus its session
         PQfinish(m_conn);
@@ -445,16 +636,9 @@ SqlStatement PgEngine::Prepare(const QString& sql)
     if (!cursor) {
         int count = 0;
         QHash<QString, int> named;
-        const QByteArray text = ToServerSql(sql, count, named).toUtf8();
-        const QString name = QStringLiteral("h%1").arg(++m_statementNo);
-        PGresult* r = PQprepare(m_conn, name.toUtf8().constData(), text.constData(), 0, nullptr);
-        if (PQresultStatus(r) != PGRES_COMMAND_OK) RaiseResult(r, QString::fromUtf8(text));
-        PQclear(r);
-        // the parameters the server found (a repeated ":name" counts once)
-        PGresult* d = PQdescribePrepared(m_conn, name.toUtf8().constData());
-        if (PQresultStatus(d) == PGRES_COMMAND_OK) count = PQnparams(d);
-        PQclear(d);
-        cursor = new PgCursor(this, name, sql, count, named);
+        QByteArray text = ToServerSql(sql, count, named).toUtf8();
+        // prepared on the server with its first run (a repeated ":name" counts once)
+        cursor = new PgCursor(this, QStringLiteral("h%1").arg(++m_statementNo), sql, std::move(text), count, named);
     }
     return SqlStatement(cursor, this);
 }
@@ -464,7 +648,7 @@ void PgEngine::ReleaseCursor(SqlCursor* c)
     auto* cursor = static_cast<PgCursor*>(c);
     cursor->Reset();
     if (!m_conn || m_cache.contains(cursor->Sql()) || m_cache.size() > 400) {
-        if (m_conn) PQclear(PQexec(m_conn, (QStringLiteral("DEALLOCATE ") + cursor->Name()).toUtf8().constData()));
+        if (m_conn && cursor->Prepared()) SendAhead("DEALLOCATE " + cursor->Name().toUtf8(), false);
         delete cursor;
         return;
     }
@@ -479,7 +663,8 @@ void PgEngine::BeginWrite()
 {
     if (m_writeDepth++ == 0) {
         try {
-            Run(m_userTransaction ? "SAVEPOINT hotel_write" : "BEGIN");
+            // sent ahead: the write's first statement follows in the same exchange
+            SendAhead(m_userTransaction ? "SAVEPOINT hotel_write" : "BEGIN", true);
         } catch (...) {
             m_writeDepth = 0;
             throw;
@@ -495,8 +680,10 @@ void PgEngine::CommitWrite()
 
 void PgEngine::RollbackWrite()
 {
-    if (--m_writeDepth == 0 && m_conn)
+    if (--m_writeDepth == 0 && m_conn) {
+        Settle(false);
         PQclear(PQexec(m_conn, m_userTransaction ? "ROLLBACK TO SAVEPOINT hotel_write; RELEASE SAVEPOINT hotel_write" : "ROLLBACK"));
+    }
 }
 
 void PgEngine::StartTransaction()
@@ -517,6 +704,7 @@ void PgEngine::Rollback()
 {
     if (!m_userTransaction) return;
     m_userTransaction = false;
+    Settle(false);
     if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE) Run("ROLLBACK");
 }
 
@@ -784,23 +972,23 @@ void PgEngine::UnlockRecord(int tableId, qint64 rowId)
 void PgEngine::RegisterSession()
 {
     if (m_sessionId >= 0) return;
-    SqlStatement ins = Prepare(QStringLiteral("INSERT INTO %1 (username, hostname, pid) VALUES (?, ?, ?) RETURNING id")
-                                   .arg(Quote(QString::fromLatin1(kSessionTable))));
+    SqlStatement ins = Prepare(QStringLiteral("INSERT INTO %1 (username, hostname, pid) VALUES (?, ?, ?) "
+                                              "RETURNING id, pg_try_advisory_lock(%2, id::integer)")
+                                   .arg(Quote(QString::fromLatin1(kSessionTable))).arg(kSessionSpace));
     ins.BindAll({OsUserName(), QSysInfo::machineHostName(), static_cast<qlonglong>(getpid())});
-    const qint64 id = ins.ExecuteInsert();
-    if (!QueryBool(QStringLiteral("SELECT pg_try_advisory_lock(?, ?)"), {kSessionSpace, static_cast<int>(id)}))
+    if (!ins.Step() || ins.ColumnInt64(1) == 0)
         RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Sitzung kann nicht angemeldet werden."));
-    m_sessionId = id;
+    m_sessionId = ins.ColumnInt64(0);
 }
 
 void PgEngine::UnregisterSession()
 {
     if (m_sessionId < 0 || !m_conn) return;
-    SqlStatement del = Prepare(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(Quote(QString::fromLatin1(kSessionTable))));
-    del.Bind(1, m_sessionId);
-    del.Execute();
-    QueryBool(QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {kSessionSpace, static_cast<int>(m_sessionId)});
+    SendAhead(QStringLiteral("DELETE FROM %1 WHERE id = $1").arg(Quote(QString::fromLatin1(kSessionTable))).toUtf8(), true,
+              {QByteArray::number(m_sessionId)});
+    SendAhead("SELECT pg_advisory_unlock($1, $2)", false, {QByteArray::number(kSessionSpace), QByteArray::number(static_cast<int>(m_sessionId))});
     m_sessionId = -1;
+    Settle(); // both done in one exchange
 }
 
 QList<TSessionInfo> PgEngine::Sessions() const
@@ -810,11 +998,8 @@ QList<TSessionInfo> PgEngine::Sessions() const
     const QString held = QStringLiteral(
         "EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted AND l.classid = %1 "
         "AND l.objid::bigint = s.id AND l.objsubid = 2 AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()))").arg(kSessionSpace);
-    {
-        // rows of ended workstations go
-        SqlStatement gone = self->Prepare(QStringLiteral("DELETE FROM %1 s WHERE NOT %2").arg(sessions, held));
-        gone.Execute();
-    }
+    // rows of ended workstations go, in the same exchange as the reading
+    self->SendAhead(QStringLiteral("DELETE FROM %1 s WHERE NOT %2").arg(sessions, held).toUtf8(), true);
     QList<TSessionInfo> out;
     SqlStatement st = self->Prepare(QStringLiteral("SELECT username, hostname, pid FROM %1 s WHERE %2 ORDER BY id").arg(sessions, held));
     while (st.Step()) {

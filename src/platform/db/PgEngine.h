@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <deque>
 #include <vector>
 
 struct pg_conn;
@@ -16,7 +17,7 @@ class PgEngine;
 
 class PgCursor final : public SqlCursor {
 public:
-    PgCursor(PgEngine* engine, QString name, QString sql, int paramCount, QHash<QString, int> named);
+    PgCursor(PgEngine* engine, QString name, QString sql, QByteArray serverSql, int paramCount, QHash<QString, int> named);
     ~PgCursor() override;
     void Bind(int index, const QVariant& storageValue) override;
     int ParameterIndex(const QString& name) const override;
@@ -34,6 +35,11 @@ public:
     void Reset();
     const QString& Sql() const { return m_sql; }
     const QString& Name() const { return m_name; }
+    const QByteArray& ServerSql() const { return m_serverSql; }
+    // the statement exists on the server (it is prepared with its first run)
+    bool Prepared() const { return m_prepared; }
+    void SetPrepared() { m_prepared = true; }
+    void SetEngine(PgEngine* engine) { m_engine = engine; }
 
 private:
     const char* Value(int i) const;
@@ -41,6 +47,8 @@ private:
     PgEngine* m_engine;
     QString m_name;   // of the prepared statement on the server
     QString m_sql;    // as the layer wrote it (the cache key)
+    QByteArray m_serverSql; // as the server reads it
+    bool m_prepared = false;
     QHash<QString, int> m_named;
     std::vector<QByteArray> m_values;
     std::vector<bool> m_null;
@@ -87,7 +95,10 @@ public:
 
     // Raises the engine error of a failed result (and frees it).
     [[noreturn]] void RaiseResult(pg_result* result, const QString& sql = {}) const;
-    pg_conn* Connection() const { return m_conn; }
+    // Runs a statement of the cache; its first run prepares it on the server in the same exchange.
+    pg_result* Execute(PgCursor& cursor, int count, const char* const* values, const int* lengths, const int* formats);
+    // The description of a statement that has not run yet.
+    pg_result* Describe(PgCursor& cursor);
     // Table and column names of a result column's origin.
     QString OriginTable(unsigned int tableOid) const;
     QString OriginColumn(unsigned int tableOid, int column) const;
@@ -100,7 +111,16 @@ protected:
     void LayoutLoaded() override;
 
 private:
-    void Connect();
+    bool Connect();  // true: the connection of an engine closed before was taken over
+    void OpenConnected(bool create);
+    void Finish();   // ends the connection
+    // Sends a statement without waiting for its answer, which is read with the next exchange:
+    // the start of a write, the release of a lock. A failure that matters is raised then.
+    void SendAhead(const QByteArray& sql, bool failureMatters, const QList<QByteArray>& params = {});
+    // Reads the answers to what was sent ahead; the first failure that matters (to be freed) or nullptr.
+    pg_result* ReadAhead();
+    // Every answer read and pipeline mode left, for a call that waits for its answer.
+    void Settle(bool raise = true);
     void BumpSchema();
     void WriteMeta(const TableMeta& meta);
     QString ColumnSql(const FieldDef& f) const;
@@ -108,9 +128,11 @@ private:
     void CreateIndexes(const TableDef& def);
     void ForgetStatements();
     // Runs one statement without parameters; raises on failure.
-    void Run(const char* sql) const;
+    void Run(const char* sql);
     bool QueryBool(const QString& sql, const QVariantList& binds);
     pg_conn* m_conn = nullptr;
+    QByteArray m_conninfo;
+    std::deque<bool> m_ahead;           // exchanges sent ahead, unread: does a failure matter
     QHash<QString, PgCursor*> m_cache;
     int m_statementNo = 0;
     int m_writeDepth = 0;

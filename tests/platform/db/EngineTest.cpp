@@ -321,6 +321,39 @@ TEST(Engine, RecordLockBelongsToItsConnection)
     mine->Cancel();
 }
 
+// A closed database leaves its server connection to the next one of the process; when the
+// server ended that connection meanwhile (an administrator, a restart), the next opening
+// makes a new one instead of failing.
+TEST(Engine, OpeningAfterTheServerEndedAnIdleConnection)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "a server's connections";
+    Fixture fx;
+    {
+        TDatabase closed;
+        closed.SetDatabaseName("Zweite");
+        closed.SetDirectory(fx.dir);
+        closed.Open();
+        closed.Close();
+    }
+    TQuery end;
+    end.SetDatabaseName("dbHotel");
+    end.SQL().Add("select count(*) from pg_stat_activity where datname = current_database() and case "
+                  "when pid = pg_backend_pid() or backend_type <> 'client backend' then null else pg_terminate_backend(pid, 5000) end");
+    end.Open();
+    ASSERT_EQ(end.Fields(0)->AsInteger(), 1) << "the closed database's connection was not kept";
+    end.Close();
+
+    TDatabase again;
+    again.SetDatabaseName("Zweite");
+    again.SetDirectory(fx.dir);
+    again.Open();
+    TTable kunde;
+    kunde.SetDatabase(&again);
+    kunde.SetTableName("KUNDE");
+    kunde.Open();
+    EXPECT_TRUE(kunde.FindKey({2}));
+}
+
 TEST(Engine, NumbersDrawnByRacingWorkstationsHaveNoDuplicateOrGap)
 {
     Fixture fx;
