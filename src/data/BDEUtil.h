@@ -4,6 +4,7 @@
 // the data module's database stays closed meanwhile. The results go into work
 // databases in a work folder, which are kept after the run.
 #include "DBTables.h"
+#include "SqlEngine.h"
 
 #include <QList>
 #include <QPair>
@@ -13,25 +14,22 @@
 #include <memory>
 
 // The phases a check or rebuild reports its progress in.
-struct sqlite3;
-
-enum TRestructPhase { rpHeader = 0, rpIndexes = 1, rpData = 2, rpRebuild = 8 };
-
-struct TTableProps {
-    int FieldCount = 0;
-    int RecordSize = 0;    // bytes of one row as the layout gives them
-    int IndexCount = 0;    // the primary key counts as one
-    int ValidityChecks = 0; // required fields and fields with a default
-    int References = 0;
+enum TRestructPhase {
+    rpHeader = SqlEngine::mpHeader,
+    rpIndexes = SqlEngine::mpIndexes,
+    rpData = SqlEngine::mpData,
+    rpRebuild = SqlEngine::mpRebuild
 };
+
+using TTableProps = SqlEngine::TableInfo;
 
 // Error levels of a verification.
 enum TVerifyLevel {
-    vlSound = 0,        // nothing found
-    vlRepairable = 1,   // found what a rebuild mends (indexes, values, references)
-    vlIncomplete = 2,   // the rows could not all be read
-    vlManual = 3,       // the table's storage is damaged
-    vlNotRebuildable = 4, // the stored layout does not describe the table
+    vlSound = SqlEngine::clSound,
+    vlRepairable = SqlEngine::clRepairable,
+    vlIncomplete = SqlEngine::clIncomplete,
+    vlManual = SqlEngine::clManual,
+    vlNotRebuildable = SqlEngine::clNotRebuildable,
 };
 
 struct TVerifyResult {
@@ -67,7 +65,7 @@ public:
     int RebuildTable(const QString& table, const TableDef& def, const QString& backupFile, const QString& keyViolFile,
                      const QString& problemFile, QString* error = nullptr);
 
-    // Gives the space of deleted rows back (after rebuilding).
+    // Gives the space of deleted rows back and renews the statistics (after rebuilding).
     void Compact();
 
     // True when the file could only be opened for checking.
@@ -77,11 +75,10 @@ public:
     std::function<void(TRestructPhase, int)> Progress;
 
 private:
-    void progress(TRestructPhase phase, int position);
-    struct sqlite3* handle() const;
+    SqlEngine::MaintenanceProgress progress() const;
     QString tableName(const QString& table) const; // the stored name, or empty
     const TableDef* layout(const QString& table) const;
     std::unique_ptr<TDatabase> m_db;
-    struct sqlite3* m_damaged = nullptr;
+    std::unique_ptr<SqlDamagedDatabase> m_damaged;
     QList<QPair<QString, QString>> m_damagedTables; // stored name, name with extension
 };

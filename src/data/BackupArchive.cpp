@@ -1,11 +1,13 @@
 #include "BackupArchive.h"
 
+#include "ServerConfig.h"
+#include "SqlEngine.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
 
 namespace {
 
@@ -47,6 +49,12 @@ QStringList CollectBackupFiles(const QString& dataDir)
         if (!companion)
             files.append(name);
     }
+    // A server's database goes in as the embedded database file it is unpacked as.
+    const QString database = QFileInfo(TDatabase::DatabaseFile(dataDir)).fileName();
+    if (HasServerConfig(dataDir) && !files.contains(database)) {
+        files.append(database);
+        files.sort();
+    }
     return files;
 }
 
@@ -60,51 +68,11 @@ qint64 BackupFilesSize(const QString& dataDir, const QStringList& files)
 
 void SnapshotDatabase(const QString& source, const QString& target)
 {
-    sqlite3* src = nullptr;
-    sqlite3* dst = nullptr;
-    auto closeBoth = [&] {
-        sqlite3_close(dst);
-        sqlite3_close(src);
-    };
-    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(sqlite3_errmsg(src));
-        closeBoth();
-        SnapshotFailed(source, reason);
+    try {
+        SqlEngine::SnapshotEmbeddedFile(source, target);
+    } catch (const Exception& e) {
+        SnapshotFailed(source, e.Message());
     }
-    sqlite3_busy_timeout(src, 10000);
-    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(sqlite3_errmsg(dst));
-        closeBoth();
-        SnapshotFailed(source, reason);
-    }
-    sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src, "main");
-    if (!backup) {
-        const QString reason = QString::fromUtf8(sqlite3_errmsg(dst));
-        closeBoth();
-        SnapshotFailed(source, reason);
-    }
-    // All pages in one step: one read transaction, so the copy is one committed state.
-    int rc = SQLITE_OK;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        rc = sqlite3_backup_step(backup, -1);
-        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-            break;
-        sqlite3_sleep(50);
-    }
-    const int finish = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE || finish != SQLITE_OK) {
-        const QString reason = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
-                                   ? QStringLiteral("Die Datenbank ist gesperrt.")
-                                   : QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finish));
-        closeBoth();
-        SnapshotFailed(source, reason);
-    }
-    const int closeDst = sqlite3_close(dst);
-    dst = nullptr;
-    sqlite3_close(src);
-    if (closeDst != SQLITE_OK)
-        SnapshotFailed(source, QString::fromUtf8(sqlite3_errstr(closeDst)));
 }
 
 int WriteBackup(const QString& dataDir, const QStringList& files, const QString& zipPath, const QString& comment,
@@ -115,12 +83,22 @@ int WriteBackup(const QString& dataDir, const QStringList& files, const QString&
         throw EZipError(QStringLiteral("Das temporäre Verzeichnis für die Datensicherung konnte nicht angelegt werden: %1")
                             .arg(snapshots.errorString()));
     const QDir dir(dataDir);
+    const bool server = HasServerConfig(dataDir);
+    const QString database = QFileInfo(TDatabase::DatabaseFile(dataDir)).fileName();
     QList<ZipEntry> entries;
     for (const QString& name : files) {
         if (name.compare(kNetControlFile, Qt::CaseInsensitive) == 0)
             continue;
         const QString path = dir.filePath(name);
-        if (IsDatabaseFile(path)) {
+        if (server && name == database) {
+            const QString copy = snapshots.filePath(name);
+            try {
+                SqlEngine::ForDirectory(dataDir)->SnapshotInto(copy);
+            } catch (const Exception& e) {
+                SnapshotFailed(dataDir, e.Message());
+            }
+            entries.append({copy, name});
+        } else if (IsDatabaseFile(path)) {
             const QString copy = snapshots.filePath(name);
             SnapshotDatabase(path, copy);
             entries.append({copy, name});

@@ -13,7 +13,8 @@ QString BackupFileName(const QString& prefix, const QDateTime& when);
 
 // Names of the files lying directly in dataDir that a backup saves, sorted; the
 // working files of a database (journal, write-ahead log) are covered by its snapshot
-// and left out, "pdoxusrs.net" is listed but never stored.
+// and left out, "pdoxusrs.net" is listed but never stored. A directory of a database
+// server lists "hotel.db" as well: the server's database goes in under that name.
 QStringList CollectBackupFiles(const QString& dataDir);
 
 // Size in bytes of the listed files (those gone count nothing).
@@ -21,7 +22,8 @@ qint64 BackupFilesSize(const QString& dataDir, const QStringList& files);
 
 // Writes the archive zipPath from the listed files of dataDir with the comment and
 // gives the number of files stored. A SQLite database goes in as a snapshot taken
-// by the online backup; a listed file that is gone, a failing snapshot or zip
+// by the online backup, a server's database as an embedded database "hotel.db" copied
+// in one snapshot of the server; a listed file that is gone, a failing snapshot or zip
 // raises EZipError with a German message and leaves no new archive.
 int WriteBackup(const QString& dataDir, const QStringList& files, const QString& zipPath, const QString& comment,
                 const ZipCallbacks& callbacks = {});

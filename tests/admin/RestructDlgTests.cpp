@@ -1,6 +1,7 @@
 // Verification and rebuild of the tables of a data directory, through the dialog's controls.
 #include "Controls.h"
 #include "DmFixture.h"
+#include "ServerDataDir.h"
 #include "ShotWindow.h"
 
 #include "BDEUtil.h"
@@ -84,12 +85,33 @@ QStringList VerifiedTables(const QString& workDir)
     return tables;
 }
 
+// The name of the country put aside into the work database problem.db under key.
+QString PutAside(const QString& workDir, const char* key)
+{
+    QString name = "<keine Zeile>";
+    sqlite3* problems = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(workDir + "/problem.db").constData(), &problems, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(problems, "SELECT \"Name\" FROM LAND WHERE \"Kuerzel\" = ?", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+        if (st && sqlite3_step(st) == SQLITE_ROW)
+            name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(problems);
+    return name;
+}
+
 class RestructTest : public DmFixture {
 protected:
     void SetUp() override
     {
         DmFixture::SetUp();
-        dir = NewDataDir();
+        use(NewDataDir());
+    }
+    void use(const QString& dataDir)
+    {
+        dir = dataDir;
         ASSERT_FALSE(dir.isEmpty());
         work = NewTempDir("arbeit");
         database.SetDatabaseName("dbHotel");
@@ -283,14 +305,7 @@ TEST_F(RestructTest, RebuildPutsRowsThatDoNotFitAside)
     EXPECT_EQ(press(dlg.get(), "btnRebuild"), QStringList({"Reorganisation ist erfolgreich verlaufen."}));
     dlg.reset();
     EXPECT_FALSE(Countries(dir).contains("LANG="));
-    sqlite3* problems = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(work + "/problem.db").constData(), &problems, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(problems, "SELECT \"Name\" FROM LAND WHERE \"Kuerzel\" = 'LANG'", -1, &st, nullptr);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "Zu langes Kürzel");
-    sqlite3_finalize(st);
-    sqlite3_close(problems);
+    EXPECT_EQ(PutAside(work, "LANG"), "Zu langes Kürzel");
 }
 
 // A call that fails marks the run unsuccessful and names the table.
@@ -344,4 +359,114 @@ TEST_F(RestructTest, ButtonsNeedAChosenTableAndTheRunCannotBeClosed)
     EXPECT_TRUE(dlg->isVisible());
     QTest::mouseClick(ctl<QPushButton>(dlg.get(), "btnClose"), Qt::LeftButton);
     EXPECT_FALSE(dlg->isVisible());
+}
+
+// The same dialog on a data directory whose tables lie on a database server.
+class RestructServerTest : public RestructTest {
+protected:
+    void SetUp() override
+    {
+        DmFixture::SetUp();
+        if (!dbtest::ServerAvailable())
+            GTEST_SKIP() << "no test server (HOTEL_TEST_PG)";
+        server = std::make_unique<testing_support::ServerDataDir>();
+        use(server->Dir());
+    }
+    // Runs a statement on the server directly, as a damage from outside would; %1 is the table, %2 its key's index.
+    void damage(const QString& table, const QString& sql)
+    {
+        testing_support::WithDatabase(dir, [&](TDatabase& db) {
+            SqlEngine* engine = db.Engine();
+            const QString name = db.GetTableDef(table).name;
+            const QString statement = QString(sql).replace("%1", engine->Quote(name)).replace("%2", engine->Quote(name + "$PK"));
+            ASSERT_NO_THROW(engine->Exec(statement)) << statement.toStdString();
+        });
+    }
+    std::unique_ptr<testing_support::ServerDataDir> server;
+};
+
+TEST_F(RestructServerTest, EveryTableIsCheckedAndRebuiltWithEveryRow)
+{
+    QMap<QString, QStringList> before;
+    testing_support::WithDatabase(dir, [&](TDatabase& db) {
+        for (const QString& table : db.GetTableNames())
+            before.insert(table, testing_support::TableRows(db, table));
+    });
+    ASSERT_GT(before.size(), 20);
+    auto dlg = dialog();
+    auto* tables = ctl<QComboBox>(dlg.get(), "cbTables");
+    ASSERT_EQ(tables->count(), before.size());
+    EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    QStringList listed;
+    for (int i = 0; i < tables->count(); ++i)
+        listed << tables->itemText(i);
+    EXPECT_EQ(VerifiedTables(work), listed) << "every table once, in list order";
+    EXPECT_EQ(press(dlg.get(), "btnRebuild"), QStringList({"Reorganisation ist erfolgreich verlaufen."}));
+    EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    // The figures of a table as the server keeps it.
+    choose(dlg.get(), "LAND.DB");
+    EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbFields")->text(), "2");
+    EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbIndexes")->text(), "1");
+    EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbRecordSize")->text(), "53");
+    dlg.reset();
+    testing_support::WithDatabase(dir, [&](TDatabase& db) {
+        QStringList names = db.GetTableNames();
+        names.sort();
+        EXPECT_EQ(names, before.keys());
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_EQ(testing_support::TableRows(db, it.key()), it.value()) << it.key().toStdString();
+    });
+    CfgStatus->DatabaseDir = dir;
+    EXPECT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
+}
+
+// Each damage on the server with the level it gives, the table named, and the summary of the run.
+TEST_F(RestructServerTest, DamagedTablesAreReportedWithTheirLevel)
+{
+    struct Case {
+        const char* what;
+        QString table;
+        QString sql;
+        QString message;
+    };
+    const Case cases[] = {
+        {"index missing", "LAND.DB", "DROP INDEX %2", "Prüfung für Tabelle %1 beendet."},
+        {"value too long", "LAND.DB", "INSERT INTO %1 (\"Kuerzel\", \"Name\") VALUES ('LANG', 'Zu langes Kürzel')",
+         "Prüfung für Tabelle %1 beendet."},
+        {"reference violated", "KUNDE.DB", "INSERT INTO %1 (\"Nummer\", \"Name\", \"Land\") VALUES (4711, 'Waise', 'ZZ')",
+         "Prüfung für Tabelle %1 beendet."},
+        {"field missing from the table", "ANREDE.DB", "ALTER TABLE %1 DROP COLUMN \"Anredetext\"",
+         "Tabelle %1 kann nicht reorganisiert werden."},
+        {"field not in the layout", "ANREDE.DB", "ALTER TABLE %1 ADD COLUMN \"Fremd\" text", "Tabelle %1 kann nicht reorganisiert werden."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server = std::make_unique<testing_support::ServerDataDir>();
+        use(server->Dir());
+        damage(c.table, c.sql);
+        auto dlg = dialog();
+        choose(dlg.get(), c.table);
+        EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({QString(c.message).arg(path(c.table)), "Prüfen beendet."}));
+    }
+}
+
+// A rebuild brings a dropped index back and puts a row that does not fit aside, never lost.
+TEST_F(RestructServerTest, RebuildMendsATableAndPutsRowsThatDoNotFitAside)
+{
+    const QString before = Countries(dir);
+    ASSERT_FALSE(before.isEmpty());
+    damage("LAND.DB", "DROP INDEX %2");
+    damage("LAND.DB", "INSERT INTO %1 (\"Kuerzel\", \"Name\") VALUES ('LANG', 'Zu langes Kürzel')");
+    auto dlg = dialog();
+    choose(dlg.get(), "LAND.DB");
+    EXPECT_EQ(press(dlg.get(), "btnRebuild"), QStringList({"Reorganisation ist erfolgreich verlaufen."}));
+    EXPECT_EQ(ctl<QProgressBar>(dlg.get(), "PBRebuild")->value(), 100);
+    EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    dlg.reset();
+    EXPECT_EQ(Countries(dir), before);
+    EXPECT_EQ(PutAside(work, "LANG"), "Zu langes Kürzel");
+    CfgStatus->DatabaseDir = dir;
+    ASSERT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
+    const QString firstKey = before.section('=', 0, 0);
+    EXPECT_TRUE(DM->tbLand->Locate("Kuerzel", firstKey)) << firstKey.toStdString();
 }

@@ -1,6 +1,7 @@
 #include "BackupArchive.h"
 #include "DataDirFixture.h"
 #include "SecondProcess.h"
+#include "ServerDataDir.h"
 #include "SqlEngine.h"
 #include "ZipReader.h"
 
@@ -116,17 +117,34 @@ TEST(BackupArchive, FileGoneSinceCollectingFailsAndWritesNoArchive)
 
 // A second workstation keeps committing while the backup runs; the archive, unpacked
 // into a new data directory, opens and holds a consistent state with every row
-// committed before the backup started.
-TEST(BackupArchive, SnapshotWhileAnotherProcessPostsRestoresConsistently)
+// committed before the backup started. A server's database comes out as the embedded
+// database file with every table and row; without its server file the unpacked
+// directory is an embedded one.
+class BackupSnapshot : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BackupSnapshot, WhileAnotherProcessPostsRestoresConsistently)
 {
-    const QString dir = NewDataDir();
+    const bool onServer = GetParam();
+    if (onServer && !dbtest::ServerAvailable())
+        GTEST_SKIP() << "no test server (HOTEL_TEST_PG)";
+    std::unique_ptr<testing_support::ServerDataDir> server;
+    QString dir;
+    if (onServer) {
+        server = std::make_unique<testing_support::ServerDataDir>();
+        dir = server->Dir();
+    } else {
+        dir = NewDataDir();
+    }
     ASSERT_FALSE(dir.isEmpty());
     testing_support::SecondProcess writer(QStringLiteral(BACKUP_SECOND_PROCESS), {dir}, {});
     const int before = writer.NumberAtLeast(200);
     ASSERT_GE(before, 200) << writer.Errors().toStdString();
 
+    const QStringList files = CollectBackupFiles(dir);
+    EXPECT_TRUE(files.contains(QStringLiteral("hotel.db")));
     const QString zipPath = NewTempDir() + QStringLiteral("/Sicherung.zip");
-    const int stored = WriteBackup(dir, CollectBackupFiles(dir), zipPath, QStringLiteral("laufend"));
+    const int stored = WriteBackup(dir, files, zipPath, QStringLiteral("laufend"));
+    EXPECT_EQ(stored, files.size());
     const int after = writer.NumberAtLeast(before + 1);
     EXPECT_GT(after, before) << "the second workstation went on posting";
     writer.Kill();
@@ -135,9 +153,13 @@ TEST(BackupArchive, SnapshotWhileAnotherProcessPostsRestoresConsistently)
     ASSERT_TRUE(archive.Ok);
     EXPECT_EQ(archive.Files.size(), stored);
     EXPECT_FALSE(archive.Files.contains(QStringLiteral("hotel.db-wal")));
+    EXPECT_EQ(archive.Files.contains(QStringLiteral("hotel-server.ini")), onServer);
     const QString restored = NewTempDir(QStringLiteral("restore")) + QStringLiteral("/Daten/");
     ASSERT_TRUE(QDir().mkpath(restored));
     ASSERT_TRUE(UnzipInto(archive, restored));
+    if (onServer) {
+        ASSERT_TRUE(QFile::remove(restored + QStringLiteral("hotel-server.ini")));
+    }
 
     // The program opens the restored directory as it opens its own.
     TDatabase db;
@@ -156,4 +178,24 @@ TEST(BackupArchive, SnapshotWhileAnotherProcessPostsRestoresConsistently)
     original.SetDirectory(dir);
     original.Open();
     EXPECT_EQ(db.GetTableNames(), original.GetTableNames());
+    // Every other table whole, row for row.
+    for (const QString& table : original.GetTableNames()) {
+        if (table.compare(QStringLiteral("Posten"), Qt::CaseInsensitive) == 0)
+            continue;
+        EXPECT_EQ(testing_support::TableRows(db, table), testing_support::TableRows(original, table)) << table.toStdString();
+    }
+    if (onServer) {
+        // Back to a server as the README says: the setup tool copies the unpacked directory.
+        db.Close();
+        original.Close();
+        testing_support::ServerDataDir target;
+        ASSERT_FALSE(target.Dir().isEmpty());
+        QMap<QString, qint64> copied;
+        QString error;
+        ASSERT_TRUE(hotel_catalogue::CopyDataDirectoryToServer(restored, target.Dir(), copied, &error)) << error.toStdString();
+        EXPECT_EQ(copied.value(QStringLiteral("Posten")), rows);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, BackupSnapshot, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Server" : "Embedded"; });

@@ -1,5 +1,5 @@
 // A second workstation that keeps posting while a backup runs: opens the data
-// directory given on the command line, creates its own table and commits one
+// directory given on the command line, creates its own table (in the layout) and commits one
 // numbered row after another, printing each number once committed, until killed.
 #include "DBTables.h"
 #include "SecondProcess.h"
@@ -20,7 +20,11 @@ int main(int argc, char** argv)
         db.SetDatabaseName(QStringLiteral("dbHotel"));
         db.SetDirectory(app.arguments().at(1));
         db.Open();
-        db.ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS Posten (Nr INTEGER PRIMARY KEY, Text VARCHAR(40))"));
+        // A table of the layout, so that a copy of the database by its tables holds it on either engine.
+        if (!db.TableExists(QStringLiteral("Posten")))
+            db.CreateTable(TableDef{QStringLiteral("Posten"), QStringLiteral("POSTEN.DB"),
+                                    {schema::F("Nr", TFieldType::ftInteger, 0, true), schema::F("Text", TFieldType::ftString, 40)},
+                                    {QStringLiteral("Nr")}});
         for (int nr = 1;; ++nr) {
             // Two statements per commit: a snapshot must never hold half of one.
             db.StartTransaction();

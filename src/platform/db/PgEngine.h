@@ -93,6 +93,14 @@ public:
     void UnregisterSession() override;
     QList<TSessionInfo> Sessions() const override;
 
+    // The reorganisation and the backup (PgMaintenance.cpp).
+    TableCheck CheckTable(const QString& table, const MaintenanceProgress& progress) override;
+    void RebuildTable(const TableDef& def, const QString& backupFile, const QString& keyViolFile,
+                      const QString& problemFile, const MaintenanceProgress& progress) override;
+    void Compact() override;
+    void SnapshotInto(const QString& target) override;
+    bool GetTableInfo(const QString& table, TableInfo& info) override;
+
     // Raises the engine error of a failed result (and frees it).
     [[noreturn]] void RaiseResult(pg_result* result, const QString& sql = {}) const;
     // Runs a statement of the cache; its first run prepares it on the server in the same exchange.

@@ -199,6 +199,72 @@ protected:
     QHash<QString, TableMeta> m_tables;   // lower-case base name -> layout
     qint64 m_schemaVersion = -1;          // of the layout read
     bool m_userTransaction = false;
+
+public:
+    // ---- the reorganisation and the backup
+    // Phases a check or rebuild reports its progress in (position 0..100).
+    enum MaintenancePhase { mpHeader = 0, mpIndexes = 1, mpData = 2, mpRebuild = 8 };
+    using MaintenanceProgress = std::function<void(MaintenancePhase, int)>;
+    // Levels of what a check finds, worst last.
+    enum CheckLevel {
+        clSound = 0,         // nothing found
+        clRepairable = 1,    // found what a rebuild mends (indexes, values, references)
+        clIncomplete = 2,    // the rows could not all be read
+        clManual = 3,        // the table's storage is damaged
+        clNotRebuildable = 4 // the stored layout does not describe the table
+    };
+    struct TableCheck {
+        int level = clSound;
+        QStringList problems;
+        void Found(int lvl, const QString& text);
+    };
+    // What the dialog shows of a table.
+    struct TableInfo {
+        int FieldCount = 0;
+        int RecordSize = 0;     // bytes of one row as the layout gives them
+        int IndexCount = 0;     // the primary key counts as one
+        int ValidityChecks = 0; // required fields and fields with a default
+        int References = 0;
+    };
+    // The open database's table; false when there is none of that name.
+    virtual bool GetTableInfo(const QString& table, TableInfo& info);
+    // Checks the table: its stored layout against the storage, the indexes against the rows,
+    // every row readable and fitting its fields, every reference finding its row.
+    // Raises EDBEngineError when the check itself cannot run.
+    virtual TableCheck CheckTable(const QString& table, const MaintenanceProgress& progress) = 0;
+    // Rebuilds the table from def with its indexes, the rows taken back in one transaction:
+    // first a copy of the rows goes to the work database backupFile; rows violating a key go
+    // to keyViolFile, rows not fitting def to problemFile. Raises on failure (nothing changed).
+    virtual void RebuildTable(const TableDef& def, const QString& backupFile, const QString& keyViolFile,
+                              const QString& problemFile, const MaintenanceProgress& progress) = 0;
+    // Gives the space of deleted rows back and renews the statistics; outside any transaction.
+    virtual void Compact() = 0;
+    // Writes a consistent state of the whole database into target, a new embedded database
+    // file, while other workstations keep working; needs no open connection. Raises
+    // EDBEngineError with the German reason.
+    virtual void SnapshotInto(const QString& target) = 0;
+
+    // Text with a greatest length (its size): a longer value does not fit.
+    static bool IsSizedText(TFieldType type);
+    // Copies the embedded database file source into the new file target in one read transaction.
+    static void SnapshotEmbeddedFile(const QString& source, const QString& target);
+    // Appends rows to a table of a work database (an embedded database file, made when missing;
+    // replace: the table starts empty), in one transaction. Raises EDBEngineError.
+    static void WriteWorkRows(const QString& file, const QString& table, const QStringList& columns,
+                              const QList<QVariantList>& rows, bool replace = false);
+};
+
+// A database file too damaged for its engine to open, opened read-only for checking:
+// its tables can be checked, not rebuilt.
+class SqlDamagedDatabase {
+public:
+    virtual ~SqlDamagedDatabase() = default;
+    // Null when the directory's database cannot be opened so either.
+    static std::unique_ptr<SqlDamagedDatabase> Open(const QString& directory);
+    // Stored name and name with extension ("BUCHUNG.DB") of each table.
+    virtual QList<QPair<QString, QString>> Tables() const = 0;
+    virtual SqlEngine::TableCheck CheckTable(const QString& storedName, const QString& shownName,
+                                             const SqlEngine::MaintenanceProgress& progress) = 0;
 };
 
 // German case-insensitive comparison (ä like a, ö like o, ü like u, ß like ss).

@@ -70,6 +70,13 @@ public:
 
     qint64 StepsTaken() const override { return m_stepsTaken; }
 
+    // The reorganisation and the backup (SqliteMaintenance.cpp).
+    TableCheck CheckTable(const QString& table, const MaintenanceProgress& progress) override;
+    void RebuildTable(const TableDef& def, const QString& backupFile, const QString& keyViolFile,
+                      const QString& problemFile, const MaintenanceProgress& progress) override;
+    void Compact() override;
+    void SnapshotInto(const QString& target) override;
+
     // Errors of the library.
     [[noreturn]] void Raise(int rc, const QString& context = {}) const;
     // Engine error code and German message of a library result code (sysErr: errno of an I/O failure).

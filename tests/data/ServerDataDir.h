@@ -1,0 +1,61 @@
+#pragma once
+// A hotel data directory whose tables lie on a fresh database of the test server
+// (HOTEL_TEST_PG), made by the setup tool's routine; the database is dropped with it.
+#include "DataDirFixture.h"
+#include "PgTestServer.h"
+#include "ServerConfig.h"
+
+#include <algorithm>
+
+namespace testing_support {
+
+class ServerDataDir {
+public:
+    ServerDataDir()
+    {
+        const QString scratch = NewTempDir(QStringLiteral("scratch"));
+        m_database = dbtest::PrepareServerDirectory(scratch);
+        TServerConfig config;
+        QString error;
+        if (!ReadServerConfig(scratch, config, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return;
+        }
+        const QString dir = NewTempDir(QStringLiteral("server")) + QStringLiteral("/Daten/");
+        if (!hotel_catalogue::CreateServerDataDirectory(dir, config, kAdminPassword, hotel_catalogue::CurrentDBVersion, &error)) {
+            ADD_FAILURE() << "server data directory not made: " << error.toStdString();
+            return;
+        }
+        m_dir = dir;
+    }
+    ~ServerDataDir() { dbtest::DropServerDatabase(m_database); }
+    ServerDataDir(const ServerDataDir&) = delete;
+    ServerDataDir& operator=(const ServerDataDir&) = delete;
+    // The directory with its separator, "" when it could not be made.
+    const QString& Dir() const { return m_dir; }
+
+private:
+    QString m_database;
+    QString m_dir;
+};
+
+// Every row of a table, each its fields' texts joined by "|", sorted: the same table on
+// either engine compared in one assertion.
+inline QStringList TableRows(TDatabase& db, const QString& table)
+{
+    TTable t;
+    t.SetDatabase(&db);
+    t.SetTableName(table);
+    t.Open();
+    QStringList rows;
+    for (t.First(); !t.Eof(); t.Next()) {
+        QStringList values;
+        for (int i = 0; i < t.FieldCount(); ++i)
+            values << (t.Fields(i)->IsNull() ? QStringLiteral("<null>") : t.Fields(i)->AsString());
+        rows << values.join(QLatin1Char('|'));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace testing_support
