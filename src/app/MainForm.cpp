@@ -34,7 +34,6 @@
 #include "Messages.h"
 #include "Mwst.h"
 #include "NetworkFileSystem.h"
-#include "ServerConfig.h"
 #include "MwstDlg.h"
 #include "NumKreisDlg.h"
 #include "OutlookBar.h"
@@ -673,21 +672,9 @@ void TfrmMain::reopenAfterMaintenance(const QString& loginName)
     UpdateStatusBar(false);
 }
 
-bool TfrmMain::refuseOnServer()
-{
-    // Checking, rebuilding and zipping work on the embedded database file; a server's database has none here,
-    // and a backup without it would only look like one.
-    if (!HasServerConfig(CfgStatus->DatabaseDir))
-        return false;
-    MessageDlg(QStringLiteral("Diese Funktion steht für eine Datenbank auf einem PostgreSQL-Server nicht zur Verfügung. "
-                              "Bitte sichern und prüfen Sie die Datenbank mit den Werkzeugen des Servers (z. B. pg_dump)."),
-               mtInformation, mbOK);
-    return true;
-}
-
 void TfrmMain::ReorganizeDatabase()
 {
-    if (refuseWhileWindowsOpen() || refuseOnServer())
+    if (refuseWhileWindowsOpen())
         return;
     const int n = DM->GetActiveUserCount();
     if (n != 1) {
@@ -706,7 +693,7 @@ void TfrmMain::ReorganizeDatabase()
 
 void TfrmMain::BackupDatabase()
 {
-    if (refuseWhileWindowsOpen() || refuseOnServer())
+    if (refuseWhileWindowsOpen())
         return;
     bool showHint = CfgStatus->GetBackupShowHint();
     const QString loginName = loggedInLoginName();
@@ -719,7 +706,7 @@ void TfrmMain::BackupDatabase()
 
 void TfrmMain::BackupAtProgramEnd()
 {
-    if (!ExecuteBackup || !DM || !DM->IsOpen || !currentUser() || !CfgStatus->GetBackupBeforeClose() || refuseOnServer())
+    if (!ExecuteBackup || !DM || !DM->IsOpen || !currentUser() || !CfgStatus->GetBackupBeforeClose())
         return;
     // The windows go first (without their close handlers, as at any end), then the database.
     for (QMdiSubWindow* sub : MDIClient()->subWindowList())

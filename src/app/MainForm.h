@@ -98,7 +98,6 @@ private:
     void notAvailable(int tag);
     bool userHasRight(const QString& id) const;
     bool refuseWhileWindowsOpen();
-    bool refuseOnServer();
     void reopenAfterMaintenance(const QString& loginName);
     TUser* currentUser() const;
     QString loggedInUserName() const;

@@ -2,6 +2,7 @@
 #include "Controls.h"
 #include "DmFixture.h"
 #include "SecondProcess.h"
+#include "ServerDataDir.h"
 #include "ShotWindow.h"
 #include "ZipReader.h"
 
@@ -67,10 +68,17 @@ using BackupWizardTest = DmFixture;
 
 // The whole way through the wizard while another workstation keeps posting; the
 // archive, unpacked by hand as the README says, opens with every row committed
-// before the start and without half a transaction.
-TEST_F(BackupWizardTest, BacksUpARunningDataDirectoryThatRestoresByHand)
+// before the start and without half a transaction. A server's database counts as
+// one file, "hotel.db", and comes out as an embedded database.
+class BackupWizardEngines : public DmFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BackupWizardEngines, BacksUpARunningDataDirectoryThatRestoresByHand)
 {
-    const QString data = NewDataDir();
+    const bool onServer = GetParam();
+    if (onServer && !dbtest::ServerAvailable())
+        GTEST_SKIP() << "no test server (HOTEL_TEST_PG)";
+    std::unique_ptr<testing_support::ServerDataDir> server;
+    const QString data = testing_support::NewDataDirOn(onServer, server);
     ASSERT_FALSE(data.isEmpty());
     WriteFile(data + "pdoxusrs.net", "netz");
     // a second workstation that commits numbered rows, each number printed once committed
@@ -99,6 +107,7 @@ TEST_F(BackupWizardTest, BacksUpARunningDataDirectoryThatRestoresByHand)
     ASSERT_EQ(Page(&dlg), 2);
     EXPECT_TRUE(QDir(target).exists());
     const QStringList files = CollectBackupFiles(data);
+    EXPECT_TRUE(files.contains("hotel.db"));
     EXPECT_EQ(Text(&dlg, "lbFileCount"), QString::number(files.size())); // the network control file counts here
     EXPECT_TRUE(Text(&dlg, "lbTotalSize").endsWith(" Bytes"));
     const QString zipName = Text(&dlg, "lbBackupFile");
@@ -130,6 +139,10 @@ TEST_F(BackupWizardTest, BacksUpARunningDataDirectoryThatRestoresByHand)
     const QString restored = NewTempDir("zurueck") + "/Daten/";
     ASSERT_TRUE(QDir().mkpath(restored));
     ASSERT_TRUE(UnzipInto(archive, restored));
+    EXPECT_EQ(QFile::exists(restored + "hotel-server.ini"), onServer);
+    if (onServer) {
+        ASSERT_TRUE(QFile::remove(restored + "hotel-server.ini"));
+    }
     testing_support::WithDatabase(restored, [&](TDatabase& db) {
         const int rows = SqlCount(db, "select count(*) from Posten");
         EXPECT_GE(rows, before);
@@ -141,6 +154,9 @@ TEST_F(BackupWizardTest, BacksUpARunningDataDirectoryThatRestoresByHand)
     CfgStatus->DatabaseDir = restored;
     EXPECT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, BackupWizardEngines, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Server" : "Embedded"; });
 
 TEST_F(BackupWizardTest, HintSwitchedOffStartsOnTheFolderPageAndQuotesAreDropped)
 {

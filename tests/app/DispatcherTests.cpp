@@ -12,6 +12,7 @@
 #include "OutlookBar.h"
 #include "QuarnelWrapper.h"
 #include "SecondProcess.h"
+#include "ServerDataDir.h"
 #include "TestSupport.h"
 #include "UserVerw.h"
 
@@ -311,34 +312,42 @@ TEST_F(DispatcherTest, MaintenanceRefusesWhileWindowsAreOpen)
     }
 }
 
-TEST_F(DispatcherTest, MaintenanceRefusesForAServerDatabase)
+// The reorganisation and the backup run on a server directory as on an embedded one:
+// the data module closes, the work gets the directory, and the module opens again.
+TEST_F(DispatcherTest, MaintenanceRunsForAServerDatabase)
 {
-    // The reorganisation and the backup work on the embedded file only: a server directory is told so.
-    TfrmMain::RebuildDialog = [](QWidget*, TDatabase*, const QString&) { FAIL() << "must not run"; };
-    TfrmMain::ExecuteBackup = [](QWidget*, const QString&, const QString&, const QString&, bool&, QString&) {
-        ADD_FAILURE() << "must not run";
-        return false;
+    if (!dbtest::ServerAvailable())
+        GTEST_SKIP() << "no test server (HOTEL_TEST_PG)";
+    testing_support::ServerDataDir server;
+    ASSERT_FALSE(server.Dir().isEmpty());
+    // The program started on the server directory.
+    delete form;
+    CfgStatus->DatabaseDir = server.Dir();
+    form = new TfrmMain();
+    ASSERT_EQ(DM->OpenError, 0) << DM->OpenErrorText.toStdString();
+    ASSERT_EQ(DM->DB->Directory(), server.Dir());
+    loginAs("ADMIN");
+    QStringList ran;
+    TfrmMain::RebuildDialog = [&](QWidget*, TDatabase* db, const QString&) {
+        EXPECT_FALSE(DM->IsOpen);
+        ran << "reorganisieren " + db->Directory();
     };
-    TServerConfig server;
-    server.Host = "/tmp";
-    server.Database = "hotel";
-    QString error;
-    ASSERT_TRUE(WriteServerConfig(CfgStatus->DatabaseDir, server, &error)) << error.toStdString();
+    TfrmMain::ExecuteBackup = [&](QWidget*, const QString& dataDir, const QString&, const QString&, bool&, QString&) {
+        EXPECT_FALSE(DM->IsOpen);
+        ran << "sichern " + dataDir;
+        return true;
+    };
     for (int tag : {60052, 10002}) {
         ScriptedMessages messages;
-        messages.Answer(mrOk);
         form->ActionList1Execute(form->ActionByTag(tag));
-        ASSERT_EQ(messages.Shown().size(), 1) << tag;
-        EXPECT_TRUE(messages.Texts()[0].startsWith("Diese Funktion steht für eine Datenbank auf einem PostgreSQL-Server"))
-            << tag;
+        EXPECT_EQ(messages.Texts(), QStringList()) << tag;
+        EXPECT_TRUE(DM->IsOpen) << tag;
     }
     CfgStatus->SetBackupBeforeClose(true);
-    ScriptedMessages messages;
-    messages.Answer(mrOk);
     form->BackupAtProgramEnd();
-    EXPECT_EQ(messages.Shown().size(), 1);
-    EXPECT_TRUE(DM->IsOpen);
-    QFile::remove(ServerConfigFile(CfgStatus->DatabaseDir));
+    EXPECT_EQ(ran.join('\n').toStdString(),
+              QStringList({"reorganisieren " + server.Dir(), "sichern " + server.Dir(), "sichern " + server.Dir()}).join('\n').toStdString());
+    DM->CloseDatabase();
 }
 
 TEST_F(DispatcherTest, ReorganisationRefusesWithASecondWorkstationOrAFailedCount)

@@ -128,13 +128,7 @@ TEST_P(BackupSnapshot, WhileAnotherProcessPostsRestoresConsistently)
     if (onServer && !dbtest::ServerAvailable())
         GTEST_SKIP() << "no test server (HOTEL_TEST_PG)";
     std::unique_ptr<testing_support::ServerDataDir> server;
-    QString dir;
-    if (onServer) {
-        server = std::make_unique<testing_support::ServerDataDir>();
-        dir = server->Dir();
-    } else {
-        dir = NewDataDir();
-    }
+    const QString dir = testing_support::NewDataDirOn(onServer, server);
     ASSERT_FALSE(dir.isEmpty());
     testing_support::SecondProcess writer(QStringLiteral(BACKUP_SECOND_PROCESS), {dir}, {});
     const int before = writer.NumberAtLeast(200);

@@ -6,6 +6,7 @@
 #include "ServerConfig.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace testing_support {
 
@@ -38,6 +39,15 @@ private:
     QString m_database;
     QString m_dir;
 };
+
+// A new data directory on either engine; a server's lives as long as holder.
+inline QString NewDataDirOn(bool onServer, std::unique_ptr<ServerDataDir>& holder)
+{
+    if (!onServer)
+        return NewDataDir();
+    holder = std::make_unique<ServerDataDir>();
+    return holder->Dir();
+}
 
 // Every row of a table, each its fields' texts joined by "|", sorted: the same table on
 // either engine compared in one assertion.
