@@ -536,33 +536,32 @@ void PgEngine::Open(bool create)
 
 void PgEngine::OpenConnected(bool create)
 {
-    {
-        if (create) {
-            Run("BEGIN");
-            try {
-                Run("CREATE COLLATION IF NOT EXISTS hotelde (provider = icu, locale = 'de-u-co-phonebk-ks-level2', deterministic = false)");
-                Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id integer PRIMARY KEY, name text NOT NULL UNIQUE, layout text NOT NULL)")
-                         .arg(Quote(QString::fromLatin1(kMetaTable))));
-                Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version bigint NOT NULL)").arg(Quote(QString::fromLatin1(kSchemaTable))));
-                Exec(QStringLiteral("INSERT INTO %1 (version) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)").arg(Quote(QString::fromLatin1(kSchemaTable))));
-                Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id bigserial PRIMARY KEY, username text, hostname text, pid bigint)")
-                         .arg(Quote(QString::fromLatin1(kSessionTable))));
-                // The longest period is not kept here: the earliest start is the earliest there is,
-                // so that a range query stays right and only reads more.
-                Run("CREATE OR REPLACE FUNCTION earliest_start(text, text, text, text) RETURNS text "
-                    "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $4 IS NULL THEN NULL ELSE '0000-01-01' END $$");
-                Run("COMMIT");
-            } catch (...) {
-                PQclear(PQexec(m_conn, "ROLLBACK"));
-                throw;
-            }
-        }
+    if (create) {
+        Run("BEGIN");
         try {
-            LoadMeta();
-        } catch (const EDBEngineError& e) {
-            if (e.ErrorCode() != DBIERR_NOSUCHTABLE) throw;
-            RaiseCode(DBIERR_OPENFAILED, QStringLiteral("Die Datenbank auf dem Server ist keine Datenbank dieses Programms."));
+            Run("CREATE COLLATION IF NOT EXISTS hotelde (provider = icu, locale = 'de-u-co-phonebk-ks-level2', deterministic = false)");
+            Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id integer PRIMARY KEY, name text NOT NULL UNIQUE, layout text NOT NULL)")
+                     .arg(Quote(QString::fromLatin1(kMetaTable))));
+            Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version bigint NOT NULL)").arg(Quote(QString::fromLatin1(kSchemaTable))));
+            Exec(QStringLiteral("INSERT INTO %1 (version) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)").arg(Quote(QString::fromLatin1(kSchemaTable))));
+            Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id bigserial PRIMARY KEY, username text, hostname text, pid bigint)")
+                     .arg(Quote(QString::fromLatin1(kSessionTable))));
+            // The longest period is not kept here: the earliest start is the earliest there is,
+            // so that a range query stays right and only reads more.
+            Run("CREATE OR REPLACE FUNCTION earliest_start(text, text, text, text) RETURNS text "
+                "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $4 IS NULL THEN NULL ELSE '0000-01-01' END $$");
+            Run("COMMIT");
+        } catch (...) {
+            Settle(false);
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+            throw;
         }
+    }
+    try {
+        LoadMeta();
+    } catch (const EDBEngineError& e) {
+        if (e.ErrorCode() != DBIERR_NOSUCHTABLE) throw;
+        RaiseCode(DBIERR_OPENFAILED, QStringLiteral("Die Datenbank auf dem Server ist keine Datenbank dieses Programms."));
     }
 }
 
@@ -905,10 +904,9 @@ QString PgEngine::TranslateSql(const QString& sql)
 
 qint64 PgEngine::NextNumber(const TableMeta& meta, const QString& field)
 {
-    // held to the end of the write: the next connection numbers after this one committed
-    SqlStatement lock = Prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"));
-    lock.BindAll({kNumberSpace, meta.id});
-    lock.Execute();
+    // held to the end of the write: the next connection numbers after this one committed;
+    // sent ahead of the reading, which the server starts only when it holds the lock
+    SendAhead("SELECT pg_advisory_xact_lock($1, $2)", true, {QByteArray::number(kNumberSpace), QByteArray::number(meta.id)});
     SqlStatement st = Prepare(QStringLiteral("SELECT coalesce(max(%1), 0) + 1 FROM %2").arg(Quote(field), Quote(meta.def.name)));
     return st.Step() ? st.ColumnInt64(0) : 1;
 }
