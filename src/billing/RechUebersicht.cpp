@@ -207,11 +207,6 @@ void TfrmRechUebersicht::on_cbSortierung_currentIndexChanged(int index)
         return;
     try {
         tbRechnung->SetIndexName(index == 0 ? QString() : ui->cbSortierung->itemText(index));
-        if (tbRechnung->Filtered()) {
-            // the grid keeps the filtered rows in their old order; attached anew it reads the new one
-            ui->grdRechnung->SetDataSource(nullptr);
-            ui->grdRechnung->SetDataSource(dsRechnung);
-        }
     } catch (const std::exception& e) {
         HandleApplicationException(e);
     }

@@ -30,6 +30,13 @@ bool SameValue(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
+// The order a table's rows are read in, as it was set.
+QString OrderOf(TDataSet* ds)
+{
+    const auto* table = qobject_cast<TTable*>(ds);
+    return table ? table->IndexName() + QLatin1Char('\n') + table->IndexFieldNames() : QString();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- model
@@ -126,6 +133,7 @@ void TDataSetModel::Reload()
     m_lastState = static_cast<int>(dsInactive);
     m_lastId = 0;
     m_sourceTotal = -1;
+    m_order.clear();
     if (m_active) {
         try {
             m_filtered = ds->HasRowFilterActive();
@@ -143,6 +151,7 @@ void TDataSetModel::Reload()
                 for (int i = 0; i < m_ids.size(); ++i) m_idIndex.insert(m_ids.at(i), i);
                 m_count = static_cast<int>(m_ids.size());
                 m_sourceTotal = ds->ViewRowCount();
+                m_order = OrderOf(ds);
             } else {
                 m_count = ds->RecordCount();
             }
@@ -202,8 +211,10 @@ void TDataSetModel::SourceData(TField* field)
     bool reset = false;
     if (ds->HasRowFilterActive() != m_filtered) reset = true;
     else if (m_filtered) {
+        // the kept rows are in the order they were read: a new order reads them again
         const qint64 id = ds->GetBookmark().id;
-        reset = ds->ViewRowCount() != m_sourceTotal || (id != 0 && !m_idIndex.contains(id));
+        reset = ds->ViewRowCount() != m_sourceTotal || (id != 0 && !m_idIndex.contains(id))
+                || OrderOf(ds) != m_order;
     } else {
         reset = ds->RecordCount() != m_count;
     }

@@ -124,6 +124,7 @@ private:
     QVector<qint64> m_ids;              // filtered rows
     QHash<qint64, int> m_idIndex;
     int m_sourceTotal = -1;             // rows before the filter, when filtered
+    QString m_order;                    // the table's order the filtered rows were read in
     int m_lastState = 0;                // state and row id at the last record change
     qint64 m_lastId = 0;
     mutable QHash<int, Row> m_cache;

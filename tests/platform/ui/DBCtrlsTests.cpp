@@ -348,6 +348,37 @@ TEST_F(DBCtrlsTest, GridColumnsFollowFieldsAndCursor)
     EXPECT_EQ(grid.currentIndex().row(), 1);
 }
 
+TEST_F(DBCtrlsTest, FilteredGridFollowsANewSortOrder)
+{
+    // a row filter that is not the key's: the model keeps the accepted rows itself
+    kunde->OnFilterRecord = [](TDataSet* ds, bool& accept) { accept = ds->FieldByName("Nummer")->AsInteger() != 0; };
+    kunde->SetFiltered(true);
+    ASSERT_TRUE(kunde->HasRowFilterActive());
+    TDBGrid grid;
+    grid.SetReadOnly(true);
+    grid.SetDataSource(&source);
+    TDataSetModel* model = grid.Model();
+    const int name = model->ColumnOfField("Name");
+    const auto names = [&] {
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row) shown << model->data(model->index(row, name)).toString();
+        return shown;
+    };
+    ASSERT_EQ(names(), QStringList({QString::fromUtf8("Müller"), "Mahler", "Abel"}));
+    ASSERT_TRUE(kunde->Locate(QStringLiteral("Nummer"), 2));
+
+    kunde->SetIndexFieldNames(QStringLiteral("Name"));
+    EXPECT_EQ(names(), QStringList({"Abel", "Mahler", QString::fromUtf8("Müller")}));
+    EXPECT_EQ(model->CurrentRow(), 1);
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    grid.setCurrentIndex(model->index(0, name));
+    EXPECT_EQ(kunde->FieldByName("Nummer")->AsInteger(), 3);
+
+    kunde->SetIndexName(QString());
+    EXPECT_EQ(names(), QStringList({QString::fromUtf8("Müller"), "Mahler", "Abel"}));
+    EXPECT_EQ(model->CurrentRow(), 2);
+}
+
 TEST_F(DBCtrlsTest, GridDateColumnsShowTheirWholeText)
 {
     // A date shown with its time must not be cut to the default ten characters.
