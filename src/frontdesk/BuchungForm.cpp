@@ -357,7 +357,10 @@ void TfrmBuchung::ClearPlan()
 
 void TfrmBuchung::BuildPlan(bool full)
 {
-    const TPlanFarben farben = ReadPlanFarben(CfgStatus ? CfgStatus->IniFileName : QString());
+    // The settings colour the bars a build reads; a step inside what is loaded reads none.
+    const TPlanFarben farben = full || m_model->Widens(m_periodFrom, m_periodTo)
+                                   ? ReadPlanFarben(CfgStatus ? CfgStatus->IniFileName : QString())
+                                   : TPlanFarben{};
     const bool quorvel = DM && DM->QuorvelEnabled;
     if (full)
         ClearPlan();

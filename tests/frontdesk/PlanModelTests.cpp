@@ -171,8 +171,10 @@ TEST_F(PlanModelTest, NewRoomJoinsAtTheEndOnWidening)
     TPlanFarben farben;
     m.BuildPlan(true, At(1, 3), At(11, 3), farben, false);
     DM->DB->ExecSQL("insert into \"ZIMMER.DB\" (\"Nummer\", \"Typ\", \"Bezeichnung\") values (100, 'EZ', 'Neu')");
+    EXPECT_FALSE(m.Widens(At(1, 3), At(11, 3)));
     m.BuildPlan(false, At(1, 3), At(11, 3), farben, false);
     EXPECT_EQ(m.RowCount(), 4); // not widened: nothing read
+    EXPECT_TRUE(m.Widens(At(20, 2), At(1, 3)));
     m.BuildPlan(false, At(20, 2), At(1, 3), farben, false);
     ASSERT_EQ(m.RowCount(), 5);
     EXPECT_EQ(m.Row(4)->ZimmerNr, 100);

@@ -47,6 +47,8 @@ public:
     // start included). Otherwise each side of the period beyond what is loaded adds what lies
     // between the loaded edge and half a period length beyond the period.
     void BuildPlan(bool full, TDateTime periodFrom, TDateTime periodTo, const TPlanFarben& farben, bool quorvel);
+    // Whether a build that is not full reads occupancies for the period (it lies beyond what is loaded).
+    bool Widens(TDateTime periodFrom, TDateTime periodTo) const { return periodFrom < m_loadedFrom || periodTo > m_loadedTo; }
     void ClearPlan();
 
     TDateTime LoadedFrom() const { return m_loadedFrom; }
