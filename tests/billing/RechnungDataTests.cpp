@@ -1,5 +1,6 @@
 // The invoice data module on the small hotel: positions of each kind of invoice, the
 // totals per VAT key, and what cancelling, deleting and withdrawing leave behind.
+#include "Mwst.h"
 #include "RechnungFixture.h"
 #include "TestSupport.h"
 
@@ -279,4 +280,39 @@ TEST_F(RechnungFixture, PositionFieldsUseTheSnapshotAndTheirOwnFlag)
     EXPECT_NEAR(R->tbRechDet->FieldByName("StBetrag")->AsFloat(), 10, 1e-9);
     addPosition(100, 1, true, true);
     EXPECT_NEAR(R->tbRechDet->FieldByName("BruttoBetrag")->AsFloat(), 110, 1e-9);
+}
+
+// The kind of a key's rate ("im Hundert" or "von Hundert") comes from the invoice's date;
+// finding it leaves the shared VAT object at the date a dialog gave it.
+TEST_F(RechnungFixture, RateKindOfTheInvoiceDateLeavesTheSharedRatesAlone)
+{
+    exec(dir, [](TDatabase& db) {
+        for (const auto& [jahr, imHundert] : {std::pair{2020, 0}, std::pair{2021, 1}})
+            db.ExecSQL("insert into \"MWSTTAB\" (\"STKZ\", \"STGUELTIGAB\", \"STSATZ\", \"STIMHUNDERT\", \"STTEXT\") "
+                       "values (3, :ab, 10, :h, 'Test')",
+                       {{"ab", DateToIso(EncodeDate(jahr, 1, 1))}, {"h", imHundert}});
+    });
+    struct Case {
+        const char* name;
+        TDateTime datum;
+        double steuer; // of a gross 110 at 10 %
+    } const cases[] = {{"von Hundert", EncodeDateTime(2020, 6, 1, 12, 0, 0, 0), 11},
+                       {"im Hundert", EncodeDateTime(2022, 6, 1, 12, 0, 0, 0), 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int nummer = newRechnung();
+        R->tbRechnung->FieldByName("Datum")->SetAsDateTime(c.datum);
+        // an editor opened meanwhile sets the shared rates to now
+        const TDateTime jetzt = Now();
+        DM->MwstSaetze->SetDate(jetzt);
+        addPosition(110, 3, false, true);
+        EXPECT_NEAR(R->tbRechDet->FieldByName("StBetrag")->AsFloat(), c.steuer, 1e-9);
+        R->Recalc();
+        EXPECT_NEAR(field("StSumme3"), c.steuer, 1e-9);
+        R->tbRechnung->Post();
+        DMRechnungDruck->OpenRechnung(nummer);
+        EXPECT_NEAR(DMRechnungDruck->tbRechDet->FieldByName("StBetrag")->AsFloat(), c.steuer, 1e-9);
+        EXPECT_EQ(DM->MwstSaetze->CachedDate(), jetzt);
+        EXPECT_DOUBLE_EQ(DM->MwstSaetze->GetSatz(1), 19);
+    }
 }

@@ -133,6 +133,7 @@ void TDMRechnungDruck::ResetTables()
 
 void TDMRechnungDruck::OpenRechnung(int nummer)
 {
+    m_imHundert.Forget(); // the rates as they are now
     quRechnung->Close();
     OpenTables();
     quRechnung->ParamByName(QStringLiteral("RechNr")).SetAsInteger(nummer);
@@ -196,7 +197,7 @@ void TDMRechnungDruck::tbRechDetCalcFields(TDataSet* ds)
                             ? 0.0
                             : quRechnung->FieldByName(QStringLiteral("StSatz%1").arg(k))->AsFloat();
     const TPositionsBetrag b = PositionsBetrag(field("Summe")->AsFloat(), field("Netto")->AsBoolean(), satz,
-                                               MwstImHundert(k, datum));
+                                               m_imHundert(k, datum));
     field("StSatz")->SetAsFloat(satz);
     field("NettoBetrag")->SetAsFloat(b.netto);
     field("BruttoBetrag")->SetAsFloat(b.brutto);

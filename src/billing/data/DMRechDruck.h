@@ -3,6 +3,7 @@
 // its room, category, occupancy, booked service and catalogue entry, handed to the
 // report "Rechnung" as the header variables "Kopf" and the field groups of a position,
 // with address lines, unit prices and the guests of each room.
+#include "DMRechnung.h"
 #include "ReportJob.h"
 
 #include <QObject>
@@ -48,6 +49,7 @@ public:
 
 private:
     void positionGroups();
+    TMwstImHundert m_imHundert;
 };
 
 extern TDMRechnungDruck* DMRechnungDruck;

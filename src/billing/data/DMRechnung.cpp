@@ -79,14 +79,22 @@ TPositionsBetrag PositionsBetrag(double summe, bool netto, double satz, bool imH
     return b;
 }
 
-bool MwstImHundert(int stKz, TDateTime datum)
+TMwstImHundert::TMwstImHundert() = default;
+
+TMwstImHundert::~TMwstImHundert() = default;
+
+bool TMwstImHundert::operator()(int stKz, TDateTime datum)
 {
     // Only the rates are kept with the invoice; the kind of the rate comes from the table.
     if (!DM || !DM->MwstSaetze)
         return true;
-    DM->MwstSaetze->SetDate(datum);
-    return DM->MwstSaetze->GetImHundert(stKz);
+    if (!m_rates)
+        m_rates = std::make_unique<TMwst>(QStringLiteral("dbHotel"));
+    m_rates->SetDate(datum);
+    return m_rates->GetImHundert(stKz);
 }
+
+void TMwstImHundert::Forget() { m_rates.reset(); }
 
 // Messages raised while a transaction runs are shown once it has ended, so that no
 // other workstation waits while a message box is open.
@@ -221,7 +229,7 @@ double TDMRech::snapshotSatz(int stKz) const
 
 bool TDMRech::snapshotImHundert(int stKz) const
 {
-    return MwstImHundert(stKz, tbRechnung->FieldByName(kDatum)->AsDateTime());
+    return m_imHundert(stKz, tbRechnung->FieldByName(kDatum)->AsDateTime());
 }
 
 // ---------------------------------------------------------------- handlers
@@ -235,8 +243,10 @@ void TDMRech::tbRechnungNewRecord(TDataSet* ds)
 
 void TDMRech::dsRechnungDataChange(TField* field)
 {
-    if (!field)
+    if (!field) {
+        m_imHundert.Forget(); // another invoice: the rates as they are now
         return;
+    }
     const TDataSetState state = tbRechnung->State();
     if (state != dsEdit && state != dsInsert)
         return;
@@ -696,14 +706,10 @@ void TDMRech::Recalc()
     long double S[10] = {}, D[10] = {}, T[10] = {};
     double satz[10];
     bool imHundert[10];
+    m_imHundert.Forget(); // the rates as they are now
     for (int k = 0; k <= 9; ++k) {
         satz[k] = snapshotSatz(k);
-        imHundert[k] = true;
-    }
-    if (DM && DM->MwstSaetze) {
-        DM->MwstSaetze->SetDate(tbRechnung->FieldByName(kDatum)->AsDateTime());
-        for (int k = 0; k <= 9; ++k)
-            imHundert[k] = DM->MwstSaetze->GetImHundert(k);
+        imHundert[k] = snapshotImHundert(k);
     }
 
     TQuery& q = *m_quPositionen;

@@ -14,6 +14,7 @@
 class TDataSet;
 class TDataSource;
 class TField;
+class TMwst;
 class TQuery;
 class TTable;
 
@@ -28,8 +29,19 @@ struct TPositionsBetrag {
 };
 TPositionsBetrag PositionsBetrag(double summe, bool netto, double satz, bool imHundert);
 
-// Whether the VAT rate of a key is a share of the net amount, at an invoice date.
-bool MwstImHundert(int stKz, TDateTime datum);
+// Whether the VAT rate of a key is a share of the net amount, at an invoice date. The rates
+// are a VAT object of its own: the shared one's date belongs to the dialogs that set it.
+// Forget reads the rates anew at the next question (a change of rates then counts).
+class TMwstImHundert {
+public:
+    TMwstImHundert();
+    ~TMwstImHundert();
+    bool operator()(int stKz, TDateTime datum);
+    void Forget();
+
+private:
+    std::unique_ptr<TMwst> m_rates;
+};
 
 // The computed totals of an invoice row: "Gesamt-Netto" and "Gesamt-Brutto" after the
 // discount, by the hotel's net or gross prices, and "SaldoEuro" in the second currency.
@@ -141,6 +153,7 @@ private:
     int m_lastPosNr = 0;
     QStringList m_deferred;
     std::unique_ptr<TQuery> m_quPositionen;
+    mutable TMwstImHundert m_imHundert;
 };
 
 // The one instance while the database is open, else null.
