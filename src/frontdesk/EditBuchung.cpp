@@ -393,8 +393,9 @@ void TdlgEditBuchung::on_btnGastHinzufuegen_clicked()
 void TdlgEditBuchung::on_btnGastBearbeiten_clicked()
 {
     try {
-        // The button has put the guest row into edit.
-        if (DMBuchung->tbWohnt->State() == dsEdit)
+        // The button has put the guest row into edit; a room without guests has had one
+        // inserted instead, which the editor takes as a new guest.
+        if (IsEditing(DMBuchung->tbWohnt))
             EditWohnt(this, DMBuchung->tbWohnt);
         UpdatePersonCount();
     } catch (const std::exception& e) {

@@ -136,6 +136,44 @@ TEST_F(EditBuchungTest, NewBookingThroughItsPages)
               QStringList{"1|1"});
 }
 
+// "Gast bearbeiten" is a data button editing the guests: enabled as the guest table can be
+// changed, which it cannot before the booking has a room; on a room without guests the edit
+// becomes an insert and the editor enters the first guest.
+TEST_F(EditBuchungTest, GastBearbeitenOnARoomWithoutGuestsEntersTheFirst)
+{
+    ScriptedMessages messages;
+    messages.Answer(mrNo); // no services booked at once
+    B->tbBuchung->Insert();
+    QString editor;
+    const bool ok = run([&](QDialog* dlg) {
+        auto* bearbeiten = ctl<QPushButton>(dlg, "btnGastBearbeiten");
+        typeKunde(dlg, "1");
+        EXPECT_FALSE(bearbeiten->isEnabled()); // no room: the guests are read only
+        click(dlg, "btnContinue");
+        addBelegung(101, At(1, 6, 11), At(4, 6, 10));
+        click(dlg, "btnContinue");
+        ASSERT_EQ(page(dlg), 2);
+        ASSERT_EQ(B->tbWohnt->RecordCount(), 0);
+        EXPECT_TRUE(bearbeiten->isEnabled());
+        QTimer::singleShot(0, [&editor] {
+            auto* gast = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(gast, nullptr);
+            editor = gast->windowTitle();
+            QTest::keyClicks(ctl<QLineEdit>(gast, "edName"), "Claasen");
+            QTest::mouseClick(ctl<QPushButton>(gast, "pbOk"), Qt::LeftButton);
+        });
+        click(dlg, "btnGastBearbeiten");
+        EXPECT_EQ(B->tbWohnt->State(), dsBrowse);
+        EXPECT_TRUE(bearbeiten->isEnabled());
+        click(dlg, "btnContinue");
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(editor, "Neuer Gast");
+    EXPECT_EQ(rows("select \"Zimmer-Nr.\", \"Name\" from \"WOHNT.DB\""), QStringList{"101|Claasen"});
+    EXPECT_EQ(rows("select \"Personenzahl\" from \"BELEGUNG.DB\""), QStringList{"1"});
+}
+
 TEST_F(EditBuchungTest, CancelledNewBookingLeavesNothingAndKeepsItsNumberDrawn)
 {
     ScriptedMessages messages;
