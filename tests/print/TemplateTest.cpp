@@ -207,7 +207,46 @@ QList<Case> cases()
     };
 }
 
-class TemplateTest : public PrintedReportFixture {};
+class TemplateTest : public PrintedReportFixture {
+protected:
+    // Lays one case's report out with its caller's data; with checkNames the template must
+    // refer only to what its caller declares, the standard variables and its own sums.
+    static Printed printCase(TDMDruck& druck, const Case& c, bool checkNames)
+    {
+        ReportJob job;
+        job.load(standardTemplate(c.reportType));
+        if (checkNames) {
+            QSet<QString> known = namesOf(c.variables) + namesOf(c.fields);
+            job.setVariablesHandler([&](ReportJob& j) { druck.DefineStandardVariables(j); });
+            for (const ReportJob::DesignName& n : job.designNames())
+                known << n.name.toLower();
+            for (const ReportSum& s : job.layout().table.sums)
+                known << s.name.toLower();
+            known << "satzart";
+            for (const QString& used : job.layout().usedNames())
+                EXPECT_TRUE(known.contains(used.toLower())) << used.toStdString();
+        }
+
+        int row = 0;
+        job.setVariablesHandler([&](ReportJob& j) {
+            druck.DefineStandardVariables(j);
+            for (const Group& g : c.variables)
+                declare(j, g, c.variableValues, true);
+        });
+        job.setFieldsHandler([&](ReportJob& j, bool, int& percentage, bool& last) {
+            Values values;
+            for (auto it = c.rows[row].begin(); it != c.rows[row].end(); ++it)
+                values.insert(it.key().startsWith('.') ? it.key().mid(1) : it.key(), it.value());
+            for (const Group& g : c.fields)
+                declare(j, g.prefix.isEmpty() ? Group{"", {}} : g, values, false);
+            if (c.rows[row].contains(".Satzart"))
+                LLDefineFieldText(j, "Satzart", c.rows[row].value(".Satzart").toString());
+            percentage = row * 100 / c.rows.size();
+            last = ++row == c.rows.size();
+        });
+        return print(job, c.stem);
+    }
+};
 
 TEST_F(TemplateTest, EveryShippedReportIsTheStandardOfItsType)
 {
@@ -235,44 +274,44 @@ TEST_F(TemplateTest, EachTemplateLaysOutItsCallersData)
     TDMDruck druck(nullptr);
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.reportType.toStdString());
-        ReportJob job;
-        job.load(standardTemplate(c.reportType));
-
-        // The template refers only to what its caller declares, the standard
-        // variables and its own sums.
-        QSet<QString> known = namesOf(c.variables) + namesOf(c.fields);
-        job.setVariablesHandler([&](ReportJob& j) { druck.DefineStandardVariables(j); });
-        for (const ReportJob::DesignName& n : job.designNames())
-            known << n.name.toLower();
-        for (const ReportSum& s : job.layout().table.sums)
-            known << s.name.toLower();
-        known << "satzart";
-        for (const QString& used : job.layout().usedNames())
-            EXPECT_TRUE(known.contains(used.toLower())) << used.toStdString();
-
-        int row = 0;
-        job.setVariablesHandler([&](ReportJob& j) {
-            druck.DefineStandardVariables(j);
-            for (const Group& g : c.variables)
-                declare(j, g, c.variableValues, true);
-        });
-        job.setFieldsHandler([&](ReportJob& j, bool, int& percentage, bool& last) {
-            Values values;
-            for (auto it = c.rows[row].begin(); it != c.rows[row].end(); ++it)
-                values.insert(it.key().startsWith('.') ? it.key().mid(1) : it.key(), it.value());
-            for (const Group& g : c.fields)
-                declare(j, g.prefix.isEmpty() ? Group{"", {}} : g, values, false);
-            if (c.rows[row].contains(".Satzart"))
-                LLDefineFieldText(j, "Satzart", c.rows[row].value(".Satzart").toString());
-            percentage = row * 100 / c.rows.size();
-            last = ++row == c.rows.size();
-        });
-        const Printed printed = print(job, c.stem);
+        const Printed printed = printCase(druck, c, true);
         EXPECT_EQ(printed.pages, 1);
         const QString text = printed.text.simplified();
         for (const QString& shown : c.shown)
             EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << printed.text.toStdString();
         EXPECT_TRUE(text.contains("Hotel Linde")) << printed.text.toStdString();
+    }
+}
+
+// The lists head their pages with the hotel's name and town, joined by a comma only when
+// there is a town.
+TEST_F(TemplateTest, ListHeadingJoinsNameAndTownOnlyWhenBothAreThere)
+{
+    ASSERT_TRUE(openDM(seedHotel));
+    TDMDruck druck(nullptr);
+    const struct {
+        const char* name1;
+        const char* ort;
+        const char* heading;
+    } hotels[] = {{"Hotel Linde", "Schluchsee", "Hotel Linde, Schluchsee"},
+                  {"Hotel Linde", "", "Hotel Linde"}}; // a name is required, a town is not
+    for (const auto& h : hotels) {
+        SCOPED_TRACE(h.heading);
+        DM->tbFirma->Edit();
+        DM->tbFirma->FieldByName("Name1")->SetAsString(h.name1);
+        DM->tbFirma->FieldByName("Ort")->SetAsString(h.ort);
+        DM->tbFirma->Post();
+        for (const Case& c : cases()) {
+            if (c.reportType == "Rechnung")
+                continue; // a letter: the hotel's address block, not a heading
+            SCOPED_TRACE(c.reportType.toStdString());
+            const QStringList lines = printCase(druck, c, false).text.split('\n');
+            ASSERT_FALSE(lines.isEmpty());
+            // the heading stands at the right of the first line, after the report's title
+            EXPECT_TRUE(lines.first().trimmed().endsWith(QString::fromUtf8(h.heading))) << lines.first().toStdString();
+            EXPECT_FALSE(lines.first().contains(QStringLiteral(", ,")));
+            EXPECT_FALSE(lines.first().trimmed().endsWith(u',')) << lines.first().toStdString();
+        }
     }
 }
 
