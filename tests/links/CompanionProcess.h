@@ -1,12 +1,14 @@
 #pragma once
 // The stand-in companion program run as a real second process for one test, with its log and
 // calls files in a folder of their own and a listening name no other test uses.
+#include "SecondProcess.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
+
+#include <memory>
 
 class CompanionProcess {
 public:
@@ -17,20 +19,14 @@ public:
         m_name = QStringLiteral("companion-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
         m_dir = testing_support::NewTempDir(QStringLiteral("companion"));
         writeCalls(calls);
-        m_process.start(QStringLiteral(HOTEL_COMPANION),
+        m_process = std::make_unique<testing_support::SecondProcess>(QStringLiteral(HOTEL_COMPANION),
             QStringList {QStringLiteral("--name"), m_name, QStringLiteral("--log"), logPath(),
                 QStringLiteral("--calls"), callsPath()}
-                + extra);
-        m_ready = m_process.waitForStarted() && m_process.waitForReadyRead(20000)
-            && m_process.readAllStandardOutput().startsWith("ready");
-    }
-    ~CompanionProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
+                + extra,
+            "ready");
     }
 
-    bool ready() const { return m_ready; }
+    bool ready() const { return m_process->Ready(); }
     const QString& name() const { return m_name; }
     QString logPath() const { return m_dir + QStringLiteral("/companion.log"); }
     QString callsPath() const { return m_dir + QStringLiteral("/calls.txt"); }
@@ -57,6 +53,5 @@ private:
 
     QString m_name;
     QString m_dir;
-    QProcess m_process;
-    bool m_ready = false;
+    std::unique_ptr<testing_support::SecondProcess> m_process;
 };

@@ -1,9 +1,9 @@
 #include "KarvellIntf.h"
+#include "SecondProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
@@ -35,18 +35,11 @@ public:
             if (f.open(QIODevice::WriteOnly))
                 f.write(record);
         }
-        m_process.start(QStringLiteral(KARVELL_PEER),
-                        {QStringLiteral("companion"), answer, logPath(), recordPath});
-        m_ready = m_process.waitForStarted() && m_process.waitForReadyRead(20000)
-                  && m_process.readAllStandardOutput().startsWith("ready");
+        m_process = std::make_unique<testing_support::SecondProcess>(
+            QStringLiteral(KARVELL_PEER), QStringList{QStringLiteral("companion"), answer, logPath(), recordPath}, "ready");
     }
-    ~Companion()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool ready() const { return m_ready; }
-    qint64 pid() const { return m_process.processId(); }
+    bool ready() const { return m_process->Ready(); }
+    qint64 pid() const { return m_process->ProcessId(); }
     QString logPath() const { return m_dir.filePath(QStringLiteral("log.bin")); }
 
     // code and area of each request received, in order
@@ -64,8 +57,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
-    bool m_ready = false;
+    std::unique_ptr<testing_support::SecondProcess> m_process;
 };
 
 // block offsets become area offsets at the companion: the area starts at block offset 4

@@ -1,7 +1,9 @@
 // A minimal companion for the link tests: karvell_peer <name> <answer|silent> <log> [record]
 // Appends the code and the 1020-byte area of every request to log; for 9001 it places the
-// 122 bytes of the record file at the start of the area.
+// 122 bytes of the record file at the start of the area. Says "ready" once it listens and
+// ends on "quit" or when its input closes.
 #include "BlockIpc.h"
+#include "SecondProcess.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,8 +35,8 @@ int main(int argc, char** argv)
         QLocalServer::removeServer(BlockIpc::socketPath(name));
         if (!server.listen(BlockIpc::socketPath(name)))
             return 3;
-        std::puts("ready");
-        std::fflush(stdout);
+        testing_support::Reply(QStringLiteral("ready"));
+        testing_support::QuitOnRequest(app);
         return app.exec();
     }
     const qint32 answer = args[2].toInt();
@@ -53,7 +55,7 @@ int main(int argc, char** argv)
     });
     if (!server.listen(name))
         return 3;
-    std::puts("ready");
-    std::fflush(stdout);
+    testing_support::Reply(QStringLiteral("ready"));
+    testing_support::QuitOnRequest(app);
     return app.exec();
 }

@@ -3,11 +3,14 @@
 // that program's side of the talk: one line a reply on standard output. Header-only and
 // free of the test framework, so that the helper programs include it as well.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -16,6 +19,25 @@ inline void Reply(const QString& line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+// Of a helper program with an event loop: it ends (exit code 0) when its standard input brings
+// the line "quit" or closes, as SecondProcess asks it to at the end.
+inline void QuitOnRequest(QCoreApplication& app)
+{
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    auto* pending = new QByteArray;
+    QObject::connect(input, &QObject::destroyed, [pending] { delete pending; });
+    QObject::connect(input, &QSocketNotifier::activated, &app, [input, pending, &app] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0)
+            pending->append(buffer, n);
+        if (n <= 0 || pending->split('\n').contains("quit")) {
+            input->setEnabled(false);
+            app.quit();
+        }
+    });
 }
 
 // Started with its arguments; ready once its first line begins with `ready` (with an empty
@@ -39,6 +61,7 @@ public:
     SecondProcess& operator=(const SecondProcess&) = delete;
 
     bool Ready() const { return m_ready; }
+    qint64 ProcessId() const { return m_process.processId(); }
     // The line it gave for ready, or what it said instead ("ERROR ...", "TIMEOUT").
     const QString& FirstLine() const { return m_firstLine; }
 

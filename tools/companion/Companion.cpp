@@ -21,11 +21,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QTextStream>
 #include <QtEndian>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +198,20 @@ int main(int argc, char** argv)
 
     const QString name = parser.value(nameOpt);
     QTextStream out(stdout);
+    // The line "quit" on the input ends it (a test that started it ends it so); without input it runs on.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray typed;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        typed.append(buffer, n);
+        if (typed.split('\n').contains("quit"))
+            app.quit();
+    });
     if (parser.isSet(silentOpt)) {
         QLocalServer server;
         server.setSocketOptions(QLocalServer::UserAccessOption);

@@ -1,4 +1,5 @@
 #include "BlockIpc.h"
+#include "SecondProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,10 @@ QByteArray flipped(QByteArray area)
 }
 
 // A peer process that listens under name; empty when it did not come up.
-std::unique_ptr<QProcess> startPeer(const QString& mode, const QString& name)
+std::unique_ptr<testing_support::SecondProcess> startPeer(const QString& mode, const QString& name)
 {
-    auto peer = std::make_unique<QProcess>();
-    peer->start(QStringLiteral(IPC_PEER), {mode, name});
-    if (!peer->waitForStarted() || !peer->waitForReadyRead(20000)
-        || !peer->readAllStandardOutput().startsWith("ready"))
+    auto peer = std::make_unique<testing_support::SecondProcess>(QStringLiteral(IPC_PEER), QStringList{mode, name}, "ready");
+    if (!peer->Ready())
         return nullptr;
     return peer;
 }
@@ -47,7 +46,8 @@ struct AskResult {
     QByteArray output;
 };
 
-// Runs an asking peer while this process's event loop serves its request.
+// Runs an asking peer while this process's event loop serves its request (a second process
+// of the test support waits without the event loop, so this one is run here); it ends by itself.
 AskResult askFromPeer(const QString& name, qint32 code, qint32 sender)
 {
     QProcess peer;
@@ -86,8 +86,7 @@ TEST(BlockIpc, AnotherProcessAnswersAndHandsBackTheWholeArea)
     expected[0] = char(0xFE);
     expected[1] = char(0xFD);
     EXPECT_EQ(shortArea, expected);
-    peer->kill();
-    peer->waitForFinished();
+    EXPECT_EQ(peer->Quit(), 0); // it ends when asked to
 }
 
 TEST(BlockIpc, ServesARequestOfAnotherProcess)
@@ -120,8 +119,6 @@ TEST(BlockIpc, FailsWithoutAnswerWhenNobodyOrASilentPartnerListens)
     ASSERT_TRUE(silent);
     EXPECT_FALSE(BlockIpc::request(QStringLiteral("mute"), 9001, 0, area, 500).has_value());
     EXPECT_EQ(area, pattern()) << "a failed request keeps the caller's area";
-    silent->kill();
-    silent->waitForFinished();
 }
 
 TEST(BlockIpc, RefusesAProcessOfAnotherUser)
@@ -146,8 +143,7 @@ TEST(BlockIpc, ALivePartnerKeepsItsNameAndALeftoverSocketIsReplaced)
         auto peer = startPeer(QStringLiteral("serve"), QStringLiteral("partner"));
         ASSERT_TRUE(peer);
         EXPECT_FALSE(server.listen(QStringLiteral("partner")));
-        peer->kill(); // SIGKILL leaves its socket file behind
-        peer->waitForFinished();
+        peer->Kill(); // SIGKILL leaves its socket file behind
     }
     ASSERT_TRUE(QFile::exists(BlockIpc::socketPath(QStringLiteral("partner"))));
     EXPECT_TRUE(server.listen(QStringLiteral("partner"))) << server.errorString().toStdString();

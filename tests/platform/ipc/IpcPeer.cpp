@@ -1,8 +1,10 @@
 // The other process of the block request tests.
 //   serve <name>             answers code + sender and hands back the area with every bit flipped
 //   silent <name>            accepts connections and never answers
+// (both say "ready" once they listen and end on "quit" or when their input closes)
 //   ask <name> <code> <sender>  sends a patterned area, prints the answer; exit 1 when it failed
 #include "BlockIpc.h"
+#include "SecondProcess.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -34,8 +36,8 @@ int main(int argc, char** argv)
         });
         if (!server.listen(name))
             return 3;
-        std::puts("ready");
-        std::fflush(stdout);
+        testing_support::Reply(QStringLiteral("ready"));
+        testing_support::QuitOnRequest(app);
         return app.exec();
     }
     if (mode == QLatin1String("silent")) {
@@ -48,8 +50,8 @@ int main(int argc, char** argv)
         });
         if (path.isEmpty() || !server.listen(path))
             return 3;
-        std::puts("ready");
-        std::fflush(stdout);
+        testing_support::Reply(QStringLiteral("ready"));
+        testing_support::QuitOnRequest(app);
         return app.exec();
     }
     if (mode == QLatin1String("ask") && args.size() == 5) {
