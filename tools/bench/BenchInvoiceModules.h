@@ -2,6 +2,7 @@
 // The start of the invoice benchmarks: the data directory filled through a connection of
 // its own, then the central data module opened on it with the booking, invoice and print
 // modules, wired as the program wires them.
+#include "BenchSupport.h"
 #include "ConfigStatus.h"
 #include "DBTables.h"
 #include "DMBuchungen.h"
@@ -29,14 +30,12 @@ inline void FillDataDir(const QString& dir, const std::function<void(TDatabase& 
 inline void OpenInvoiceModules(const QString& dir)
 {
     InitConfigStatusModule();
-    CfgStatus->DatabaseDir = dir;
     TDM::DataModuleFactories() = {{QStringLiteral("DMBuchung"), CreateDMBuchung, true},
                                   {QStringLiteral("DMRechnungDruck"), CreateDMRechnungDruck, true},
                                   {QStringLiteral("DMRech"), CreateDMRech, true},
                                   {QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false}};
-    DM = new TDM(nullptr);
-    if (!DM->OpenDatabase())
-        throw Exception(QStringLiteral("database not opened: ") + DM->OpenErrorText);
+    if (QString error; !OpenDataModule(dir, &error))
+        throw Exception(QStringLiteral("database not opened: ") + error);
 }
 
 inline void CloseInvoiceModules()

@@ -192,21 +192,9 @@ int main(int argc, char** argv)
     if (!root)
         return 2;
     QApplication app(argc, argv);
-    const Sizes sizes = options.small ? Sizes::Small() : Sizes();
-    int wrong = 0;
-    try {
-        HotelDir data;
-        if (!MakeHotelDir(root->path(), sizes, 2012, data, WriteZusatzleistungen))
-            return 1;
-        Say(QStringLiteral("written besides: %1 additional services; %2").arg(Count(qint64(data.model.occupancies.size())), MachineLoad()));
-        TDatabase db;
-        db.SetDatabaseName(QStringLiteral("dbHotel"));
-        db.SetDirectory(data.path);
-        db.Open();
-        wrong = Bench(data.model, options.small).Run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
-        return 1;
-    }
-    return Verdict(wrong);
+    // the list windows open their tables on "dbHotel"
+    return RunOnHotel(root->path(), options.small, 2012, WriteZusatzleistungen, [&](const HotelModel& model, TDatabase&) {
+        Say(QStringLiteral("written besides: %1 additional services; %2").arg(Count(qint64(model.occupancies.size())), MachineLoad()));
+        return Bench(model, options.small).Run();
+    });
 }

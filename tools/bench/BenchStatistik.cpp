@@ -336,23 +336,9 @@ int main(int argc, char** argv)
     if (!root)
         return 2;
     QCoreApplication app(argc, argv);
-    const Sizes sizes = options.small ? Sizes::Small() : Sizes();
-    int wrong = 0;
-    try {
-        HotelDir data;
-        if (!MakeHotelDir(root->path(), sizes, 2012, data, WriteExtras))
-            return 1;
-        const HotelModel& model = data.model;
+    return RunOnHotel(root->path(), options.small, 2012, WriteExtras, [&](const HotelModel& model, TDatabase& db) {
         Say(QStringLiteral("written besides: %1 additional services, %2 invoices; %3")
                 .arg(Count(qint64(model.occupancies.size())), Count(qint64(model.bookings.size())), MachineLoad()));
-        TDatabase db;
-        db.SetDatabaseName(QStringLiteral("dbHotel"));
-        db.SetDirectory(data.path);
-        db.Open();
-        wrong = Bench(model, &db, options.small).Run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
-        return 1;
-    }
-    return Verdict(wrong);
+        return Bench(model, &db, options.small).Run();
+    });
 }

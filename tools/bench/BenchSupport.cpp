@@ -167,6 +167,27 @@ bool MakeHotelDir(const QString& root, const Sizes& sizes, uint32_t seed, HotelD
     return faults.isEmpty();
 }
 
+int RunOnHotel(const QString& root, bool small, uint32_t seed,
+               const std::function<void(TDatabase& db, const HotelModel& model)>& extra,
+               const std::function<int(const HotelModel& model, TDatabase& db)>& run)
+{
+    int wrong = 0;
+    try {
+        HotelDir data;
+        if (!MakeHotelDir(root, small ? Sizes::Small() : Sizes(), seed, data, extra))
+            return 1;
+        TDatabase db;
+        db.SetDatabaseName(QStringLiteral("dbHotel"));
+        db.SetDirectory(data.path);
+        db.Open();
+        wrong = run(data.model, db);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        return 1;
+    }
+    return Verdict(wrong);
+}
+
 MessageHandler RecordingMessages(QStringList* messages)
 {
     return [messages](const MessageRequest& r) {

@@ -72,6 +72,14 @@ struct HotelDir {
 bool MakeHotelDir(const QString& root, const Sizes& sizes, uint32_t seed, HotelDir& out,
                   const std::function<void(TDatabase& db, const HotelModel& model)>& extra = {});
 
+// The run of a benchmark on the ten years of a made-up hotel (a hundredth with small): the data
+// directory made by MakeHotelDir with `extra`, the database "dbHotel" opened on it (windows and
+// queries reach it by that name), then `run`, whose count of wrong results becomes the verdict.
+// An error of the dataset layer prints "benchmark failed" and gives 1, as a failed step does.
+int RunOnHotel(const QString& root, bool small, uint32_t seed,
+               const std::function<void(TDatabase& db, const HotelModel& model)>& extra,
+               const std::function<int(const HotelModel& model, TDatabase& db)>& run);
+
 // Prints every message box, keeps its text in *messages and answers Cancel: no step of a
 // benchmark expects one.
 MessageHandler RecordingMessages(QStringList* messages);
