@@ -85,12 +85,12 @@ QStringList VerifiedTables(const QString& workDir)
     return tables;
 }
 
-// The name of the country put aside into the work database problem.db under key.
-QString PutAside(const QString& workDir, const char* key)
+// The name of the country put aside into a work database (problem.db, keyviol.db) under key.
+QString PutAside(const QString& workDir, const char* key, const char* file = "problem.db")
 {
     QString name = "<keine Zeile>";
     sqlite3* problems = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(workDir + "/problem.db").constData(), &problems, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(workDir + "/" + file).constData(), &problems, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(problems, "SELECT \"Name\" FROM LAND WHERE \"Kuerzel\" = ?", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
@@ -372,14 +372,16 @@ protected:
         server = std::make_unique<testing_support::ServerDataDir>();
         use(server->Dir());
     }
-    // Runs a statement on the server directly, as a damage from outside would; %1 is the table, %2 its key's index.
+    // Runs statements ("; " between them) on the server directly, as a damage from outside would;
+    // %1 is the table, %2 its key's index.
     void damage(const QString& table, const QString& sql)
     {
         testing_support::WithDatabase(dir, [&](TDatabase& db) {
             SqlEngine* engine = db.Engine();
             const QString name = db.GetTableDef(table).name;
-            const QString statement = QString(sql).replace("%1", engine->Quote(name)).replace("%2", engine->Quote(name + "$PK"));
-            ASSERT_NO_THROW(engine->Exec(statement)) << statement.toStdString();
+            const QString statements = QString(sql).replace("%1", engine->Quote(name)).replace("%2", engine->Quote(name + "$PK"));
+            for (const QString& statement : statements.split("; "))
+                ASSERT_NO_THROW(engine->Exec(statement)) << statement.toStdString();
         });
     }
     std::unique_ptr<testing_support::ServerDataDir> server;
@@ -431,6 +433,10 @@ TEST_F(RestructServerTest, DamagedTablesAreReportedWithTheirLevel)
     };
     const Case cases[] = {
         {"index missing", "LAND.DB", "DROP INDEX %2", "Prüfung für Tabelle %1 beendet."},
+        {"index of other fields", "LAND.DB", "DROP INDEX %2; CREATE UNIQUE INDEX %2 ON %1 (\"Name\")",
+         "Prüfung für Tabelle %1 beendet."},
+        {"index no longer unique", "LAND.DB", "DROP INDEX %2; CREATE INDEX %2 ON %1 (\"Kuerzel\" NULLS FIRST)",
+         "Prüfung für Tabelle %1 beendet."},
         {"value too long", "LAND.DB", "INSERT INTO %1 (\"Kuerzel\", \"Name\") VALUES ('LANG', 'Zu langes Kürzel')",
          "Prüfung für Tabelle %1 beendet."},
         {"reference violated", "KUNDE.DB", "INSERT INTO %1 (\"Nummer\", \"Name\", \"Land\") VALUES (4711, 'Waise', 'ZZ')",
@@ -455,7 +461,10 @@ TEST_F(RestructServerTest, RebuildMendsATableAndPutsRowsThatDoNotFitAside)
 {
     const QString before = Countries(dir);
     ASSERT_FALSE(before.isEmpty());
+    const QString firstKey = before.section('=', 0, 0);
+    // Without its key index the table took a second row of the first key, and a key too long.
     damage("LAND.DB", "DROP INDEX %2");
+    damage("LAND.DB", QString("INSERT INTO %1 (\"Kuerzel\", \"Name\") VALUES ('%2', 'Doppelt')").arg("%1", firstKey));
     damage("LAND.DB", "INSERT INTO %1 (\"Kuerzel\", \"Name\") VALUES ('LANG', 'Zu langes Kürzel')");
     auto dlg = dialog();
     choose(dlg.get(), "LAND.DB");
@@ -465,8 +474,8 @@ TEST_F(RestructServerTest, RebuildMendsATableAndPutsRowsThatDoNotFitAside)
     dlg.reset();
     EXPECT_EQ(Countries(dir), before);
     EXPECT_EQ(PutAside(work, "LANG"), "Zu langes Kürzel");
+    EXPECT_EQ(PutAside(work, firstKey.toUtf8().constData(), "keyviol.db"), "Doppelt");
     CfgStatus->DatabaseDir = dir;
     ASSERT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
-    const QString firstKey = before.section('=', 0, 0);
     EXPECT_TRUE(DM->tbLand->Locate("Kuerzel", firstKey)) << firstKey.toStdString();
 }

@@ -127,13 +127,19 @@ SqlEngine::TableCheck PgEngine::CheckTable(const QString& table, const Maintenan
         Report(progress, mpIndexes, 0);
         qint64 total = 0;
         if (!columns.isEmpty()) {
-            QHash<QString, bool> present; // index name -> valid
+            struct Present {
+                bool valid;
+                bool unique;
+                QString definition;
+            };
+            QHash<QString, Present> present; // by index name
             {
-                SqlStatement st = Prepare(QStringLiteral("SELECT c.relname, i.indisvalid AND i.indisready FROM pg_index i "
+                SqlStatement st = Prepare(QStringLiteral("SELECT c.relname, i.indisvalid AND i.indisready, i.indisunique, "
+                                                         "pg_get_indexdef(i.indexrelid) FROM pg_index i "
                                                          "JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = to_regclass(?)"));
                 st.BindAll({t});
                 while (st.Step())
-                    present.insert(st.Column(0).toString(), st.ColumnInt64(1) != 0);
+                    present.insert(st.Column(0).toString(), {st.ColumnInt64(1) != 0, st.ColumnInt64(2) != 0, st.Column(3).toString()});
             }
             // The rows as the table holds them: their number and the sum of their row ids.
             QPair<qint64, qint64> inTable{0, 0};
@@ -152,32 +158,41 @@ SqlEngine::TableCheck PgEngine::CheckTable(const QString& table, const Maintenan
                 QStringList fields;
                 bool caseInsensitive;
                 bool withRowId;
+                bool unique;
             };
             QList<Expected> expected;
             if (!def.primaryKey.isEmpty())
-                expected.append({QStringLiteral("PK"), def.primaryKey, false, false});
+                expected.append({QStringLiteral("PK"), def.primaryKey, false, false, true});
             for (const IndexDef& i : def.indexes)
-                expected.append({i.name, i.fields, i.caseInsensitive, !i.unique});
+                expected.append({i.name, i.fields, i.caseInsensitive, !i.unique, i.unique});
             int done = 0;
             for (const Expected& e : std::as_const(expected)) {
+                Report(progress, mpIndexes, static_cast<int>(done++ * 100 / expected.size()));
                 const QString name = IndexName(def.name, e.suffix);
                 const auto found = present.constFind(name);
                 if (found == present.constEnd()) {
                     result.Found(clRepairable, QStringLiteral("Der Index \"%1\" fehlt.").arg(e.suffix));
-                } else if (!*found) {
+                    continue;
+                }
+                // The keys as the index is made (CreateIndexes), in the server's own words without quotes.
+                QStringList order;
+                for (const QString& field : e.fields) {
+                    const int c = meta.ColumnIndex(field);
+                    QString term = Quote(c >= 0 ? def.fields.at(c).name : field);
+                    if (e.caseInsensitive && c >= 0 && dbutil::IsTextType(def.fields.at(c).type))
+                        term += QStringLiteral(" COLLATE hotelde");
+                    order << term + QStringLiteral(" NULLS FIRST");
+                }
+                if (e.withRowId)
+                    order << rowId;
+                const QString keys = order.join(QLatin1String(", ")).remove(QLatin1Char('"'));
+                const QString made = QString(found->definition).remove(QLatin1Char('"'));
+                if (!found->valid) {
                     result.Found(clRepairable, QStringLiteral("Index beschädigt: Der Index \"%1\" ist ungültig.").arg(e.suffix));
+                } else if (found->unique != e.unique || !made.endsWith(QStringLiteral(" USING btree (%1)").arg(keys))) {
+                    result.Found(clRepairable, QStringLiteral("Der Index \"%1\" entspricht nicht dem Aufbau der Tabelle.").arg(e.suffix));
                 } else if (tableError.isEmpty()) {
                     // Read in the index's order with every other way barred: what the index holds.
-                    QStringList order;
-                    for (const QString& field : e.fields) {
-                        const int c = meta.ColumnIndex(field);
-                        QString term = Quote(c >= 0 ? def.fields.at(c).name : field);
-                        if (e.caseInsensitive && c >= 0 && dbutil::IsTextType(def.fields.at(c).type))
-                            term += QStringLiteral(" COLLATE hotelde");
-                        order << term + QStringLiteral(" NULLS FIRST");
-                    }
-                    if (e.withRowId)
-                        order << rowId;
                     const QString scan = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(rowId, t, order.join(QLatin1String(", ")));
                     QPair<qint64, qint64> inIndex{-1, -1};
                     bool usedIndex = false;
@@ -201,7 +216,6 @@ SqlEngine::TableCheck PgEngine::CheckTable(const QString& table, const Maintenan
                         result.Found(clRepairable, QStringLiteral("Index beschädigt: Der Index \"%1\" enthält %2 von %3 Datensätzen.")
                                                        .arg(e.suffix).arg(inIndex.first).arg(inTable.first));
                 }
-                Report(progress, mpIndexes, static_cast<int>(++done * 100 / expected.size()));
             }
         }
         Report(progress, mpIndexes, 100);
