@@ -364,8 +364,10 @@ bool PgEngine::Connect()
         }
     }
     // the session's settings travel with the start of the connection: no exchange of their own
+    // (after the environment's own, which the option would otherwise replace)
+    const QByteArray options = (qgetenv("PGOPTIONS") + " -c datestyle=ISO -c lock_timeout=10s").trimmed();
     const char* keys[] = {"dbname", "application_name", "client_encoding", "options", nullptr};
-    const char* values[] = {conninfo.constData(), "hotel", "UTF8", "-c datestyle=ISO -c lock_timeout=10s", nullptr};
+    const char* values[] = {conninfo.constData(), "hotel", "UTF8", options.constData(), nullptr};
     PGconn* c = PQconnectdbParams(keys, values, 1);
     if (PQstatus(c) != CONNECTION_OK) {
         const QString reason = QString::fromUtf8(PQerrorMessage(c)).trimmed();
