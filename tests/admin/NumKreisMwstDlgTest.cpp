@@ -110,8 +110,8 @@ TEST_F(DialogTest, NumberRangeEditThatCannotBePostedIsShownAndCancelled)
 {
     TdlgNumKreis dlg(nullptr);
     dlg.OpenRanges(QStringLiteral("dbHotel"), QStringLiteral("Nummern.db"));
-    db->ExecSQL(QStringLiteral("create trigger nk_refuse before update on \"Nummern.db\" "
-                               "begin select raise(abort, 'Schreibfehler'); end"));
+    testing_support::RefuseWrites(*db, QStringLiteral("nk_refuse"), QStringLiteral("Nummern.db"), QStringLiteral("update"),
+                                  QStringLiteral("Schreibfehler"));
     TDataSetModel* model = ctl<TDBGrid>(&dlg, "DBGrid1")->Model();
     ASSERT_TRUE(model->setData(model->index(0, 2), 500));
     answers = {mrOk};

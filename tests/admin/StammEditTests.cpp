@@ -567,8 +567,8 @@ TEST_F(StammEditTest, TheFeatureNamesDialogWritesAllTenRowsOrNone)
     EXPECT_EQ(featureNames(), (QMap<int, QVariant>{{2, "Bad"}, {5, "Minibar"}}));
 
     // A failure in the seventh row leaves every row as it was, and the dialog open.
-    DM->DB->ExecSQL(QStringLiteral("create trigger \"NoSeven\" before insert on \"Ausstatt\" when new.\"Nr\" = 7 "
-                                   "begin select raise(abort, 'Zeile 7 gesperrt'); end"));
+    testing_support::RefuseWrites(*DM->DB, QStringLiteral("NoSeven"), QStringLiteral("Ausstatt"), QStringLiteral("insert"),
+                                  QStringLiteral("Zeile 7 gesperrt"), QStringLiteral("new.\"Nr\" = 7"));
     {
         ScriptedMessages messages;
         messages.Answer(mrOk);
@@ -584,7 +584,7 @@ TEST_F(StammEditTest, TheFeatureNamesDialogWritesAllTenRowsOrNone)
         EXPECT_EQ(DM->tbAusstatt->State(), dsBrowse);
         dlg.reject();
     }
-    DM->DB->ExecSQL(QStringLiteral("drop trigger \"NoSeven\""));
+    testing_support::AllowWrites(*DM->DB, QStringLiteral("NoSeven"), QStringLiteral("Ausstatt"));
 
     // OK: all ten rows, the missing ones inserted; a name longer than the field is refused while typed.
     TdlgAusstattung dlg(nullptr);

@@ -45,6 +45,7 @@ protected:
 
 TEST_F(NetworkShareTest, WarnsOnceBeforeTheLoginOnNetworkDrivesOnly)
 {
+    if (dbtest::OnServer()) GTEST_SKIP() << "warns about the embedded database file only";
     struct Case {
         const char* name;
         QString fileSystem;

@@ -111,6 +111,7 @@ TDBError engineFailure(const QString& dir)
 // code 2 with the engine's text, never the version message.
 TEST_F(DatenbankTest, UnusableDataDirectoryIsReportedAsWhatHappened)
 {
+    if (dbtest::OnServer()) GTEST_SKIP() << "spoils the embedded database file and its disk";
     struct Case {
         const char* name;
         bool ownDisk; // needs a file system of its own
@@ -195,7 +196,7 @@ TEST_F(DatenbankTest, InitialAdministratorPasswordHasFourToTwentyCharacters)
         SCOPED_TRACE(c.password.size());
         const QString dir = testing_support::NewTempDir("pw") + "/Daten/";
         QString error;
-        EXPECT_EQ(hotel_catalogue::CreateDataDirectory(dir, c.password, TDM::CurrentDBVersion, &error), c.accepted)
+        EXPECT_EQ(testing_support::CreateTestDataDirectory(dir, c.password, TDM::CurrentDBVersion, &error), c.accepted)
             << error.toStdString();
         if (!c.accepted) {
             EXPECT_TRUE(error.contains("mindestens 4 und darf höchstens 20 Zeichen")) << error.toStdString();
@@ -217,7 +218,7 @@ TEST_F(DatenbankTest, InitialAdministratorPasswordHasFourToTwentyCharacters)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("HOTEL_ADMIN_PASSWORD");
         tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral(HOTEL_MKDATADIR), {dir, "--admin-password", c.first});
+        tool.start(QStringLiteral(HOTEL_MKDATADIR), QStringList{dir, "--admin-password", c.first} + dbtest::ServerWordsWhenOnServer());
         ASSERT_TRUE(tool.waitForFinished(120000));
         EXPECT_EQ(tool.exitCode(), c.second) << tool.readAllStandardError().toStdString();
         EXPECT_EQ(QFileInfo::exists(dir + "/usr.usv"), c.second == 0);

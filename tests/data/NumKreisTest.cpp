@@ -326,8 +326,8 @@ TEST_F(NumKreisTest, FailedAdvanceRefusesThePostAndReleasesTheRow)
         {"range at the largest integer", [this] { setRange(kBuchung, kNummer, 0, INT_MAX); }, ""},
         {"number-range row cannot be written",
          [this] {
-             db->ExecSQL(QStringLiteral("create trigger nk_refuse before update on \"Nummern.db\" "
-                                        "begin select raise(abort, 'Schreibfehler'); end"));
+             testing_support::RefuseWrites(*db, QStringLiteral("nk_refuse"), QStringLiteral("Nummern.db"),
+                                           QStringLiteral("update"), QStringLiteral("Schreibfehler"));
          },
          "Schreibfehler"},
         {"range names a field the table does not have", [this] { addRange(kBuchung, QStringLiteral("Fehlt"), 0); },
@@ -357,7 +357,7 @@ TEST_F(NumKreisTest, FailedAdvanceRefusesThePostAndReleasesTheRow)
         buchung->Cancel();
 
         // Repair for the next case.
-        db->ExecSQL(QStringLiteral("drop trigger if exists nk_refuse"));
+        testing_support::AllowWrites(*db, QStringLiteral("nk_refuse"), QStringLiteral("Nummern.db"));
         db->ExecSQL(QStringLiteral("delete from \"Nummern.db\" where \"Fieldname\"='Fehlt'"));
         setRange(kBuchung, kNummer, 0, 0);
     }

@@ -312,7 +312,7 @@ TEST_F(EditBuchungTest, AutomaticServiceRows)
         SCOPED_TRACE(c.expected);
         exec(dir, [&c](TDatabase& db) {
             db.ExecSQL("delete from \"LstStd.DB\"");
-            db.ExecSQL("update \"Stdleist.DB\" set \"Automatisch buchen\" = (\"Nummer\" = 1)");
+            db.ExecSQL("update \"Stdleist.DB\" set \"Automatisch buchen\" = case when \"Nummer\" = 1 then 1 else 0 end");
             db.ExecSQL("update \"Stdleist.DB\" set \"Pro Person\" = :p, \"Abrechnungsart\" = :a where \"Nummer\" = 1",
                        {{"p", c.proPerson ? 1 : 0}, {"a", c.abrArt}});
         });

@@ -109,7 +109,7 @@ TEST_F(SammelCheckTest, Scenarios)
          {"101|True|True", "out 101", "102|True|True", "out 102", "export"},
          {"Gast101||12.05.2026 10:00", "Gast102||12.05.2026 10:00", "Gast104||"}},
         {"checking out the third sets Abgereist", TSammelModus::CheckOut, {104},
-         "update \"BELEGUNG.DB\" set \"Checked_In\" = 1, \"Checked_Out\" = (\"Zimmer-Nr.\" <> 104)", "pbCheckOut",
+         "update \"BELEGUNG.DB\" set \"Checked_In\" = 1, \"Checked_Out\" = case when \"Zimmer-Nr.\" <> 104 then 1 else 0 end", "pbCheckOut",
          {}, {"101|True|True|", "102|True|True|", "104|True|True|0"},
          "|True",
          {"104|True|True", "out 104", "export"},

@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "GermanLanguage.h"
+#include "PgTestServer.h"
 #include "TestSupport.h"
 #include "WidgetSeams.h"
 
@@ -16,6 +17,16 @@
 namespace testing_support {
 void SetTempRoot(const QString& root);
 }
+
+namespace {
+
+// A run on the server engine without a server says so and skips every test.
+class NoServerEnvironment : public testing::Environment {
+public:
+    void SetUp() override { GTEST_SKIP() << "HOTEL_TEST_PG is not set: no database server for this run"; }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -43,6 +54,8 @@ int main(int argc, char** argv)
 
     // A test program may be started as a helper process of another test (second workstation).
     ::testing::InitGoogleTest(&argc, argv);
+    if (dbtest::OnServer() && !dbtest::ServerAvailable())
+        ::testing::AddGlobalTestEnvironment(new NoServerEnvironment);
     TApplication app(argc, argv);
     SetGermanLanguage();
     InstallWidgetSeams();

@@ -38,19 +38,6 @@ ToolRun RunTool(const QStringList& args)
     return run;
 }
 
-// The words of --server for a fresh empty database on the test server.
-QStringList FreshServerWords(QString& database)
-{
-    const QString scratch = testing_support::NewTempDir("scratch");
-    database = dbtest::PrepareServerDirectory(scratch);
-    TServerConfig config;
-    QString error;
-    if (!ReadServerConfig(scratch, config, &error))
-        throw std::runtime_error(error.toStdString());
-    return {QStringLiteral("--server"), "host=" + config.Host, "port=" + QString::number(config.Port),
-            "dbname=" + config.Database, "user=" + config.User};
-}
-
 // Every row of a table as text, in a stable order.
 QStringList TableRows(TDatabase& db, const QString& table, const QStringList& fields)
 {
@@ -85,7 +72,7 @@ protected:
     QStringList serverWords()
     {
         QString database;
-        QStringList words = FreshServerWords(database);
+        QStringList words = dbtest::ServerWords(&database);
         m_databases << database;
         return words;
     }
@@ -124,7 +111,8 @@ TEST(MkDataDirServerWords, RefusedWithoutTouchingTheDirectory)
 
 TEST(MkDataDirCopyRefusals, NeedsAnEmbeddedSourceAndAServerTarget)
 {
-    const QString embedded = testing_support::NewDataDir();
+    const QString embedded = testing_support::NewDataDir(hotel_catalogue::CurrentDBVersion, {}, testing_support::kAdminPassword,
+                                                          testing_support::Engine::Embedded);
     ASSERT_FALSE(embedded.isEmpty());
     const QString empty = testing_support::NewTempDir("leer");
     const QString server = testing_support::NewTempDir("srv");
@@ -194,7 +182,8 @@ TEST_F(ServerDatabases, ServerDirectoryHoldsTheFilesAndTheServerTheTables)
 
 TEST_F(ServerDatabases, CopyBringsEveryRowAndFile)
 {
-    const QString source = testing_support::NewDataDir();
+    const QString source = testing_support::NewDataDir(hotel_catalogue::CurrentDBVersion, {}, testing_support::kAdminPassword,
+                                                        testing_support::Engine::Embedded);
     ASSERT_FALSE(source.isEmpty());
     {
         TDatabase db;

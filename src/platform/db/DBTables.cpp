@@ -657,6 +657,7 @@ struct TQuery::Stream {
     qint64 count = -1;                // known once counted or read to the end
     bool readOnly = true;             // a writing statement is run once and kept whole
     bool resuming = false;
+    QList<int> columns;               // the statement's columns that are fields, in order
 
     void Start()
     {
@@ -744,16 +745,19 @@ void TQuery::OpenCursor()
     stream->Start();
     SqlStatement& st = *stream->live;
     stream->readOnly = st.ReadsOnly();
-    const int n = st.ColumnCount();
     m_names.clear();
     m_defs.clear();
     QList<bool> known;
-    for (int i = 0; i < n; ++i) {
+    const QString& rowIdColumn = e->Dialect().rowIdColumn;
+    for (int i = 0; i < st.ColumnCount(); ++i) {
+        const QString table = st.ColumnTable(i), origin = st.ColumnOrigin(i);
+        // "select *" names the engine's own row-id column too
+        if (!table.isEmpty() && !rowIdColumn.isEmpty() && origin == rowIdColumn) continue;
+        stream->columns << i;
         QString name = st.ColumnName(i);
         for (int k = 1; m_names.contains(name, Qt::CaseInsensitive); ++k) name = st.ColumnName(i) + QStringLiteral("_%1").arg(k);
         FieldDef def{name, TFieldType::ftUnknown, 0, false, {}};
         bool found = false;
-        const QString table = st.ColumnTable(i), origin = st.ColumnOrigin(i);
         if (!table.isEmpty() && !origin.isEmpty())
             if (const TableMeta* m = e->FindTable(table)) {
                 const int c = m->ColumnIndex(origin);
@@ -769,10 +773,14 @@ void TQuery::OpenCursor()
     }
     // the first window; computed columns take the type of its values
     // (columns of a known type are converted at once, the others kept raw until typed)
+    const int n = static_cast<int>(stream->columns.size());
     QList<QVector<QVariant>> raw;
     while ((!stream->readOnly || raw.size() < kQueryWindow) && stream->Step()) {
         QVector<QVariant> r(n);
-        for (int i = 0; i < n; ++i) r[i] = known.at(i) ? QueryColumn(st, i, m_defs.at(i).type) : st.Column(i);
+        for (int i = 0; i < n; ++i) {
+            const int c = stream->columns.at(i);
+            r[i] = known.at(i) ? QueryColumn(st, c, m_defs.at(i).type) : st.Column(c);
+        }
         raw << r;
         ++stream->liveNext;
     }
@@ -845,7 +853,7 @@ bool TQuery::Fetch(qint64 index, TRowData& out)
             row.values.resize(n);
         }
         QVariant* values = row.values.data();
-        for (int i = 0; i < n; ++i) values[i] = QueryColumn(*s.live, i, m_defs.at(i).type);
+        for (int i = 0; i < n; ++i) values[i] = QueryColumn(*s.live, s.columns.at(i), m_defs.at(i).type);
         s.Keep(std::move(row));
     }
     out = s.recent.back();

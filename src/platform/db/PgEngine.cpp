@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QMutex>
+#include <QSet>
 #include <QSysInfo>
 
 #include <libpq-fe.h>
@@ -22,9 +23,12 @@ const char* const kSchemaTable = "hotel$schema";
 const char* const kSessionTable = "hotel$sessions";
 const char* const kRowId = "hotel$id";
 
-// Advisory-lock spaces (first key): sessions, numbering; record locks use the table's id (>= 1).
+// Advisory-lock spaces (first key): sessions, numbering, writing; record locks use the table's id (>= 1).
 const int kSessionSpace = 0;
 const int kNumberSpace = -1;
+// One writer at a time, as the embedded engine's write lock: what a transaction read before it
+// writes still holds when it commits (a room found free is still free at the reservation).
+const char* const kWriterLock = "SELECT pg_advisory_xact_lock(-2, 0)";
 
 // Type numbers of the server's built-in types.
 enum : Oid { kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700 };
@@ -79,39 +83,119 @@ QString ToServerSql(const QString& sql, int& count, QHash<QString, int>& named)
     return out;
 }
 
-// Local SQL as the embedded engine reads it: a bare word naming a table or field (in any
-// case) is quoted as stored, since the server would fold it to lower case; true and false
-// are the numbers the logical fields hold. Text in quotes stays.
-QString ServerNames(const QString& sql, const QHash<QString, QString>& names)
+// Local SQL as the embedded engine reads it, where names of tables and fields in any case
+// (bare or in double quotes) mean the stored ones, while the server folds a bare name to lower
+// case and takes a quoted one exactly. Each name becomes its stored spelling quoted: a table
+// where a table stands (after FROM, JOIN, INTO, UPDATE, TABLE, in a FROM list, as qualifier),
+// else a field, that of a table the statement names first (two tables may spell one field
+// differently, a table may be named like a field). True and false become the numbers the
+// logical fields hold. Text in single quotes stays.
+QString ServerNames(const QString& sql, const QHash<QString, QString>& fieldNames, const SqlEngine& engine)
 {
-    QString out;
-    out.reserve(sql.size() + 16);
+    struct Token {
+        int from, to;     // [from, to) in sql
+        QString name;     // as written, without quotes
+        bool quoted;
+        bool tablePlace;  // where a table or its alias stands
+        bool alias;
+    };
+    static const QSet<QString> beforeTable{QStringLiteral("from"), QStringLiteral("join"), QStringLiteral("into"),
+                                           QStringLiteral("update"), QStringLiteral("table")};
+    static const QSet<QString> endOfFromList{QStringLiteral("where"), QStringLiteral("group"), QStringLiteral("order"),
+                                             QStringLiteral("having"), QStringLiteral("limit"), QStringLiteral("on"),
+                                             QStringLiteral("union"), QStringLiteral("set"), QStringLiteral("values"),
+                                             QStringLiteral("select"), QStringLiteral("using"), QStringLiteral("except"),
+                                             QStringLiteral("intersect"), QStringLiteral("offset")};
+    QList<Token> tokens;
+    bool fromList = false;
+    const auto onlySpace = [&](int from, int to) {
+        for (int k = from; k < to; ++k)
+            if (!sql.at(k).isSpace()) return false;
+        return true;
+    };
+    const auto previousChar = [&](int at) {
+        for (int k = at - 1; k >= 0; --k)
+            if (!sql.at(k).isSpace()) return sql.at(k);
+        return QChar();
+    };
+    const auto add = [&](int from, int to, QString name, bool quoted) {
+        bool place = false, alias = false;
+        if (!tokens.isEmpty() && onlySpace(tokens.last().to, from)) {
+            const Token& prev = tokens.last();
+            const QString prevLower = prev.quoted ? QString() : prev.name.toLower();
+            const Token* beforeAs = prevLower == QLatin1String("as") && tokens.size() >= 2 ? &tokens.at(tokens.size() - 2) : nullptr;
+            if (beforeTable.contains(prevLower)) place = true;
+            // an alias right after its table, or after AS
+            else if ((prev.tablePlace && !prev.alias) || (beforeAs && beforeAs->tablePlace && !beforeAs->alias && onlySpace(beforeAs->to, prev.from)))
+                place = alias = true;
+        }
+        if (fromList && previousChar(from) == QLatin1Char(',')) place = true;
+        if (!quoted) {
+            const QString lower = name.toLower();
+            if (lower == QLatin1String("from")) fromList = true;
+            else if (endOfFromList.contains(lower) || lower == QLatin1String("join")) fromList = false;
+            if (beforeTable.contains(lower) || endOfFromList.contains(lower) || lower == QLatin1String("as")) place = alias = false;
+        }
+        tokens.append({from, to, std::move(name), quoted, place, alias});
+    };
     for (int i = 0; i < sql.size(); ++i) {
         const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        if (c == QLatin1Char('\'')) {
+            i = QuotedEnd(sql, i);
+        } else if (c == QLatin1Char('"')) {
             const int j = QuotedEnd(sql, i);
-            out += sql.mid(i, j - i + 1);
+            add(i, j + 1, sql.mid(i + 1, j - i - 1).replace(QStringLiteral("\"\""), QStringLiteral("\"")), true);
             i = j;
         } else if ((c.isLetter() || c == QLatin1Char('_')) && (i == 0 || (!IsWordChar(sql.at(i - 1)) && sql.at(i - 1) != QLatin1Char(':')))) {
             int j = i + 1;
             while (j < sql.size() && IsWordChar(sql.at(j))) ++j;
-            const QString word = sql.mid(i, j - i);
-            const QString lower = word.toLower();
-            int k = j;
-            while (k < sql.size() && sql.at(k).isSpace()) ++k;
-            const bool call = k < sql.size() && sql.at(k) == QLatin1Char('(');
-            const auto stored = names.constFind(lower);
-            if (lower == QLatin1String("true") || lower == QLatin1String("false"))
-                out += lower == QLatin1String("true") ? QStringLiteral("1") : QStringLiteral("0");
-            else if (stored != names.constEnd() && stored.value() != lower && (!call || stored->startsWith(QLatin1Char('\x01'))))
-                out += QLatin1Char('"') + QString(stored.value()).remove(QLatin1Char('\x01')) + QLatin1Char('"');
-            else
-                out += word;
+            add(i, j, sql.mid(i, j - i), false);
             i = j - 1;
-        } else {
-            out += c;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(';')) {
+            fromList = false;
         }
     }
+    // the spellings of the fields of the tables named here
+    QHash<QString, QStringList> local;
+    QSet<const TableMeta*> seen;
+    for (const Token& t : std::as_const(tokens)) {
+        const TableMeta* m = t.tablePlace ? engine.FindTable(t.name) : nullptr;
+        if (!m || seen.contains(m)) continue;
+        seen.insert(m);
+        for (const FieldDef& f : m->def.fields) {
+            QStringList& spellings = local[f.name.toLower()];
+            if (!spellings.contains(f.name)) spellings << f.name;
+        }
+    }
+    QString out;
+    out.reserve(sql.size() + 16);
+    int done = 0;
+    for (const Token& t : std::as_const(tokens)) {
+        out += QStringView(sql).mid(done, t.from - done);
+        done = t.to;
+        const QString lower = t.name.toLower();
+        if (!t.quoted && (lower == QLatin1String("true") || lower == QLatin1String("false"))) {
+            out += lower == QLatin1String("true") ? QStringLiteral("1") : QStringLiteral("0");
+            continue;
+        }
+        int k = t.to;
+        while (k < sql.size() && sql.at(k).isSpace()) ++k;
+        const bool call = k < sql.size() && sql.at(k) == QLatin1Char('(');
+        const bool qualifier = k < sql.size() && sql.at(k) == QLatin1Char('.');
+        const TableMeta* table = t.tablePlace || qualifier ? engine.FindTable(t.name) : nullptr;
+        QString spelling;
+        if (table) spelling = table->def.name;
+        else if (const auto it = local.constFind(lower); it != local.constEnd()) spelling = it->contains(t.name) ? t.name : it->first();
+        else if (const auto it = fieldNames.constFind(lower); it != fieldNames.constEnd()) spelling = *it;
+        else if (const TableMeta* m = engine.FindTable(t.name); m && !call) spelling = m->def.name;
+        if (!t.quoted && (spelling.isEmpty() || spelling == lower || (call && !table))) {
+            out += t.name;
+            continue;
+        }
+        if (spelling.isEmpty()) spelling = t.name;
+        out += QLatin1Char('"') + spelling.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+    }
+    out += QStringView(sql).mid(done);
     return out;
 }
 
@@ -317,7 +401,7 @@ PgEngine::PgEngine(const QString& directory) : SqlEngine(directory)
 {
     m_dialect = SqlDialect{Quote(QString::fromLatin1(kRowId)), QStringLiteral("HOTELDE"),
                            QStringLiteral(" RETURNING ") + Quote(QString::fromLatin1(kRowId)),
-                           QStringLiteral(" ASC NULLS FIRST"), QStringLiteral(" DESC NULLS LAST")};
+                           QStringLiteral(" ASC NULLS FIRST"), QStringLiteral(" DESC NULLS LAST"), QString::fromLatin1(kRowId)};
 }
 
 PgEngine::~PgEngine() { Close(); }
@@ -665,7 +749,12 @@ void PgEngine::BeginWrite()
     if (m_writeDepth++ == 0) {
         try {
             // sent ahead: the write's first statement follows in the same exchange
-            SendAhead(m_userTransaction ? "SAVEPOINT hotel_write" : "BEGIN", true);
+            if (m_userTransaction) {
+                SendAhead("SAVEPOINT hotel_write", true);
+            } else {
+                SendAhead("BEGIN", true);
+                SendAhead(kWriterLock, true);
+            }
         } catch (...) {
             m_writeDepth = 0;
             throw;
@@ -690,8 +779,19 @@ void PgEngine::RollbackWrite()
 void PgEngine::StartTransaction()
 {
     if (m_userTransaction) RaiseCode(DBIERR_ENGINE, QStringLiteral("Es läuft bereits eine Transaktion."));
-    Run("BEGIN");
+    BeginWriter();
     m_userTransaction = true;
+}
+
+void PgEngine::BeginWriter()
+{
+    try {
+        Run((QByteArray("BEGIN; ") + kWriterLock).constData());
+    } catch (...) {
+        // the lock not had in time leaves the transaction begun and failed
+        if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE) PQclear(PQexec(m_conn, "ROLLBACK"));
+        throw;
+    }
 }
 
 void PgEngine::Commit()
@@ -733,7 +833,12 @@ void PgEngine::RaiseResult(PGresult* r, const QString& sql) const
 {
     const QString state = QString::fromLatin1(r && PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "");
     const QString word = WordAt(sql, r ? PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION) : nullptr);
+    // a rule of our own refused the change (an exception raised by a trigger): its text is ours
+    const QString own = state == QLatin1String("P0001") && PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
+                            ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY))
+                            : QString();
     PQclear(r);
+    if (!own.isEmpty()) RaiseCode(DBIERR_ENGINE, own);
     // the server's texts are English: only the code and the name it points at are passed on
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
         RaiseCode(DBIERR_DBGONE, QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen. Die Änderung wurde nicht gespeichert."));
@@ -766,12 +871,9 @@ QString PgEngine::SchemaVersionSql() const
 void PgEngine::LayoutLoaded()
 {
     m_names.clear();
-    for (const TableMeta& m : std::as_const(m_tables)) {
-        // a table's name is marked: "insert into Name (...)" is no call of a function
-        m_names.insert(m.def.name.toLower(), QLatin1Char('\x01') + m.def.name);
+    for (const TableMeta& m : std::as_const(m_tables))
         for (const FieldDef& f : m.def.fields)
             if (!m_names.contains(f.name.toLower())) m_names.insert(f.name.toLower(), f.name);
-    }
 }
 
 void PgEngine::BumpSchema()
@@ -901,7 +1003,7 @@ void PgEngine::AddField(const QString& table, const FieldDef& field)
 
 QString PgEngine::TranslateSql(const QString& sql)
 {
-    return ServerNames(SqlEngine::TranslateSql(sql), m_names);
+    return ServerNames(SqlEngine::TranslateSql(sql), m_names, *this);
 }
 
 qint64 PgEngine::NextNumber(const TableMeta& meta, const QString& field)

@@ -137,6 +137,7 @@ private:
     void ForgetStatements();
     // Runs one statement without parameters; raises on failure.
     void Run(const char* sql);
+    void BeginWriter();
     bool QueryBool(const QString& sql, const QVariantList& binds);
     pg_conn* m_conn = nullptr;
     QByteArray m_conninfo;
@@ -146,7 +147,7 @@ private:
     int m_writeDepth = 0;
     qint64 m_sessionId = -1;
     QHash<quint64, int> m_heldLocks;   // (table, row) -> count in this engine
-    QHash<QString, QString> m_names;   // lower-case table and field names -> as stored
+    QHash<QString, QString> m_names;   // lower-case field names -> as stored (the first met)
     mutable QHash<unsigned int, QString> m_tableOids;
     mutable QHash<QPair<unsigned int, int>, QString> m_columnNames;
 };

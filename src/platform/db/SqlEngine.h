@@ -84,6 +84,8 @@ struct SqlDialect {
     // ORDER BY directions; empty values come first ascending, last descending
     QString ascending;
     QString descending;
+    // the column the engine adds to every table for its row id; never one of a query's fields
+    QString rowIdColumn;
 };
 
 class SqlEngine {

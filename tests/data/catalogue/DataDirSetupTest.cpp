@@ -246,27 +246,27 @@ TEST_F(DataDirSetupTest, RefusesWhatCannotBecomeADataDirectory)
         f.write("x");
     }
     QString error;
-    EXPECT_FALSE(CreateDataDirectory(full, kPassword, CurrentDBVersion, &error));
+    EXPECT_FALSE(testing_support::CreateTestDataDirectory(full, kPassword, CurrentDBVersion, &error));
     EXPECT_TRUE(error.contains(U("nicht leer"))) << error.toStdString();
     EXPECT_EQ(QDir(full).entryList(QDir::Files), QStringList{"notiz.txt"});
 
     // A password the user files cannot take: nothing is left behind.
     const QString fresh = testing_support::NewTempDir("fresh") + "/neu";
     error.clear();
-    EXPECT_FALSE(CreateDataDirectory(fresh, "ab", CurrentDBVersion, &error));
+    EXPECT_FALSE(testing_support::CreateTestDataDirectory(fresh, "ab", CurrentDBVersion, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(fresh));
 
     // An existing empty directory is fine, and stays empty after a refusal.
     const QString empty = testing_support::NewTempDir("empty");
-    EXPECT_FALSE(CreateDataDirectory(empty, "", CurrentDBVersion, &error));
+    EXPECT_FALSE(testing_support::CreateTestDataDirectory(empty, "", CurrentDBVersion, &error));
     EXPECT_TRUE(QFileInfo(empty).isDir());
     EXPECT_TRUE(IsNewOrEmptyDirectory(empty));
-    EXPECT_TRUE(CreateDataDirectory(empty, kPassword, CurrentDBVersion, &error)) << error.toStdString();
+    EXPECT_TRUE(testing_support::CreateTestDataDirectory(empty, kPassword, CurrentDBVersion, &error)) << error.toStdString();
     EXPECT_FALSE(IsNewOrEmptyDirectory(empty));
 
     // A second setup into the same directory is refused.
-    EXPECT_FALSE(CreateDataDirectory(empty, kPassword, CurrentDBVersion, &error));
+    EXPECT_FALSE(testing_support::CreateTestDataDirectory(empty, kPassword, CurrentDBVersion, &error));
 }
 
 TEST_F(DataDirSetupTest, NewBookingIsDatedTheDayOfInsertion)
@@ -288,6 +288,7 @@ TEST_F(DataDirSetupTest, NewBookingIsDatedTheDayOfInsertion)
 // searches in an index, not walks through the table.
 TEST_F(DataDirSetupTest, PeriodReadsAreIndexSearches)
 {
+    if (dbtest::OnServer()) GTEST_SKIP() << "reads the embedded engine's query plans";
     const QString dir = NewDataDir();
     Opened o(dir);
     const char* queries[] = {

@@ -1,5 +1,6 @@
 // The setup program as an installer runs it.
 #include "DBTables.h"
+#include "PgTestServer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -54,14 +55,14 @@ int StoredVersion(const QString& dir)
 TEST(MkDataDirTool, CreatesADataDirectoryWithThePasswordFromOptionOrEnvironment)
 {
     const QString byOption = testing_support::NewTempDir("tool") + "/a";
-    Result r = RunTool({byOption, "--admin-password", "OPTION1"});
+    Result r = RunTool(QStringList{byOption, "--admin-password", "OPTION1"} + dbtest::ServerWordsWhenOnServer());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(byOption + "/usr.usv"));
     EXPECT_TRUE(TDatabase::DatabaseExists(byOption));
     EXPECT_EQ(StoredVersion(byOption), 201201);
 
     const QString byEnv = testing_support::NewTempDir("tool") + "/b";
-    r = RunTool({byEnv, "--version", "201002"}, "UMGEBUNG");
+    r = RunTool(QStringList{byEnv, "--version", "201002"} + dbtest::ServerWordsWhenOnServer(), "UMGEBUNG");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(StoredVersion(byEnv), 201002);
 }

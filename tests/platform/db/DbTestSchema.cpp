@@ -100,20 +100,6 @@ Fixture::~Fixture()
     }
 }
 
-namespace {
-
-// A run on the server engine without a server says so and skips every test.
-class ServerEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (OnServer() && !ServerAvailable()) GTEST_SKIP() << "HOTEL_TEST_PG is not set: no database server for this run";
-    }
-};
-const testing::Environment* const g_serverEnvironment = testing::AddGlobalTestEnvironment(new ServerEnvironment);
-
-} // namespace
-
 std::unique_ptr<TTable> Fixture::Table(const QString& name, bool open)
 {
     auto t = std::make_unique<TTable>();

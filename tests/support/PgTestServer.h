@@ -2,12 +2,23 @@
 // The throwaway database server of a test run: HOTEL_TEST_PG names its maintenance
 // database (a libpq connection string). A test binary runs on the server when
 // HOTEL_TEST_ENGINE is "pg"; each data directory then gets a fresh database.
+#include "ServerConfig.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace dbtest {
 
 bool OnServer();                  // this run tests the server engine
 bool ServerAvailable();           // HOTEL_TEST_PG is set
+// Makes an empty database on the test server; its name goes to *name when given.
+// Raises std::runtime_error when the server refuses.
+TServerConfig NewServerDatabase(QString* name = nullptr);
+// The words of the setup tool's --server for a fresh empty database on the test server.
+QStringList ServerWords(QString* name = nullptr);
+// Those words on a run against the server engine, else none: the setup tool then makes
+// a data directory of the engine under test.
+QStringList ServerWordsWhenOnServer();
 // Makes an empty database on the test server and writes dir's "hotel-server.ini" naming it.
 // Returns the database's name; raises std::runtime_error when the server refuses.
 QString PrepareServerDirectory(const QString& dir);

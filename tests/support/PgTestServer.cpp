@@ -1,5 +1,4 @@
 #include "PgTestServer.h"
-#include "ServerConfig.h"
 
 #include <QRandomGenerator>
 
@@ -34,10 +33,10 @@ void Run(const QString& sql)
 bool OnServer() { return qgetenv("HOTEL_TEST_ENGINE") == "pg"; }
 bool ServerAvailable() { return !Maintenance().isEmpty(); }
 
-QString PrepareServerDirectory(const QString& dir)
+TServerConfig NewServerDatabase(QString* name)
 {
-    const QString name = QStringLiteral("hotel_t_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    Run(QStringLiteral("CREATE DATABASE %1").arg(name));
+    const QString database = QStringLiteral("hotel_t_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    Run(QStringLiteral("CREATE DATABASE %1").arg(database));
     TServerConfig config;
     PQconninfoOption* options = PQconninfoParse(Maintenance().constData(), nullptr);
     for (PQconninfoOption* o = options; o && o->keyword; ++o) {
@@ -48,7 +47,24 @@ QString PrepareServerDirectory(const QString& dir)
         else if (qstrcmp(o->keyword, "user") == 0) config.User = value;
     }
     PQconninfoFree(options);
-    config.Database = name;
+    config.Database = database;
+    if (name) *name = database;
+    return config;
+}
+
+QStringList ServerWords(QString* name)
+{
+    const TServerConfig config = NewServerDatabase(name);
+    return {QStringLiteral("--server"), "host=" + config.Host, "port=" + QString::number(config.Port),
+            "dbname=" + config.Database, "user=" + config.User};
+}
+
+QStringList ServerWordsWhenOnServer() { return OnServer() ? ServerWords() : QStringList(); }
+
+QString PrepareServerDirectory(const QString& dir)
+{
+    QString name;
+    const TServerConfig config = NewServerDatabase(&name);
     QString error;
     if (!WriteServerConfig(dir, config, &error)) throw std::runtime_error(error.toStdString());
     return name;
