@@ -83,11 +83,15 @@ void TCheckDialog::setup(const Controls& c, const QString& belegungMaroon)
     });
     connect(c.gastEdit, &QPushButton::clicked, this, [this] {
         schritt([this] {
-            // the button has put the guest row into edit
+            // The button has put the guest row into edit; in a room without guests it has
+            // inserted one, which is a new guest and takes the room's flags like one.
+            bool ok = true;
             if (tbWohnt->State() == dsEdit)
                 EditWohnt(this, tbWohnt);
+            else if (tbWohnt->State() == dsInsert && EditWohnt(this, tbWohnt))
+                ok = updateFlags(true);
             UpdatePersonCount(tbBelegung, tbWohnt);
-            return true;
+            return ok;
         });
     });
     connect(c.gastDel, &QPushButton::clicked, this, [this] {

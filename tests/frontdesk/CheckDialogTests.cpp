@@ -238,6 +238,23 @@ TEST_F(CheckDialogTest, GuestButtonsOpenTheEditorAndTheRoomFollowsItsGuests)
     EXPECT_EQ(telefon.Calls, (QStringList{"out 102", "export"}));
 }
 
+// In a room without guests the edit button enters the first guest through the editor
+// instead of leaving an empty row behind.
+TEST_F(CheckDialogTest, GuestEditInARoomWithoutGuestsEntersTheFirst)
+{
+    exec(dir, [](TDatabase& db) { db.ExecSQL("delete from \"WOHNT.DB\" where \"Zimmer-Nr.\" = 102"); });
+    B->tbBuchung->Refresh();
+    run([&] { return ShowCheckIn(nullptr, B->tbBuchung, 101); },
+        [&](QDialog* dlg) {
+            selectRow(dlg, "grdBelegung", 1);
+            EXPECT_TRUE(ctl<QPushButton>(dlg, "pbGastEdit")->isEnabled());
+            clickEditing(dlg, "pbGastEdit", "edName", "Kramer");
+        });
+    EXPECT_EQ(rows("select \"Zimmer-Nr.\", \"Name\" from \"WOHNT.DB\" where \"Zimmer-Nr.\" = 102"),
+              QStringList{"102|Kramer"});
+    EXPECT_EQ(personen(), (QStringList{"101|", "102|1"}));
+}
+
 // In a checked-out room a new guest takes the room's period whatever was entered, while a
 // guest edited there keeps the dates confirmed at arrival and departure.
 TEST_F(CheckDialogTest, CheckedOutRoomGivesItsPeriodToANewGuestOnly)
