@@ -881,7 +881,7 @@ int TQuery::SourceCount()
     if (s.count < 0) {
         qint64 n = 0;
         try {
-            SqlStatement st = s.engine->Prepare(QStringLiteral("SELECT count(*) FROM (%1)").arg(s.sql));
+            SqlStatement st = s.engine->Prepare(QStringLiteral("SELECT count(*) FROM (%1) AS counted").arg(s.sql));
             for (const auto& [name, value] : std::as_const(s.binds)) st.BindNamed(name, value);
             st.Step();
             n = st.ColumnInt64(0);

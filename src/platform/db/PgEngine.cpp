@@ -170,12 +170,20 @@ QString ServerNames(const QString& sql, const QHash<QString, QString>& fieldName
     QString out;
     out.reserve(sql.size() + 16);
     int done = 0;
-    for (const Token& t : std::as_const(tokens)) {
+    for (qsizetype n = 0; n < tokens.size(); ++n) {
+        const Token& t = tokens.at(n);
         out += QStringView(sql).mid(done, t.from - done);
         done = t.to;
         const QString lower = t.name.toLower();
         if (!t.quoted && (lower == QLatin1String("true") || lower == QLatin1String("false"))) {
             out += lower == QLatin1String("true") ? QStringLiteral("1") : QStringLiteral("0");
+            continue;
+        }
+        // PRIMARY KEY, FOREIGN KEY: no field named "Key"
+        if (!t.quoted && lower == QLatin1String("key") && n > 0 && !tokens.at(n - 1).quoted &&
+            (tokens.at(n - 1).name.compare(QLatin1String("primary"), Qt::CaseInsensitive) == 0 ||
+             tokens.at(n - 1).name.compare(QLatin1String("foreign"), Qt::CaseInsensitive) == 0)) {
+            out += t.name;
             continue;
         }
         int k = t.to;

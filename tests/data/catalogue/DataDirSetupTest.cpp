@@ -288,9 +288,11 @@ TEST_F(DataDirSetupTest, NewBookingIsDatedTheDayOfInsertion)
 // searches in an index, not walks through the table.
 TEST_F(DataDirSetupTest, PeriodReadsAreIndexSearches)
 {
-    if (dbtest::OnServer()) GTEST_SKIP() << "reads the embedded engine's query plans";
     const QString dir = NewDataDir();
     Opened o(dir);
+    const bool server = dbtest::OnServer();
+    // the server plans a walk through a table this small anyway unless told not to
+    if (server) o.db.ExecSQL(QStringLiteral("set enable_seqscan = off"));
     const char* queries[] = {
         // occupancies of a period over all rooms, arrivals at most a year before its start
         "select * from BELEGUNG where \"Belegt von\" between :frueh and :bis and \"Belegt bis\" >= :von",
@@ -303,12 +305,17 @@ TEST_F(DataDirSetupTest, PeriodReadsAreIndexSearches)
     for (const char* sql : queries) {
         TQuery plan;
         plan.SetDatabase(&o.db);
-        plan.SQL().SetText(QStringLiteral("explain query plan ") + U(sql));
+        plan.SQL().SetText((server ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + U(sql));
         for (const char* p : {"frueh", "von", "bis"})
             if (U(sql).contains(QLatin1Char(':') + U(p))) plan.ParamByName(U(p)).SetAsString("2012-01-01");
         plan.Open();
         QStringList steps;
-        for (; !plan.Eof(); plan.Next()) steps << plan.FieldByName("detail")->AsString();
+        for (; !plan.Eof(); plan.Next()) steps << (server ? plan.Fields(0) : plan.FieldByName("detail"))->AsString();
+        if (server) {
+            const QString whole = steps.join('\n');
+            EXPECT_TRUE(whole.contains("Index") && !whole.contains("Seq Scan")) << sql << "\n" << whole.toStdString();
+            continue;
+        }
         ASSERT_EQ(steps.size(), 1) << sql;
         EXPECT_TRUE(steps.first().startsWith("SEARCH") && steps.first().contains("INDEX")) << steps.first().toStdString();
     }

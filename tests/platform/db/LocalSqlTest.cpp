@@ -31,7 +31,7 @@ void AddTables(TDatabase& db)
     TableDef alt;
     alt.name = "AdressAlt";
     alt.paradoxName = "ADRESSALT.DB";
-    alt.fields = {F("Nummer", ftInteger, 0, true), F("STKZ", ftInteger)};
+    alt.fields = {F("Nummer", ftInteger, 0, true), F("STKZ", ftInteger), F("Key", ftString, 10)};
     alt.primaryKey = {"Nummer"};
     for (const TableDef& def : {land, adresse, alt}) db.Engine()->CreateTable(def);
 }
@@ -74,8 +74,28 @@ TEST(LocalSql, NamesInAnyCaseMeanTheStoredOnes)
         {"select a.StKZ, b.STKZ from ADRESSE as a, ADRESSALT b where a.Nummer = b.Nummer", {"7|8"}},
         {"select Adresse.Nummer from Adresse where Land in (select Kuerzel from land where name like 'Deu%')", {"1"}},
         {"select count(*) from LAND, Adresse where LAND.Kuerzel = Adresse.Land and Adresse.StKZ > 10", {"1"}},
+        {"select Inhalt from Notiz", {"Notiz 1"}},
     };
+    // "Key" is a field, but not in PRIMARY KEY
+    fx.db->ExecSQL("create table Notiz (Nr integer primary key, Inhalt varchar(40))");
+    fx.db->ExecSQL("insert into Notiz (Nr, Inhalt) values (1, 'Notiz 1')");
     for (const auto& c : cases) EXPECT_EQ(Rows(c.sql), c.rows) << c.sql;
+}
+
+// Counting a query's rows inside a transaction leaves the transaction able to write.
+TEST(LocalSql, ACountInsideATransactionKeepsItWorking)
+{
+    Fixture fx;
+    fx.db->StartTransaction();
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    q.SQL().SetText("select Nummer, Nummer * 2 as Doppelt from KUNDE where Nummer > :n order by Nummer");
+    q.ParamByName("n").Value = 7;
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 2);
+    fx.db->ExecSQL("update KUNDE set Vorname = 'Ilse' where Nummer = 9");
+    fx.db->Commit();
+    EXPECT_EQ(Rows("select Vorname from KUNDE where Nummer = 9"), QStringList{"Ilse"});
 }
 
 TEST(LocalSql, AQueryOfAllFieldsShowsTheTablesFieldsOnly)
