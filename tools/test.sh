@@ -29,4 +29,5 @@ if [ "$sqlite_only" -eq 0 ]; then
   echo "PostgreSQL server programs not found: running the SQLite suite alone."
 fi
 unset HOTEL_TEST_PG
-ctest "${ctest_args[@]}"
+# the server variants (".pg") would only skip
+ctest "${ctest_args[@]}" -E '\.pg$'
