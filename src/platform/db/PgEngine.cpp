@@ -89,7 +89,7 @@ QString ToServerSql(const QString& sql, int& count, QHash<QString, int>& named)
 // where a table stands (after FROM, JOIN, INTO, UPDATE, TABLE, in a FROM list, as qualifier),
 // else a field, that of a table the statement names first (two tables may spell one field
 // differently, a table may be named like a field). True and false become the numbers the
-// logical fields hold. Text in single quotes stays.
+// logical fields hold, LIKE ignores case as there. Text in single quotes stays.
 QString ServerNames(const QString& sql, const QHash<QString, QString>& fieldNames, const SqlEngine& engine)
 {
     struct Token {
@@ -177,6 +177,11 @@ QString ServerNames(const QString& sql, const QHash<QString, QString>& fieldName
         const QString lower = t.name.toLower();
         if (!t.quoted && (lower == QLatin1String("true") || lower == QLatin1String("false"))) {
             out += lower == QLatin1String("true") ? QStringLiteral("1") : QStringLiteral("0");
+            continue;
+        }
+        // the embedded engine's LIKE ignores the case of ASCII letters, as ILIKE does in code-point order
+        if (!t.quoted && lower == QLatin1String("like")) {
+            out += QStringLiteral("ILIKE");
             continue;
         }
         // PRIMARY KEY, FOREIGN KEY: no field named "Key"

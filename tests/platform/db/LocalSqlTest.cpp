@@ -75,6 +75,9 @@ TEST(LocalSql, NamesInAnyCaseMeanTheStoredOnes)
         {"select Adresse.Nummer from Adresse where Land in (select Kuerzel from land where name like 'Deu%')", {"1"}},
         {"select count(*) from LAND, Adresse where LAND.Kuerzel = Adresse.Land and Adresse.StKZ > 10", {"1"}},
         {"select Inhalt from Notiz", {"Notiz 1"}},
+        // LIKE ignores the case of plain letters, not that of umlauts
+        {"select Kuerzel from LAND where Name like 'deu%' or name LIKE 'österr%'", {"DE"}},
+        {"select Kuerzel from LAND where Name not like 'DEUTSCH%' order by Kuerzel", {"AT"}},
     };
     // "Key" is a field, but not in PRIMARY KEY
     fx.db->ExecSQL("create table Notiz (Nr integer primary key, Inhalt varchar(40))");
