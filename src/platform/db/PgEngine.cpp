@@ -638,7 +638,8 @@ void PgEngine::OpenConnected(bool create)
     if (create) {
         Run("BEGIN");
         try {
-            Run("CREATE COLLATION IF NOT EXISTS hotelde (provider = icu, locale = 'de-u-co-phonebk-ks-level2', deterministic = false)");
+            // the layer's German order: an umlaut as its plain letter (not as letter and e), case ignored
+            Run("CREATE COLLATION IF NOT EXISTS hotelde (provider = icu, locale = 'de-u-ks-level2', deterministic = false)");
             Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id integer PRIMARY KEY, name text NOT NULL UNIQUE, layout text NOT NULL)")
                      .arg(Quote(QString::fromLatin1(kMetaTable))));
             Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version bigint NOT NULL)").arg(Quote(QString::fromLatin1(kSchemaTable))));

@@ -137,6 +137,23 @@ TEST(DataSet, BeforePostMayChangeOrAbort)
     EXPECT_EQ(other->FieldByName("Bemerkung")->AsString(), "nummeriert");
 }
 
+// An umlaut sorts as its plain letter ("Mäz" after "Maf"), not as the letter and an e.
+TEST(DataSet, UmlautsSortAsTheirPlainLetters)
+{
+    Fixture fx;
+    const QStringList names = {"Maf", QString::fromUtf8("Mäz"), "Mad", QString::fromUtf8("Mäd"), "Mae", "Mb"};
+    for (int i = 0; i < names.size(); ++i)
+        fx.db->ExecSQL("insert into KUNDE (Nummer, Name) values (:n, :name)", {{"n", 100 + i}, {"name", names.at(i)}});
+    auto t = fx.Table("KUNDE");
+    t->SetIndexName("Namen");
+    QStringList ordered;
+    for (const QString& name : Column(*t, "Name"))
+        if (names.contains(name)) ordered << name;
+    EXPECT_EQ(ordered, QStringList({"Mad", QString::fromUtf8("Mäd"), "Mae", "Maf", QString::fromUtf8("Mäz"), "Mb"}));
+    t->FindNearest({QString::fromUtf8("mäe")});
+    EXPECT_EQ(t->FieldByName("Name")->AsString(), "Maf");
+}
+
 TEST(DataSet, GermanIndexOrderAndKeySearch)
 {
     Fixture fx;
