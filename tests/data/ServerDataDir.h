@@ -14,14 +14,8 @@ class ServerDataDir {
 public:
     ServerDataDir()
     {
-        const QString scratch = NewTempDir(QStringLiteral("scratch"));
-        m_database = dbtest::PrepareServerDirectory(scratch);
-        TServerConfig config;
+        const TServerConfig config = dbtest::NewServerDatabase(&m_database);
         QString error;
-        if (!ReadServerConfig(scratch, config, &error)) {
-            ADD_FAILURE() << error.toStdString();
-            return;
-        }
         const QString dir = NewTempDir(QStringLiteral("server")) + QStringLiteral("/Daten/");
         if (!hotel_catalogue::CreateServerDataDirectory(dir, config, kAdminPassword, hotel_catalogue::CurrentDBVersion, &error)) {
             ADD_FAILURE() << "server data directory not made: " << error.toStdString();
@@ -47,25 +41,6 @@ inline QString NewDataDirOn(bool onServer, std::unique_ptr<ServerDataDir>& holde
         return NewDataDir();
     holder = std::make_unique<ServerDataDir>();
     return holder->Dir();
-}
-
-// Every row of a table, each its fields' texts joined by "|", sorted: the same table on
-// either engine compared in one assertion.
-inline QStringList TableRows(TDatabase& db, const QString& table)
-{
-    TTable t;
-    t.SetDatabase(&db);
-    t.SetTableName(table);
-    t.Open();
-    QStringList rows;
-    for (t.First(); !t.Eof(); t.Next()) {
-        QStringList values;
-        for (int i = 0; i < t.FieldCount(); ++i)
-            values << (t.Fields(i)->IsNull() ? QStringLiteral("<null>") : t.Fields(i)->AsString());
-        rows << values.join(QLatin1Char('|'));
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
 }
 
 } // namespace testing_support

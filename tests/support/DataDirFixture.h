@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -100,6 +101,29 @@ inline void AllowWrites(TDatabase& db, const QString& name, const QString& table
     }
     engine->Exec(QStringLiteral("drop trigger if exists %1 on %2").arg(engine->Quote(name), engine->Quote(engine->Table(table).def.name)));
     engine->Exec(QStringLiteral("drop function if exists %1()").arg(engine->Quote(name)));
+}
+
+// Every row of a table, each its fields' texts (all fields when none are named) joined by
+// "|", sorted: the same table on either engine compared in one assertion.
+inline QStringList TableRows(TDatabase& db, const QString& table, const QStringList& fields = {})
+{
+    TTable t;
+    t.SetDatabase(&db);
+    t.SetTableName(table);
+    t.Open();
+    QStringList rows;
+    for (t.First(); !t.Eof(); t.Next()) {
+        QStringList values;
+        const int count = fields.isEmpty() ? t.FieldCount() : int(fields.size());
+        for (int i = 0; i < count; ++i) {
+            TField* f = fields.isEmpty() ? t.Fields(i) : t.FieldByName(fields.at(i));
+            values << (f->IsNull() ? QStringLiteral("<null>") : f->AsString());
+        }
+        rows << values.join(QLatin1Char('|'));
+    }
+    t.Close();
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 // The rows a query gives on the database opened under alias, each its fields' texts

@@ -38,25 +38,6 @@ ToolRun RunTool(const QStringList& args)
     return run;
 }
 
-// Every row of a table as text, in a stable order.
-QStringList TableRows(TDatabase& db, const QString& table, const QStringList& fields)
-{
-    TTable t;
-    t.SetDatabase(&db);
-    t.SetTableName(table);
-    t.Open();
-    QStringList rows;
-    for (t.First(); !t.Eof(); t.Next()) {
-        QStringList values;
-        for (const QString& f : fields)
-            values << (t.FieldByName(f)->IsNull() ? QStringLiteral("<null>") : t.FieldByName(f)->AsString());
-        rows << values.join(QLatin1Char('|'));
-    }
-    t.Close();
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 class ServerDatabases : public ::testing::Test {
 protected:
     void SetUp() override
@@ -230,13 +211,13 @@ TEST_F(ServerDatabases, CopyBringsEveryRowAndFile)
         QStringList fields;
         for (const FieldDef& f : from.GetTableDef(table).fields)
             fields << f.name;
-        const QStringList rows = TableRows(from, table, fields);
-        EXPECT_EQ(TableRows(to, table, fields), rows);
+        const QStringList rows = testing_support::TableRows(from, table, fields);
+        EXPECT_EQ(testing_support::TableRows(to, table, fields), rows);
         EXPECT_TRUE(run.out.contains(QStringLiteral("%1: %2\n").arg(table).arg(rows.size()), Qt::CaseInsensitive))
             << run.out.toStdString();
         total += rows.size();
     }
-    EXPECT_GE(TableRows(to, "Land", {"Kuerzel"}).size(), 40);
+    EXPECT_GE(testing_support::TableRows(to, "Land", {"Kuerzel"}).size(), 40);
     EXPECT_TRUE(run.out.contains(QStringLiteral("%1 Zeilen").arg(total))) << run.out.toStdString();
 
     // the files of the directory, the server's file kept
