@@ -337,8 +337,11 @@ TEST(Engine, OpeningAfterTheServerEndedAnIdleConnection)
     }
     TQuery end;
     end.SetDatabaseName("dbHotel");
-    end.SQL().Add("select count(*) from pg_stat_activity where datname = current_database() and case "
-                  "when pid = pg_backend_pid() or backend_type <> 'client backend' then null else pg_terminate_backend(pid, 5000) end");
+    // The connections of this test's database only, chosen before any is ended: the server may
+    // weigh the conditions of one WHERE in any order, and the other tests share its cluster.
+    end.SQL().Add("select count(*) from (select pid from pg_stat_activity where datname = current_database() "
+                  "and pid <> pg_backend_pid() and backend_type = 'client backend' offset 0) mine "
+                  "where pg_terminate_backend(mine.pid, 5000)");
     end.Open();
     ASSERT_EQ(end.Fields(0)->AsInteger(), 1) << "the closed database's connection was not kept";
     end.Close();
