@@ -48,6 +48,8 @@ TfrmRechUebersicht::TfrmRechUebersicht(QWidget* owner)
         ds->FieldByName(QStringLiteral("Datum"))->SetDisplayFormat(QStringLiteral("ddddd t"));
         ds->FieldByName(QStringLiteral("Bezahlt am"))->SetDisplayFormat(QStringLiteral("ddddd"));
         ds->FieldByName(QStringLiteral("Bezahlt"))->SetDisplayValues(QStringLiteral("Ja;Nein"));
+        // the card number is exported only when the user moves it over, as in the customer export
+        ds->FieldByName(QStringLiteral("Kreditkarten-Nr."))->SetVisible(false);
     };
     tbRechnung->OnCalcFields = [this](TDataSet* ds) { tbRechnungCalcFields(ds); };
     tbRechnung->OnFilterRecord = [this](TDataSet* ds, bool& accept) { tbRechnungFilterRecord(ds, accept); };

@@ -261,22 +261,43 @@ void TDMTelGeb::BookGebuehr(const TGebuehrSatz& r)
         WriteTelLog(prefix + QStringLiteral(" nicht gebührenpflichtig") + raw);
         return;
     }
+    if (r.Einheiten() > TelMaxEinheiten || r.Betrag() > TelMaxBetrag) {
+        WriteTelLog(prefix + QStringLiteral(" nicht gebucht: mehr als %1 Einheiten oder Betrag über %2")
+                                 .arg(TelMaxEinheiten)
+                                 .arg(FormatFloat(QStringLiteral("#,##0.00"), TelMaxBetrag))
+            + raw);
+        return;
+    }
     const int leistNr = tbTelZuord->FieldByName(kZusLeistNr)->AsInteger();
     const Leistung l = leistung(leistNr);
     qint32 anzahl = r.Einheiten();
+    const bool systemPreis = r.Betrag() > 0;
     double preis;
-    if (r.Betrag() > 0) {
+    if (systemPreis) {
         preis = r.Betrag();
         anzahl = 1;
     } else {
         preis = CalcPreis(1, l.saisPreis, l.normPreis, r.Beginn());
     }
     const double sockel = tbTelZuord->FieldByName(kSockelbetrag)->AsFloat();
-    const double einheiten = (sockel > 0 && flag(tbTelConf, "SockelalsEinheit")) ? anzahl - 1.0 : double(anzahl);
-    double summe = einheiten * preis;
-    summe = flag(tbTelConf, "Sockelanrechnen") ? std::max(summe, sockel) : summe + sockel;
+    const bool sockelAlsEinheit = sockel > 0 && flag(tbTelConf, "SockelalsEinheit");
+    double summe;
+    if (systemPreis && sockelAlsEinheit) {
+        // The system's price covers the whole call, its first unit too: the base fee
+        // only stands in for that unit when the call costs less.
+        summe = std::max(preis, sockel);
+    } else {
+        summe = (sockelAlsEinheit ? anzahl - 1.0 : double(anzahl)) * preis;
+        summe = flag(tbTelConf, "Sockelanrechnen") ? std::max(summe, sockel) : summe + sockel;
+    }
     if (!(summe > 0)) {
         WriteTelLog(prefix + QStringLiteral(" Betrag 0") + raw);
+        return;
+    }
+    if (summe > TelMaxBetrag) {
+        WriteTelLog(prefix + QStringLiteral(" nicht gebucht: Betrag %1 über %2")
+                                 .arg(FloatToStr(summe), FormatFloat(QStringLiteral("#,##0.00"), TelMaxBetrag))
+            + raw);
         return;
     }
 

@@ -89,6 +89,11 @@ QObject* CreateDMTelGeb(QObject* owner);
 // Device flags from "vantrio.ini" beside the program: 1 telephone, 2 internet; 0 without the file.
 int GetVantrioDefaults();
 
+// Bounds of a call record that can be real: more units, or a price or sum above the amount,
+// are not booked but logged.
+constexpr qint32 TelMaxEinheiten = 99999;
+constexpr double TelMaxBetrag = 99999.99;
+
 extern const QString STelGebFehler;
 extern const QString STelGebKeineAntwort;
 extern const QString STelGebAbgelehnt;

@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -432,4 +434,43 @@ TEST_F(RechUebersichtTest, ExportOffersTheListAsShown)
     EXPECT_TRUE(detached);
     EXPECT_EQ(c<TDBGrid>("grdRechnung")->DataSource(), w->dsRechnung);
     EXPECT_EQ(shown().size(), 7);
+}
+
+TEST_F(RechUebersichtTest, ExportLeavesTheCardNumberOutUnlessMovedOver)
+{
+    insertInvoices(march());
+    DM->DB->ExecSQL("update \"Rechnung.DB\" set \"Kreditkarten-Nr.\" = '4111111111111111'");
+    open();
+    const QString file = testing_support::NewTempDir("export") + "/Rechnungen.txt";
+    auto exportOnce = [&](bool moveCard) {
+        testing_support::ExpectModalWindows expected;
+        QStringList notExported;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<TDlgDDExport*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            auto* lbNot = ctl<QListWidget>(dlg, "lbNotExported");
+            for (int i = 0; i < lbNot->count(); ++i)
+                notExported << lbNot->item(i)->text();
+            if (moveCard) {
+                lbNot->findItems("Kreditkarten-Nr.", Qt::MatchExactly).value(0)->setSelected(true);
+                QTest::mouseClick(ctl<QPushButton>(dlg, "sbAdd"), Qt::LeftButton);
+            }
+            ctl<QLineEdit>(dlg, "edFileName")->setText(file);
+            ScriptedMessages messages;
+            messages.Answer(mrYes);
+            messages.Answer(mrOk);
+            QTest::mouseClick(ctl<QPushButton>(dlg, "btnStart"), Qt::LeftButton);
+            dlg->reject();
+        });
+        click("pbExportieren");
+        EXPECT_EQ(notExported, QStringList{"Kreditkarten-Nr."});
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromLatin1(f.readAll());
+    };
+    const QString plain = exportOnce(false);
+    EXPECT_TRUE(plain.contains("Albers"));
+    EXPECT_FALSE(plain.contains("4111111111111111"));
+    EXPECT_TRUE(exportOnce(true).contains("4111111111111111")) << "the user can still choose it";
+    EXPECT_FALSE(w->tbRechnung->FieldByName("Kreditkarten-Nr.")->Visible()) << "and the next export leaves it out again";
 }

@@ -88,7 +88,12 @@ TEST_F(TelGebFixture, BaseFeeOptions)
         {true, false, 0, 0.90, 3},
         {false, true, 0, 0.60, 3},
         {true, true, 0, 0.50, 3},
-        {true, false, 2.0, 0.50, 1},
+        // a price of the system stays the price; the base fee stands in only for a cheaper call
+        {true, false, 2.40, 2.40, 1},
+        {true, true, 2.40, 2.40, 1},
+        {true, false, 0.30, 0.50, 1},
+        {false, false, 2.40, 2.90, 1},
+        {false, true, 2.40, 2.40, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.alsEinheit << c.anrechnen << c.betrag);
@@ -102,6 +107,45 @@ TEST_F(TelGebFixture, BaseFeeOptions)
         EXPECT_NEAR(QString(f.value(0)).replace(',', '.').toDouble(), c.summe, 1e-9);
         EXPECT_EQ(f.value(1).toInt(), c.anzahl);
     }
+}
+
+TEST_F(TelGebFixture, CallsOfNoUnitAreNotBookedUnderEitherBaseFeeOption)
+{
+    for (const bool alsEinheit : {false, true})
+        for (const bool anrechnen : {false, true}) {
+            SCOPED_TRACE(testing::Message() << alsEinheit << anrechnen);
+            setConf("SockelalsEinheit", alsEinheit);
+            setConf("Sockelanrechnen", anrechnen);
+            T->BookGebuehr(TGebuehrSatz::Make(At(11, 5, 10), 0.001, 0, 21, "0891", 0, 0));
+            T->BookGebuehr(TGebuehrSatz::Make(At(11, 5, 10), 0.001, 0, 21, "0891", 0, 1.5));
+            EXPECT_EQ(count("LstZus.DB"), 0);
+        }
+}
+
+TEST_F(TelGebFixture, UnitsAndAmountsBeyondTheBoundAreLoggedNotBooked)
+{
+    const struct {
+        qint32 einheiten;
+        double betrag;
+        const char* log;
+    } cases[] = {
+        {2147483647, 0, " nicht gebucht: mehr als 99999 Einheiten oder Betrag über 99.999,99"},
+        {100000, 0, " nicht gebucht: mehr als 99999 Einheiten oder Betrag über 99.999,99"},
+        {1, 1e6, " nicht gebucht: mehr als 99999 Einheiten oder Betrag über 99.999,99"},
+        {1, 99999.99, " nicht gebucht: Betrag 100000,49 über 99.999,99"}, // with the base fee of 0,50
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.einheiten);
+        QFile::remove(logPath);
+        const TGebuehrSatz r = TGebuehrSatz::Make(At(11, 5, 10), 0.001, 0, 21, "0891", c.einheiten, c.betrag);
+        T->BookGebuehr(r);
+        EXPECT_EQ(count("LstZus.DB"), 0);
+        EXPECT_TRUE(logBytes().endsWith(cp1252Lines({QString::fromUtf8(c.log) + " Satz:" + r.Hex()})))
+            << logBytes().toStdString();
+    }
+    // the largest call that can be real is booked
+    T->BookGebuehr(TGebuehrSatz::Make(At(11, 5, 10), 0.001, 0, 21, "0891", 99999, 0));
+    EXPECT_EQ(rows("select \"Anzahl\", \"Summe\" from \"LstZus.DB\""), QStringList {"99999|20000,3"});
 }
 
 TEST_F(TelGebFixture, BookedTextShortensTheNumber)
@@ -149,6 +193,44 @@ TEST_F(TelGebFixture, FailedBookingKeepsTheRecordForTheNextImport)
     EXPECT_TRUE(T->ImportGebuehren());
     EXPECT_EQ(rows("select \"Bezeichnung\", \"Anzahl\" from \"LstZus.DB\" order by \"Nummer\""),
         (QStringList {"Tel. |3", "Tel. |1"}));
+    EXPECT_FALSE(QFile::exists(T->PendingFileName()));
+}
+
+TEST_F(TelGebFixture, KeptRecordsStayKeptWhenTheFirstFailsAgain)
+{
+    QStringList kept;
+    for (const char* nr : {"0891", "0892", "0893"})
+        kept << TGebuehrSatz::Make(At(11, 5, 10), 0.001, 0, 21, nr, 1, 0).Hex();
+    {
+        QFile f(T->PendingFileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((kept.join("\r\n") + "\r\n").toLatin1());
+    }
+    const auto hook = T->tbLstZus->BeforePost;
+    bool failed = false;
+    // only the first booking fails: a record tried after it would be booked
+    T->tbLstZus->BeforePost = [&](TDataSet* ds) {
+        if (!std::exchange(failed, true))
+            throw EDatabaseError(QStringLiteral("Schlüsselverletzung."));
+        hook(ds);
+    };
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        EXPECT_FALSE(T->ImportGebuehren());
+        EXPECT_EQ(messages.Texts(), QStringList {STelGebFehler});
+    }
+    EXPECT_EQ(count("LstZus.DB"), 0);
+    QFile f(T->PendingFileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(f.readAll()).split("\r\n", Qt::SkipEmptyParts), kept);
+    f.close();
+
+    T->tbLstZus->BeforePost = hook;
+    setConf("Rufnummernangabe", true);
+    EXPECT_FALSE(T->ImportGebuehren()) << "no companion: the kept records are booked all the same";
+    EXPECT_EQ(rows("select \"Bezeichnung\" from \"LstZus.DB\" order by \"Nummer\""),
+        (QStringList {"Tel. 0891", "Tel. 0892", "Tel. 0893"}));
     EXPECT_FALSE(QFile::exists(T->PendingFileName()));
 }
 

@@ -174,14 +174,54 @@ std::pair<qlonglong, qlonglong> IntRange(TFieldType t)
     }
 }
 
+// A money field holds what the currency type holds: a 64-bit integer of ten-thousandths.
+constexpr double kMoneyMax = 922337203685477.5807;
+bool IsMoney(TFieldType t) { return t == TFieldType::ftCurrency || t == TFieldType::ftBCD || t == TFieldType::ftFMTBcd; }
+
+// Day numbers of the first day of year 1 and of the day after 31.12.9999.
+constexpr double kFirstDay = -693593.0;
+constexpr double kDayAfterLast = 2958466.0;
+
+QString ShownValue(double x)
+{
+    if (std::isnan(x)) return QStringLiteral("NaN");
+    if (std::isinf(x)) return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    return FloatToStr(x);
+}
+
 } // namespace
 
 void TField::RangeError(const QString& value, qlonglong low, qlonglong high) const
 {
+    RangeError(value, QString::number(low), QString::number(high));
+}
+
+void TField::RangeError(const QString& value, const QString& low, const QString& high) const
+{
     throw EDatabaseError(QStringLiteral("%1 ist kein gültiger Wert für das Feld '%2'. Der erlaubte Bereich ist %3 bis %4.")
-                             .arg(value.isEmpty() ? QStringLiteral("Der Wert") : value, DisplayLabel())
-                             .arg(low)
-                             .arg(high));
+                             .arg(value.isEmpty() ? QStringLiteral("Der Wert") : value, DisplayLabel(), low, high));
+}
+
+double TField::CheckedFloat(double x) const
+{
+    if (m_kind != TFieldKind::fkData)
+        return x; // computed values are shown, never stored
+    if (IsMoney(m_dataType)) {
+        if (!std::isfinite(x) || std::fabs(x) > kMoneyMax)
+            RangeError(ShownValue(x), QStringLiteral("-922337203685477,58"), QStringLiteral("922337203685477,58"));
+    } else if (!std::isfinite(x)) {
+        const double most = std::numeric_limits<double>::max();
+        RangeError(ShownValue(x), FloatToStr(-most), FloatToStr(most));
+    }
+    return x;
+}
+
+double TField::CheckedDate(double d) const
+{
+    // the first day counts with any time of day: its fraction follows the sign
+    if (m_kind == TFieldKind::fkData && (!std::isfinite(d) || d <= kFirstDay - 1 || d >= kDayAfterLast))
+        RangeError(ShownValue(d), QStringLiteral("01.01.0001"), QStringLiteral("31.12.9999"));
+    return d;
 }
 
 TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType type, int size, TFieldKind kind)
@@ -275,8 +315,8 @@ QVariant TField::Convert(const QVariant& v) const
         return inRange(n, QString::number(n));
     }
     if (IsFloat(m_dataType)) {
-        if (isStr) return StrToFloat(v.toString().trimmed());
-        return v.toDouble();
+        if (isStr) return CheckedFloat(StrToFloat(v.toString().trimmed()));
+        return CheckedFloat(v.toDouble());
     }
     if (m_dataType == TFieldType::ftBoolean) {
         if (isStr) {
@@ -301,12 +341,12 @@ QVariant TField::Convert(const QVariant& v) const
             return StrToDateTime(t);
         }
         switch (v.typeId()) {
-        case QMetaType::QDateTime: return FromQDateTime(v.toDateTime());
-        case QMetaType::QDate: return FromQDate(v.toDate());
+        case QMetaType::QDateTime: return CheckedDate(FromQDateTime(v.toDateTime()));
+        case QMetaType::QDate: return CheckedDate(FromQDate(v.toDate()));
         case QMetaType::QTime: return FromQTime(v.toTime());
         default: break;
         }
-        double d = v.toDouble();
+        double d = CheckedDate(v.toDouble());
         if (m_dataType == TFieldType::ftDate) d = DateOf(d);
         else if (m_dataType == TFieldType::ftTime) d = TimeOf(d);
         return MSecsToDateTime(DateTimeToMSecs(d));

@@ -226,6 +226,10 @@ private:
     // text longer than a data field.
     QVariant Convert(const QVariant& v) const;
     [[noreturn]] void RangeError(const QString& value, qlonglong low, qlonglong high) const;
+    [[noreturn]] void RangeError(const QString& value, const QString& low, const QString& high) const;
+    // A number a float or money field can hold, a day number a date field can hold; else RangeError.
+    double CheckedFloat(double x) const;
+    double CheckedDate(double d) const;
     TDataSet* m_dataSet;
     QString m_fieldName;
     TFieldType m_dataType;

@@ -72,6 +72,61 @@ TEST(FieldRules, NumbersOutsideTheFieldRangeAreRefused)
     k->Cancel();
 }
 
+TEST(FieldRules, MoneyAndDatesOutsideWhatTheFieldHoldsAreRefused)
+{
+    Fixture fx;
+    auto k = fx.Table("KUNDE");
+    TField* umsatz = k->FieldByName("Umsatz");
+    TField* geboren = k->FieldByName("Geb.-Datum");
+    umsatz->SetDisplayLabel("Umsatz");
+    geboren->SetDisplayLabel("Geburtsdatum");
+    ASSERT_TRUE(k->FindKey({9}));
+    k->Edit();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString money = "Der erlaubte Bereich ist -922337203685477,58 bis 922337203685477,58";
+    const QString days = "Der erlaubte Bereich ist 01.01.0001 bis 31.12.9999";
+    struct Case {
+        const char* what;
+        TField* field;
+        std::function<void()> set;
+        QString range; // empty: accepted
+        double stored;
+    } cases[] = {
+        {"money far too large", umsatz, [&] { umsatz->SetAsFloat(9e307); }, money, 12.5},
+        {"money typed too large", umsatz, [&] { umsatz->SetText("10000000000000000"); }, money, 12.5},
+        {"money not a number", umsatz, [&] { umsatz->SetAsFloat(std::nan("")); }, money, 12.5},
+        {"money infinite", umsatz, [&] { umsatz->SetAsFloat(-inf); }, money, 12.5},
+        {"largest money", umsatz, [&] { umsatz->SetAsFloat(922337203685477.0); }, {}, 922337203685477.0},
+        {"date after 9999", geboren, [&] { geboren->SetAsFloat(2958466); }, days, 30000},
+        {"date before year 1", geboren, [&] { geboren->SetAsDateTime(-693594.5); }, days, 30000},
+        {"date not a number", geboren, [&] { geboren->SetAsFloat(std::nan("")); }, days, 30000},
+        {"date infinite", geboren, [&] { geboren->SetAsDateTime(inf); }, days, 30000},
+        {"last day", geboren, [&] { geboren->SetAsDateTime(2958465.5); }, {}, 2958465},
+        {"first day", geboren, [&] { geboren->SetAsFloat(-693593); }, {}, -693593},
+    };
+    for (const Case& c : cases) {
+        umsatz->SetAsFloat(12.5);
+        geboren->SetAsDateTime(30000);
+        const QString message = DatabaseErrorOf(c.set);
+        if (!c.range.isEmpty()) {
+            EXPECT_TRUE(message.contains("'" + c.field->DisplayLabel() + "'")) << c.what << ": " << message.toStdString();
+            EXPECT_TRUE(message.contains(c.range)) << c.what << ": " << message.toStdString();
+        } else {
+            EXPECT_TRUE(message.isEmpty()) << c.what << ": " << message.toStdString();
+        }
+        EXPECT_EQ(c.field->AsFloat(), c.stored) << c.what;
+    }
+    // refused values never reach the table: it keeps what it had
+    umsatz->SetAsFloat(12.5);
+    geboren->SetAsDateTime(30000);
+    EXPECT_FALSE(DatabaseErrorOf([&] { geboren->SetAsFloat(1e7); }).isEmpty());
+    k->Post();
+    auto check = fx.Table("KUNDE");
+    ASSERT_TRUE(check->FindKey({9}));
+    EXPECT_EQ(check->FieldByName("Umsatz")->AsFloat(), 12.5);
+    EXPECT_EQ(check->FieldByName("Geb.-Datum")->AsDateTime(), 30000);
+}
+
 TEST(FieldRules, TextsLongerThanTheFieldAreRefusedNotCut)
 {
     Fixture fx;
