@@ -271,6 +271,10 @@ void TdlgEditRechnung::InitExistingRechnung()
         ui->pbPosAdd->setVisible(false);
     // An existing invoice is saved by every close.
     ui->pbAbbrechen->setVisible(false);
+    // and shows its totals in the form of prices it was made in
+    const bool netto = RechnungNettoForm(DMRech->tbRechnung, true);
+    ui->gbNetto->setVisible(netto);
+    ui->gbBrutto->setVisible(!netto);
     m_gedruckt = rech("Gedruckt")->AsBoolean();
 }
 

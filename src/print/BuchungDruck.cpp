@@ -94,16 +94,20 @@ void CalcPositionSteuer(QVariantMap& row)
 {
     const TMwst& mwst = *DM->MwstSaetze;
     const int key = keyOf(row.value(QStringLiteral("StKZ")));
-    const double summe = row.value(QStringLiteral("Summe")).toDouble();
+    // As an invoice of the stay counts it: the amount to the cent, its tax from that to the
+    // cent, so that the net and VAT lines add up to the total and split as the invoice does.
+    const double summe = RoundToCent(row.value(QStringLiteral("Summe")).toDouble());
     row[QStringLiteral("StSatz")] = row.value(QStringLiteral("StKZ")).isNull() ? 0.0 : mwst.GetSatz(key);
     if (row.value(QStringLiteral("Netto")).toBool()) {
+        const double steuer = RoundToCent(mwst.MwstFromNetto(key, summe));
         row[QStringLiteral("NettoBetrag")] = summe;
-        row[QStringLiteral("StBetrag")] = mwst.MwstFromNetto(key, summe);
-        row[QStringLiteral("BruttoBetrag")] = mwst.BruttoFromNetto(key, summe);
+        row[QStringLiteral("StBetrag")] = steuer;
+        row[QStringLiteral("BruttoBetrag")] = summe + steuer;
     } else {
+        const double steuer = RoundToCent(mwst.MwstFromBrutto(key, summe));
         row[QStringLiteral("BruttoBetrag")] = summe;
-        row[QStringLiteral("StBetrag")] = mwst.MwstFromBrutto(key, summe);
-        row[QStringLiteral("NettoBetrag")] = mwst.NettoFromBrutto(key, summe);
+        row[QStringLiteral("StBetrag")] = steuer;
+        row[QStringLiteral("NettoBetrag")] = summe - steuer;
     }
 }
 
@@ -332,14 +336,15 @@ void TBuchungDruck::quDruckBuchungCalcFields(TDataSet* ds)
         if (TMwst::IsValidStKz(key))
             perKey[key] += st;
     }
-    set(QStringLiteral("Summe-Netto"), netto);
-    set(QStringLiteral("Summe-Brutto"), brutto);
-    set(QStringLiteral("Summe-MwSt"), mwst);
+    // sums of whole cents, kept whole
+    set(QStringLiteral("Summe-Netto"), RoundToCent(netto));
+    set(QStringLiteral("Summe-Brutto"), RoundToCent(brutto));
+    set(QStringLiteral("Summe-MwSt"), RoundToCent(mwst));
     for (int k = 0; k <= 9; ++k) {
-        set(QStringLiteral("StSumme%1").arg(k), perKey[k]);
+        set(QStringLiteral("StSumme%1").arg(k), RoundToCent(perKey[k]));
         set(QStringLiteral("StSatz%1").arg(k), DM->MwstSaetze->GetSatz(k));
     }
-    set(QStringLiteral("BruttoZweitWaehrung"), ToZweitWaehrung(brutto));
+    set(QStringLiteral("BruttoZweitWaehrung"), ToZweitWaehrung(RoundToCent(brutto)));
 }
 
 bool TBuchungDruck::PrintBuchung()

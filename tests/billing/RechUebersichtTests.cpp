@@ -7,6 +7,7 @@
 #include "RechnungEditDlg.h"
 #include "RechnungFixture.h"
 #include "ShotWindow.h"
+#include "SysUtils.h"
 
 #include "DBGrid.h"
 #include "ExportDlg.h"
@@ -473,4 +474,41 @@ TEST_F(RechUebersichtTest, ExportLeavesTheCardNumberOutUnlessMovedOver)
     EXPECT_FALSE(plain.contains("4111111111111111"));
     EXPECT_TRUE(exportOnce(true).contains("4111111111111111")) << "the user can still choose it";
     EXPECT_FALSE(w->tbRechnung->FieldByName("Kreditkarten-Nr.")->Visible()) << "and the next export leaves it out again";
+}
+
+// A gross invoice with a discount shows the totals it was made with after the hotel has
+// changed to net prices, in the list and in its list print.
+TEST_F(RechUebersichtTest, AnInvoiceKeepsItsTotalsWhenTheHotelChangesItsPrices)
+{
+    newRechnung();
+    R->tbRechnung->FieldByName("Rabatt")->SetAsFloat(10);
+    R->AddPositions(0, 0, 0);
+    R->Recalc();
+    R->SaveRechnung(DMBuchung->tbBuchung, false);
+    const double gesamtBrutto = field("Summe-Brutto") - field("Summe-Rabatt");
+    auto listed = [&] {
+        open();
+        QAbstractItemModel* m = c<TDBGrid>("grdRechnung")->model();
+        QStringList values;
+        for (int col : {6, 10, 11, 12, 13})
+            values << m->index(0, col).data().toString();
+        QStringList printed;
+        TDMDruck::ShowReportDialog() = [&](const QString&, const QString&, const QString&, const QString&, ReportJob& LL) {
+            LL.load(QStringLiteral(HOTEL_REPORTS_DIR) + "/Rechnungsliste.lst");
+            for (const ReportPage& page : LL.run().pages)
+                for (const ReportDrawItem& item : page.items)
+                    printed << item.text;
+        };
+        click("pbListeDrucken");
+        w.reset();
+        return std::pair{values, printed};
+    };
+    const auto [before, printedBefore] = listed();
+    const QString brutto = FormatFloat("#,##0.00", gesamtBrutto);
+    EXPECT_TRUE(before.value(3).startsWith(brutto)) << before.join('|').toStdString();
+    EXPECT_TRUE(printedBefore.join('|').contains(brutto)) << printedBefore.join('|').toStdString();
+    HotelSettings.NettoPreise = true;
+    const auto [after, printedAfter] = listed();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(printedAfter, printedBefore);
 }

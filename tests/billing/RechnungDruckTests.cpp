@@ -1,11 +1,13 @@
 // The invoice print: the header's address lines, the positions' amounts, unit prices,
 // guest lists and record types, and the invoice of the small hotel rendered to PDF.
+#include "BuchungDruck.h"
 #include "DMRechDruck.h"
 #include "RechnungLayout.h"
 #include "DruckManager.h"
 #include "RechnungFixture.h"
 #include "ReportDocument.h"
 #include "ReportLayout.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -200,4 +202,179 @@ TEST_F(RechnungDruckFixture, InvoiceAsPdf)
     EXPECT_EQ(ppm.exitCode(), 0);
     if (qEnvironmentVariableIsSet("HOTEL_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("HOTEL_KEEP_PDF"));
+}
+
+namespace {
+
+// The text of a PDF as pdftotext lays it out, blanks run together.
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(tool("pdftotext"), {"-layout", pdf, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+QString money(double x) { return FormatFloat("#,##0.00", x); }
+
+} // namespace
+
+// The shipped invoice template, printed for a gross and a net hotel, with and without a
+// discount, a deposit and a second currency: every printed total is the stored one, the
+// lines add up, and a later change of the hotel's prices changes nothing printed.
+TEST_F(RechnungDruckFixture, ShippedTemplatePrintsWhatTheInvoiceStores)
+{
+    const struct {
+        bool netto;
+        double rabatt;
+        double kurs; // second currency, 0 none
+    } cases[] = {{false, 0, 0}, {false, 10, 1.1}, {true, 0, 0}, {true, 10, 0.9}};
+    const QString out = testing_support::NewTempDir("pdf");
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "netto " << c.netto << " rabatt " << c.rabatt);
+        // a hotel with net prices has its rooms and services net
+        DM->CloseDatabase();
+        exec(dir, [&](TDatabase& db) {
+            for (const char* t : {"ZIMMER.DB", "LstStd.DB", "LstZus.DB"})
+                db.ExecSQL(QString("update \"%1\" set \"Netto\" = :n").arg(t), {{"n", c.netto ? 1 : 0}});
+            for (const char* t : {"BELEGUNG.DB", "LstStd.DB", "LstZus.DB"})
+                db.ExecSQL(QString("update \"%1\" set \"Abgerechnet\" = 0").arg(t));
+        });
+        ASSERT_TRUE(DM->OpenDatabase());
+        R = DMRech;
+        D = DMRechnungDruck;
+        HotelSettings.NettoPreise = c.netto;
+        HotelSettings.ZweitWKZ = c.kurs != 0 ? "CHF" : "";
+        HotelSettings.ZweitWKurs = c.kurs;
+
+        const int rnr = newRechnung();
+        R->tbRechnung->FieldByName("Anzahlung")->SetAsFloat(50);
+        R->tbRechnung->FieldByName("Rabatt")->SetAsFloat(c.rabatt);
+        R->AddPositions(0, 0, 0);
+        R->Recalc();
+        R->SaveRechnung(DM->tbBuchung, false);
+        const QStringList stored =
+            rows("select \"Summe-Netto\", \"Summe-Brutto\", \"Summe-MwSt\", \"Summe-Rabatt\", \"Anzahlung\", "
+                 "\"Saldo\", \"StSumme1\", \"StSumme2\", \"StSatz1\", \"StSatz2\" from \"Rechnung.DB\" where \"Nummer\" = :r",
+                 {{"r", rnr}})
+                .value(0)
+                .split('|');
+        ASSERT_EQ(stored.size(), 10);
+        auto v = [&](int i) { return StrToFloat(stored[i].isEmpty() ? QString("0") : stored[i]); };
+        const double sn = v(0), sb = v(1), mwst = v(2), rabatt = v(3), anzahlung = v(4), saldo = v(5);
+        const double gn = c.netto ? sn - rabatt : sb - rabatt - mwst;
+        const double gb = gn + mwst;
+        EXPECT_EQ(money(gb - anzahlung), money(saldo)) << "the stored totals add up";
+        EXPECT_EQ(c.rabatt != 0, rabatt != 0);
+
+        auto printed = [&] {
+            const QString pdf = QString("%1/rechnung%2.pdf").arg(out).arg(++run);
+            TDMDruck::ShowReportDialog() = [&](const QString&, const QString&, const QString&, const QString&, ReportJob& LL) {
+                LL.load(QStringLiteral(HOTEL_REPORTS_DIR) + "/Rechnung.lst");
+                LL.run().writePdf(pdf);
+            };
+            D->PrintRechnung(rnr);
+            TDMDruck::ShowReportDialog() = nullptr;
+            return pdfText(pdf);
+        };
+        const QString text = printed();
+        QStringList expected;
+        if (c.netto) {
+            expected << "Summe netto " + money(sn) << "zzgl. MwSt 19 % " + money(v(6)) << "zzgl. MwSt 7 % " + money(v(7));
+            if (c.rabatt != 0)
+                expected << "./. Rabatt " + money(rabatt) << "Gesamt netto " + money(gn);
+        } else {
+            expected << "Summe brutto " + money(sb) << "enthaltene MwSt 19 % " + money(v(6))
+                     << "enthaltene MwSt 7 % " + money(v(7)) << "Summe netto " + money(gn);
+            if (c.rabatt != 0)
+                expected << "./. Rabatt " + money(rabatt) << "Gesamt brutto " + money(gb);
+        }
+        expected << "Rechnungsbetrag " + money(gb) << "./. Anzahlung " + money(anzahlung) << "Zahlbetrag " + money(saldo);
+        if (c.kurs != 0)
+            expected << "entspricht " + money(saldo / c.kurs) + " CHF";
+        for (const QString& e : expected)
+            EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(text.contains("Betrag"), !c.netto) << "the amount column is headed by the invoice's form";
+
+        // the hotel changes its prices: the invoice prints as it was made
+        HotelSettings.NettoPreise = !c.netto;
+        EXPECT_EQ(printed(), text);
+        DM->DB->ExecSQL("delete from \"RechDet.db\"");
+        DM->DB->ExecSQL("delete from \"Rechnung.DB\"");
+    }
+}
+
+// The printed unit prices are the position's printed amounts divided by its quantity, for
+// a gross and a net position.
+TEST_F(RechnungDruckFixture, UnitFieldsAreTheAmountsDividedByTheQuantity)
+{
+    const int rnr = newRechnung();
+    addPosition(100, 1, false, true);
+    addPosition(100, 1, true, true);
+    R->tbRechDet->First();
+    while (!R->tbRechDet->Eof()) {
+        R->tbRechDet->Edit();
+        R->tbRechDet->FieldByName("Anzahl")->SetAsInteger(3);
+        R->tbRechDet->Post();
+        R->tbRechDet->Next();
+    }
+    R->Recalc();
+    R->tbRechnung->Post();
+    D->OpenRechnung(rnr);
+    int seen = 0;
+    for (D->tbRechDet->First(); !D->tbRechDet->Eof(); D->tbRechDet->Next(), ++seen) {
+        auto f = [&](const char* name) { return D->tbRechDet->FieldByName(name)->AsFloat(); };
+        const bool netto = D->tbRechDet->FieldByName("Netto")->AsBoolean();
+        SCOPED_TRACE(netto);
+        EXPECT_DOUBLE_EQ(netto ? f("NettoBetrag") : f("BruttoBetrag"), 100);
+        EXPECT_NEAR(f("NettoBetrag") + f("StBetrag"), f("BruttoBetrag"), 1e-9);
+        EXPECT_DOUBLE_EQ(f("Netto_Einzel"), f("NettoBetrag") / 3);
+        EXPECT_DOUBLE_EQ(f("Brutto_Einzel"), f("BruttoBetrag") / 3);
+        EXPECT_DOUBLE_EQ(f("Steuer_Einzel"), f("StBetrag") / 3);
+        EXPECT_DOUBLE_EQ(f("StBetrag"), netto ? 19 : 15.97);
+    }
+    EXPECT_EQ(seen, 2);
+    D->ResetTables();
+}
+
+// The booking confirmation of a stay splits its VAT as the final invoice of the same stay
+// does, for a gross and a net hotel, and its net and VAT lines add up to its total.
+TEST_F(RechnungDruckFixture, ConfirmationSplitsVatAsTheInvoiceOfTheStay)
+{
+    for (const bool netto : {false, true}) {
+        SCOPED_TRACE(netto);
+        DM->CloseDatabase();
+        exec(dir, [&](TDatabase& db) {
+            for (const char* t : {"ZIMMER.DB", "LstStd.DB", "LstZus.DB"})
+                db.ExecSQL(QString("update \"%1\" set \"Netto\" = :n").arg(t), {{"n", netto ? 1 : 0}});
+            for (const char* t : {"BELEGUNG.DB", "LstStd.DB", "LstZus.DB"})
+                db.ExecSQL(QString("update \"%1\" set \"Abgerechnet\" = 0").arg(t));
+            db.ExecSQL("delete from \"RechDet.db\"");
+            db.ExecSQL("delete from \"Rechnung.DB\"");
+        });
+        ASSERT_TRUE(DM->OpenDatabase());
+        R = DMRech;
+        HotelSettings.NettoPreise = netto;
+
+        ASSERT_TRUE(DMBuchung->tbBuchung->Locate("Nummer", 1));
+        TBuchungDruck druck(DMBuchung);
+        ASSERT_TRUE(druck.PrepareBuchungDruck());
+        auto kopf = [&](const QString& name) { return FormatFloat("0.00", druck.quDruckBuchung->FieldByName(name)->AsFloat()); };
+        const double bestNetto = druck.quDruckBuchung->FieldByName("Summe-Netto")->AsFloat();
+        const double bestMwst = druck.quDruckBuchung->FieldByName("Summe-MwSt")->AsFloat();
+        const double bestBrutto = druck.quDruckBuchung->FieldByName("Summe-Brutto")->AsFloat();
+        EXPECT_EQ(FormatFloat("0.00", bestNetto + bestMwst), FormatFloat("0.00", bestBrutto));
+        const QStringList confirmation{kopf("Summe-Netto"), kopf("Summe-Brutto"), kopf("StSumme1"), kopf("StSumme2")};
+        druck.CloseBuchungDruck();
+
+        newRechnung();
+        R->AddPositions(0, 0, 0);
+        R->Recalc();
+        R->tbRechnung->Post();
+        const TRechnungGesamt g = RechnungGesamt(R->tbRechnung);
+        EXPECT_EQ(g.netto, netto);
+        EXPECT_EQ(confirmation, (QStringList{FormatFloat("0.00", g.gesamtNetto), FormatFloat("0.00", g.gesamtBrutto),
+                                             FormatFloat("0.00", field("StSumme1")), FormatFloat("0.00", field("StSumme2"))}));
+    }
 }

@@ -141,7 +141,7 @@ TEST_F(BuchungDruckTest, RowsPerRoomThenItsServicesWithTheirTax)
     ASSERT_TRUE(druck.PrepareBuchungDruck());
     const QList<QVariantMap>& rows = B->DruckPositionen;
 
-    const double st7 = 300.0 - 300.0 / 1.07;
+    // each amount and its tax to the cent, as the invoice counts them
     const struct {
         int posArt, zimmer, leistung, anzahl, personen;
         const char* text;
@@ -150,9 +150,9 @@ TEST_F(BuchungDruckTest, RowsPerRoomThenItsServicesWithTheirTax)
         double summe, nettoBetrag, bruttoBetrag, stBetrag;
         const char* gaeste;
     } expected[] = {
-        {0, 101, 0, 3, 2, "Zimmer 101 (DZ) / 2 Pers.", false, 2, 300.0, 300.0 - st7, 300.0, st7, "Frau Anna Albers\r\nBode"},
-        {1, 101, 1, 2, 0, "Frühstück", false, 2, 24.0, 24.0 / 1.07, 24.0, 24.0 - 24.0 / 1.07, ""},
-        {2, 101, 1, 1, 0, "Minibar", false, 1, 8.5, 8.5 / 1.19, 8.5, 8.5 - 8.5 / 1.19, ""},
+        {0, 101, 0, 3, 2, "Zimmer 101 (DZ) / 2 Pers.", false, 2, 300.0, 280.37, 300.0, 19.63, "Frau Anna Albers\r\nBode"},
+        {1, 101, 1, 2, 0, "Frühstück", false, 2, 24.0, 22.43, 24.0, 1.57, ""},
+        {2, 101, 1, 1, 0, "Minibar", false, 1, 8.5, 7.14, 8.5, 1.36, ""},
         {0, 102, 0, 1, 0, "Einzelzimmer Seeblick", true, 2, 60.0, 60.0, 64.2, 4.2, ""},
     };
     ASSERT_EQ(rows.size(), std::size(expected));
@@ -190,16 +190,12 @@ TEST_F(BuchungDruckTest, RowsPerRoomThenItsServicesWithTheirTax)
     const QStringList address = {"Frau", "Anna Albers", "", "", "Lindenweg 7", "79098 Freiburg", "Österreich"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(kopf->FieldByName(QString("AdressZeile%1").arg(i + 1))->AsString(), address[i]) << i + 1;
-    double brutto = 0, netto = 0;
-    for (const auto& e : expected) {
-        brutto += e.bruttoBetrag;
-        netto += e.nettoBetrag;
-    }
-    EXPECT_NEAR(kopf->FieldByName("Summe-Brutto")->AsFloat(), brutto, 1e-9);
-    EXPECT_NEAR(kopf->FieldByName("Summe-Netto")->AsFloat(), netto, 1e-9);
-    EXPECT_NEAR(kopf->FieldByName("Summe-MwSt")->AsFloat(), brutto - netto, 1e-9);
-    EXPECT_NEAR(kopf->FieldByName("StSumme2")->AsFloat(), expected[0].stBetrag + expected[1].stBetrag + 4.2, 1e-9);
-    EXPECT_NEAR(kopf->FieldByName("StSumme1")->AsFloat(), expected[2].stBetrag, 1e-9);
+    // the net and VAT lines add up to the total
+    EXPECT_NEAR(kopf->FieldByName("Summe-Brutto")->AsFloat(), 396.70, 1e-9);
+    EXPECT_NEAR(kopf->FieldByName("Summe-Netto")->AsFloat(), 369.94, 1e-9);
+    EXPECT_NEAR(kopf->FieldByName("Summe-MwSt")->AsFloat(), 26.76, 1e-9);
+    EXPECT_NEAR(kopf->FieldByName("StSumme2")->AsFloat(), 25.40, 1e-9);
+    EXPECT_NEAR(kopf->FieldByName("StSumme1")->AsFloat(), 1.36, 1e-9);
     EXPECT_DOUBLE_EQ(kopf->FieldByName("StSatz1")->AsFloat(), 19.0);
     EXPECT_DOUBLE_EQ(kopf->FieldByName("StSumme0")->AsFloat(), 0.0);
 
@@ -252,7 +248,7 @@ TEST_F(BuchungDruckTest, ConfirmationPrintedFromTheShippedTemplate)
              QStringLiteral("Gäste: Frau Anna Albers; Bode"), QStringLiteral("10.05.2026 – 13.05.2026"),
              QStringLiteral("Einzelzimmer Seeblick"), QStringLiteral("Frühstück"), QStringLiteral("Minibar"),
              QStringLiteral("300,00 €"), QStringLiteral("64,20 €"), QStringLiteral("8,50 €"),
-             QStringLiteral("Summe netto"), QStringLiteral("369,95 €"), QStringLiteral("MwSt 7 %"), QStringLiteral("25,40 €"),
+             QStringLiteral("Summe netto"), QStringLiteral("369,94 €"), QStringLiteral("MwSt 7 %"), QStringLiteral("25,40 €"),
              QStringLiteral("MwSt 19 %"), QStringLiteral("1,36 €"), QStringLiteral("Gesamtbetrag 396,70 €"),
              QStringLiteral("ab 15:00 Uhr"), QStringLiteral("IBAN DE02 6805 0101 0012 3456 78"), QStringLiteral("Seite 1 von 1")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << m_printed.text.toStdString();

@@ -112,7 +112,8 @@ QList<Case> cases()
                                          F("AdressZeile3", T::ftString), F("AdressZeile4", T::ftString),
                                          F("AdressZeile5", T::ftString), F("AdressZeile6", T::ftString),
                                          F("AdressZeile7", T::ftString), F("ZahlArtText", T::ftString),
-                                         F("SaldoZweitWaehrung", T::ftFloat)};
+                                         F("SaldoZweitWaehrung", T::ftFloat), F("Gesamt-Netto", T::ftCurrency),
+                                         F("Gesamt-Brutto", T::ftCurrency), F("Nettopreise", T::ftBoolean)};
     const QList<FieldDef> positionComputed{
         F("StSatz", T::ftFloat), F("NettoBetrag", T::ftCurrency), F("BruttoBetrag", T::ftCurrency),
         F("StBetrag", T::ftCurrency), F("Netto_Einzel", T::ftCurrency), F("Brutto_Einzel", T::ftCurrency),
@@ -128,7 +129,8 @@ QList<Case> cases()
          {{"Kopf.Nummer", 2026051}, {"Kopf.Datum", Day(13, 11)}, {"Kopf.Buch_Nr_", 17}, {"Kopf.Knd_Nr_", 1},
           {"Kopf.AdressZeile1", "Frau"}, {"Kopf.AdressZeile2", "Anna Albers"}, {"Kopf.AdressZeile5", "Lindenweg 7"},
           {"Kopf.AdressZeile6", "79098 Freiburg"}, {"Kopf.Summe_Brutto", 248.5}, {"Kopf.Summe_Netto", 248.5 - st7 - st19},
-          {"Kopf.Summe_MwSt", st7 + st19}, {"Kopf.StSatz1", 19.0}, {"Kopf.StSumme1", st19}, {"Kopf.StSatz2", 7.0},
+          {"Kopf.Summe_MwSt", st7 + st19}, {"Kopf.Gesamt_Brutto", 248.5}, {"Kopf.Gesamt_Netto", 248.5 - st7 - st19},
+          {"Kopf.StSatz1", 19.0}, {"Kopf.StSumme1", st19}, {"Kopf.StSatz2", 7.0},
           {"Kopf.StSumme2", st7}, {"Kopf.Anzahlung", 50.0}, {"Kopf.Saldo", 198.5}, {"Kopf.ZahlArtText", "Rechnung"}},
          {table("Position", "RechDet", positionComputed), table("Zimmer", "ZIMMER"), table("Kategorie", "ZIMMTYP"),
           table("Belegung", "BELEGUNG"), table("Standardleistung", "LstStd"), table("Zusatzleistung", "LstZus"),

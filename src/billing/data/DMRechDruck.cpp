@@ -79,6 +79,10 @@ TDMRechnungDruck::TDMRechnungDruck(QObject* owner) : QObject(owner)
         quRechnung->AddCalcField(QStringLiteral("AdressZeile%1").arg(i), TFieldType::ftString, 100);
     quRechnung->AddCalcField(QStringLiteral("ZahlArtText"), TFieldType::ftString, 50);
     quRechnung->AddCalcField(QStringLiteral("SaldoZweitWaehrung"), TFieldType::ftFloat)->SetDisplayFormat(QStringLiteral("#.,00"));
+    // the totals after the discount and the form of prices the invoice was made in
+    quRechnung->AddCalcField(QStringLiteral("Gesamt-Netto"), TFieldType::ftCurrency);
+    quRechnung->AddCalcField(QStringLiteral("Gesamt-Brutto"), TFieldType::ftCurrency);
+    quRechnung->AddCalcField(QStringLiteral("Nettopreise"), TFieldType::ftBoolean);
     quRechnung->OnCalcFields = [this](TDataSet* ds) { quRechnungCalcFields(ds); };
 
     tbRechDet->AddCalcField(QStringLiteral("StSatz"), TFieldType::ftFloat);
@@ -183,6 +187,10 @@ void TDMRechnungDruck::quRechnungCalcFields(TDataSet* ds)
     GetZahlArtText(ds->FieldByName(QStringLiteral("Zahlungsart"))->AsInteger(), zahlArt);
     ds->FieldByName(QStringLiteral("ZahlArtText"))->SetAsString(zahlArt);
     ds->FieldByName(QStringLiteral("SaldoZweitWaehrung"))->SetAsFloat(ToZweitWaehrung(ds->FieldByName(QStringLiteral("Saldo"))->AsFloat()));
+    const TRechnungGesamt gesamt = RechnungGesamt(ds, true);
+    ds->FieldByName(QStringLiteral("Gesamt-Netto"))->SetAsFloat(gesamt.gesamtNetto);
+    ds->FieldByName(QStringLiteral("Gesamt-Brutto"))->SetAsFloat(gesamt.gesamtBrutto);
+    ds->FieldByName(QStringLiteral("Nettopreise"))->SetAsBoolean(gesamt.netto);
 }
 
 void TDMRechnungDruck::tbRechDetCalcFields(TDataSet* ds)
@@ -196,8 +204,8 @@ void TDMRechnungDruck::tbRechDetCalcFields(TDataSet* ds)
     const double satz = stKz->IsNull() || k < 0 || k > 9 || !haveInvoice
                             ? 0.0
                             : quRechnung->FieldByName(QStringLiteral("StSatz%1").arg(k))->AsFloat();
-    const TPositionsBetrag b = PositionsBetrag(field("Summe")->AsFloat(), field("Netto")->AsBoolean(), satz,
-                                               m_imHundert(k, datum));
+    const TPositionsBetrag b = PositionsBetragInCent(field("Summe")->AsFloat(), field("Netto")->AsBoolean(), satz,
+                                                    m_imHundert(k, datum));
     field("StSatz")->SetAsFloat(satz);
     field("NettoBetrag")->SetAsFloat(b.netto);
     field("BruttoBetrag")->SetAsFloat(b.brutto);

@@ -64,18 +64,13 @@ double MwstAusBrutto(double satz, bool imHundert, double brutto)
     return satz * (brutto / 100);
 }
 
-TPositionsBetrag PositionsBetrag(double summe, bool netto, double satz, bool imHundert)
+TPositionsBetrag PositionsBetragInCent(double summe, bool netto, double satz, bool imHundert)
 {
+    const double s = RoundToCent(summe);
     TPositionsBetrag b;
-    if (netto) {
-        b.netto = summe;
-        b.steuer = MwstAusNetto(satz, imHundert, summe);
-        b.brutto = summe + b.steuer;
-    } else {
-        b.brutto = summe;
-        b.steuer = MwstAusBrutto(satz, imHundert, summe);
-        b.netto = summe - b.steuer;
-    }
+    b.steuer = RoundToCent(netto ? MwstAusNetto(satz, imHundert, s) : MwstAusBrutto(satz, imHundert, s));
+    b.netto = netto ? s : s - b.steuer;
+    b.brutto = netto ? s + b.steuer : s;
     return b;
 }
 
@@ -276,21 +271,48 @@ void TDMRech::SetPosFilter(int posArt)
 
 void TDMRech::tbRechnungCalcFields(TDataSet* ds) { RechnungGesamtFelder(ds); }
 
-void RechnungGesamtFelder(TDataSet* ds)
+bool RechnungNettoForm(TDataSet* ds, bool withPositions)
 {
-    const double netto = ds->FieldByName(QStringLiteral("Summe-Netto"))->AsFloat();
-    const double brutto = ds->FieldByName(QStringLiteral("Summe-Brutto"))->AsFloat();
+    const double rabatt = ds->FieldByName(QStringLiteral("Summe-Rabatt"))->AsFloat();
+    if (std::fabs(rabatt) < 0.005) {
+        if (withPositions) {
+            TQuery q;
+            q.SetDatabaseName(QStringLiteral("dbHotel"));
+            q.SQL().SetText(QStringLiteral("select \"Netto\" from \"RechDet.db\" where \"RNr\" = :rnr "
+                                           "and \"Pos-Art\" in (0, 1, 2) order by \"Pos-Nr.\""));
+            q.ParamByName(QStringLiteral("rnr")).Value = ds->FieldByName(kNummer)->Value();
+            q.Open();
+            if (!q.Eof())
+                return q.Fields(0)->AsBoolean();
+        }
+        return HotelSettings.NettoPreise;
+    }
+    const double rest = ds->FieldByName(QStringLiteral("Summe-Brutto"))->AsFloat()
+        - ds->FieldByName(QStringLiteral("Summe-Netto"))->AsFloat() - ds->FieldByName(QStringLiteral("Summe-MwSt"))->AsFloat();
+    return std::fabs(rest + rabatt) < std::fabs(rest - rabatt);
+}
+
+TRechnungGesamt RechnungGesamt(TDataSet* ds, bool withPositions)
+{
     const double mwst = ds->FieldByName(QStringLiteral("Summe-MwSt"))->AsFloat();
     const double rabatt = ds->FieldByName(QStringLiteral("Summe-Rabatt"))->AsFloat();
-    TField* gesamtNetto = ds->FieldByName(QStringLiteral("Gesamt-Netto"));
-    TField* gesamtBrutto = ds->FieldByName(QStringLiteral("Gesamt-Brutto"));
-    if (HotelSettings.NettoPreise) {
-        gesamtNetto->SetAsFloat(netto - rabatt);
-        gesamtBrutto->SetAsFloat(mwst + gesamtNetto->AsFloat());
+    TRechnungGesamt g;
+    g.netto = RechnungNettoForm(ds, withPositions);
+    if (g.netto) {
+        g.gesamtNetto = ds->FieldByName(QStringLiteral("Summe-Netto"))->AsFloat() - rabatt;
+        g.gesamtBrutto = mwst + g.gesamtNetto;
     } else {
-        gesamtBrutto->SetAsFloat(brutto - rabatt);
-        gesamtNetto->SetAsFloat(gesamtBrutto->AsFloat() - mwst);
+        g.gesamtBrutto = ds->FieldByName(QStringLiteral("Summe-Brutto"))->AsFloat() - rabatt;
+        g.gesamtNetto = g.gesamtBrutto - mwst;
     }
+    return g;
+}
+
+void RechnungGesamtFelder(TDataSet* ds)
+{
+    const TRechnungGesamt g = RechnungGesamt(ds);
+    ds->FieldByName(QStringLiteral("Gesamt-Netto"))->SetAsFloat(g.gesamtNetto);
+    ds->FieldByName(QStringLiteral("Gesamt-Brutto"))->SetAsFloat(g.gesamtBrutto);
     ds->FieldByName(QStringLiteral("SaldoEuro"))->SetAsFloat(ToZweitWaehrung(ds->FieldByName(QStringLiteral("Saldo"))->AsFloat()));
 }
 
@@ -305,7 +327,7 @@ void TDMRech::tbRechDetCalcFields(TDataSet* ds)
     const bool imHundert = stKz->IsNull() ? true : snapshotImHundert(k);
     const double summe = ds->FieldByName(kSumme)->AsFloat();
     ds->FieldByName(QStringLiteral("StSatz"))->SetAsFloat(satz);
-    const TPositionsBetrag b = PositionsBetrag(summe, ds->FieldByName(QStringLiteral("Netto"))->AsBoolean(), satz, imHundert);
+    const TPositionsBetrag b = PositionsBetragInCent(summe, ds->FieldByName(QStringLiteral("Netto"))->AsBoolean(), satz, imHundert);
     ds->FieldByName(QStringLiteral("NettoBetrag"))->SetAsFloat(b.netto);
     ds->FieldByName(QStringLiteral("BruttoBetrag"))->SetAsFloat(b.brutto);
     ds->FieldByName(QStringLiteral("StBetrag"))->SetAsFloat(b.steuer);
@@ -701,7 +723,8 @@ void TDMRech::SaveRechnung(TTable* bookingTable, bool markBooking)
 void TDMRech::Recalc()
 {
     TCursorGuard cursor(crHourGlass);
-    const bool hotelNetto = HotelSettings.NettoPreise;
+    // an invoice keeps the form of prices it was totalled in
+    const bool hotelNetto = RechnungNettoForm(tbRechnung, true);
     const double f = (100.0 - tbRechnung->FieldByName(QStringLiteral("Rabatt"))->AsFloat()) / 100.0;
     long double S[10] = {}, D[10] = {}, T[10] = {};
     double satz[10];

@@ -23,11 +23,13 @@ class TTable;
 double MwstAusNetto(double satz, bool imHundert, double netto);
 double MwstAusBrutto(double satz, bool imHundert, double brutto);
 
-// Net, gross and tax of a position amount, by the position's own net flag; no rounding.
+// Net, gross and tax of a position amount by the position's own net flag, as the invoice
+// totals count it: the amount to the cent, its tax from that to the cent, so that net and
+// tax add up to gross in every printed and shown line.
 struct TPositionsBetrag {
     double netto = 0, brutto = 0, steuer = 0;
 };
-TPositionsBetrag PositionsBetrag(double summe, bool netto, double satz, bool imHundert);
+TPositionsBetrag PositionsBetragInCent(double summe, bool netto, double satz, bool imHundert);
 
 // Whether the VAT rate of a key is a share of the net amount, at an invoice date. The rates
 // are a VAT object of its own: the shared one's date belongs to the dialogs that set it.
@@ -43,8 +45,24 @@ private:
     std::unique_ptr<TMwst> m_rates;
 };
 
+// Whether an invoice row was totalled with net prices. Its stored totals tell when it has
+// a discount (net: "Summe-Brutto" = "Summe-Netto" - discount + VAT, gross: "Summe-Netto" =
+// "Summe-Brutto" - discount - VAT); without one both forms store the same figures, and with
+// withPositions the net flag of its first room or service position tells (it was the hotel's
+// setting when the invoice was made), else the hotel's present setting. So a later change of
+// the setting changes no invoice's figures, and no printed or shown form of them.
+bool RechnungNettoForm(TDataSet* ds, bool withPositions = false);
+
+// The totals after the discount of an invoice row, in the form it was totalled in (which
+// the figures depend on only with a discount).
+struct TRechnungGesamt {
+    bool netto = false;
+    double gesamtNetto = 0, gesamtBrutto = 0;
+};
+TRechnungGesamt RechnungGesamt(TDataSet* ds, bool withPositions = false);
+
 // The computed totals of an invoice row: "Gesamt-Netto" and "Gesamt-Brutto" after the
-// discount, by the hotel's net or gross prices, and "SaldoEuro" in the second currency.
+// discount (RechnungGesamt) and "SaldoEuro" in the second currency.
 void RechnungGesamtFelder(TDataSet* ds);
 
 // The criteria of the invoice list, 0 meaning "not given". A number range counts only

@@ -230,7 +230,7 @@ void berechneSteuer(TDataSet* ds, TMwst* mwst, const QString& kzName)
     const int k = kz->AsInteger(); // an empty key computes as key 0
     field("StSatz")->SetAsFloat(kz->IsNull() ? 0.0 : mwst->GetSatz(k));
     const TPositionsBetrag b =
-        PositionsBetrag(field("Summe")->AsFloat(), field("Netto")->AsBoolean(), mwst->GetSatz(k), mwst->GetImHundert(k));
+        PositionsBetragInCent(field("Summe")->AsFloat(), field("Netto")->AsBoolean(), mwst->GetSatz(k), mwst->GetImHundert(k));
     field("NettoBetrag")->SetAsFloat(b.netto);
     field("StBetrag")->SetAsFloat(b.steuer);
     field("BruttoBetrag")->SetAsFloat(b.brutto);
