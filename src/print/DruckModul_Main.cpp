@@ -13,6 +13,7 @@
 #include "ReportPrinting.h"
 #include "SysUtils.h"
 
+#include <QFile>
 #include <QShowEvent>
 
 namespace {
@@ -114,9 +115,24 @@ bool TDlgDruckReport::EditEntry(TReportInfo& info, bool& isStandard, bool isNew)
 {
     TReportInfo edited = info;
     bool standard = isStandard;
+    // A template copy taken in a round the chooser sent back is the entry's only while
+    // the entry is still being edited: dropped or replaced, the copy goes too.
+    QString copy;
+    auto dropCopy = [&copy] {
+        if (!copy.isEmpty())
+            QFile::remove(copy);
+        copy.clear();
+    };
     for (;;) {
-        if (!EditReportProperties(&edited, standard, isNew, m_list.TemplatesDir, m_list.UserReportsDir))
+        QString taken;
+        if (!EditReportProperties(&edited, standard, isNew, m_list.TemplatesDir, m_list.UserReportsDir, &taken)) {
+            dropCopy();
             return false;
+        }
+        if (!taken.isEmpty() && taken != copy) {
+            dropCopy();
+            copy = taken;
+        }
         if (isNew && m_list.ReportNameExists(edited.Name)) {
             MessageDlg(QStringLiteral("Der Reportname ist bereits vergeben. Bitte ändern Sie ihre Eingaben."), mtError, mbOK);
             continue;

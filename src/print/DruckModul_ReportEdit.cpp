@@ -130,6 +130,7 @@ void TDlgDruckReportEdit::accept()
         m_info->Version = m_template.Version;
         m_info->Date = m_template.Date;
         m_info->Resource = false;
+        m_takenCopy = m_copy;
         m_copy.clear();  // the copy is the report's file now
     }
     QDialog::accept();
@@ -145,16 +146,22 @@ void TDlgDruckReportEdit::done(int result)
 }
 
 bool EditReportProperties(TReportInfo* Info, bool& IsStandard, bool AllowNameEdit, const QString& TemplatesDir,
-                          const QString& UserReportsDir)
+                          const QString& UserReportsDir, QString* TemplateCopy)
 {
     bool standard = IsStandard;
+    QString copy;
     const int result = ShowModalForm(MainWindowOwner(), [&](QWidget* owner) -> QDialog* {
         auto* dialog = new TDlgDruckReportEdit(owner, Info, IsStandard, AllowNameEdit, TemplatesDir, UserReportsDir);
-        QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &standard] { standard = dialog->IsStandard(); });
+        QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &standard, &copy] {
+            standard = dialog->IsStandard();
+            copy = dialog->TemplateCopy();
+        });
         return dialog;
     });
     if (result != QDialog::Accepted)
         return false;
     IsStandard = standard;
+    if (TemplateCopy)
+        *TemplateCopy = copy;
     return true;
 }

@@ -22,8 +22,9 @@ public:
     ~TDlgDruckReportEdit() override;
 
     bool IsStandard() const { return m_isStandard; }
-    // The copy made by "Vorlagen" in this dialog, or empty.
-    const QString& TemplateCopy() const { return m_copy; }
+    // The copy made by "Vorlagen" in this dialog, or empty; after "OK" the copy the
+    // report took as its file.
+    const QString& TemplateCopy() const { return m_copy.isEmpty() ? m_takenCopy : m_copy; }
 
 public slots:
     void accept() override;
@@ -43,8 +44,11 @@ private:
     const QString m_userReportsDir;
     TReportInfo m_template;  // the template loaded in this dialog
     QString m_copy;
+    QString m_takenCopy;
 };
 
 // Shows the properties of Info; true after "OK", when Info and IsStandard took the values.
+// TemplateCopy, when given, receives the template copy that Info took after "OK": the
+// caller deletes it when it drops the report after all.
 bool EditReportProperties(TReportInfo* Info, bool& IsStandard, bool AllowNameEdit, const QString& TemplatesDir,
-                          const QString& UserReportsDir);
+                          const QString& UserReportsDir, QString* TemplateCopy = nullptr);

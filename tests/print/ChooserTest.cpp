@@ -201,6 +201,62 @@ TEST_F(ChooserTest, AddRefusesATakenNameAndAMissingFileAndCopiesAFileFromOutside
     EXPECT_TRUE(ctl<QPushButton>(again.get(), "btnPrint")->isEnabled());
 }
 
+TEST_F(ChooserTest, AddSentBackForATakenNameLeavesNoTemplateCopyBehind)
+{
+    addReport(m_templates, "Rechnung", "Rechnung", true, true);
+    addReport(m_templates, "Rechnung.alt", "Alte Rechnung", true, false);
+    const struct {
+        const char* what;
+        bool loadAgain;  // the second round loads another template and keeps it
+        QStringList files;
+    } cases[] = {
+        {"cancelled", false, {}},
+        {"another template taken", true, {"Rechnung (1).alt.lst"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dlg = chooser();
+        ExpectModalWindows expected;
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        auto load = [](const QString& name) {
+            return [name](QDialog* d) {
+                select(ctl<QTreeWidget>(d, "lvVorlagen"), name);
+                ctl<QPushButton>(d, "btnLaden")->click();
+            };
+        };
+        {
+            // The picker opens from inside a step: a watcher of its own answers it.
+            ModalSteps steps{[&load](QDialog* d) {
+                                 {
+                                     ModalSteps picker{load("Rechnung")};
+                                     ctl<QPushButton>(d, "btnVorlage")->click();
+                                 }
+                                 EXPECT_EQ(ctl<QLineEdit>(d, "edName")->text(), "Rechnung (1)");
+                                 ctl<QLineEdit>(d, "edName")->setText("rechnung");  // the template's name
+                                 ctl<QPushButton>(d, "btnOk")->click();
+                             },
+                             [&c, &load](QDialog* d) {
+                                 if (!c.loadAgain)
+                                     return ctl<QPushButton>(d, "btnCancel")->click();
+                                 {
+                                     ModalSteps picker{load("Alte Rechnung")};
+                                     ctl<QPushButton>(d, "btnVorlage")->click();
+                                 }
+                                 ctl<QPushButton>(d, "btnOk")->click();
+                             }};
+            ctl<QPushButton>(dlg.get(), "btnAdd")->click();
+        }
+        EXPECT_EQ(messages.Texts(), QStringList{"Der Reportname ist bereits vergeben. Bitte ändern Sie ihre Eingaben."});
+        EXPECT_EQ(userFiles().filter(".lst"), c.files);
+        for (const QString& f : c.files)
+            QFile::remove(m_user + f);
+        ctl<QPushButton>(dlg.get(), "btnClose")->click();
+        for (const QString& f : userFiles())
+            QFile::remove(m_user + f);
+    }
+}
+
 TEST_F(ChooserTest, PropertiesMoveTheStandardOnlyToAnotherReport)
 {
     addReport(m_templates, "Rechnung", "Rechnung", true, true);

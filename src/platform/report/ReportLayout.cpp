@@ -10,6 +10,7 @@
 
 #include "ReportError.h"
 #include "ReportFiles.h"
+#include "SysUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -248,6 +249,7 @@ QList<ReportRow> readRows(const Reader& table, const char* key, const QString& w
             cell.align = c.align();
             cell.font = c.optionalFont(rowFont);
             cell.wrap = c.flag("wrap", false);
+            cell.format = c.text("format");
             used += cell.span;
             row.cells.append(cell);
         }
@@ -333,6 +335,8 @@ QJsonArray rowsJson(const QList<ReportRow>& rows)
                 cj.insert(QLatin1String("font"), fontJson(*c.font));
             if (c.wrap)
                 cj.insert(QLatin1String("wrap"), true);
+            if (!c.format.isEmpty())
+                cj.insert(QLatin1String("format"), c.format);
             cells.append(cj);
         }
         j.insert(QLatin1String("cells"), cells);
@@ -347,6 +351,45 @@ int lineOfOffset(const QByteArray& bytes, int offset)
 }
 
 } // namespace
+
+QString ReportCell::display(const ReportValue& value) const
+{
+    if (!format.isEmpty()) {
+        if (value.type() == ReportValue::Type::Number)
+            return FormatFloat(format, value.asNumber());
+        if (value.type() == ReportValue::Type::Date)
+            return value.asNumber() == 0 ? QString() : FormatDateTime(format, value.asNumber());
+    }
+    return value.toDisplay();
+}
+
+double ReportTable::width() const
+{
+    double w = 0;
+    for (const ReportColumn& c : columns)
+        w += c.width;
+    return w;
+}
+
+QStringList ReportPageSetup::papers()
+{
+    QStringList names;
+    for (const auto& p : kPapers)
+        names << QLatin1String(p.name);
+    return names;
+}
+
+QString ReportPageSetup::problem() const
+{
+    if (paperSize(paper).isEmpty())
+        return QStringLiteral("unbekanntes Papierformat \"%1\"").arg(paper);
+    for (double m : {marginLeft, marginTop, marginRight, marginBottom})
+        if (m < 0 || m > MaxMargin)
+            return QStringLiteral("die Ränder müssen zwischen 0 und %1 mm liegen").arg(MaxMargin);
+    if (marginLeft + marginRight >= paperWidth() || marginTop + marginBottom >= paperHeight())
+        return QStringLiteral("die Ränder lassen keinen Platz auf dem Papier");
+    return {};
+}
 
 double ReportPageSetup::paperWidth() const
 {
@@ -384,13 +427,13 @@ ReportLayout ReportLayout::fromBytes(const QByteArray& bytes, const QString& fil
         page.fail(QStringLiteral("unbekanntes Papierformat \"%1\"").arg(l.page.paper));
     l.page.landscape = page.flag("landscape", false);
     const Reader margins = page.child("margins", QStringLiteral("Seitenränder"));
-    l.page.marginLeft = margins.number("left", l.page.marginLeft, 0, 200);
-    l.page.marginTop = margins.number("top", l.page.marginTop, 0, 200);
-    l.page.marginRight = margins.number("right", l.page.marginRight, 0, 200);
-    l.page.marginBottom = margins.number("bottom", l.page.marginBottom, 0, 200);
-    if (l.page.marginLeft + l.page.marginRight >= l.page.paperWidth()
-        || l.page.marginTop + l.page.marginBottom >= l.page.paperHeight())
-        page.fail(QStringLiteral("die Ränder lassen keinen Platz auf dem Papier"));
+    constexpr double maxMargin = ReportPageSetup::MaxMargin;
+    l.page.marginLeft = margins.number("left", l.page.marginLeft, 0, maxMargin);
+    l.page.marginTop = margins.number("top", l.page.marginTop, 0, maxMargin);
+    l.page.marginRight = margins.number("right", l.page.marginRight, 0, maxMargin);
+    l.page.marginBottom = margins.number("bottom", l.page.marginBottom, 0, maxMargin);
+    if (const QString problem = l.page.problem(); !problem.isEmpty())
+        page.fail(problem);
     if (root.has("font"))
         l.font = root.child("font", QStringLiteral("Schrift")).fontValue(l.font);
 
@@ -409,7 +452,7 @@ ReportLayout ReportLayout::fromBytes(const QByteArray& bytes, const QString& fil
         for (const Reader& c : t.array("columns", QStringLiteral("Spalte"))) {
             ReportColumn col;
             col.name = c.text("name");
-            col.width = c.number("width", 20, 0.1);
+            col.width = c.number("width", 20, ReportTable::MinColumnWidth);
             table.columns.append(col);
         }
         const ReportFont tableFont = table.font.value_or(l.font);

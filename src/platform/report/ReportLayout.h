@@ -50,6 +50,9 @@ struct ReportCell {
     ReportAlign align = ReportAlign::Left;
     std::optional<ReportFont> font{};
     bool wrap = false;  // long text breaks into lines and the row grows to hold them
+    QString format;     // a number or date value printed in this form ("#,##0.00", "dd.mm.yyyy"); empty: as it is
+
+    QString display(const ReportValue& value) const;
 };
 
 struct ReportRow {
@@ -77,6 +80,7 @@ struct ReportSum {
 
 struct ReportTable {
     static constexpr double CellPadding = 1.0;  // millimetres left and right of a cell's text
+    static constexpr double MinColumnWidth = 0.1;
 
     bool present = false;
     QString name;
@@ -87,15 +91,23 @@ struct ReportTable {
     QList<ReportRow> rowLayouts;
     QList<ReportRow> footerRows;  // after the last row
     QList<ReportSum> sums;
+
+    double width() const;
 };
 
 struct ReportPageSetup {
     QString paper = QStringLiteral("A4");  // A3, A4, A5, Letter, Legal
     bool landscape = false;
     double marginLeft = 20, marginTop = 15, marginRight = 15, marginBottom = 15;
+    static constexpr double MaxMargin = 200;
     // Paper size in millimetres, turned for landscape; (0, 0) for an unknown paper.
     double paperWidth() const;
     double paperHeight() const;
+    // The width between the side margins.
+    double contentWidth() const { return paperWidth() - marginLeft - marginRight; }
+    // Why the page cannot be set up so (a German text), or empty.
+    QString problem() const;
+    static QStringList papers();
 };
 
 struct ReportLayout {

@@ -154,6 +154,27 @@ void ReportPaginator::placeBand(const ReportBand& band, double top, const QStrin
     }
 }
 
+double ReportPaginator::usedHeight(const ReportBand& band, const QString& bandName)
+{
+    double used = 0;
+    for (int i = 0; i < band.objects.size(); ++i) {
+        const ReportObject& o = band.objects[i];
+        const QString where = objectWhere(bandName, o, i);
+        if (!condition(o.condition, where))
+            continue;
+        double bottom = std::max(o.y, o.y + o.height);
+        if (o.type == ReportObject::Type::Text && o.wrap) {
+            double lineHeight = 0;
+            const QString text = evaluate(o.value, where).toDisplay();
+            const QStringList lines = breakLines(text, o.font.value_or(m_layout.font), o.width, lineHeight);
+            // A little room below the last line, as for wrapped cells.
+            bottom = o.y + std::min(o.height, lines.size() * lineHeight + lineHeight / 4);
+        }
+        used = std::max(used, bottom);
+    }
+    return used;
+}
+
 QStringList ReportPaginator::breakLines(const QString& text, const ReportFont& font, double width, double& lineHeight)
 {
     // Measured at a fine resolution; a little room is left for devices whose
@@ -209,7 +230,7 @@ ReportPaginator::PreparedRow ReportPaginator::prepareRow(const ReportRow& row, c
         for (int c = column; c < column + cell.span && c < table.columns.size(); ++c)
             width += table.columns[c].width;
         column += cell.span;
-        const QString text = evaluate(cell.value, QStringLiteral("%1, Zelle %2").arg(where).arg(i + 1)).toDisplay();
+        const QString text = cell.display(evaluate(cell.value, QStringLiteral("%1, Zelle %2").arg(where).arg(i + 1)));
         if (!text.isEmpty()) {
             ReportDrawItem item;
             item.kind = ReportDrawItem::Kind::Text;
@@ -342,7 +363,9 @@ ReportDocument ReportPaginator::run()
     m_y += m_layout.title.height;
     if (m_layout.table.present)
         placeTable();
-    if (!fits(m_layout.summary.height) && m_y > m_bodyTop) {
+    // The closing band stays with the table when what it prints fits; room it leaves
+    // empty at its foot does not send it to a new page.
+    if (!fits(usedHeight(m_layout.summary, QStringLiteral("Abschluss"))) && m_y > m_bodyTop) {
         endPage();
         startPage();
     }

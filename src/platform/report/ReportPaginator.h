@@ -27,6 +27,9 @@ private:
     void endPage();
     bool fits(double height) const { return m_y + height <= m_bodyBottom + 1e-9; }
     void placeBand(const ReportBand& band, double top, const QString& where, QList<ReportDrawItem>& into);
+    // The room the band's printed objects take from its top; a wrapped text only as
+    // far down as its lines reach.
+    double usedHeight(const ReportBand& band, const QString& where);
     // A table row evaluated, its cells placed from y = 0, grown for wrapped cells.
     struct PreparedRow {
         const ReportRow* row = nullptr;

@@ -184,6 +184,61 @@ TEST(ReportRender, WrappedCellsGrowTheirRow)
     }
 }
 
+// A closing band of 60 mm whose wrapped text takes far less: it stays below the table
+// when its text fits the rest of the page, else it starts the next page; its text
+// never runs past the body either way.
+TEST(ReportRender, ClosingBandKeepsToTheTableWhenItsTextFits)
+{
+    const QString shortText = "Zahlbar sofort ohne Abzug.\n\nMit freundlichen Grüßen";
+    const QString longText = QString("Eine Zeile\n").repeated(14) + "Ende";
+    const struct {
+        const char* what;
+        int rows;  // of 5 mm; the body is 267 mm high
+        QString text;
+        int closingPage;
+    } cases[] = {
+        {"about 50 mm left, a short text", 43, shortText, 0},
+        {"about 50 mm left, a long text", 43, longText, 1},
+        {"2 mm left", 53, shortText, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportJob job;
+        int index = 0;
+        BindNumberedList(job, "Pos.Nr", c.rows, index);
+        ReportLayout l = job.layout();
+        l.table.rowLayouts[0].height = 5;
+        ReportObject closing;
+        closing.name = "Schluss";
+        closing.y = 8;
+        closing.width = 170;
+        closing.height = 50;
+        closing.wrap = true;
+        closing.value = ReportExpression::parse("Text");
+        l.summary.height = 60;
+        l.summary.objects = {closing};
+        job.setLayout(l, "liste.lst");
+        job.setVariablesHandler([&c](ReportJob& j) { j.defineVariable("Text", ReportValueKind::Text, c.text); });
+        const ReportDocument doc = job.run();
+        ASSERT_EQ(doc.pageCount(), c.closingPage + 1);
+        const double bodyTop = 15, bodyBottom = 297 - 15;
+        for (int p = 0; p < doc.pageCount(); ++p)
+            for (const ReportDrawItem& i : doc.pages[p].items) {
+                if (i.text != c.text)
+                    continue;
+                EXPECT_EQ(p, c.closingPage);
+                QImage points(1, 1, QImage::Format_RGB32);  // one pixel a point
+                points.setDotsPerMeterX(qRound(72 / 0.0254));
+                points.setDotsPerMeterY(qRound(72 / 0.0254));
+                const QFontMetricsF metrics(ReportQFont(i.font), &points);
+                const double lines = (i.text.count('\n') + 1) * metrics.lineSpacing() * 25.4 / 72;
+                EXPECT_LE(i.rect.top() + lines, bodyBottom);
+                EXPECT_DOUBLE_EQ(i.rect.top(), c.closingPage == 0 ? bodyTop + 5 * c.rows + 8 : bodyTop + 8);
+            }
+        EXPECT_TRUE(texts(doc.pages[c.closingPage]).contains(c.text));
+    }
+}
+
 TEST(ReportRender, NumberOfPagesOnlyWhereItIsKnown)
 {
     ReportLayout l;

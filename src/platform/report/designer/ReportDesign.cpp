@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,12 +47,13 @@ private:
     bool m_inSum = false;
 };
 
-QString sampleText(const ReportExpression& e, SampleContext& context)
+QString sampleText(const ReportExpression& e, SampleContext& context, const ReportCell* cell = nullptr)
 {
     if (e.isEmpty())
         return {};
     try {
-        return e.evaluate(context).toDisplay();
+        const ReportValue value = e.evaluate(context);
+        return cell ? cell->display(value) : value.toDisplay();
     } catch (const std::exception&) {
         // Sums, names declared only while printing and failing host functions.
         return u'{' + e.source() + u'}';
@@ -205,6 +207,256 @@ int ReportDesignGeometry::columnEdgeAt(const QPointF& mm) const
     return -1;
 }
 
+ReportCellRef ReportDesignGeometry::cellAt(const QPointF& mm) const
+{
+    if (!m_layout.table.present || !m_table.contains(mm))
+        return {};
+    ReportCellRef ref;
+    double y = m_table.top();
+    for (const ReportCellRef& row : ReportTableRows(m_layout.table)) {
+        const double height = ReportRowsOf(m_layout.table, row.part)[row.row].height;
+        if (mm.y() >= y && mm.y() < y + height) {
+            ref = row;
+            break;
+        }
+        y += height;
+    }
+    double x = m_table.left();
+    for (int c = 0; c < m_layout.table.columns.size(); ++c) {
+        x += m_layout.table.columns[c].width;
+        if (mm.x() < x) {
+            ref.column = c;
+            break;
+        }
+    }
+    return ref.isValid() ? ref : ReportCellRef{};
+}
+
+QRectF ReportDesignGeometry::cellRect(const ReportCellRef& ref) const
+{
+    const ReportTable& table = m_layout.table;
+    double y = m_table.top();
+    for (const ReportCellRef& row : ReportTableRows(table)) {
+        const double height = ReportRowsOf(table, row.part)[row.row].height;
+        if (row.part == ref.part && row.row == ref.row) {
+            if (ref.column < 0 || ref.column >= table.columns.size())
+                return QRectF(m_table.left(), y, m_table.width(), height);
+            double x = m_table.left();
+            for (int c = 0; c < ref.column; ++c)
+                x += table.columns[c].width;
+            return QRectF(x, y, table.columns[ref.column].width, height);
+        }
+        y += height;
+    }
+    return {};
+}
+
+QList<ReportRow>& ReportRowsOf(ReportTable& table, ReportRowPart part)
+{
+    return const_cast<QList<ReportRow>&>(ReportRowsOf(static_cast<const ReportTable&>(table), part));
+}
+
+const QList<ReportRow>& ReportRowsOf(const ReportTable& table, ReportRowPart part)
+{
+    switch (part) {
+    case ReportRowPart::Header: return table.headerRows;
+    case ReportRowPart::Data: return table.rowLayouts;
+    case ReportRowPart::Footer: return table.footerRows;
+    }
+    return table.rowLayouts;
+}
+
+QString ReportRowCaption(const ReportTable& table, ReportRowPart part, int row)
+{
+    const QList<ReportRow>& rows = ReportRowsOf(table, part);
+    const QString name = row >= 0 && row < rows.size() ? rows[row].name : QString();
+    const QString kind = part == ReportRowPart::Header ? QStringLiteral("Kopfzeile")
+                         : part == ReportRowPart::Data ? QStringLiteral("Zeilenart")
+                                                       : QStringLiteral("Fußzeile");
+    return name.isEmpty() ? QStringLiteral("%1 %2").arg(kind).arg(row + 1) : QStringLiteral("%1 „%2“").arg(kind, name);
+}
+
+QList<ReportCellRef> ReportTableRows(const ReportTable& table)
+{
+    QList<ReportCellRef> rows;
+    for (ReportRowPart part : {ReportRowPart::Header, ReportRowPart::Data, ReportRowPart::Footer})
+        for (int i = 0; i < ReportRowsOf(table, part).size(); ++i)
+            rows.append(ReportCellRef{part, i, -1});
+    return rows;
+}
+
+int ReportCellIndex(const ReportRow& row, int column)
+{
+    int start = 0;
+    for (int i = 0; i < row.cells.size(); ++i) {
+        start += std::max(1, row.cells[i].span);
+        if (column < start)
+            return i;
+    }
+    return -1;
+}
+
+ReportCell& ReportCellForColumn(ReportRow& row, int column)
+{
+    while (ReportCellIndex(row, column) < 0)
+        row.cells.append(ReportCell{});
+    return row.cells[ReportCellIndex(row, column)];
+}
+
+namespace {
+
+// The column at which the row's cell of the given index starts.
+int cellStart(const ReportRow& row, int index)
+{
+    int start = 0;
+    for (int i = 0; i < index; ++i)
+        start += std::max(1, row.cells[i].span);
+    return start;
+}
+
+template <typename F>
+void forEachRow(ReportTable& table, F f)
+{
+    for (ReportRowPart part : {ReportRowPart::Header, ReportRowPart::Data, ReportRowPart::Footer})
+        for (ReportRow& row : ReportRowsOf(table, part))
+            f(row);
+}
+
+} // namespace
+
+void ReportInsertColumn(ReportLayout& layout, int at, const QString& name)
+{
+    ReportTable& table = layout.table;
+    at = std::clamp(at, 0, static_cast<int>(table.columns.size()));
+    const double content = layout.page.contentWidth();
+    double room = content - table.x - table.width();
+    if (room < MinNewColumn) {
+        // The table moves left first, then the widest column gives what is missing.
+        const double shift = std::min(table.x, MinNewColumn - room);
+        table.x -= shift;
+        room += shift;
+    }
+    if (room < MinNewColumn && !table.columns.isEmpty()) {
+        auto widest = std::max_element(table.columns.begin(), table.columns.end(),
+                                       [](const ReportColumn& a, const ReportColumn& b) { return a.width < b.width; });
+        const double taken = std::min(MinNewColumn - room, std::max(0.0, widest->width - MinNewColumn));
+        widest->width -= taken;
+        room += taken;
+    }
+    const double width = std::max(ReportTable::MinColumnWidth, std::min(20.0, std::floor(room * 10) / 10));
+    forEachRow(table, [at](ReportRow& row) {
+        const int index = ReportCellIndex(row, at);
+        if (index < 0)
+            return;  // the row's cells end before the place
+        if (cellStart(row, index) < at)
+            ++row.cells[index].span;  // a cell across the place takes the new column in
+        else
+            row.cells.insert(index, ReportCell{});
+    });
+    table.columns.insert(at, ReportColumn{name, width});
+}
+
+bool ReportRemoveColumn(ReportLayout& layout, int column)
+{
+    ReportTable& table = layout.table;
+    if (table.columns.size() <= 1 || column < 0 || column >= table.columns.size())
+        return false;
+    forEachRow(table, [column](ReportRow& row) {
+        const int index = ReportCellIndex(row, column);
+        if (index < 0)
+            return;
+        if (row.cells[index].span > 1)
+            --row.cells[index].span;
+        else
+            row.cells.removeAt(index);
+    });
+    table.columns.removeAt(column);
+    return true;
+}
+
+bool ReportSwapColumns(ReportLayout& layout, int column)
+{
+    ReportTable& table = layout.table;
+    if (column < 0 || column + 1 >= table.columns.size())
+        return false;
+    bool possible = true;
+    forEachRow(table, [&](ReportRow& row) {
+        const int a = ReportCellIndex(row, column);
+        const int b = ReportCellIndex(row, column + 1);
+        if (a >= 0 && a != b && (row.cells[a].span > 1 || (b >= 0 && row.cells[b].span > 1)))
+            possible = false;
+    });
+    if (!possible)
+        return false;
+    forEachRow(table, [&](ReportRow& row) {
+        const int a = ReportCellIndex(row, column);
+        const int b = ReportCellIndex(row, column + 1);
+        if (a < 0 || a == b)
+            return;
+        if (b < 0)
+            row.cells.insert(a, ReportCell{});  // the row ended with the column: it moves out one place
+        else
+            row.cells.swapItemsAt(a, b);
+    });
+    table.columns.swapItemsAt(column, column + 1);
+    return true;
+}
+
+double ReportColumnMaxWidth(const ReportLayout& layout, int column)
+{
+    const ReportTable& table = layout.table;
+    if (column < 0 || column >= table.columns.size())
+        return 0;
+    return layout.page.contentWidth() - table.x - (table.width() - table.columns[column].width);
+}
+
+void ReportFitTable(ReportLayout& layout)
+{
+    ReportTable& table = layout.table;
+    const double content = layout.page.contentWidth();
+    if (!table.present || content <= 0)
+        return;
+    const double excess = table.x + table.width() - content;
+    if (excess <= 1e-9)
+        return;
+    table.x = std::max(0.0, table.x - excess);
+    const double width = table.width();
+    if (width <= content)
+        return;
+    for (ReportColumn& c : table.columns)
+        c.width = std::max(ReportTable::MinColumnWidth, std::floor(c.width * content / width * 10) / 10);
+}
+
+ReportSumCell ReportAddSum(ReportTable& table, ReportSumKind kind, const QString& field, const QString& condition)
+{
+    QSet<QString> taken;
+    for (const ReportSum& s : table.sums)
+        taken.insert(s.name.toLower());
+    auto newSum = [&](const QString& base, const QString& value, const QString& when) {
+        QString name = base;
+        for (int n = 2; taken.contains(name.toLower()); ++n)
+            name = base + QString::number(n);
+        taken.insert(name.toLower());
+        table.sums.append(ReportSum{name, ReportExpression::parse(value), ReportExpression::parse(when)});
+        return name;
+    };
+    const QString part = field.section(u'.', -1);
+    switch (kind) {
+    case ReportSumKind::Sum:
+        return {newSum(QStringLiteral("Summe.") + part, field, condition), QStringLiteral("#,##0.00")};
+    case ReportSumKind::Count:
+        return {newSum(QStringLiteral("Summe.Anzahl"), QStringLiteral("1"), condition), QStringLiteral("0")};
+    case ReportSumKind::Percent: {
+        const QString value = field.isEmpty() ? QStringLiteral("1") : field;
+        const QString base = QStringLiteral("Summe.") + (field.isEmpty() ? QStringLiteral("Anzahl") : part);
+        const QString share = newSum(base + QStringLiteral("Anteil"), value, condition);
+        const QString all = newSum(base + QStringLiteral("Gesamt"), value, {});
+        return {QStringLiteral("If(%1 = 0, 0, 100 * %2 / %1)").arg(all, share), QStringLiteral("0.0")};
+    }
+    }
+    return {};
+}
+
 double SnapToMillimetre(double value)
 {
     return std::round(value);
@@ -281,7 +533,7 @@ ReportDocument ReportDesignPage(const ReportLayout& layout, const ReportJob& job
                     const ReportFont font = fontOf({&cell.font, &row.font, &table.font}, layout.font);
                     const QRectF cellRect(x + ReportTable::CellPadding, y, std::max(0.0, width - 2 * ReportTable::CellPadding),
                                           row.height);
-                    ReportDrawItem item = textItem(cellRect, sampleText(cell.value, context), font, cell.align, cell.wrap);
+                    ReportDrawItem item = textItem(cellRect, sampleText(cell.value, context, &cell), font, cell.align, cell.wrap);
                     item.centerVertically = true;
                     page.items.append(item);
                     x += width;

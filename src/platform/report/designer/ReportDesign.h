@@ -28,6 +28,52 @@ struct ReportObjectRef {
     bool operator==(const ReportObjectRef&) const = default;
 };
 
+// One place of the table: a row of the header rows, the row layouts or the footer
+// rows, and a column.
+enum class ReportRowPart { Header, Data, Footer };
+struct ReportCellRef {
+    ReportRowPart part = ReportRowPart::Data;
+    int row = -1;
+    int column = -1;
+    bool isValid() const { return row >= 0 && column >= 0; }
+    bool operator==(const ReportCellRef&) const = default;
+};
+QList<ReportRow>& ReportRowsOf(ReportTable& table, ReportRowPart part);
+const QList<ReportRow>& ReportRowsOf(const ReportTable& table, ReportRowPart part);
+// "Kopfzeile 1", "Zeilenart „Zimmer“", "Fußzeile 2".
+QString ReportRowCaption(const ReportTable& table, ReportRowPart part, int row);
+// Every row of the table in printed order, as places with column -1.
+QList<ReportCellRef> ReportTableRows(const ReportTable& table);
+// The index of the row's cell covering the column, or -1 where the row's cells end before it.
+int ReportCellIndex(const ReportRow& row, int column);
+// The cell covering the column; empty cells are added to reach it.
+ReportCell& ReportCellForColumn(ReportRow& row, int column);
+
+// Table edits. Every row's cells stay in step with the columns, and the table within
+// the margins: a new column takes the room left (at the least MinNewColumn, taken
+// from the widest column when the table fills the width).
+constexpr double MinNewColumn = 15;
+void ReportInsertColumn(ReportLayout& layout, int at, const QString& name);
+// False (and nothing changed) for the last column.
+bool ReportRemoveColumn(ReportLayout& layout, int column);
+// Swaps the column with its neighbour to the right; false (and nothing changed) when
+// a cell spanning several columns lies across them.
+bool ReportSwapColumns(ReportLayout& layout, int column);
+// The widest the column may be with the others as they are.
+double ReportColumnMaxWidth(const ReportLayout& layout, int column);
+// After the page changed: the table moved left, then narrowed, until it fits.
+void ReportFitTable(ReportLayout& layout);
+
+// Sums a footer cell shows: of a field's values, of the rows, or the share in percent
+// of the rows (or values) where a condition holds. Adds the sums to the table and
+// returns the cell's expression and the format it prints in.
+enum class ReportSumKind { Sum, Count, Percent };
+struct ReportSumCell {
+    QString expression;
+    QString format;
+};
+ReportSumCell ReportAddSum(ReportTable& table, ReportSumKind kind, const QString& field, const QString& condition);
+
 // The designed page in millimetres from the page's top left corner: each band once,
 // the table between title and summary with each of its rows once.
 class ReportDesignGeometry {
@@ -45,6 +91,10 @@ public:
     std::optional<ReportBandKind> bandAt(const QPointF& mm) const;
     // The column whose right edge lies at a point of the table, or -1.
     int columnEdgeAt(const QPointF& mm) const;
+    // The table's place under a point, or an invalid one.
+    ReportCellRef cellAt(const QPointF& mm) const;
+    // The area of one cell place (one column wide), or of the row for column -1.
+    QRectF cellRect(const ReportCellRef& ref) const;
 
 private:
     const ReportLayout& m_layout;

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -52,10 +53,20 @@ void ReportDesignCanvas::refresh()
     update();
 }
 
+void ReportDesignCanvas::setCell(const ReportCellRef& ref)
+{
+    m_selection = {};
+    m_tableSelected = m_layout.table.present;
+    m_cell = m_tableSelected ? ref : ReportCellRef{};
+    update();
+    emit selectionChanged();
+}
+
 void ReportDesignCanvas::setSelection(const ReportObjectRef& ref)
 {
     m_selection = ref;
     m_tableSelected = false;
+    m_cell = {};
     if (ref.isValid())
         m_currentBand = ref.band;
     update();
@@ -110,6 +121,10 @@ void ReportDesignCanvas::paintEvent(QPaintEvent*)
                    p.fontMetrics().elidedText(ReportBandCaption(b), Qt::ElideRight, qFloor(captionWidth)));
     }
     if (m_layout.table.present) {
+        if (m_tableSelected && m_cell.isValid()) {
+            const QRectF cell = geometry.cellRect(m_cell);
+            p.fillRect(QRectF(toPixels(cell.topLeft()), toPixels(cell.bottomRight())), QColor(30, 90, 220, 40));
+        }
         const QRectF table(toPixels(geometry.tableRect().topLeft()), toPixels(geometry.tableRect().bottomRight()));
         p.setPen(m_tableSelected ? QPen(QColor(30, 90, 220), 0, Qt::DashLine) : QPen(QColor(120, 180, 120), 0, Qt::DotLine));
         p.drawRect(table);
@@ -144,10 +159,12 @@ void ReportDesignCanvas::mousePressEvent(QMouseEvent* event)
         const ReportObjectRef hit = geometry.objectAt(mm);
         m_column = hit.isValid() ? -1 : geometry.columnEdgeAt(mm);
         const bool table = !hit.isValid() && (m_column >= 0 || geometry.tableRect().contains(mm));
-        if (!(hit == m_selection) || m_tableSelected != table) {
-            setSelection(hit);
-            m_tableSelected = table;
-            emit selectionChanged();
+        const ReportCellRef cell = table ? geometry.cellAt(mm) : ReportCellRef{};
+        if (!(hit == m_selection) || m_tableSelected != table || !(cell == m_cell)) {
+            if (table)
+                setCell(cell);
+            else
+                setSelection(hit);
         }
         if (hit.isValid()) {
             m_drag = Drag::Move;
@@ -168,7 +185,11 @@ void ReportDesignCanvas::mousePressEvent(QMouseEvent* event)
 void ReportDesignCanvas::dragTable(double dx)
 {
     double& length = m_drag == Drag::Column ? m_layout.table.columns[m_column].width : m_layout.table.x;
-    const double changed = std::max(m_drag == Drag::Column ? kMinSize : 0.0, SnapToMillimetre(m_pressLength + dx));
+    // Neither a column nor the table reaches past the right margin.
+    const double limit = m_drag == Drag::Column ? ReportColumnMaxWidth(m_layout, m_column)
+                                                : m_layout.page.contentWidth() - m_layout.table.width();
+    const double changed = std::max(m_drag == Drag::Column ? kMinSize : 0.0,
+                                    std::min(SnapToMillimetre(m_pressLength + dx), std::max(m_pressLength, std::floor(limit))));
     if (changed == length)
         return;
     if (!m_dragChanged) {

@@ -3,7 +3,8 @@
 // objects selected with the mouse, moved by dragging (into another band, too) and
 // resized by their handle,
 // the table moved sideways and its columns widened at their edges, snapping to
-// whole millimetres.
+// whole millimetres and keeping within the margins; a click into the table selects
+// the place of a cell.
 #include "ReportDesign.h"
 
 #include <QWidget>
@@ -20,6 +21,10 @@ public:
     void setSelection(const ReportObjectRef& ref);
     const ReportObjectRef& selection() const { return m_selection; }
     bool tableSelected() const { return m_tableSelected; }
+    // The table's place last clicked into, valid while the table is selected.
+    const ReportCellRef& cell() const { return m_cell; }
+    // Selects the table at that place (invalid: the table as a whole).
+    void setCell(const ReportCellRef& ref);
     // The band last clicked into.
     ReportBandKind currentBand() const { return m_currentBand; }
 
@@ -62,4 +67,5 @@ private:
     double m_pressLength = 0;  // column width or table position when the drag began
     int m_column = -1;
     bool m_tableSelected = false;
+    ReportCellRef m_cell;
 };

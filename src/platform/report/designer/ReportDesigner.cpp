@@ -4,12 +4,15 @@
 #include "Dialogs.h"
 #include "ReportDesignCanvas.h"
 #include "ReportDesignerNew.h"
+#include "ReportDesignerSum.h"
+#include "DialogButtons.h"
 #include "ReportError.h"
 #include "ReportJob.h"
 #include "ReportPreview.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -25,6 +28,26 @@ QString typeCaption(ReportObject::Type type)
     case ReportObject::Type::Image: return QStringLiteral("Bild");
     }
     return {};
+}
+
+bool isNumber(ReportValueKind kind)
+{
+    return kind == ReportValueKind::Integer || kind == ReportValueKind::Numeric;
+}
+
+// The text of a text literal, or nothing for any other expression.
+std::optional<QString> literalText(const ReportExpression& e)
+{
+    const QString source = e.source().trimmed();
+    if (source.isEmpty())
+        return QString();
+    if (source.size() < 2 || !source.startsWith(u'"') || !source.endsWith(u'"'))
+        return std::nullopt;
+    const QString inner = source.mid(1, source.size() - 2);
+    const QString text = QString(inner).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    if (ReportTextLiteral(text) != source)
+        return std::nullopt;
+    return text;
 }
 
 QString exceptionText(const std::exception& e)
@@ -48,7 +71,15 @@ ReportDesigner::ReportDesigner(ReportJob& job, const QString& title, const QStri
     ui->splitter->setStretchFactor(1, 0);
     ui->pbNew->setVisible(!m_job.isDesignerActionProhibited(DesignerActionNew));
 
-    connect(m_canvas, &ReportDesignCanvas::selectionChanged, this, &ReportDesigner::showProperties);
+    connect(m_canvas, &ReportDesignCanvas::selectionChanged, this, [this] {
+        // The panel of what was chosen comes to the front.
+        if (m_canvas->selection().isValid())
+            ui->twSide->setCurrentWidget(ui->tabObject);
+        else if (m_canvas->tableSelected())
+            ui->twSide->setCurrentWidget(ui->tabTable);
+        showProperties();
+        updateButtons();
+    });
     connect(m_canvas, &ReportDesignCanvas::aboutToChange, this, &ReportDesigner::rememberState);
     connect(m_canvas, &ReportDesignCanvas::objectChanged, this, [this] {
         showProperties();
@@ -106,6 +137,152 @@ ReportDesigner::ReportDesigner(ReportJob& job, const QString& title, const QStri
         {ui->sbSummaryHeight, ReportBandKind::Summary}, {ui->sbFooterHeight, ReportBandKind::PageFooter}};
     for (const auto& [spin, band] : bandSpins)
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this, band = band](double v) { applyBandHeight(band, v); });
+    connectTable();
+    connectPage();
+    // Esc closes as the button does; Enter commits an edit and never closes.
+    SetDialogButtons(this, nullptr, ui->pbClose);
+}
+
+void ReportDesigner::connectTable()
+{
+    ui->cbCellFormat->addItems({QString(), QStringLiteral("#,##0.00"), QStringLiteral("0"), QStringLiteral("0.0"),
+                                QStringLiteral("dd.mm.yyyy"), QStringLiteral("dd.mm.yyyy hh:nn")});
+    auto* rowMenu = new QMenu(ui->pbRowAdd);
+    const std::pair<QString, ReportRowPart> parts[] = {{QStringLiteral("&Kopfzeile"), ReportRowPart::Header},
+                                                       {QStringLiteral("&Datenzeile"), ReportRowPart::Data},
+                                                       {QStringLiteral("&Fußzeile"), ReportRowPart::Footer}};
+    for (const auto& [caption, part] : parts)
+        rowMenu->addAction(caption, this, [this, part = part] { addRow(part); });
+    ui->pbRowAdd->setMenu(rowMenu);
+
+    auto place = [this] {
+        if (m_showing)
+            return;
+        const QList<ReportCellRef> rows = ReportTableRows(m_layout.table);
+        const int row = ui->cbRow->currentIndex();
+        if (row < 0 || row >= rows.size())
+            return;
+        selectCell(ReportCellRef{rows[row].part, rows[row].row, std::max(0, ui->cbColumn->currentIndex())});
+    };
+    connect(ui->cbRow, &QComboBox::currentIndexChanged, this, place);
+    connect(ui->cbColumn, &QComboBox::currentIndexChanged, this, place);
+
+    connect(ui->edHeaderText, &QLineEdit::editingFinished, this, [this] {
+        const ReportCellRef cell = currentCell();
+        const QString text = ui->edHeaderText->text();
+        if (m_showing || cell.column < 0 || !ui->edHeaderText->isModified())
+            return;
+        ui->edHeaderText->setModified(false);
+        applyLayout([&](ReportLayout& l) {
+            ReportTable& table = l.table;
+            if (table.headerRows.isEmpty()) {
+                ReportRow header;
+                header.height = 6;
+                ReportFont bold = table.font.value_or(l.font);
+                bold.bold = true;
+                header.font = bold;
+                table.headerRows.append(header);
+            }
+            ReportCell& c = ReportCellForColumn(table.headerRows.first(), cell.column);
+            c.value = ReportExpression::parse(ReportTextLiteral(text));
+            if (!text.trimmed().isEmpty())
+                table.columns[cell.column].name = text.trimmed();
+            return true;
+        });
+    });
+    connect(ui->sbColumnWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        const int column = currentCell().column;
+        applyLayout([&](ReportLayout& l) {
+            if (column < 0 || column >= l.table.columns.size() || l.table.columns[column].width == v)
+                return false;
+            l.table.columns[column].width = std::min(v, ReportColumnMaxWidth(l, column));
+            return true;
+        });
+    });
+    connect(ui->edRowCondition, &QLineEdit::editingFinished, this, [this] {
+        const ReportRow* row = currentRow();
+        const QString source = ui->edRowCondition->text().trimmed();
+        if (m_showing || !row || row->condition.source() == source)
+            return;
+        try {
+            const ReportExpression e = ReportExpression::parse(source);
+            applyRow([&](ReportRow& r) { r.condition = e; });
+        } catch (const EReportError& e) {
+            MessageDlg(e.Message(), mtError, mbOK);
+            showProperties();
+        }
+    });
+    connect(ui->sbRowHeight, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (const ReportRow* row = currentRow(); row && row->height != v)
+            applyRow([v](ReportRow& r) { r.height = v; });
+    });
+    connect(ui->edCellValue, &QLineEdit::editingFinished, this, [this] {
+        ReportRow* row = currentRow();
+        const QString source = ui->edCellValue->text().trimmed();
+        if (m_showing || !row)
+            return;
+        const int index = ReportCellIndex(*row, currentCell().column);
+        if ((index >= 0 ? row->cells[index].value.source() : QString()) == source)
+            return;
+        try {
+            const ReportExpression e = ReportExpression::parse(source);
+            applyCell([&](ReportCell& c) { c.value = e; });
+        } catch (const EReportError& e) {
+            MessageDlg(e.Message(), mtError, mbOK);
+            showProperties();
+        }
+    });
+    auto formatChanged = [this] {
+        const QString format = ui->cbCellFormat->currentText().trimmed();
+        ReportRow* row = currentRow();
+        if (m_showing || !row)
+            return;
+        const int index = ReportCellIndex(*row, currentCell().column);
+        if ((index >= 0 ? row->cells[index].format : QString()) != format)
+            applyCell([&](ReportCell& c) { c.format = format; });
+    };
+    connect(ui->cbCellFormat, &QComboBox::activated, this, formatChanged);
+    connect(ui->cbCellFormat->lineEdit(), &QLineEdit::editingFinished, this, formatChanged);
+    connect(ui->cbCellAlign, &QComboBox::currentIndexChanged, this, [this](int index) {
+        applyCell([index](ReportCell& c) { c.align = static_cast<ReportAlign>(index); });
+    });
+    auto fontChange = [this](const std::function<void(ReportFont&)>& change) {
+        const ReportTable& table = m_layout.table;
+        const ReportRow* row = currentRow();
+        if (!row)
+            return;
+        const ReportFont inherited = row->font.value_or(table.font.value_or(m_layout.font));
+        applyCell([&](ReportCell& c) {
+            ReportFont f = c.font.value_or(inherited);
+            change(f);
+            c.font = f;
+        });
+    };
+    connect(ui->sbCellFontSize, &QDoubleSpinBox::valueChanged, this, [fontChange](double v) { fontChange([v](ReportFont& f) { f.size = v; }); });
+    connect(ui->cbCellBold, &QCheckBox::toggled, this, [fontChange](bool on) { fontChange([on](ReportFont& f) { f.bold = on; }); });
+    connect(ui->cbCellItalic, &QCheckBox::toggled, this, [fontChange](bool on) { fontChange([on](ReportFont& f) { f.italic = on; }); });
+    connect(ui->cbCellWrap, &QCheckBox::toggled, this, [this](bool on) { applyCell([on](ReportCell& c) { c.wrap = on; }); });
+}
+
+void ReportDesigner::connectPage()
+{
+    ui->cbPaper->addItems(ReportPageSetup::papers());
+    connect(ui->cbPaper, &QComboBox::currentIndexChanged, this, [this] {
+        const QString paper = ui->cbPaper->currentText();
+        applyPage([&](ReportPageSetup& p) { p.paper = paper; });
+    });
+    connect(ui->cbOrientation, &QComboBox::currentIndexChanged, this, [this](int index) {
+        applyPage([index](ReportPageSetup& p) { p.landscape = index == 1; });
+    });
+    const std::pair<QDoubleSpinBox*, double ReportPageSetup::*> margins[] = {
+        {ui->sbMarginLeft, &ReportPageSetup::marginLeft}, {ui->sbMarginTop, &ReportPageSetup::marginTop},
+        {ui->sbMarginRight, &ReportPageSetup::marginRight}, {ui->sbMarginBottom, &ReportPageSetup::marginBottom}};
+    for (const auto& [spin, member] : margins) {
+        spin->setMaximum(ReportPageSetup::MaxMargin);
+        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, member = member](double v) {
+            applyPage([&](ReportPageSetup& p) { p.*member = v; });
+        });
+    }
 }
 
 ReportDesigner::~ReportDesigner() = default;
@@ -255,7 +432,8 @@ void ReportDesigner::showProperties()
         ui->cbWrap->setChecked(o->wrap);
     } else {
         ui->lbObjectInfo->setText(m_canvas->tableSelected()
-                                      ? QStringLiteral("Tabelle „%1“: mit der Maus verschieben, Spalten an ihrem Rand verbreitern").arg(m_layout.table.name)
+                                      ? QStringLiteral("Tabelle „%1“: mit der Maus verschieben, Spalten an ihrem Rand verbreitern; "
+                                                       "Spalten, Zeilen und Zellen unter „Tabelle“").arg(m_layout.table.name)
                                       : QStringLiteral("Kein Objekt ausgewählt"));
         for (QLineEdit* e : {ui->edName, ui->edValue, ui->edCondition})
             e->clear();
@@ -270,7 +448,298 @@ void ReportDesigner::showProperties()
     ui->sbTitleHeight->setValue(m_layout.title.height);
     ui->sbSummaryHeight->setValue(m_layout.summary.height);
     ui->sbFooterHeight->setValue(m_layout.pageFooter.height);
+    showTable();
+    showPage();
     m_showing = false;
+}
+
+ReportCellRef ReportDesigner::currentCell() const
+{
+    const ReportCellRef cell = m_canvas->tableSelected() ? m_canvas->cell() : ReportCellRef{};
+    const ReportTable& table = m_layout.table;
+    if (!cell.isValid() || cell.row >= ReportRowsOf(table, cell.part).size() || cell.column >= table.columns.size())
+        return {};
+    return cell;
+}
+
+ReportRow* ReportDesigner::currentRow()
+{
+    const ReportCellRef cell = currentCell();
+    return cell.isValid() ? &ReportRowsOf(m_layout.table, cell.part)[cell.row] : nullptr;
+}
+
+void ReportDesigner::selectCell(const ReportCellRef& ref)
+{
+    m_canvas->setCell(ref);
+    ui->twSide->setCurrentWidget(ui->tabTable);
+}
+
+void ReportDesigner::showTable()
+{
+    const ReportTable& table = m_layout.table;
+    const ReportCellRef cell = currentCell();
+    const ReportRow* row = cell.isValid() ? &ReportRowsOf(table, cell.part)[cell.row] : nullptr;
+    const int cellIndex = row ? ReportCellIndex(*row, cell.column) : -1;
+    const ReportCell* c = cellIndex >= 0 ? &row->cells[cellIndex] : nullptr;
+
+    ui->cbColumn->clear();
+    for (int i = 0; i < table.columns.size(); ++i)
+        ui->cbColumn->addItem(QStringLiteral("%1: %2").arg(i + 1).arg(table.columns[i].name));
+    ui->cbColumn->setCurrentIndex(cell.column);
+    ui->cbRow->clear();
+    const QList<ReportCellRef> rows = ReportTableRows(table);
+    for (const ReportCellRef& r : rows) {
+        ui->cbRow->addItem(ReportRowCaption(table, r.part, r.row));
+        if (cell.isValid() && r.part == cell.part && r.row == cell.row)
+            ui->cbRow->setCurrentIndex(ui->cbRow->count() - 1);
+    }
+    if (!cell.isValid())
+        ui->cbRow->setCurrentIndex(-1);
+
+    for (QWidget* w : {static_cast<QWidget*>(ui->gbColumn), static_cast<QWidget*>(ui->gbRow)})
+        w->setEnabled(table.present);
+    for (QWidget* w : {static_cast<QWidget*>(ui->pbColumnAdd), static_cast<QWidget*>(ui->pbRowAdd)})
+        w->setEnabled(table.present);
+    ui->pbColumnRemove->setEnabled(cell.isValid() && table.columns.size() > 1);
+    ui->pbColumnLeft->setEnabled(cell.isValid() && cell.column > 0);
+    ui->pbColumnRight->setEnabled(cell.isValid() && cell.column + 1 < table.columns.size());
+    ui->pbRowRemove->setEnabled(cell.isValid());
+    for (QWidget* w : {static_cast<QWidget*>(ui->edHeaderText), static_cast<QWidget*>(ui->sbColumnWidth),
+                       static_cast<QWidget*>(ui->edRowCondition), static_cast<QWidget*>(ui->sbRowHeight),
+                       static_cast<QWidget*>(ui->gbCell)})
+        w->setEnabled(cell.isValid());
+    ui->pbSum->setEnabled(cell.isValid() && cell.part == ReportRowPart::Footer);
+
+    if (!table.present)
+        ui->lbCellInfo->setText(QStringLiteral("Der Report hat keine Tabelle."));
+    else if (!cell.isValid())
+        ui->lbCellInfo->setText(QStringLiteral("Eine Zelle der Tabelle anklicken oder Zeile und Spalte wählen."));
+    else
+        ui->lbCellInfo->setText(QStringLiteral("%1, Spalte %2 „%3“")
+                                    .arg(ReportRowCaption(table, cell.part, cell.row)).arg(cell.column + 1)
+                                    .arg(table.columns[cell.column].name));
+
+    // The header text is the first header row's text; an expression there is edited in its cell.
+    QString header;
+    bool headerIsText = true;
+    if (cell.isValid() && !table.headerRows.isEmpty()) {
+        const int h = ReportCellIndex(table.headerRows.first(), cell.column);
+        if (h >= 0) {
+            const std::optional<QString> text = literalText(table.headerRows.first().cells[h].value);
+            headerIsText = text.has_value();
+            header = text.value_or(QString());
+        }
+    }
+    ui->edHeaderText->setText(header);
+    ui->edHeaderText->setModified(false);
+    ui->edHeaderText->setPlaceholderText(headerIsText ? QString() : QStringLiteral("(Ausdruck: in der Kopfzeile bearbeiten)"));
+    ui->sbColumnWidth->setMaximum(cell.isValid() ? std::max(1.0, ReportColumnMaxWidth(m_layout, cell.column)) : 1000.0);
+    ui->sbColumnWidth->setValue(cell.isValid() ? table.columns[cell.column].width : 0);
+    ui->edRowCondition->setText(row ? row->condition.source() : QString());
+    ui->sbRowHeight->setValue(row ? row->height : 5);
+    ui->edCellValue->setText(c ? c->value.source() : QString());
+    ui->cbCellFormat->setCurrentIndex(-1);
+    ui->cbCellFormat->setEditText(c ? c->format : QString());
+    ui->cbCellAlign->setCurrentIndex(c ? static_cast<int>(c->align) : 0);
+    const ReportFont font = c && c->font ? *c->font
+                            : row ? row->font.value_or(table.font.value_or(m_layout.font))
+                                  : table.font.value_or(m_layout.font);
+    ui->sbCellFontSize->setValue(font.size);
+    ui->cbCellBold->setChecked(font.bold);
+    ui->cbCellItalic->setChecked(font.italic);
+    ui->cbCellWrap->setChecked(c && c->wrap);
+}
+
+void ReportDesigner::showPage()
+{
+    const ReportPageSetup& page = m_layout.page;
+    ui->cbPaper->setCurrentIndex(ui->cbPaper->findText(page.paper, Qt::MatchFixedString));
+    ui->cbOrientation->setCurrentIndex(page.landscape ? 1 : 0);
+    ui->sbMarginLeft->setValue(page.marginLeft);
+    ui->sbMarginTop->setValue(page.marginTop);
+    ui->sbMarginRight->setValue(page.marginRight);
+    ui->sbMarginBottom->setValue(page.marginBottom);
+}
+
+void ReportDesigner::applyLayout(const std::function<bool(ReportLayout&)>& change)
+{
+    if (m_showing)
+        return;
+    ReportLayout changed = m_layout;
+    if (!change(changed))
+        return;
+    rememberState();
+    m_layout = changed;
+    layoutChanged();
+}
+
+void ReportDesigner::applyRow(const std::function<void(ReportRow&)>& change)
+{
+    const ReportCellRef cell = currentCell();
+    if (!cell.isValid())
+        return;
+    applyLayout([&](ReportLayout& l) {
+        change(ReportRowsOf(l.table, cell.part)[cell.row]);
+        return true;
+    });
+}
+
+void ReportDesigner::applyCell(const std::function<void(ReportCell&)>& change)
+{
+    const ReportCellRef cell = currentCell();
+    applyRow([&](ReportRow& row) { change(ReportCellForColumn(row, cell.column)); });
+}
+
+void ReportDesigner::applyPage(const std::function<void(ReportPageSetup&)>& change)
+{
+    if (m_showing)
+        return;
+    ReportPageSetup page = m_layout.page;
+    change(page);
+    if (const QString problem = page.problem(); !problem.isEmpty()) {
+        MessageDlg(QStringLiteral("Die Seite kann so nicht eingerichtet werden: %1.").arg(problem), mtError, mbOK);
+        showProperties();
+        return;
+    }
+    applyLayout([&](ReportLayout& l) {
+        l.page = page;
+        ReportFitTable(l);  // the table keeps within the new margins
+        return true;
+    });
+}
+
+void ReportDesigner::addRow(ReportRowPart part)
+{
+    if (!m_layout.table.present)
+        return;
+    const ReportCellRef cell = currentCell();
+    ReportCellRef added{part, 0, std::max(0, cell.column)};
+    applyLayout([&](ReportLayout& l) {
+        QList<ReportRow>& rows = ReportRowsOf(l.table, part);
+        ReportRow row;
+        row.height = part == ReportRowPart::Header ? 6 : 5;
+        if (part == ReportRowPart::Footer && rows.isEmpty())
+            row.lineAbove = 0.3;
+        // Below the chosen row of the same kind, else at the end of its kind.
+        added.row = cell.isValid() && cell.part == part ? cell.row + 1 : static_cast<int>(rows.size());
+        rows.insert(added.row, row);
+        return true;
+    });
+    selectCell(added);
+}
+
+void ReportDesigner::on_pbRowRemove_clicked()
+{
+    const ReportCellRef cell = currentCell();
+    if (!cell.isValid())
+        return;
+    if (cell.part == ReportRowPart::Data && m_layout.table.rowLayouts.size() == 1) {
+        MessageDlg(QStringLiteral("Die Tabelle braucht mindestens eine Zeilenart für ihre Daten."), mtError, mbOK);
+        return;
+    }
+    applyLayout([&](ReportLayout& l) {
+        ReportRowsOf(l.table, cell.part).removeAt(cell.row);
+        return true;
+    });
+    // The neighbour of the same kind, else the table's first row.
+    const QList<ReportRow>& rows = ReportRowsOf(m_layout.table, cell.part);
+    ReportCellRef next = ReportTableRows(m_layout.table).value(0, ReportCellRef{});
+    if (!rows.isEmpty())
+        next = {cell.part, std::min(cell.row, static_cast<int>(rows.size()) - 1), -1};
+    next.column = cell.column;
+    selectCell(next);
+}
+
+void ReportDesigner::on_pbColumnAdd_clicked()
+{
+    if (!m_layout.table.present)
+        return;
+    const ReportCellRef cell = currentCell();
+    const int at = cell.isValid() ? cell.column + 1 : static_cast<int>(m_layout.table.columns.size());
+    applyLayout([&](ReportLayout& l) {
+        ReportInsertColumn(l, at, QStringLiteral("Spalte %1").arg(at + 1));
+        return true;
+    });
+    const QList<ReportCellRef> rows = ReportTableRows(m_layout.table);
+    ReportCellRef place = cell.isValid() ? cell : rows.value(0, ReportCellRef{});
+    place.column = at;
+    selectCell(place);
+}
+
+void ReportDesigner::on_pbColumnRemove_clicked()
+{
+    const ReportCellRef cell = currentCell();
+    if (!cell.isValid())
+        return;
+    applyLayout([&](ReportLayout& l) { return ReportRemoveColumn(l, cell.column); });
+    selectCell({cell.part, cell.row, std::min(cell.column, static_cast<int>(m_layout.table.columns.size()) - 1)});
+}
+
+void ReportDesigner::moveColumn(int column, int by)
+{
+    const ReportCellRef cell = currentCell();
+    const int left = by < 0 ? column - 1 : column;
+    bool moved = false;
+    applyLayout([&](ReportLayout& l) { return moved = ReportSwapColumns(l, left); });
+    if (!moved) {
+        MessageDlg(QStringLiteral("Die Spalte kann nicht verschoben werden, weil eine Zelle über sie und ihre Nachbarspalte reicht."),
+                   mtError, mbOK);
+        return;
+    }
+    selectCell({cell.part, cell.row, column + by});
+}
+
+void ReportDesigner::on_pbColumnLeft_clicked()
+{
+    if (const ReportCellRef cell = currentCell(); cell.isValid() && cell.column > 0)
+        moveColumn(cell.column, -1);
+}
+
+void ReportDesigner::on_pbColumnRight_clicked()
+{
+    if (const ReportCellRef cell = currentCell(); cell.isValid() && cell.column + 1 < m_layout.table.columns.size())
+        moveColumn(cell.column, 1);
+}
+
+void ReportDesigner::on_pbSum_clicked()
+{
+    const ReportCellRef cell = currentCell();
+    if (!cell.isValid() || cell.part != ReportRowPart::Footer)
+        return;
+    QStringList fields;
+    for (const ReportJob::DesignName& n : m_names)
+        if (isNumber(n.kind))
+            fields << n.name;
+    ReportDesignerSum dialog(fields, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    applyLayout([&](ReportLayout& l) {
+        const ReportSumCell sum = ReportAddSum(l.table, dialog.kind(), dialog.field(), dialog.condition());
+        ReportCell& c = ReportCellForColumn(ReportRowsOf(l.table, cell.part)[cell.row], cell.column);
+        c.value = ReportExpression::parse(sum.expression);
+        c.format = sum.format;
+        c.align = ReportAlign::Right;
+        return true;
+    });
+}
+
+void ReportDesigner::on_twSide_currentChanged(int)
+{
+    // The table's panel always works on a place: the first data row's first cell to begin with.
+    if (ui->twSide->currentWidget() != ui->tabTable || m_showing || currentCell().isValid() || !m_layout.table.present
+        || m_layout.table.columns.isEmpty())
+        return;
+    const QList<ReportCellRef> rows = ReportTableRows(m_layout.table);
+    if (rows.isEmpty())
+        return;
+    ReportCellRef first = rows[0];
+    for (const ReportCellRef& r : rows)
+        if (r.part == ReportRowPart::Data) {
+            first = r;
+            break;
+        }
+    first.column = 0;
+    m_canvas->setCell(first);
 }
 
 void ReportDesigner::applyProperty(const std::function<void(ReportObject&)>& change)
@@ -358,6 +827,22 @@ void ReportDesigner::on_pbInsertName_clicked()
     if (!item)
         return;
     const ReportJob::DesignName& n = m_names[item->data(0, Qt::UserRole).toInt()];
+    if (ui->twSide->currentWidget() == ui->tabTable) {
+        // Into the chosen cell of the table.
+        if (!currentCell().isValid())
+            return;
+        try {
+            const ReportExpression e = ReportExpression::parse(n.name);
+            applyCell([&](ReportCell& c) {
+                c.value = e;
+                if (isNumber(n.kind))
+                    c.align = ReportAlign::Right;
+            });
+        } catch (const EReportError& e) {
+            MessageDlg(e.Message(), mtError, mbOK);
+        }
+        return;
+    }
     ReportObject o = NewReportObject(ReportObject::Type::Text, n.name.section(u'.', -1), 0, 0);
     try {
         o.value = ReportExpression::parse(n.name);
@@ -390,8 +875,11 @@ void ReportDesigner::on_pbUndo_clicked()
 {
     if (m_undo.isEmpty())
         return;
+    const ReportCellRef cell = currentCell();
     m_layout = m_undo.takeLast();
     m_canvas->setSelection({});
+    if (cell.isValid() && cell.row < ReportRowsOf(m_layout.table, cell.part).size() && cell.column < m_layout.table.columns.size())
+        m_canvas->setCell(cell);
     layoutChanged();
 }
 

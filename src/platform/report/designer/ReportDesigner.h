@@ -1,8 +1,9 @@
 #pragma once
 // The report designer: the page as it will print, objects placed, moved and resized
-// with the mouse, their properties beside it, the job's variables and fields with
-// their design-mode samples to insert, a preview with those samples. It saves only
-// the file it was opened with.
+// with the mouse, their properties beside it; the table's columns, rows, cells and
+// sums; paper and margins; the job's variables and fields with their design-mode
+// samples to insert, a preview with those samples. It saves only the file it was
+// opened with.
 #include "ReportDesign.h"
 
 #include <QDialog>
@@ -37,6 +38,8 @@ public:
     const ReportLayout& savedLayout() const { return m_saved; }
     ReportDesignCanvas* canvas() const { return m_canvas; }
     void select(const ReportObjectRef& ref);
+    // Selects a place of the table and shows it in the table's panel.
+    void selectCell(const ReportCellRef& ref);
 
 public slots:
     // Unsaved changes are asked about first (Ja: save, Nein: drop, Abbrechen: stay).
@@ -55,6 +58,13 @@ private slots:
     void on_pbInsertName_clicked();
     void on_twNames_itemDoubleClicked();
     void on_twPages_currentChanged(int index);
+    void on_twSide_currentChanged(int index);
+    void on_pbColumnAdd_clicked();
+    void on_pbColumnRemove_clicked();
+    void on_pbColumnLeft_clicked();
+    void on_pbColumnRight_clicked();
+    void on_pbRowRemove_clicked();
+    void on_pbSum_clicked();
 
 private:
     void loadNames();
@@ -63,6 +73,19 @@ private:
     void showProperties();
     void applyProperty(const std::function<void(ReportObject&)>& change);
     void applyBandHeight(ReportBandKind band, double height);
+    void connectTable();
+    void connectPage();
+    void showTable();
+    void showPage();
+    // A change of the layout as one undo step; false from the change takes it back.
+    void applyLayout(const std::function<bool(ReportLayout&)>& change);
+    void applyCell(const std::function<void(ReportCell&)>& change);
+    void applyRow(const std::function<void(ReportRow&)>& change);
+    void applyPage(const std::function<void(ReportPageSetup&)>& change);
+    void addRow(ReportRowPart part);
+    void moveColumn(int column, int by);
+    ReportCellRef currentCell() const;
+    ReportRow* currentRow();
     void addObject(ReportObject object);
     ReportBandKind targetBand();
     bool askNewLayout(ReportLayout& layout);

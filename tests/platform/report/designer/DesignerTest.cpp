@@ -16,6 +16,9 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QDoubleSpinBox>
@@ -223,36 +226,44 @@ TEST(ReportDesigner, AnObjectDraggedIntoAnotherBandBelongsToIt)
     EXPECT_EQ(findObject(designer.layout(), "Anzahl").band, ReportBandKind::Summary);
 }
 
-TEST(ReportDesigner, TableMovesSidewaysAndItsColumnsWidenAtTheirEdges)
+TEST(ReportDesigner, TableMovesSidewaysAndItsColumnsWidenAtTheirEdgesWithinTheMargins)
 {
     struct Case {
         const char* what;
+        bool landscape;  // 262 mm between the margins instead of 175
         double grip;     // millimetres from the table's left edge, in its first row
         double delta;    // millimetres to the right
         double tableX;
         QList<double> widths;
     };
-    // Columns of 20, 75, 45 and 35 mm; the table starts at the left margin.
+    // Columns of 20, 75, 45 and 35 mm; the table starts at the left margin and fills
+    // the width of a portrait page.
     const Case cases[] = {
-        {"first column's edge", 20.4, 4.6, 0, {25, 75, 45, 35}},
-        {"second column narrowed to the least", 95, -120, 0, {20, 1, 45, 35}},
-        {"the table", 50, 7.2, 7, {20, 75, 45, 35}},
-        {"the table not beyond the margin", 50, -30, 0, {20, 75, 45, 35}},
+        {"first column's edge", true, 20.4, 4.6, 0, {25, 75, 45, 35}},
+        {"first column's edge up to the margin", true, 20.4, 200, 0, {107, 75, 45, 35}},
+        {"no room past the margin", false, 20.4, 4.6, 0, {20, 75, 45, 35}},
+        {"second column narrowed to the least", false, 95, -120, 0, {20, 1, 45, 35}},
+        {"the table", true, 50, 7.2, 7, {20, 75, 45, 35}},
+        {"the table up to the margin", true, 50, 300, 87, {20, 75, 45, 35}},
+        {"the table not beyond the left margin", true, 50, -30, 0, {20, 75, 45, 35}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenTemplate t;
         ASSERT_TRUE(t.opened);
         ReportDesigner& designer = t.designer;
+        if (c.landscape)
+            ctl<QComboBox>(&designer, "cbOrientation")->setCurrentIndex(1);
         const QRectF table = ReportDesignGeometry(designer.layout()).tableRect();
         drag(designer.canvas(), QPointF(table.left() + c.grip, table.top() + 2), {c.delta, 1});
         EXPECT_TRUE(designer.canvas()->tableSelected());
         EXPECT_FALSE(designer.canvas()->selection().isValid());
         QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
-        const ReportTable saved = ReportLayout::load(t.file).table;
-        EXPECT_EQ(saved.x, c.tableX);
+        const ReportLayout saved = ReportLayout::load(t.file);
+        EXPECT_EQ(saved.page.landscape, c.landscape);
+        EXPECT_EQ(saved.table.x, c.tableX);
         QList<double> widths;
-        for (const ReportColumn& column : saved.columns)
+        for (const ReportColumn& column : saved.table.columns)
             widths << column.width;
         EXPECT_EQ(widths, c.widths);
     }
@@ -535,3 +546,276 @@ TEST(ReportDesigner, PreviewShowsTheUnsavedLayoutWithTheSamples)
 }
 
 } // namespace
+
+namespace {
+
+const ReportCell& cellAt(const ReportLayout& layout, ReportRowPart part, int row, int column)
+{
+    static const ReportCell none;
+    const ReportRow& r = ReportRowsOf(layout.table, part).at(row);
+    const int index = ReportCellIndex(r, column);
+    return index >= 0 ? r.cells[index] : none;
+}
+
+QStringList cellSources(const ReportRow& row)
+{
+    QStringList out;
+    for (const ReportCell& c : row.cells)
+        out << c.value.source() + (c.span > 1 ? QStringLiteral(" [%1]").arg(c.span) : QString());
+    return out;
+}
+
+void edit(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void clickCell(ReportDesigner& designer, const ReportCellRef& ref)
+{
+    const QPointF at = designer.canvas()->toPixels(ReportDesignGeometry(designer.layout()).cellRect(ref).center());
+    sendMouse(designer.canvas(), QEvent::MouseButtonPress, at);
+    sendMouse(designer.canvas(), QEvent::MouseButtonRelease, at);
+}
+
+void insertName(ReportDesigner& designer, const QString& name)
+{
+    auto* names = ctl<QTreeWidget>(&designer, "twNames");
+    const QList<QTreeWidgetItem*> found = names->findItems(name, Qt::MatchExactly, 0);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    names->setCurrentItem(found[0]);
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbInsertName"), Qt::LeftButton);
+}
+
+} // namespace
+
+TEST(ReportDesigner, PageTakesPaperOrientationAndMarginsWithTheEnginesChecks)
+{
+    struct Case {
+        const char* what;
+        QString paper;
+        bool landscape;
+        double left, right;
+        QString message;  // empty: taken
+    };
+    const Case cases[] = {
+        {"landscape", "A4", true, 20, 15, {}},
+        {"A5: the table narrows to the margins", "A5", false, 20, 15, {}},
+        {"wider margins: the table too", "A4", false, 30, 40, {}},
+        {"margins leaving no room", "A4", false, 120, 100,
+         "Die Seite kann so nicht eingerichtet werden: die Ränder lassen keinen Platz auf dem Papier."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTemplate t;
+        ASSERT_TRUE(t.opened);
+        ReportDesigner& designer = t.designer;
+        auto* side = ctl<QTabWidget>(&designer, "twSide");
+        side->setCurrentWidget(ctl<QWidget>(&designer, "tabPage"));
+        auto* paper = ctl<QComboBox>(&designer, "cbPaper");
+        paper->setCurrentIndex(paper->findText(c.paper));
+        ctl<QComboBox>(&designer, "cbOrientation")->setCurrentIndex(c.landscape ? 1 : 0);
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        ctl<QDoubleSpinBox>(&designer, "sbMarginLeft")->setValue(c.left);
+        ctl<QDoubleSpinBox>(&designer, "sbMarginRight")->setValue(c.right);
+        EXPECT_EQ(messages.Texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        const ReportPageSetup& page = designer.layout().page;
+        EXPECT_EQ(page.paper, c.paper);
+        EXPECT_EQ(page.landscape, c.landscape);
+        EXPECT_EQ(page.marginLeft, c.left);
+        EXPECT_EQ(page.marginRight, c.message.isEmpty() ? c.right : 15);  // refused: as before
+        EXPECT_EQ(ctl<QDoubleSpinBox>(&designer, "sbMarginRight")->value(), page.marginRight);
+        const ReportTable& table = designer.layout().table;
+        EXPECT_LE(table.x + table.width(), page.contentWidth() + 1e-9);
+
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+        const ReportLayout saved = ReportLayout::load(t.file);
+        EXPECT_EQ(saved.page.landscape, c.landscape);
+        EXPECT_EQ(saved.page.marginLeft, c.left);
+        EXPECT_EQ(saved.table.width(), table.width());
+        // Each change is one step back.
+        const int steps = (c.paper != "A4") + c.landscape + (c.left != 20) + (c.message.isEmpty() && c.right != 15);
+        for (int i = 0; i < steps; ++i)
+            QTest::mouseClick(ctl<QPushButton>(&designer, "pbUndo"), Qt::LeftButton);
+        EXPECT_EQ(designer.layout().toBytes(), ReportLayout::fromBytes(t.original, t.file).toBytes());
+    }
+}
+
+TEST(ReportDesigner, TableColumnsAreAddedMovedAndRemovedAndTheirCellsEdited)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    // A click on the plain guest row's name selects that place of the table.
+    clickCell(designer, {ReportRowPart::Data, 1, 1});
+    EXPECT_EQ(designer.canvas()->cell(), (ReportCellRef{ReportRowPart::Data, 1, 1}));
+    EXPECT_EQ(ctl<QTabWidget>(&designer, "twSide")->currentWidget(), ctl<QWidget>(&designer, "tabTable"));
+    EXPECT_TRUE(ctl<QLineEdit>(&designer, "edCellValue")->isEnabled());
+    EXPECT_EQ(ctl<QLineEdit>(&designer, "edCellValue")->text(), "Trim(Gast.Name)");
+    EXPECT_EQ(ctl<QLineEdit>(&designer, "edHeaderText")->text(), "Name");
+    EXPECT_EQ(ctl<QLabel>(&designer, "lbCellInfo")->text(), "Zeilenart „Gast“, Spalte 2 „Name“");
+
+    // A column after it: the table fills the page, so the widest column makes room.
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbColumnAdd"), Qt::LeftButton);
+    const ReportTable* table = &designer.layout().table;
+    ASSERT_EQ(table->columns.size(), 5);
+    EXPECT_EQ(designer.canvas()->cell().column, 2);
+    EXPECT_EQ(table->columns[1].width + table->columns[2].width, 75);
+    EXPECT_EQ(table->width(), 175);
+    EXPECT_EQ(cellSources(table->footerRows[0]), (QStringList{"\"Summe\" [4]", "Money(Summe.Betrag)"}));
+    edit(ctl<QLineEdit>(&designer, "edHeaderText"), "Stadt");
+    insertName(designer, "gast.Ort");
+    EXPECT_EQ(cellAt(designer.layout(), ReportRowPart::Header, 0, 2).value.source(), "\"Stadt\"");
+    EXPECT_EQ(cellAt(designer.layout(), ReportRowPart::Data, 1, 2).value.source(), "gast.Ort");
+    EXPECT_EQ(designer.layout().table.columns[2].name, "Stadt");
+    // Never wider than the room between the margins.
+    auto* width = ctl<QDoubleSpinBox>(&designer, "sbColumnWidth");
+    EXPECT_EQ(width->maximum(), 15);
+    width->setValue(100);
+    EXPECT_EQ(designer.layout().table.width(), 175);
+
+    // The cell's format, alignment and font; the row's condition and height.
+    ctl<QComboBox>(&designer, "cbColumn")->setCurrentIndex(4);
+    edit(ctl<QLineEdit>(&designer, "edCellValue"), "Gast.Betrag");
+    auto* format = ctl<QComboBox>(&designer, "cbCellFormat");
+    format->setEditText("#,##0.00 \"EUR\"");
+    emit format->lineEdit()->editingFinished();
+    ctl<QComboBox>(&designer, "cbCellAlign")->setCurrentIndex(2);
+    ctl<QCheckBox>(&designer, "cbCellBold")->setChecked(true);
+    edit(ctl<QLineEdit>(&designer, "edRowCondition"), "Gast.Nr > 0");
+    ctl<QDoubleSpinBox>(&designer, "sbRowHeight")->setValue(6);
+    {
+        const ReportCell& amount = cellAt(designer.layout(), ReportRowPart::Data, 1, 4);
+        EXPECT_EQ(amount.format, "#,##0.00 \"EUR\"");
+        EXPECT_EQ(amount.align, ReportAlign::Right);
+        ASSERT_TRUE(amount.font.has_value());
+        EXPECT_TRUE(amount.font->bold);
+        EXPECT_EQ(designer.layout().table.rowLayouts[1].condition.source(), "Gast.Nr > 0");
+        EXPECT_EQ(designer.layout().table.rowLayouts[1].height, 6);
+    }
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        edit(ctl<QLineEdit>(&designer, "edCellValue"), "Gast.Betrag +");
+        EXPECT_EQ(messages.Shown().size(), 1);
+        EXPECT_EQ(cellAt(designer.layout(), ReportRowPart::Data, 1, 4).value.source(), "Gast.Betrag");
+    }
+
+    // The new column moves left, past the name; the footer's wide cell spans both.
+    ctl<QComboBox>(&designer, "cbColumn")->setCurrentIndex(2);
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbColumnLeft"), Qt::LeftButton);
+    table = &designer.layout().table;
+    EXPECT_EQ(designer.canvas()->cell().column, 1);
+    EXPECT_EQ(cellSources(table->headerRows[0]), (QStringList{"\"Nr.\"", "\"Stadt\"", "\"Name\"", "\"Ort\"", "\"Betrag\""}));
+    EXPECT_EQ(cellSources(table->rowLayouts[0]),
+              (QStringList{"Gast.Nr", "", "Trim(Gast.Name) & \" (Stammgast)\"", "Gast.Ort", "Money(Gast.Betrag)"}));
+    EXPECT_EQ(cellSources(table->footerRows[0]), (QStringList{"\"Summe\" [4]", "Money(Summe.Betrag)"}));
+
+    // Saved, read back and printed as designed.
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+    const ReportLayout saved = ReportLayout::load(t.file);
+    EXPECT_EQ(saved.toBytes(), designer.layout().toBytes());
+    t.g.job.setLayout(saved, t.file);
+    const QStringList printed = texts(t.g.job.run());
+    EXPECT_TRUE(printed.contains("Stadt"));
+    EXPECT_EQ(printed.count("Berlin"), 3 + 2);  // the column "Ort", the new one in the plain rows
+    EXPECT_TRUE(printed.contains("100,00 EUR"));
+
+    // Removed again: the footer's wide cell gives the column back.
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbColumnRemove"), Qt::LeftButton);
+    table = &designer.layout().table;
+    EXPECT_EQ(table->columns.size(), 4);
+    EXPECT_EQ(cellSources(table->headerRows[0]), (QStringList{"\"Nr.\"", "\"Name\"", "\"Ort\"", "\"Betrag\""}));
+    EXPECT_EQ(cellSources(table->footerRows[0]), (QStringList{"\"Summe\" [3]", "Money(Summe.Betrag)"}));
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbUndo"), Qt::LeftButton);
+    EXPECT_EQ(designer.layout().toBytes(), saved.toBytes());
+}
+
+TEST(ReportDesigner, FooterRowsTakeSumsCountsAndSharesChosenWithTheKeyboard)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    const testing_support::ExpectModalWindows expectSumDialog;
+    auto* side = ctl<QTabWidget>(&designer, "twSide");
+    side->setCurrentWidget(ctl<QWidget>(&designer, "tabTable"));
+    // The panel starts on the first data row's first cell; the keys move through rows and columns.
+    EXPECT_EQ(designer.canvas()->cell(), (ReportCellRef{ReportRowPart::Data, 0, 0}));
+    auto* rows = ctl<QComboBox>(&designer, "cbRow");
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_End);
+    EXPECT_EQ(rows->currentText(), "Fußzeile 1");
+    EXPECT_FALSE(ctl<QPushButton>(&designer, "pbRowRemove")->isHidden());
+    ctl<QPushButton>(&designer, "pbRowAdd")->menu()->actions().at(2)->trigger();  // "Fußzeile"
+    EXPECT_EQ(designer.canvas()->cell(), (ReportCellRef{ReportRowPart::Footer, 1, 0}));
+    EXPECT_EQ(rows->currentText(), "Fußzeile 2");
+
+    struct Sum {
+        int column;
+        int kind;  // Summe der Werte, Anzahl der Zeilen, Anteil in Prozent
+        QString field, condition;
+        QString printed;
+    };
+    // Three guests of 100, 101 and 102; the second is a regular.
+    const Sum sums[] = {
+        {0, 1, {}, "Gast.Stammgast", "1"},
+        {1, 2, "Gast.Betrag", "Gast.Stammgast", "33,3"},
+        {3, 0, "Gast.Betrag", {}, "303,00"},
+    };
+    auto* columns = ctl<QComboBox>(&designer, "cbColumn");
+    for (const Sum& s : sums) {
+        columns->setFocus();
+        QTest::keyClick(columns, Qt::Key_Home);
+        for (int i = 0; i < s.column; ++i)
+            QTest::keyClick(columns, Qt::Key_Down);
+        DialogScript script;
+        script.Add("ReportDesignerSum", [&s](QWidget* dlg) {
+            EXPECT_EQ(dlg->windowTitle(), "Summe in der Fußzeile");
+            ctl<QComboBox>(dlg, "cbKind")->setCurrentIndex(s.kind);
+            auto* field = ctl<QComboBox>(dlg, "cbField");
+            EXPECT_EQ(field->isEnabled(), s.kind != 1);
+            if (!s.field.isEmpty())
+                field->setCurrentIndex(field->findText(s.field));
+            ctl<QLineEdit>(dlg, "edCondition")->setText(s.condition);
+            QTest::keyClick(dlg, Qt::Key_Return);  // OK is the default button
+        });
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSum"), Qt::LeftButton);
+        EXPECT_EQ(script.Pending(), 0);
+    }
+    // A condition that is no expression is refused; Esc leaves the cell as it was.
+    {
+        const QByteArray before = designer.layout().toBytes();
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        DialogScript script;
+        script.Add("ReportDesignerSum", [](QWidget* dlg) {
+            ctl<QLineEdit>(dlg, "edCondition")->setText("Gast.Nr >");
+            QTest::mouseClick(ctl<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
+            EXPECT_TRUE(dlg->isVisible());
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSum"), Qt::LeftButton);
+        EXPECT_EQ(messages.Shown().size(), 1);
+        EXPECT_EQ(designer.layout().toBytes(), before);
+    }
+    // A sum only in footer rows.
+    QTest::keyClick(rows, Qt::Key_Home);
+    EXPECT_FALSE(ctl<QPushButton>(&designer, "pbSum")->isEnabled());
+
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+    t.g.job.setLayout(ReportLayout::load(t.file), t.file);
+    const ReportDocument doc = t.g.job.run();
+    const ReportPage& page = doc.pages.last();
+    QStringList footer;  // the texts of the new footer row, left to right
+    double y = -1;
+    for (const ReportDrawItem& i : page.items)
+        if (i.kind == ReportDrawItem::Kind::Text && i.text == "303,00")
+            y = i.rect.top();
+    for (const ReportDrawItem& i : page.items)
+        if (i.kind == ReportDrawItem::Kind::Text && std::abs(i.rect.top() - y) < 1e-6)
+            footer << i.text;
+    EXPECT_EQ(footer, (QStringList{"1", "33,3", "303,00"}));
+}
