@@ -3,6 +3,7 @@
 
 #include "DBTables.h"
 #include "DMBuchungen.h"
+#include "DMRechnung.h"
 #include "Dialogs.h"
 
 namespace {
@@ -104,7 +105,7 @@ void TdlgNewRechnung::on_pbSuchen_clicked()
 void TdlgNewRechnung::on_pbOK_clicked()
 {
     if (DMBuchung->tbBuchung->FieldByName(QStringLiteral("Abgerechnet"))->AsBoolean()) {
-        MessageDlg(QStringLiteral("Buchung ist bereits abgerechnet!"), mtError, mbCancel);
+        MessageDlg(SBuchungAbgerechnet, mtError, mbCancel);
         return;
     }
     FRechArt = kind();

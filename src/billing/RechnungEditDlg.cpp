@@ -219,7 +219,8 @@ bool TdlgEditRechnung::FormShow()
             InitExistingRechnung();
         } else {
             FIsNew = true;
-            CreateNewRechnung();
+            if (!CreateNewRechnung())
+                return false;
         }
     } catch (const std::exception& e) {
         if (DMRech->tbRechnung->State() == dsInsert)
@@ -235,7 +236,7 @@ bool TdlgEditRechnung::FormShow()
     return true;
 }
 
-void TdlgEditRechnung::CreateNewRechnung()
+bool TdlgEditRechnung::CreateNewRechnung()
 {
     TTable* tb = DMRech->tbRechnung;
     tb->Insert(); // the date and the rate snapshot of that date come with the new row
@@ -252,15 +253,13 @@ void TdlgEditRechnung::CreateNewRechnung()
         ui->pbPosAdd->setVisible(false);
         rech("Anzahlung")->SetValue(DMBuchung->tbBuchung->FieldByName(QStringLiteral("Anzahlung"))->Value());
     }
-    tb->Post();
+    // number, address, positions, billed marks and totals are stored together or not at all
+    const TRechnungsQuellen sources = DMRech->UnbilledSources(FRechArt, FZimmerNr, FPersonNr);
+    if (!DMRech->CreateRechnung(FRechArt, sources, [this] { FRechArt == 2 ? AddressFromGast() : AddressFromKunde(); },
+                                &m_buchungAbgerechnet))
+        return false;
     FRechNr = rech("Nummer")->AsInteger();
-    tb->Edit();
-    if (FRechArt == 2)
-        AddressFromGast();
-    else
-        AddressFromKunde();
-    DMRech->AddPositions(FRechArt, FZimmerNr, FPersonNr);
-    DMRech->Recalc();
+    return true;
 }
 
 void TdlgEditRechnung::InitExistingRechnung()
@@ -440,7 +439,7 @@ bool TdlgEditRechnung::FormClose(bool ok)
                     DMRech->StornoRechnung(FRechNr);
                     if (DMRech->tbRechnung->State() == dsEdit) // not cancelled: kept as it is
                         DMRech->SaveRechnung(DMBuchung->tbBuchung, false);
-                } else if (!DMRech->WithdrawRechnung()) {
+                } else if (!DMRech->WithdrawRechnung(m_buchungAbgerechnet)) {
                     MessageDlg(QStringLiteral("Nummer konnte nicht zurückgesetzt werden!"), mtError, mbOK);
                 }
             } else {

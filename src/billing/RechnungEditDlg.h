@@ -72,7 +72,8 @@ private slots:
 private:
     void bindControls();
     bool FormShow();
-    void CreateNewRechnung();
+    // false when the invoice was not made (the reason shown)
+    bool CreateNewRechnung();
     void InitExistingRechnung();
     void AddressFromKunde();
     void AddressFromGast();
@@ -88,6 +89,7 @@ private:
     bool m_closing = false;
     bool m_closed = false;
     bool m_gedruckt = false;
+    bool m_buchungAbgerechnet = false; // the new final invoice marked its booking billed
 };
 
 // The whole "Rechnung erstellen": booking and kind chosen, then the editor on a new invoice.

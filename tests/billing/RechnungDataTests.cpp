@@ -2,7 +2,10 @@
 // totals per VAT key, and what cancelling, deleting and withdrawing leave behind.
 #include "Mwst.h"
 #include "RechnungFixture.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
+
+#include <QFile>
 
 #include <cmath>
 
@@ -315,4 +318,100 @@ TEST_F(RechnungFixture, RateKindOfTheInvoiceDateLeavesTheSharedRatesAlone)
         EXPECT_EQ(DM->MwstSaetze->CachedDate(), jetzt);
         EXPECT_DOUBLE_EQ(DM->MwstSaetze->GetSatz(1), 19);
     }
+}
+
+// A new invoice is stored whole or not at all: a failure at any step (its row, a
+// position, a billed mark, the booking) leaves no invoice, no position, no mark, and the
+// number ranges as they were, so no number is used up by an invoice that is not there.
+TEST_F(RechnungFixture, ANewInvoiceThatCannotBeStoredWholeLeavesNothing)
+{
+    const QStringList before = invoiceState();
+    const struct {
+        const char* name;
+        const char* table;
+        const char* event;
+    } failures[] = {
+        {"the invoice row", "Rechnung.DB", "insert"},
+        {"the first position, after the row", "RechDet.db", "insert"},
+        {"the last billed mark", "LstZus.DB", "update"},
+        {"the booking billed last", "BUCHUNG.DB", "update"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        testing_support::RefuseWrites(*DM->DB, "geplant", f.table, f.event, "Geplanter Fehler");
+        ScriptedMessages messages;
+        try {
+            createRechnung(0);
+            ADD_FAILURE() << "stored despite the failure";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(ExceptionText(e).contains("Geplanter Fehler")) << ExceptionText(e).toStdString();
+        }
+        EXPECT_NE(R->tbRechnung->State(), dsInsert);
+        EXPECT_EQ(invoiceState(), before);
+        testing_support::AllowWrites(*DM->DB, "geplant", f.table);
+    }
+    // the first number is still free
+    EXPECT_EQ(createRechnung(0), 1);
+    EXPECT_EQ(positions(1).size(), 5);
+    EXPECT_EQ(billed(), "B:True R:101=True,102=True S:1=True,2=True Z:1=True");
+}
+
+// The disk filling up between the invoice row and its positions leaves no invoice.
+TEST_F(RechnungFixture, AFullDiskBetweenRowAndPositionsLeavesNoInvoice)
+{
+    if (dbtest::OnServer())
+        GTEST_SKIP() << "the server keeps its data on its own disk";
+    SmallDisk disk(QStringLiteral("8m"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    openHotel(disk.Dir());
+    const QStringList before = invoiceState();
+    bool filled = false;
+    R->tbRechDet->BeforeInsert = [&](TDataSet*) {
+        if (!filled)
+            filled = disk.Fill();
+    };
+    ScriptedMessages messages;
+    EXPECT_ANY_THROW(createRechnung(0));
+    EXPECT_TRUE(filled);
+    R->tbRechDet->BeforeInsert = nullptr;
+    QFile::remove(disk.Dir() + "/filler");
+    EXPECT_EQ(invoiceState(), before);
+    EXPECT_EQ(createRechnung(0), 1);
+    EXPECT_EQ(positions(1).size(), 5);
+}
+
+// Cancelling or deleting an invoice that fails part-way changes nothing: the invoice, its
+// positions, every billed mark and the booking stay as they were.
+TEST_F(RechnungFixture, ACancelOrDeleteThatFailsPartWayChangesNothing)
+{
+    const int rnr = createRechnung(0);
+    ASSERT_EQ(rnr, 1);
+    R->SaveRechnung(DM->tbBuchung, false);
+    const QStringList before = invoiceState();
+    ASSERT_TRUE(before.contains("B:True R:101=True,102=True S:1=True,2=True Z:1=True"));
+    const struct {
+        const char* name;
+        const char* table;
+        const char* event;
+    } failures[] = {
+        {"a source in the middle", "LstStd.DB", "update"},
+        {"the last source", "LstZus.DB", "update"},
+        {"the booking", "BUCHUNG.DB", "update"},
+        {"the invoice row at the end", "Rechnung.DB", "delete"},
+    };
+    for (const bool storno : {true, false}) {
+        for (const auto& f : failures) {
+            SCOPED_TRACE(std::string(storno ? "cancel: " : "delete: ") + f.name);
+            testing_support::RefuseWrites(*DM->DB, "geplant", f.table, f.event, "Geplanter Fehler",
+                                          QString::fromLatin1(f.table) == "LstStd.DB" ? "new.\"Nummer\" = 2" : QString());
+            ScriptedMessages messages;
+            EXPECT_ANY_THROW(storno ? R->StornoRechnung(rnr) : R->DeleteRechnung(rnr));
+            EXPECT_EQ(invoiceState(), before);
+            testing_support::AllowWrites(*DM->DB, "geplant", f.table);
+        }
+    }
+    R->StornoRechnung(rnr);
+    EXPECT_EQ(count("Rechnung.DB"), 0);
+    EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:1=False");
 }

@@ -112,6 +112,28 @@ TEST_F(RechnungEditTest, NewInvoiceCancelledIsWithdrawnAndItsNumberGivenBack)
     EXPECT_EQ(rows("select \"Nummer\" from \"Rechnung.DB\""), QStringList{"1"});
 }
 
+// A new final invoice takes its booking at once, so no other workstation makes a second
+// one meanwhile; withdrawn, it gives the booking back with everything else.
+TEST_F(RechnungEditTest, ANewFinalInvoiceHoldsItsBookingUntilWithdrawn)
+{
+    runNew(0, [&](TdlgEditRechnung* dlg) {
+        EXPECT_EQ(billed(), "B:True R:101=True,102=True S:1=True,2=True Z:1=True");
+        click(dlg, "pbAbbrechen");
+    });
+    EXPECT_EQ(count("Rechnung.DB"), 0);
+    EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:1=False");
+    EXPECT_EQ(rows("select \"Abrech.-Datum\" from \"BUCHUNG.DB\""), QStringList{""});
+    // billed elsewhere after this dialog read the booking: refused before any number is drawn
+    exec(dir, [](TDatabase& db) { db.ExecSQL("update \"BUCHUNG.DB\" set \"Abgerechnet\" = 1"); });
+    ScriptedMessages messages;
+    messages.Answer(mrCancel);
+    testing_support::ExpectModalWindows expected;
+    EditNewRechnung(nullptr, 0, 1, 1, 0, 0);
+    EXPECT_EQ(messages.Texts(), QStringList{"Buchung ist bereits abgerechnet!"});
+    EXPECT_EQ(count("Rechnung.DB"), 0);
+    EXPECT_EQ(numbersDrawn().section('|', 0, 0), "0"); // the withdrawn one's given back, none drawn since
+}
+
 TEST_F(RechnungEditTest, APrintedInvoiceKeepsItsNumberWhenCancelled)
 {
     QList<int> printed;

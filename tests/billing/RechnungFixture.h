@@ -29,14 +29,24 @@ public:
             {QStringLiteral("DMRechnungDruck"), CreateDMRechnungDruck, true},
             {QStringLiteral("DMRech"), CreateDMRech, true},
             {QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false}};
-        dir = makeDataDir();
-        exec(dir, [](TDatabase& db) { fillHotel(db); });
-        ASSERT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
-        ASSERT_NE(DMRech, nullptr);
-        R = DMRech;
+        openHotel();
         HotelSettings.NettoPreise = false;
         HotelSettings.ZweitWKZ.clear();
         HotelSettings.ZweitWKurs = 0;
+    }
+
+    // A hotel (the small one unless fill says another) in a new data directory, below
+    // parent when given, opened with the hotel settings it holds.
+    void openHotel(const QString& parent = QString(), const std::function<void(TDatabase&)>& fill = fillHotel)
+    {
+        R = nullptr;
+        dir = testing_support::NewDataDir(TDM::CurrentDBVersion, parent);
+        ASSERT_FALSE(dir.isEmpty());
+        CfgStatus->DatabaseDir = dir;
+        exec(dir, fill);
+        ASSERT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
+        ASSERT_NE(DMRech, nullptr);
+        R = DMRech;
     }
 
     void TearDown() override
@@ -115,6 +125,34 @@ public:
         R->tbRechnung->Post();
         R->tbRechnung->Edit();
         return R->tbRechnung->FieldByName("Nummer")->AsInteger();
+    }
+
+    // A new invoice of booking 1 and customer 1 made as the editor makes it: what the kind
+    // bills read, then number, positions, marks and totals stored together. Its number,
+    // 0 when it was refused.
+    int createRechnung(int kind, int room = 0, int person = 0)
+    {
+        R->tbRechnung->Insert();
+        R->tbRechnung->FieldByName("Buch-Nr.")->SetAsInteger(1);
+        R->tbRechnung->FieldByName("Knd-Nr.")->SetAsInteger(1);
+        if (!R->CreateRechnung(kind, R->UnbilledSources(kind, room, person), nullptr))
+            return 0;
+        return R->tbRechnung->FieldByName("Nummer")->AsInteger();
+    }
+
+    // "AktValue" of the number ranges of invoices and their positions, as "r|p".
+    QString numbersDrawn()
+    {
+        return rows("select \"AktValue\" from \"Nummern.db\" where \"Tablename\" in ('RECHNUNG.DB', 'RECHDET.DB') "
+                    "order by \"Tablename\" desc").join('|');
+    }
+
+    // Everything stored of invoices, positions and what they billed: one state to compare.
+    QStringList invoiceState()
+    {
+        QStringList state = testing_support::TableRows(*DM->DB, "Rechnung.DB");
+        state << testing_support::TableRows(*DM->DB, "RechDet.db") << billed() << numbersDrawn();
+        return state;
     }
 
     // A free position of the current invoice.

@@ -18,6 +18,7 @@ const QString SKeineLeistungen = QStringLiteral("Keine gebuchten Leistungen!");
 const QString SBelegungNichtZurueckgesetzt = QStringLiteral("Zugehörige Belegung konnte nicht zurückgesetzt werden!");
 const QString SLeistungSchonAbgerechnet =
     QStringLiteral("Die Leistung wurde inzwischen an einem anderen Arbeitsplatz abgerechnet.");
+const QString SBuchungAbgerechnet = QStringLiteral("Buchung ist bereits abgerechnet!");
 
 namespace {
 
@@ -367,18 +368,22 @@ bool RechnungImFilter(const TRechFilter& filter, int nummer, TDateTime datum, in
 
 void TDMRech::AddRoomPositions(int kind, int room)
 {
-    if (kind != 0 && kind != 1)
+    addRoomPositions(unbilledRooms(kind, room));
+}
+
+void TDMRech::addRoomPositions(const QList<int>& zimmer)
+{
+    if (zimmer.isEmpty())
         return;
     TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, tbBelegung});
     const int rnr = tbRechnung->FieldByName(kNummer)->AsInteger();
     const TDateTime datum = tbRechnung->FieldByName(kDatum)->AsDateTime();
-    for (tbBelegung->First(); !tbBelegung->Eof(); tbBelegung->Next()) {
-        const int zimmerNr = tbBelegung->FieldByName(kZimmerNr)->AsInteger();
-        if ((kind == 1 && zimmerNr != room) || tbBelegung->FieldByName(kAbgerechnet)->AsBoolean())
-            continue;
+    for (const int zimmerNr : zimmer) {
+        if (!tbBelegung->Locate(kZimmerNr, zimmerNr))
+            continue; // gone meanwhile
         tbBelegung->Edit(); // the record lock, and the row as stored now
         if (tbBelegung->FieldByName(kAbgerechnet)->AsBoolean()) {
-            tbBelegung->Cancel();
+            tbBelegung->Cancel(); // billed meanwhile elsewhere
             continue;
         }
         if (!tbZimmer->FindKey({zimmerNr})) {
@@ -473,58 +478,128 @@ bool TDMRech::addLeistung(TTable* lst, int nummer, int posArt)
 bool TDMRech::AddStdLeistung(int nummer) { return addLeistung(tbLstStd, nummer, 1); }
 bool TDMRech::AddZusLeistung(int nummer) { return addLeistung(tbLstZus, nummer, 2); }
 
+TRechnungsQuellen TDMRech::UnbilledSources(int kind, int room, int person)
+{
+    TRechnungsQuellen sources;
+    sources.zimmer = unbilledRooms(kind, room);
+    if (kind >= 0 && kind <= 2) {
+        sources.std = unbilledServices(tbLstStd, kind, room, person);
+        sources.zus = unbilledServices(tbLstZus, kind, room, person);
+    }
+    return sources;
+}
+
 void TDMRech::AddPositions(int kind, int room, int person)
 {
     {
         TDeferredMessages messages(this);
-        TCursorGuard cursor(crHourGlass);
-        tbRechDet->DisableControls();
-        m_building = true;
-        try {
-            TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, tbBelegung, tbLstStd, tbLstZus});
-            // the candidates read at once; each is found again by its key and re-checked under its lock
-            QList<int> nummern[2];
-            if (kind >= 0 && kind <= 2) {
-                nummern[0] = unbilledServices(tbLstStd, kind, room, person);
-                nummern[1] = unbilledServices(tbLstZus, kind, room, person);
-            }
-            // one drawing of position numbers for the whole run, in its transaction
-            const int candidates = unbilledRooms(kind, room) + nummern[0].size() + nummern[1].size();
-            int first = 0;
-            if (candidates > 0 && DM->NummernKreise && DM->NummernKreise->DrawNumbers(tbRechDet, kPosNr, candidates, first)) {
-                m_nextPosNr = first;
-                m_lastPosNr = first + candidates - 1;
-            }
-            AddRoomPositions(kind, room);
-            for (int i = 0; i < 2; ++i) {
-                TTable* lst = i == 0 ? tbLstStd : tbLstZus;
-                for (int nummer : std::as_const(nummern[i]))
-                    if (lst->Locate(kNummer, nummer))
-                        addServicePosition(lst, i + 1);
-            }
-            m_nextPosNr = m_lastPosNr = 0;
-            transaction.Commit();
-        } catch (...) {
-            m_nextPosNr = m_lastPosNr = 0;
-            m_building = false;
-            tbRechDet->EnableControls();
-            throw;
-        }
-        m_building = false;
-        tbRechDet->EnableControls();
+        addPositions(UnbilledSources(kind, room, person));
     }
     if (kind != 3 && PositionCount() == 0)
         MessageDlg(SKeineLeistungen, mtError, mbOK);
 }
 
-int TDMRech::unbilledRooms(int kind, int room)
+void TDMRech::addPositions(const TRechnungsQuellen& sources)
+{
+    TDeferredMessages messages(this);
+    TCursorGuard cursor(crHourGlass);
+    tbRechDet->DisableControls();
+    m_building = true;
+    try {
+        TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, tbBelegung, tbLstStd, tbLstZus});
+        // one drawing of position numbers for the whole run, in its transaction
+        const int candidates = sources.Count();
+        int first = 0;
+        if (candidates > 0 && DM->NummernKreise && DM->NummernKreise->DrawNumbers(tbRechDet, kPosNr, candidates, first)) {
+            m_nextPosNr = first;
+            m_lastPosNr = first + candidates - 1;
+        }
+        // each source found again by its key and re-checked under its lock
+        addRoomPositions(sources.zimmer);
+        for (int i = 0; i < 2; ++i) {
+            TTable* lst = i == 0 ? tbLstStd : tbLstZus;
+            for (int nummer : i == 0 ? sources.std : sources.zus)
+                if (lst->Locate(kNummer, nummer))
+                    addServicePosition(lst, i + 1);
+        }
+        m_nextPosNr = m_lastPosNr = 0;
+        transaction.Commit();
+    } catch (...) {
+        m_nextPosNr = m_lastPosNr = 0;
+        m_building = false;
+        tbRechDet->EnableControls();
+        throw;
+    }
+    m_building = false;
+    tbRechDet->EnableControls();
+}
+
+bool TDMRech::CreateRechnung(int kind, const TRechnungsQuellen& sources, const std::function<void()>& fillAddress,
+                             bool* bookingBilled)
+{
+    if (bookingBilled)
+        *bookingBilled = false;
+    bool refused = false;
+    bool billed = false;
+    {
+        TDeferredMessages messages(this);
+        TTable* buchung = DM->tbBuchung;
+        // on failure the details are cancelled first: a detail left in insert would be
+        // posted when its master is read again, outside the transaction
+        TWriteTransaction transaction(tbRechnung->Database(),
+                                      {tbRechDet, tbBelegung, tbLstStd, tbLstZus, buchung, tbRechnung});
+        // a final invoice takes its booking under the booking's lock: of two made at once, one
+        bool claim = kind == 0 && buchung->Locate(kNummer, tbRechnung->FieldByName(kBuchNr)->Value());
+        if (claim) {
+            buchung->Edit(); // the record lock, and the row as stored now
+            if (buchung->FieldByName(kAbgerechnet)->AsBoolean()) {
+                buchung->Cancel();
+                refused = true;
+            }
+        }
+        if (!refused) {
+            tbRechnung->Post(); // the number is drawn inside this transaction
+            tbRechnung->Edit();
+            if (fillAddress)
+                fillAddress();
+            addPositions(sources);
+            Recalc();
+            if (claim && PositionCount() > 0) {
+                buchung->FieldByName(kAbgerechnet)->SetAsBoolean(true);
+                buchung->FieldByName(QStringLiteral("Abrech.-Datum"))
+                    ->SetAsDateTime(std::floor(tbRechnung->FieldByName(kDatum)->AsDateTime()));
+                buchung->Post();
+                billed = true;
+            } else if (claim) {
+                buchung->Cancel(); // an empty final invoice bills nothing
+            }
+            tbRechnung->Post();
+            transaction.Commit();
+        }
+    }
+    if (refused) {
+        if (tbRechnung->State() == dsInsert)
+            tbRechnung->Cancel();
+        MessageDlg(SBuchungAbgerechnet, mtError, mbCancel);
+        return false;
+    }
+    tbRechnung->Edit();
+    if (bookingBilled)
+        *bookingBilled = billed;
+    if (kind != 3 && PositionCount() == 0)
+        MessageDlg(SKeineLeistungen, mtError, mbOK);
+    return true;
+}
+
+QList<int> TDMRech::unbilledRooms(int kind, int room)
 {
     if (kind != 0 && kind != 1)
-        return 0;
-    QString sql = QStringLiteral("select count(*) from \"BELEGUNG.DB\" where \"Buch-Nr.\" = :buch and \"Knd-Nr.\" = :knd "
+        return {};
+    QString sql = QStringLiteral("select \"Zimmer-Nr.\" from \"BELEGUNG.DB\" where \"Buch-Nr.\" = :buch and \"Knd-Nr.\" = :knd "
                                  "and (\"Abgerechnet\" is null or \"Abgerechnet\" = 0)");
     if (kind == 1)
         sql += QStringLiteral(" and \"Zimmer-Nr.\" = :zimmer");
+    sql += QStringLiteral(" order by \"Zimmer-Nr.\"");
     TQuery q;
     q.SetDatabase(tbRechnung->Database());
     q.SQL().SetText(sql);
@@ -533,7 +608,10 @@ int TDMRech::unbilledRooms(int kind, int room)
     if (kind == 1)
         q.ParamByName(QStringLiteral("zimmer")).Value = room;
     q.Open();
-    return q.Fields(0)->AsInteger();
+    QList<int> zimmer;
+    for (TField* f = q.Fields(0); !q.Eof(); q.Next())
+        zimmer << f->AsInteger();
+    return zimmer;
 }
 
 QList<int> TDMRech::unbilledServices(TTable* lst, int kind, int room, int person)
@@ -689,13 +767,19 @@ void TDMRech::StornoRechnung(int nummer) { releaseAndDelete(nummer, true); }
 // gone does not keep it.
 void TDMRech::DeleteRechnung(int nummer) { releaseAndDelete(nummer, false); }
 
-bool TDMRech::WithdrawRechnung()
+bool TDMRech::WithdrawRechnung(bool releaseBooking)
 {
     bool returned = false;
     {
         TDeferredMessages messages(this);
         TWriteTransaction transaction(tbRechnung->Database(), {tbRechnung, tbRechDet, DM->tbBelegung, DM->tbLstStd,
-                                                                DM->tbLstZus});
+                                                                DM->tbLstZus, DM->tbBuchung});
+        if (releaseBooking && DM->tbBuchung->Locate(kNummer, tbRechnung->FieldByName(kBuchNr)->Value())) {
+            DM->tbBuchung->Edit();
+            DM->tbBuchung->FieldByName(kAbgerechnet)->SetAsBoolean(false);
+            DM->tbBuchung->FieldByName(QStringLiteral("Abrech.-Datum"))->Clear();
+            DM->tbBuchung->Post();
+        }
         ReleaseAllPositions();
         tbRechnung->Delete();
         returned = DM->NummernKreise && DM->NummernKreise->ReturnNumber(tbRechnung, kNummer, QString());

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TDataSet;
@@ -78,6 +79,17 @@ struct TRechFilter {
 };
 bool RechnungImFilter(const TRechFilter& filter, int nummer, TDateTime datum, int zahlungsart, bool bezahlt);
 
+// The unbilled sources of the invoice's booking and customer that a new invoice of a kind
+// takes, as read at one moment: occupancies by "Zimmer-Nr.", services by "Nummer". Billing
+// them finds each again and re-checks it under its record lock, since another workstation
+// may have billed it since.
+struct TRechnungsQuellen {
+    QList<int> zimmer;
+    QList<int> std;
+    QList<int> zus;
+    int Count() const { return int(zimmer.size() + std.size() + zus.size()); }
+};
+
 class TDMRech : public QObject {
     Q_OBJECT
 public:
@@ -100,8 +112,20 @@ public:
     TTable* tblStdLst;
     TTable* tblZusLst;
 
-    // Positions of a new invoice of kind 0 final, 1 room, 2 guest, 3 single; one
-    // transaction. A source billed meanwhile by another workstation is left out.
+    // What a new invoice of kind 0 final, 1 room, 2 guest, 3 single would bill now.
+    TRechnungsQuellen UnbilledSources(int kind, int room, int person);
+    // Stores the new invoice that tbRechnung holds in insert state, in one transaction with
+    // everything it bills: its number is drawn, fillAddress fills the address (the invoice
+    // in edit), the sources become positions and are marked billed, the totals are
+    // computed and the row posted; a final invoice that bills anything marks its booking
+    // billed as well (bookingBilled tells). On any failure nothing of it stays, no number
+    // is used, and the exception travels on. False, with "Buchung ist bereits
+    // abgerechnet!" shown and nothing stored, when a final invoice finds its booking billed
+    // meanwhile. The invoice is left in edit.
+    bool CreateRechnung(int kind, const TRechnungsQuellen& sources, const std::function<void()>& fillAddress,
+                        bool* bookingBilled = nullptr);
+    // Positions of the current invoice from the sources a kind takes; one transaction. A
+    // source billed meanwhile by another workstation is left out.
     void AddPositions(int kind, int room, int person);
     void AddRoomPositions(int kind, int room);
     // One position from the current row of tbLstStd / tbLstZus; false (nothing written)
@@ -128,7 +152,8 @@ public:
     void DeleteRechnung(int nummer);
     // Withdraws the new, never printed invoice being edited: sources released, row
     // deleted and its number given back, in one transaction; false when the number stayed used.
-    bool WithdrawRechnung();
+    // releaseBooking: the invoice had marked its booking billed, which it is no longer.
+    bool WithdrawRechnung(bool releaseBooking = false);
     // Saves the invoice being edited; with markBooking the booking (of bookingTable's
     // current row) becomes billed at the invoice's date, in the same transaction.
     void SaveRechnung(TTable* bookingTable, bool markBooking);
@@ -150,11 +175,13 @@ public:
 private:
     friend class TDeferredMessages;
     bool addServicePosition(TTable* lst, int posArt);
+    void addPositions(const TRechnungsQuellen& sources);
+    void addRoomPositions(const QList<int>& zimmer);
     bool addLeistung(TTable* lst, int nummer, int posArt);
     // "Nummer" of the unbilled services of the invoice's booking and customer that a kind takes.
     QList<int> unbilledServices(TTable* lst, int kind, int room, int person);
-    // How many unbilled occupancies of the invoice's booking and customer a kind takes.
-    int unbilledRooms(int kind, int room);
+    // "Zimmer-Nr." of the unbilled occupancies of the invoice's booking and customer a kind takes.
+    QList<int> unbilledRooms(int kind, int room);
     bool admits(int posArt) const { return m_posFilter == -1 || m_posFilter == posArt; }
     void releaseSource(TTable* source, const QString& keyFields, const QVariant& keyValues);
     void releaseAndDelete(int nummer, bool bookingRequired);
@@ -184,3 +211,4 @@ QObject* CreateDMRech(QObject* owner);
 extern const QString SKeineLeistungen;
 extern const QString SBelegungNichtZurueckgesetzt;
 extern const QString SLeistungSchonAbgerechnet;
+extern const QString SBuchungAbgerechnet;
