@@ -6,6 +6,7 @@
 #include "Datenbank.h"
 #include "HotelSettings.h"
 #include "Mwst.h"
+#include "ZimmerFrei.h"
 
 TdlgEditRechDet::TdlgEditRechDet(QWidget* owner) : QDialog(owner), ui(new Ui::TdlgEditRechDet)
 {
@@ -52,8 +53,12 @@ void EditRechDet(QWidget* editor)
     TField* stKz = det->FieldByName(QStringLiteral("StKZ"));
     stKz->SetValue(stKz->Value());
     dlg.ui->cbStKZ->setCurrentIndex(dlg.ui->cbStKZ->findData(stKz->AsInteger()));
-    if (dlg.exec() == QDialog::Accepted)
-        det->Post();
-    else
+    if (dlg.exec() != QDialog::Accepted) {
         det->Cancel();
+        return;
+    }
+    // a position number drawn for a post that fails is not used up
+    TWriteTransaction transaction(det->Database(), {});
+    det->Post();
+    transaction.Commit();
 }

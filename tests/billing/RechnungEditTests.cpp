@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "DBCtrls.h"
 #include "GetAbrechLstDlg.h"
+#include "RechDetEditDlg.h"
 #include "RechnungEditDlg.h"
 #include "RechnungFixture.h"
 
@@ -281,4 +282,28 @@ TEST_F(RechnungEditTest, PositionsPageFilterNewPositionAndPicker)
     });
     EXPECT_EQ(R->PosFilter(), -1);
     EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:1=False");
+}
+
+// A free position whose post the database refuses stays unposted in the editor, and the
+// position number drawn for it is not used up.
+TEST_F(RechnungEditTest, AFreePositionThatCannotBeStoredUsesNoNumber)
+{
+    newRechnung();
+    const QString before = numbersDrawn();
+    testing_support::RefuseWrites(*DM->DB, "geplant", "RechDet.db", "insert", "Geplanter Fehler");
+    R->tbRechDet->Append();
+    R->tbRechDet->FieldByName("RNr")->SetAsInteger(1);
+    R->tbRechDet->FieldByName("Pos-Art")->SetAsInteger(3);
+    testing_support::ExpectModalWindows expected;
+    QTimer::singleShot(0, [] {
+        QWidget* det = QApplication::activeModalWidget();
+        ASSERT_NE(det, nullptr);
+        QTest::keyClicks(ctl<QLineEdit>(det, "edText"), "Parkplatz");
+        QTest::mouseClick(ctl<QPushButton>(det, "pbOK"), Qt::LeftButton);
+    });
+    EXPECT_ANY_THROW(EditRechDet(nullptr));
+    EXPECT_EQ(R->tbRechDet->State(), dsInsert);
+    EXPECT_EQ(numbersDrawn(), before);
+    R->tbRechDet->Cancel();
+    testing_support::AllowWrites(*DM->DB, "geplant", "RechDet.db");
 }
