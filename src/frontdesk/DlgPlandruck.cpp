@@ -8,7 +8,10 @@
 #include "Registry.h"
 #include "SysUtils.h"
 
-const QString SPlanPrintKey = RegistrySettingsKey + QStringLiteral("Belegungsplan\\Drucker\\");
+QString PlanPrintKey()
+{
+    return RegistrySettingsKey + QStringLiteral("Belegungsplan\\Drucker\\");
+}
 
 namespace {
 
@@ -37,7 +40,8 @@ TPlanPrintSettings LoadPlanPrintMargins(QString* printer)
     if (printer)
         printer->clear();
     TRegistry reg(HKEY_CURRENT_USER);
-    if (!reg.KeyExists(SPlanPrintKey) || !reg.OpenKeyReadOnly(SPlanPrintKey))
+    const QString key = PlanPrintKey();
+    if (!reg.KeyExists(key) || !reg.OpenKeyReadOnly(key))
         return s;
     if (printer && reg.GetDataType(QStringLiteral("Printer")) == TRegistry::DataType::String)
         *printer = reg.ReadString(QStringLiteral("Printer"));
@@ -57,7 +61,7 @@ TDlgPlandruck::TDlgPlandruck(QWidget* owner) : QDialog(owner), ui(std::make_uniq
     ui->setupUi(this);
     for (QDoubleSpinBox* ed : {ui->edOben, ui->edUnten, ui->edLinks, ui->edRechts})
         ed->setRange(0, kMaxMargin);
-    m_regPath = SPlanPrintKey;
+    m_regPath = PlanPrintKey();
 }
 
 TDlgPlandruck::~TDlgPlandruck() = default;
@@ -83,8 +87,8 @@ void TDlgPlandruck::SetSettings(const TPlanPrintSettings& settings)
     const QStringList installed = InstalledPrinters();
     if (installed.contains(printer))
         SetCurrentPrinterName(printer);
-    else if (printer.trimmed().isEmpty())
-        printer = CurrentPrinterName();
+    else if (printer.trimmed().isEmpty() || (printer == PdfPrinterName() && PdfFileName().isEmpty()))
+        printer = CurrentPrinterName(); // a PDF file is chosen anew in each run
     ui->edPrinter->setText(printer);
 
     const int d = static_cast<int>(FromQDate(ui->edBis->date()) - FromQDate(ui->edVon->date()));
@@ -124,7 +128,8 @@ void TDlgPlandruck::on_pbDrucken_clicked()
     // A kept printer that is gone is named, never swapped for another one unasked.
     const QString printer = ui->edPrinter->text();
     const QStringList installed = InstalledPrinters();
-    if (!installed.isEmpty() && !installed.contains(printer)) {
+    const bool pdf = printer == PdfPrinterName() && !PdfFileName().isEmpty();
+    if (!pdf && !installed.isEmpty() && !installed.contains(printer)) {
         MessageDlg(QStringLiteral("Der Drucker „%1“ ist nicht installiert. Bitte wählen Sie unter „Einstellungen...“ einen anderen Drucker.")
                        .arg(printer),
                    mtWarning, mbOK);
@@ -147,7 +152,7 @@ void TDlgPlandruck::on_pbDrucken_clicked()
         for (size_t i = 0; i < std::size(kMargins); ++i)
             reg.WriteInteger(QString::fromLatin1(kMarginNames[i]), s.*kMargins[i]);
     }
-    if (!printer.isEmpty())
+    if (!printer.isEmpty() && !pdf)
         SetCurrentPrinterName(printer);
     m_settings = s;
     accept();

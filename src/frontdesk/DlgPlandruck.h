@@ -35,8 +35,9 @@ private:
     QString m_regPath;
 };
 
-// The registry key of the plan print below the current user's settings.
-extern const QString SPlanPrintKey;
+// The registry key of the plan print below the current user's settings; built at each
+// use, since the settings key is another unit's constant and may not be made yet at start.
+QString PlanPrintKey();
 
 // Shows the dialog for settings; on "Drucken" the edited settings are written back and
 // true returned, else settings stay as they were.

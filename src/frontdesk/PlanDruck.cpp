@@ -9,12 +9,17 @@
 #include "Dialogs.h"
 #include "SysUtils.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 #include <memory>
 #include <vector>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +65,12 @@ QString& CurrentName()
 {
     static QString name = QPrinterInfo::defaultPrinterName();
     return name;
+}
+
+QString& PdfFile()
+{
+    static QString file;
+    return file;
 }
 
 // Kept for the whole run (the setup dialog's choices stay); never destroyed, so that no
@@ -438,6 +449,39 @@ void DrawPrintTimeScale(QPainter& p, const TPlanRect& r, double from, double to,
     p.restore();
 }
 
+int PaintOccupancyPlan(QPainter& p, const TBPData& data, const TPlanPrintSettings& settings, const TPrinterFacts& facts,
+                       const TPlanPageLayout& layout, const std::function<void()>& newPage)
+{
+    PlanPainter plan(p, data, settings, facts);
+    int page = 0;
+    int i = -1;
+    int j = 1;
+    bool pending = true;
+    while (i < data.RowCount()) {
+        if (pending) {
+            plan.PageFrame(layout, ++page);
+            p.setFont(BodyFont());
+            p.setPen(Qt::black);
+            plan.TimeScaleBand(layout);
+            plan.SeasonBand(layout);
+            plan.Legend(layout);
+            pending = false;
+            j = 1;
+        }
+        i = std::max(i, 0);
+        if (j > layout.LinesPerPage) {
+            newPage();
+            pending = true;
+            continue;
+        }
+        const int top = layout.Rooms.Top + layout.LineHeight * (j - 1);
+        plan.RoomLine(layout, i, {layout.Rooms.Left, top, layout.Rooms.Right, top + layout.LineHeight - 1});
+        ++j;
+        ++i;
+    }
+    return page;
+}
+
 bool PrintOccupancyPlanOn(QPrinter& printer, const TPlanPrintSettings& settings)
 {
     TCursorGuard cursor(crHourGlass);
@@ -477,33 +521,7 @@ bool PrintOccupancyPlanOn(QPrinter& printer, const TPlanPrintSettings& settings)
         }
     } abort{printer, p};
 
-    PlanPainter plan(p, data, settings, facts);
-    int page = 0;
-    int i = -1;
-    int j = 1;
-    bool newPage = true;
-    while (i < data.RowCount()) {
-        if (newPage) {
-            plan.PageFrame(layout, ++page);
-            p.setFont(BodyFont());
-            p.setPen(Qt::black);
-            plan.TimeScaleBand(layout);
-            plan.SeasonBand(layout);
-            plan.Legend(layout);
-            newPage = false;
-            j = 1;
-        }
-        i = std::max(i, 0);
-        if (j > layout.LinesPerPage) {
-            printer.newPage();
-            newPage = true;
-            continue;
-        }
-        const int top = layout.Rooms.Top + layout.LineHeight * (j - 1);
-        plan.RoomLine(layout, i, {layout.Rooms.Left, top, layout.Rooms.Right, top + layout.LineHeight - 1});
-        ++j;
-        ++i;
-    }
+    PaintOccupancyPlan(p, data, settings, facts, layout, [&printer] { printer.newPage(); });
     abort.done = true;
     const bool ok = p.end();
     printer.setDocName(QString());
@@ -512,8 +530,39 @@ bool PrintOccupancyPlanOn(QPrinter& printer, const TPlanPrintSettings& settings)
     return ok;
 }
 
+bool PrintOccupancyPlanToPdf(const TPlanPrintSettings& settings, const QString& fileName)
+{
+    const auto failed = [&] {
+        MessageDlg(QStringLiteral("Die PDF-Datei „%1“ konnte nicht geschrieben werden.").arg(fileName), mtError, mbOK);
+        return false;
+    };
+    QTemporaryFile part(fileName + QStringLiteral(".XXXXXX.part"));
+    if (!part.open())
+        return failed();
+    part.close();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(SetupPrinter().pageLayout());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(part.fileName());
+    if (!PrintOccupancyPlanOn(printer, settings))
+        return false; // said so itself
+    // through to the disk, then in the old file's place
+    QFile written(part.fileName());
+    if (!written.open(QIODevice::ReadWrite) || written.size() == 0 || ::fsync(written.handle()) != 0)
+        return failed();
+    written.close();
+    if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
+        return failed();
+    part.setAutoRemove(false);
+    return true;
+}
+
 void PrintOccupancyPlan(const TPlanPrintSettings& settings)
 {
+    if (!PdfFileName().isEmpty()) {
+        PrintOccupancyPlanToPdf(settings, PdfFileName());
+        return;
+    }
     if (InstalledPrinters().isEmpty())
         return;
     QPrinter& printer = SetupPrinter();
@@ -530,16 +579,33 @@ QString CurrentPrinterName()
 void SetCurrentPrinterName(const QString& name)
 {
     CurrentName() = name;
+    if (name != PdfPrinterName())
+        PdfFile().clear();
+}
+
+QString PdfPrinterName()
+{
+    return QStringLiteral("In PDF-Datei drucken");
+}
+
+QString PdfFileName()
+{
+    return CurrentName() == PdfPrinterName() ? PdfFile() : QString();
 }
 
 bool ShowPrinterSetup(QWidget* parent)
 {
     QPrinter& printer = SetupPrinter();
-    if (!CurrentName().isEmpty())
+    if (!CurrentName().isEmpty() && PdfFileName().isEmpty())
         printer.setPrinterName(CurrentName());
     if (!ExecPrintDialog(parent, printer, 1))
         return false;
-    if (!printer.printerName().isEmpty())
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // the plan goes into that file, as the reports do
+        CurrentName() = PdfPrinterName();
+        PdfFile() = printer.outputFileName();
+    } else if (!printer.printerName().isEmpty()) {
         SetCurrentPrinterName(printer.printerName());
+    }
     return true;
 }

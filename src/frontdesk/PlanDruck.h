@@ -8,8 +8,10 @@
 #include <QPoint>
 #include <QString>
 #include <array>
+#include <functional>
 
 class QPainter;
+class TBPData;
 class QPrinter;
 class QWidget;
 
@@ -79,6 +81,11 @@ std::array<QPoint, 8> PlanBarOctagon(const TPlanRect& r, int h);
 // The day scale of [from, to) in r: labelled, or only the coloured day rules (the grid).
 void DrawPrintTimeScale(QPainter& canvas, const TPlanRect& r, double from, double to, bool scaleMode);
 
+// Draws the pages of the loaded plan with p on a device of the given facts; newPage moves
+// on to the next sheet. The pages drawn. Fonts are set in points, so any device serves.
+int PaintOccupancyPlan(QPainter& p, const TBPData& data, const TPlanPrintSettings& settings, const TPrinterFacts& facts,
+                       const TPlanPageLayout& layout, const std::function<void()>& newPage);
+
 // Prints on a printer the caller made ready (the current printer, or a PDF file).
 // False, after a German message, when the margins leave no room for a room line or the
 // days; the job is then not started. Engine errors travel on with the job aborted.
@@ -90,5 +97,13 @@ void PrintOccupancyPlan(const TPlanPrintSettings& settings);
 // as the system's default printer.
 QString CurrentPrinterName();
 void SetCurrentPrinterName(const QString& name);
-// The system's printer setup for the current printer; true when confirmed.
+// The system's printer setup for the current printer; true when confirmed. Choosing the
+// PDF file there makes PdfPrinterName() current, with that file.
 bool ShowPrinterSetup(QWidget* parent);
+// The name the print shows for the PDF file chosen in the setup ("In PDF-Datei drucken").
+QString PdfPrinterName();
+// The PDF file the setup chose in this run; "" when the plan goes to a printer.
+QString PdfFileName();
+// Prints into a PDF file: written beside it and put in its place when complete, so that a
+// failed print keeps an older file. False after a German message.
+bool PrintOccupancyPlanToPdf(const TPlanPrintSettings& settings, const QString& fileName);

@@ -15,9 +15,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Where the plan print keeps printer and margins: beside every other setting of the user.
+const QString kPlanKey = QStringLiteral("\\Software\\Velmora\\Tolvex Hotel\\2012\\Settings\\Belegungsplan\\Drucker\\");
 
 class DlgPlandruckTest : public ::testing::Test {
 public:
@@ -26,7 +30,7 @@ public:
         SetInstalledPrinters([] { return QStringList{"Empfang", "Etage"}; });
         SetCurrentPrinterName("Empfang");
         TRegistry reg;
-        if (reg.OpenKey(SPlanPrintKey, true))
+        if (reg.OpenKey(kPlanKey, true))
             for (const QString& name : reg.GetValueNames())
                 reg.DeleteValue(name);
     }
@@ -118,6 +122,14 @@ TEST_F(DlgPlandruckTest, PrinterAndMarginsAreKeptForTheNextOpening)
         const TPlanPrintSettings s = dlg.Settings();
         EXPECT_EQ((QList<int>{s.Oben, s.Unten, s.Links, s.Rechts}), (QList<int>{10, 12, 21, 0}));
     }
+    {
+        // in the settings group of the user's store, not in a group of its own at the root
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Velmora", "Tolvex Hotel");
+        store.setFallbacksEnabled(false);
+        for (const char* name : {"Printer", "Links", "Rechts", "Oben", "Unten"})
+            EXPECT_TRUE(store.contains(QString("2012/Settings/Belegungsplan/Drucker/") + name)) << name;
+        EXPECT_FALSE(store.childGroups().contains("Belegungsplan", Qt::CaseInsensitive)) << store.childGroups().join(',').toStdString();
+    }
     EXPECT_EQ(CurrentPrinterName(), "Etage");
     SetCurrentPrinterName("Empfang");
 
@@ -141,7 +153,7 @@ TEST_F(DlgPlandruckTest, PrinterAndMarginsAreKeptForTheNextOpening)
 TEST_F(DlgPlandruckTest, UnreadableMarginsFallBackToTheirDefaults)
 {
     TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey(SPlanPrintKey, true));
+    ASSERT_TRUE(reg.OpenKey(kPlanKey, true));
     reg.WriteString("Oben", "zehn");
     reg.WriteInteger("Unten", 9);
     reg.WriteInteger("Links", 5000);
@@ -155,7 +167,7 @@ TEST_F(DlgPlandruckTest, UnreadableMarginsFallBackToTheirDefaults)
 TEST_F(DlgPlandruckTest, AKeptPrinterThatIsGoneIsNamedAndNothingPrints)
 {
     TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey(SPlanPrintKey, true));
+    ASSERT_TRUE(reg.OpenKey(kPlanKey, true));
     reg.WriteString("Printer", "Keller");
     testing_support::ScriptedMessages messages;
     messages.Answer(mrOk);

@@ -1,14 +1,20 @@
 // The printed plan: pixels from millimetres, bar geometry, the division of a page, and
 // whole prints to PDF counted by their pages.
+#include "BPData.h"
 #include "BuchungFixture.h"
 #include "PlanDruck.h"
 #include "HotelSettings.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPrinter>
+#include <vector>
 
 namespace {
 
@@ -171,4 +177,203 @@ TEST_F(PlanPrintTest, AWeekWithEveryKindOfBar)
     }
 }
 
+// Records the texts a painter writes and the pen they are written with; draws nothing.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Written {
+        QString text;
+        QColor colour;
+    };
+    TextRecorder(int width, int height, int dpi) : m_width(width), m_height(height), m_dpi(dpi) {}
+    ~TextRecorder() override = default;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const std::vector<Written>& Texts() const { return m_engine.texts; }
+    QColor ColourOf(const QString& text) const
+    {
+        for (const Written& w : m_engine.texts)
+            if (w.text == text)
+                return w.colour;
+        return {};
+    }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_width;
+        case PdmHeight: return m_height;
+        case PdmWidthMM: return m_width * 254 / (10 * m_dpi);
+        case PdmHeightMM: return m_height * 254 / (10 * m_dpi);
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return m_dpi;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & QPaintEngine::DirtyPen)
+                pen = state.pen();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawRects(const QRect*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawLines(const QLine*, int) override {}
+        void drawEllipse(const QRectF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts.push_back({item.text(), pen.color()}); }
+        Type type() const override { return QPaintEngine::User; }
+        QPen pen;
+        std::vector<Written> texts;
+    };
+    mutable Engine m_engine;
+    int m_width, m_height, m_dpi;
+};
+
+// One page of the plan drawn as the print draws it, at 150 pixels per inch on A4 landscape:
+// the picture, the texts written, and where the page put its parts.
+class PlanPictureTest : public BuchungFixture {
+public:
+    void TearDown() override
+    {
+        SetNowProvider(nullptr);
+        BuchungFixture::TearDown();
+    }
+    void paint(const TPlanPrintSettings& s)
+    {
+        from = s.From;
+        to = s.To + 1;
+        TBPData data;
+        data.LoadPeriod({from, to});
+        const int dpi = 150, w = 1754, h = 1240;
+        facts = {dpi, dpi, 0, 0, w, h, w, h};
+        image = QImage(w, h, QImage::Format_RGB32);
+        image.setDotsPerMeterX(static_cast<int>(dpi / 0.0254));
+        image.setDotsPerMeterY(static_cast<int>(dpi / 0.0254));
+        image.fill(Qt::white);
+        layout = PlanPageLayout(PlanPageRect(s, facts), facts,
+                                {QFontMetrics(QFont("Arial", 7), &image).height(), QFontMetrics(QFont("Arial", 9), &image).height()});
+        ASSERT_TRUE(layout.Fits());
+        QPainter p(&image);
+        p.setBackgroundMode(Qt::TransparentMode);
+        EXPECT_EQ(PaintOccupancyPlan(p, data, s, facts, layout, [] { ADD_FAILURE() << "one page holds the hotel"; }), 1);
+        p.end();
+        recorder = std::make_unique<TextRecorder>(w, h, dpi);
+        QPainter q(recorder.get());
+        PaintOccupancyPlan(q, data, s, facts, layout, [] {});
+        q.end();
+        for (int i = 0; i < data.RowCount(); ++i)
+            rowOf[data.Row(i).Nummer] = i;
+    }
+    // The days of a room's line.
+    TPlanRect days(int zimmerNr) const
+    {
+        const int top = layout.Rooms.Top + layout.LineHeight * rowOf.value(zimmerNr, -1);
+        return {layout.Rooms.Left + layout.RoomColumn, top, layout.Rooms.Right, top + layout.LineHeight - 1};
+    }
+    int dayX(int zimmerNr, int k) const
+    {
+        const TPlanRect d = days(zimmerNr);
+        return d.Left + static_cast<int>(Trunc(k * static_cast<double>(d.Width()) / Trunc(to - from)));
+    }
+    // The bar of a stay as drawn: clipped to the days, its right edge one pixel in.
+    TPlanRect bar(int zimmerNr, TDateTime von, TDateTime bis) const
+    {
+        const TPlanRect d = days(zimmerNr);
+        TPlanRect r = PlanBarGeometry(DateOf(von), DateOf(bis), from, to, d);
+        r.Left = std::max(r.Left, d.Left);
+        r.Right = std::min(r.Right, d.Right) - 1;
+        return r;
+    }
+    QColor at(int x, int y) const { return image.pixelColor(x, y); }
+    bool anyPixel(const TPlanRect& r, const QColor& c) const
+    {
+        for (int y = r.Top + 1; y < r.Bottom; ++y)
+            for (int x = r.Left + 1; x < r.Right; ++x)
+                if (at(x, y) == c)
+                    return true;
+        return false;
+    }
+
+    double from = 0, to = 0;
+    TPrinterFacts facts;
+    TPlanPageLayout layout;
+    QImage image;
+    std::unique_ptr<TextRecorder> recorder;
+    QHash<int, int> rowOf;
+};
+
+const QColor kYellow(255, 255, 0), kGreen(0, 255, 0), kRed(255, 0, 0), kBlue(0, 0, 255), kBlack(0, 0, 0);
+
 } // namespace
+
+// Saturday 2.5. to Friday 8.5.2026, today the Wednesday 6.5.: bars where their days put
+// them, cut-off ends square, a stay leaving on the first day absent, the day rules in
+// their colours, the weeks and weekdays named right.
+TEST_F(PlanPictureTest, BarsRulesAndScaleAreDrawnWhereAndHowThePageSays)
+{
+    SetNowProvider([] { return EncodeDateTime(2026, 5, 6, 12, 0, 0, 0); });
+    occupy(101, At(28, 4, 14), At(4, 5, 10)); // began before the period
+    occupy(102, At(3, 5, 14), At(6, 5, 10));
+    B->tbBelegung->Edit();
+    B->tbBelegung->FieldByName("Checked_In")->SetAsBoolean(true);
+    B->tbBelegung->Post();
+    occupy(104, At(7, 5, 14), At(20, 5, 10)); // ends after it
+    occupy(103, At(30, 4, 14), At(2, 5, 10)); // leaves on the first printed day
+    paint({At(2, 5), At(8, 5), 15, 15, 25, 15});
+    ASSERT_EQ(rowOf.size(), 4);
+    if (const QString shots = qEnvironmentVariable("HOTEL_SHOTS"); !shots.isEmpty())
+        image.save(QDir(shots).filePath("plan-picture.png"));
+
+    struct Bar {
+        int zimmer;
+        TDateTime von, bis;
+        QColor fill;
+        bool squareLeft, squareRight;
+    } bars[] = {{101, At(28, 4), At(4, 5), kYellow, true, false},
+                {102, At(3, 5), At(6, 5), kGreen, false, false},
+                {104, At(7, 5), At(20, 5), kYellow, false, true}};
+    for (const Bar& b : bars) {
+        SCOPED_TRACE(b.zimmer);
+        const TPlanRect r = bar(b.zimmer, b.von, b.bis);
+        const int mid = (r.Top + r.Bottom) / 2;
+        EXPECT_EQ(at(r.Left + 2, mid), b.fill) << "inside, left of the caption";
+        EXPECT_EQ(at(r.Left, mid), kBlack) << "left edge";
+        EXPECT_EQ(at(r.Right, mid), kBlack) << "right edge";
+        EXPECT_NE(at(r.Left - 1, mid), b.fill) << "left of it";
+        EXPECT_NE(at(r.Right + 1, mid), b.fill) << "right of it";
+        // an end inside the period has its corners cut; one cut off by the period is square
+        EXPECT_EQ(at(r.Left + 1, r.Top + 1) == b.fill, b.squareLeft) << "top left corner";
+        EXPECT_EQ(at(r.Right - 1, r.Top + 1) == b.fill, b.squareRight) << "top right corner";
+    }
+    // the stay that ended on the first printed day shows nowhere in its line
+    EXPECT_FALSE(anyPixel(days(103), kYellow));
+
+    // the day rules of a line: the period's first day black, Sunday and Monday red, today
+    // and tomorrow blue, the other days black
+    const QColor rules[] = {kBlack, kRed, kRed, kBlack, kBlue, kBlue, kBlack};
+    const int y = (days(103).Top + days(103).Bottom) / 2;
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(at(dayX(103, k), y), rules[k]) << "rule of day " << k;
+
+    // ISO weeks of each span's last day; Sunday's name in red
+    QStringList weeks;
+    for (const auto& w : recorder->Texts())
+        if (w.text.endsWith(". Woche"))
+            weeks << w.text;
+    EXPECT_EQ(weeks, (QStringList{"18. Woche", "19. Woche"}));
+    EXPECT_EQ(recorder->ColourOf("So"), kRed);
+    EXPECT_EQ(recorder->ColourOf("Mo"), kBlack);
+    EXPECT_EQ(recorder->ColourOf("Mai 26"), kBlack);
+}
