@@ -30,8 +30,10 @@
 #include "SysUtils.h"
 #include "UserVerw.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -70,6 +72,10 @@ QWidget* mainWindow(QWidget* self)
     QWidget* w = self->window();
     return w ? w : self;
 }
+
+const QString SBelegungWeg = QStringLiteral(
+    "Diese Belegung gibt es nicht mehr: Sie wurde an einem anderen Arbeitsplatz geändert oder gelöscht.\r"
+    "Der Belegungsplan wird neu geladen.");
 
 void notAvailable()
 {
@@ -269,6 +275,10 @@ void TfrmBuchung::showEvent(QShowEvent* event)
     m_shown = true;
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         frame->resize(frame->size().expandedTo(QSize(1000, 640)));
+        connect(frame, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if ((before ^ now) & Qt::WindowActive)
+                activationChanged(now & Qt::WindowActive);
+        });
         auto* storage = new TFormStorage(frame, QStringLiteral("frmBuchung\\"));
         storage->setParent(this);
         storage->setObjectName(QStringLiteral("FormStorage"));
@@ -295,6 +305,62 @@ void TfrmBuchung::closeEvent(QCloseEvent* event)
     InfoWindow->hide();
     BPWindowHandle = nullptr;
     QWidget::closeEvent(event);
+}
+
+void TfrmBuchung::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    // inside the main window only while this is its active MDI window
+    const auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    const bool mine = !frame || !frame->mdiArea() || frame->mdiArea()->activeSubWindow() == frame;
+    if (mine)
+        activationChanged(isActiveWindow());
+}
+
+void TfrmBuchung::activationChanged(bool active)
+{
+    if (!active) {
+        m_wasInactive = true;
+        return;
+    }
+    if (!m_shown || !m_wasInactive || m_reloadQueued)
+        return;
+    m_wasInactive = false;
+    m_reloadQueued = true;
+    // from the event loop, never from inside a command that holds a bar
+    QTimer::singleShot(0, this, [this] {
+        m_reloadQueued = false;
+        if (!isVisible() || QApplication::activeModalWidget() || m_mouseIsDown || m_dragging || m_scrolling) {
+            m_wasInactive = true; // the next activation reads again
+            return;
+        }
+        refreshAndRebuild();
+    });
+}
+
+bool TfrmBuchung::occupancyStillThere()
+{
+    TTable* beleg = DMBuchung->tbBelegung;
+    TQuery q;
+    q.SetDatabaseName(QStringLiteral("dbHotel"));
+    q.SQL().SetText(QStringLiteral("select count(*) from \"BELEGUNG.DB\" where \"Buch-Nr.\" = :b and \"Knd-Nr.\" = :k "
+                                   "and \"Zimmer-Nr.\" = :z"));
+    q.ParamByName(QStringLiteral("b")).Value = beleg->FieldByName(QStringLiteral("Buch-Nr."))->AsInteger();
+    q.ParamByName(QStringLiteral("k")).Value = beleg->FieldByName(QStringLiteral("Knd-Nr."))->AsInteger();
+    q.ParamByName(QStringLiteral("z")).Value = beleg->FieldByName(kZimmerNr)->AsInteger();
+    q.Open();
+    if (q.Fields(0)->AsInteger() > 0)
+        return true;
+    occupancyGone();
+    return false;
+}
+
+void TfrmBuchung::occupancyGone()
+{
+    MessageDlg(SBelegungWeg, mtInformation, mbOK);
+    refreshAndRebuild();
 }
 
 bool TfrmBuchung::event(QEvent* event)
@@ -566,8 +632,15 @@ void TfrmBuchung::dgZeitMouseDown(QMouseEvent* event)
     m_downX = pos.x();
     m_downY = pos.y();
     TZeitItem* bar = BarAtPoint(pos.x(), pos.y());
-    if (!bar || !selectBar(bar))
+    if (!bar)
         return;
+    if (!selectBar(bar)) {
+        // drawn from an older reading: the plan is read again, the bar with it
+        m_mouseIsDown = false;
+        if (DMBuchung)
+            occupancyGone();
+        return;
+    }
     if (event->modifiers() & Qt::ControlModifier) {
         const TBelegKey key = KeyOf(*bar);
         if (!m_selection.contains(key))
@@ -804,7 +877,7 @@ void TfrmBuchung::afterNavigator()
 
 void TfrmBuchung::mnuBuchungbearbClick()
 {
-    if (!hasRight(303) || !DMBuchung || DMBuchung->tbBuchung->IsEmpty())
+    if (!hasRight(303) || !DMBuchung || DMBuchung->tbBuchung->IsEmpty() || !occupancyStillThere())
         return;
     DMBuchung->tbBuchung->Edit();
     afterNavigator();
@@ -826,7 +899,7 @@ void TfrmBuchung::on_sbSucheBuchung_clicked()
 
 void TfrmBuchung::on_btnShowLeist_clicked()
 {
-    if (!DMBuchung || DMBuchung->tbBuchung->IsEmpty())
+    if (!DMBuchung || DMBuchung->tbBuchung->IsEmpty() || !occupancyStillThere())
         return;
     ShowLstUebersicht(mainWindow(this), DMBuchung->tbBuchung->FieldByName(QStringLiteral("Nummer"))->AsInteger(),
                       DMBuchung->tbBuchung->FieldByName(QStringLiteral("Knd-Nr."))->AsInteger(),
@@ -851,7 +924,7 @@ void TfrmBuchung::on_pbPrint_clicked()
 
 void TfrmBuchung::mnuUmbuchenClick()
 {
-    if (!hasRight(303) || !DMBuchung || DMBuchung->tbBelegung->IsEmpty())
+    if (!hasRight(303) || !DMBuchung || DMBuchung->tbBelegung->IsEmpty() || !occupancyStillThere())
         return;
     const QString room = DMBuchung->tbBelegung->FieldByName(kZimmerNr)->AsString();
     if (DMBuchung->tbBuchung->FieldByName(kAbgerechnet)->AsBoolean()) {
@@ -887,7 +960,7 @@ void TfrmBuchung::mnuGastsuchenClick()
 
 void TfrmBuchung::mnuCheckInOutClick(bool in)
 {
-    if (!hasRight(in ? 304 : 305) || !DMBuchung || DMBuchung->tbBelegung->IsEmpty())
+    if (!hasRight(in ? 304 : 305) || !DMBuchung || DMBuchung->tbBelegung->IsEmpty() || !occupancyStillThere())
         return;
     const int room = DMBuchung->tbBelegung->FieldByName(kZimmerNr)->AsInteger();
     if (in)
@@ -919,6 +992,8 @@ void TfrmBuchung::mnuOptionConfirmClick()
     if (!WebBookingConfirm)
         return notAvailable();
     TTable* beleg = DMBuchung->tbBelegung;
+    if (!beleg->IsEmpty() && !occupancyStillThere())
+        return;
     if (!beleg->IsEmpty() && beleg->FieldByName(QStringLiteral("QVOption"))->AsBoolean())
         WebBookingConfirm(mainWindow(this), beleg);
     refreshAndRebuild();
@@ -926,7 +1001,7 @@ void TfrmBuchung::mnuOptionConfirmClick()
 
 void TfrmBuchung::mnuVantrioClick()
 {
-    if (!hasRight(304) || !DMBuchung || DMBuchung->tbBelegung->IsEmpty())
+    if (!hasRight(304) || !DMBuchung || DMBuchung->tbBelegung->IsEmpty() || !occupancyStillThere())
         return;
     // the telephone link installs the device dialog; a test may put its own here
     const auto edit = EditVantrioFlags ? EditVantrioFlags : EditVantrioFlagsFunction();

@@ -72,6 +72,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -100,6 +101,13 @@ private:
     void writePeriod();
     void bisEditExit();
     void refreshAndRebuild();
+    // Another workstation may have changed the data while this window was not active:
+    // read again once it is active again and nothing of it is running.
+    void activationChanged(bool active);
+    // False, after saying so and reloading, when the current occupancy is no longer in
+    // the database (deleted or moved on another workstation).
+    bool occupancyStillThere();
+    void occupancyGone();
     void rebuildKeepingCurrent();
     void afterNavigator();
     bool MoveOccupancyToRoom(int newRoom, TDateTime from, TDateTime to);
@@ -136,6 +144,8 @@ private:
     bool m_infoShown = false;
     bool m_scrolling = false;
     bool m_shown = false;
+    bool m_wasInactive = false;
+    bool m_reloadQueued = false;
 
     TfrmInfo* InfoWindow; // beside the ghost while dragging; owned by the grid
     QMenu* PopupMenu1;

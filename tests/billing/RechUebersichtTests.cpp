@@ -512,3 +512,25 @@ TEST_F(RechUebersichtTest, AnInvoiceKeepsItsTotalsWhenTheHotelChangesItsPrices)
     EXPECT_EQ(after, before);
     EXPECT_EQ(printedAfter, printedBefore);
 }
+
+// Without the right "307" cancelling and deleting do nothing, also when their handlers are
+// called directly past the disabled buttons: no question, the invoice and its sources stay.
+TEST_F(RechUebersichtTest, CancelAndDeleteWithoutTheInvoiceRightDoNothingWhenCalledDirectly)
+{
+    auto anna = std::make_unique<TUser>();
+    anna->User = "ANNA";
+    AddRight(anna->Rights, "307", "Rechnungen", false);
+    ASSERT_TRUE(DM->UserVerwaltung->Users.AddUser(anna));
+    ASSERT_TRUE(DMBuchung->tbBuchung->Locate("Nummer", 1));
+    const int rnr = billedFinalInvoice();
+    login("ANNA");
+    open();
+    ASSERT_TRUE(w->tbRechnung->Locate("Nummer", rnr));
+    for (const char* handler : {"on_pbStornieren_clicked", "on_pbLoeschen_clicked"}) {
+        ScriptedMessages messages;
+        ASSERT_TRUE(QMetaObject::invokeMethod(w.get(), handler)) << handler;
+        EXPECT_TRUE(messages.Texts().isEmpty()) << handler;
+        EXPECT_EQ(shown(), QList<int>{rnr}) << handler;
+        EXPECT_EQ(billed(), "2/2/1/1") << handler;
+    }
+}

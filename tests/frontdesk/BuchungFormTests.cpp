@@ -3,11 +3,18 @@
 // the drawn picture.
 #include "BuchungFixture.h"
 #include "BuchungForm.h"
+#include "DlgPlandruck.h"
+#include "DruckModul_ReportEdit.h"
 #include "TelGebLink.h"
+#include "TelGebSpy.h"
 #include "InfoWnd.h"
+#include "PlanDruck.h"
 #include "PlanGrid.h"
+#include "ReportPrinting.h"
+#include "SecondProcess.h"
 #include "ShotWindow.h"
 #include "UserVerw.h"
+#include "WhenShown.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +24,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 using testing_support::ScriptedMessages;
 
@@ -130,7 +143,25 @@ protected:
         return b;
     }
 
-    TfrmBuchung* board = nullptr;
+    // The occupancies of a booking deleted by another workstation, a process of its own.
+    void deleteElsewhere(int buchNr)
+    {
+        testing_support::SecondProcess other(QStringLiteral(DB_SECOND_PROCESS),
+                                             {"sql", dir, QString("delete from \"BELEGUNG.DB\" where \"Buch-Nr.\" = %1").arg(buchNr)},
+                                             "DONE");
+        ASSERT_TRUE(other.Ready()) << other.FirstLine().toStdString() << other.Errors().toStdString();
+        EXPECT_EQ(other.FirstLine(), "DONE 1");
+    }
+
+    // Sets a flag of the current occupancy and of its row in the database.
+    void setFlag(const char* field)
+    {
+        B->tbBelegung->Edit();
+        B->tbBelegung->FieldByName(field)->SetAsBoolean(true);
+        B->tbBelegung->Post();
+    }
+
+    QPointer<TfrmBuchung> board;
     int nr = 0;
     std::function<bool(QWidget*, const QList<TBelegKey>&)> m_groupCheckIn;
 };
@@ -354,10 +385,6 @@ TEST_F(BoardTest, APressThatSelectedNothingDragsNothing)
     EXPECT_TRUE(messages.Texts().isEmpty());
     EXPECT_TRUE(b->Visible);
     EXPECT_EQ(bar(nr, 101), b);
-    // a bar whose occupancy is gone selects nothing and drags nothing either
-    exec(dir, [](TDatabase& db) { db.ExecSQL("delete from \"BELEGUNG.DB\""); });
-    drag(centre(b), QPoint(centre(b).x() + 200, rowCentre(2)));
-    EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
 TEST_F(BoardTest, BilledOccupancyKeepsRoomAndPeriod)
@@ -466,4 +493,210 @@ TEST_F(BoardTest, DeviceEntryUsesTheTelephoneLinksDialog)
     VantrioMode = vantrio;
     EXPECT_EQ(askedFor, 101);
     EXPECT_EQ(B->tbBelegung->FieldByName("EqStatus")->AsInteger(), 3);
+}
+
+// Another workstation deletes occupancies: the board reads again when its window is active
+// again (inside the main window or on its own); a click on a bar drawn before, or a command
+// on an occupancy that is gone, says so and reads again, and nothing else happens.
+TEST_F(BoardTest, OccupanciesDeletedOnAnotherWorkstationVanish)
+{
+    int nrs[4];
+    for (int i = 0; i < 4; ++i) {
+        nrs[i] = newBuchung(1);
+        addBelegung(101 + i, At(3 + i, 3, 14), At(6 + i, 3, 10));
+    }
+    const QString gone = "Diese Belegung gibt es nicht mehr: Sie wurde an einem anderen Arbeitsplatz geändert oder "
+                         "gelöscht.\nDer Belegungsplan wird neu geladen.";
+
+    // in the main window's area: another MDI window was active meanwhile
+    auto area = std::make_unique<QMdiArea>();
+    area->resize(1200, 850);
+    board = new TfrmBuchung(nullptr);
+    QMdiSubWindow* frame = area->addSubWindow(board);
+    QMdiSubWindow* other = area->addSubWindow(new QWidget);
+    area->show();
+    area->setActiveSubWindow(frame);
+    QApplication::processEvents();
+    ASSERT_NE(bar(nrs[0], 101), nullptr);
+    area->setActiveSubWindow(other);
+    QApplication::processEvents();
+    deleteElsewhere(nrs[0]);
+    EXPECT_NE(bar(nrs[0], 101), nullptr); // not read while another window is active
+    area->setActiveSubWindow(frame);
+    QApplication::processEvents();
+    EXPECT_EQ(bar(nrs[0], 101), nullptr);
+    EXPECT_EQ(board->Model().BarCount(), 3);
+    delete board;
+    area.reset();
+
+    // on its own: another window of the desktop was active meanwhile
+    open();
+    QWidget desktopWindow;
+    desktopWindow.show();
+    QApplication::setActiveWindow(board);
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&desktopWindow);
+    QApplication::processEvents();
+    deleteElsewhere(nrs[1]);
+    QApplication::setActiveWindow(board);
+    QApplication::processEvents();
+    EXPECT_EQ(bar(nrs[1], 102), nullptr);
+    EXPECT_EQ(board->Model().BarCount(), 2);
+
+    // while the board stays active: a click on the old bar
+    TelGebSpy telefon;
+    {
+        deleteElsewhere(nrs[2]);
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        click(bar(nrs[2], 103));
+        EXPECT_EQ(messages.Texts(), QStringList{gone});
+        EXPECT_EQ(bar(nrs[2], 103), nullptr);
+        EXPECT_EQ(board->Model().BarCount(), 1);
+    }
+    // a command on the current occupancy: no check-in dialog, no telephone command
+    click(bar(nrs[3], 104));
+    ASSERT_EQ(B->tbBelegung->FieldByName("Zimmer-Nr.")->AsInteger(), 104);
+    deleteElsewhere(nrs[3]);
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        action("mnuCheckIn")->trigger();
+        EXPECT_EQ(messages.Texts(), QStringList{gone});
+    }
+    EXPECT_EQ(board->Model().BarCount(), 0);
+    EXPECT_TRUE(telefon.Calls.isEmpty());
+}
+
+// "Ja" to discarding the group selection empties it and leaves group mode; group mode
+// shows the group commands only, without "Umbuchen".
+TEST_F(BoardTest, DiscardingTheGroupSelectionAndWhatGroupModeOffers)
+{
+    int nrs[3];
+    for (int i = 0; i < 3; ++i) {
+        nrs[i] = newBuchung(1);
+        addBelegung(101 + i, At(3 + i, 3), At(5 + i, 3));
+    }
+    open();
+    EXPECT_TRUE(action("mnuUmbuchen")->isVisible());
+    click(bar(nrs[0], 101), Qt::LeftButton, Qt::ControlModifier);
+    click(bar(nrs[1], 102), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_TRUE(board->GroupMode());
+    emit board->PopupMenu()->aboutToShow();
+    for (const char* hidden : {"mnuUmbuchen", "mnuBuchungbearb", "mnuCheckIn", "mnuCheckOut", "mnuGastsuchen"})
+        EXPECT_FALSE(action(hidden)->isVisible()) << hidden;
+    for (const char* shown : {"mnuSammelCheckIn", "mnuSammelCheckOut"})
+        EXPECT_TRUE(action(shown)->isVisible()) << shown;
+
+    ScriptedMessages messages;
+    messages.Answer(mrYes);
+    click(bar(nrs[2], 103));
+    EXPECT_EQ(messages.Shown().size(), 1);
+    EXPECT_TRUE(board->Selection().isEmpty());
+    EXPECT_FALSE(board->GroupMode());
+    EXPECT_EQ(board->CurrentBar(), bar(nrs[2], 103));
+    EXPECT_TRUE(action("mnuUmbuchen")->isVisible());
+    EXPECT_FALSE(action("mnuSammelCheckIn")->isVisible());
+}
+
+// "Telefon/Internet freischalten" is offered for a stay in the house only.
+TEST_F(BoardTest, DeviceEntryFollowsTheStaysState)
+{
+    const bool vantrio = VantrioMode;
+    VantrioMode = true;
+    const struct {
+        const char* state;
+        bool in, out, enabled;
+    } cases[] = {{"reserviert", false, false, false}, {"eingecheckt", true, false, true}, {"ausgecheckt", true, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        const int buchNr = newBuchung(1);
+        addBelegung(101, At(3, 3), At(5, 3));
+        if (c.in)
+            setFlag("Checked_In");
+        if (c.out)
+            setFlag("Checked_Out");
+        open();
+        click(bar(buchNr, 101));
+        emit board->PopupMenu()->aboutToShow();
+        EXPECT_TRUE(action("mnuVantrio")->isVisible());
+        EXPECT_EQ(action("mnuVantrio")->isEnabled(), c.enabled);
+        delete board;
+        exec(dir, [](TDatabase& db) { db.ExecSQL("delete from \"BELEGUNG.DB\""); });
+    }
+    VantrioMode = vantrio;
+}
+
+// Without the rights to check in (304), check out (305) or change bookings (303), the
+// commands do nothing even when their entries are triggered past the disabled state: no
+// dialog (a modal window fails the test at once), no flag, no telephone command.
+TEST_F(BoardTest, CommandsWithoutTheirRightsDoNothing)
+{
+    const bool vantrio = VantrioMode;
+    VantrioMode = true;
+    const int buchNr = newBuchung(1);
+    addBelegung(101, At(3, 3), At(5, 3));
+    setFlag("QVOption");
+    loginWithout({"303", "304", "305"});
+    open();
+    click(bar(buchNr, 101));
+    emit board->PopupMenu()->aboutToShow();
+    const QString belegung = "select \"Zimmer-Nr.\", \"Checked_In\", \"Checked_Out\", \"QVOption\", \"EqStatus\" from \"BELEGUNG.DB\"";
+    const QString buchung = "select \"Angetreten\", \"Abgereist\" from \"BUCHUNG.DB\"";
+    const QStringList before = rows(belegung) + rows(buchung);
+    TelGebSpy telefon;
+    ScriptedMessages messages;
+    for (const char* entry : {"mnuCheckIn", "mnuCheckOut", "mnuOptionConfirm", "mnuVantrio", "mnuBuchungbearb", "mnuUmbuchen"}) {
+        EXPECT_FALSE(action(entry)->isEnabled()) << entry;
+        action(entry)->setEnabled(true);
+        action(entry)->trigger();
+    }
+    VantrioMode = vantrio;
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    EXPECT_TRUE(telefon.Calls.isEmpty());
+    EXPECT_EQ(rows(belegung) + rows(buchung), before);
+    EXPECT_TRUE(before.value(0).startsWith("101|") && before.value(0).contains("|True|")) << before.join(' ').toStdString();
+}
+
+// "Drucken" with "In PDF-Datei drucken" chosen in the settings writes the plan into that
+// file, as the reports do.
+TEST_F(BoardTest, PlanPrintGoesIntoThePdfFileChosenInTheSettings)
+{
+    const int buchNr = newBuchung(1);
+    addBelegung(102, At(3, 3, 14), At(6, 3, 10));
+    setFlag("Checked_In");
+    Q_UNUSED(buchNr);
+    const QString file = testing_support::NewTempDir("plandruck") + "/Belegungsplan.pdf";
+    SetInstalledPrinters([] { return QStringList{"Empfang"}; });
+    SetCurrentPrinterName("Empfang");
+    SetPrintDialogHandler([&](QPrinter& printer, int) {
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        return true;
+    });
+    open();
+    QString shownPrinter;
+    {
+        testing_support::ExpectModalWindows dialog;
+        testing_support::WhenShown<TDlgPlandruck>([&](TDlgPlandruck* dlg) {
+            dlg->findChild<QPushButton*>("pbSetup")->click();
+            shownPrinter = dlg->findChild<QLineEdit*>("edPrinter")->text();
+            dlg->findChild<QPushButton*>("pbDrucken")->click();
+        });
+        board->findChild<QPushButton*>("pbPrint")->click();
+    }
+    SetPrintDialogHandler({});
+    SetInstalledPrinters({});
+    SetCurrentPrinterName(QString());
+    EXPECT_EQ(shownPrinter, "In PDF-Datei drucken");
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << file.toStdString();
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_TRUE(QDir(QFileInfo(file).path()).entryList({"*.part"}, QDir::Files).isEmpty());
+    // as a picture for looking at, when pictures are asked for
+    const QString shots = qEnvironmentVariable("HOTEL_SHOTS");
+    const QString ppm = QStandardPaths::findExecutable("pdftoppm");
+    if (!shots.isEmpty() && !ppm.isEmpty())
+        QProcess::execute(ppm, {"-png", "-r", "100", "-f", "1", "-l", "1", file, QDir(shots).filePath("plan-pdf")});
 }
