@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStorageInfo>
+#include <QTimer>
 
 namespace {
 
@@ -139,6 +140,20 @@ void TDlgBackup::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_startedOnce) {
         m_startedOnce = true;
+        if (m_direct) {
+            showPage(kPageCount - 1);
+            setWindowTitle(QStringLiteral("Datensicherung"));
+            ui->btnBack->hide();
+            ui->btnNext->hide();
+            m_backupDir = IncludeTrailingPathDelimiter(Unquoted(m_backupDir));
+            preparePage3();
+            // once the modal loop runs, so that the progress shows
+            QTimer::singleShot(0, this, [this] {
+                runBackup();
+                on_btnCancel_clicked();
+            });
+            return;
+        }
         showPage(ui->cbNoHint->isChecked() ? 1 : 0);
     }
 }
@@ -356,5 +371,25 @@ bool ExecuteBackup(QWidget* owner, const QString& dataDir, const QString& prefix
     if (!wizard->Succeeded())
         return false;
     zipName = wizard->ZipFile();
+    return true;
+}
+
+bool ExecuteBackupDirect(QWidget* owner, const QString& dataDir, const QString& prefix, const QString& backupDir,
+                         QString& zipName)
+{
+    const QString folder = Unquoted(backupDir);
+    if (folder.isEmpty() || (!DirectoryExists(folder) && !ForceDirectories(folder))) {
+        MessageDlg(QStringLiteral("Das Verzeichnis \"%1\" konnte nicht erstellt werden.").arg(folder), mtError, mbOK);
+        return false;
+    }
+    QPointer<TDlgBackup> dialog;
+    ShowModalForm(owner, [&](QWidget* parent) -> QDialog* {
+        dialog = new TDlgBackup(parent, dataDir, prefix, folder);
+        dialog->SetDirect(true);
+        return dialog;
+    });
+    if (!dialog || !dialog->Succeeded())
+        return false;
+    zipName = dialog->ZipFile();
     return true;
 }

@@ -20,6 +20,9 @@ public:
     bool HintSwitchedOff() const;
     void SetHintSwitchedOff(bool value);
     bool Running() const { return m_running; }
+    // Without the wizard's pages: the backup runs into the given folder as soon as the
+    // dialog shows, with its progress and result, and the dialog then closes.
+    void SetDirect(bool direct) { m_direct = direct; }
 
     // The drive information of a folder: the text of its kind and the free space
     // (empty when it cannot be read).
@@ -66,6 +69,7 @@ private:
     bool m_running = false;
     bool m_cancelRequested = false;
     bool m_startedOnce = false;
+    bool m_direct = false;
 };
 
 // Shows the wizard modally; showHint false ticks "don't show again" and starts on the
@@ -73,3 +77,8 @@ private:
 // archive's path, when the backup succeeded.
 bool ExecuteBackup(QWidget* owner, const QString& dataDir, const QString& prefix, const QString& backupDir,
                    bool& showHint, QString& zipName);
+
+// The backup at the program's end: straight into backupDir (made when missing) with the
+// progress and the result, no pages to go through. True, with zipName, when it succeeded.
+bool ExecuteBackupDirect(QWidget* owner, const QString& dataDir, const QString& prefix, const QString& backupDir,
+                         QString& zipName);

@@ -66,6 +66,7 @@ TfrmMain* frmMain = nullptr;
 int TfrmMain::SplashWaitMs = 4000;
 std::function<void(QWidget*, TDatabase*, const QString&)> TfrmMain::RebuildDialog;
 std::function<bool(QWidget*, const QString&, const QString&, const QString&, bool&, QString&)> TfrmMain::ExecuteBackup;
+std::function<bool(QWidget*, const QString&, const QString&, const QString&, QString&)> TfrmMain::ExecuteBackupAtEnd;
 
 namespace {
 
@@ -679,9 +680,11 @@ void TfrmMain::ReorganizeDatabase()
     const int n = DM->GetActiveUserCount();
     if (n != 1) {
         // A failed count (-1) refuses as well: nobody can tell who else is working.
-        MessageDlg(Format(QStringLiteral("Bitte sorgen Sie zuerst dafür, daß außer Ihnen kein weiterer Benutzer das "
-                                         "Programm aufgerufen hat.\r\rMomentan aktive Benutzer : %d"),
-                          {n}),
+        const QString count = n < 0 ? QStringLiteral("Die Anzahl der aktiven Benutzer konnte nicht ermittelt werden.")
+                                    : Format(QStringLiteral("Momentan aktive Benutzer : %d"), {n});
+        MessageDlg(QStringLiteral("Bitte sorgen Sie zuerst dafür, daß außer Ihnen kein weiterer Benutzer das "
+                                  "Programm aufgerufen hat.\r\r") +
+                       count,
                    mtInformation, mbOK);
         return;
     }
@@ -706,16 +709,17 @@ void TfrmMain::BackupDatabase()
 
 void TfrmMain::BackupAtProgramEnd()
 {
-    if (!ExecuteBackup || !DM || !DM->IsOpen || !currentUser() || !CfgStatus->GetBackupBeforeClose())
+    if (!ExecuteBackupAtEnd || !DM || !DM->IsOpen || !currentUser() || !CfgStatus->GetBackupBeforeClose())
+        return;
+    // Only the last workstation saves: the others still work on the data (a failed count too).
+    if (DM->GetActiveUserCount() != 1)
         return;
     // The windows go first (without their close handlers, as at any end), then the database.
     for (QMdiSubWindow* sub : MDIClient()->subWindowList())
         delete sub;
-    bool showHint = CfgStatus->GetBackupShowHint();
     DM->CloseDatabase();
     QString zipName;
-    ExecuteBackup(this, CfgStatus->DatabaseDir, QStringLiteral("VlxBasic_"), CfgStatus->BackupDir, showHint, zipName);
-    CfgStatus->SetBackupShowHint(showHint);
+    ExecuteBackupAtEnd(this, CfgStatus->DatabaseDir, QStringLiteral("VlxBasic_"), CfgStatus->BackupDir, zipName);
 }
 
 void TfrmMain::ActionList1Execute(QAction* action)

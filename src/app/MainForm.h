@@ -64,7 +64,8 @@ public:
     void SetDBDirectory();
     void ReorganizeDatabase();
     void BackupDatabase();
-    // The backup wizard once more at the program's end, when the user switched it on.
+    // The backup at the program's end, when the user switched it on and this is the last
+    // workstation logged on: straight into the backup folder, without the wizard's pages.
     void BackupAtProgramEnd();
     void ShowManual();
     void StartRemoteSupport();
@@ -74,6 +75,8 @@ public:
     // (owner, folder, file prefix, target folder, show hint, zip name); set by their parts.
     static std::function<void(QWidget*, TDatabase*, const QString&)> RebuildDialog;
     static std::function<bool(QWidget*, const QString&, const QString&, const QString&, bool&, QString&)> ExecuteBackup;
+    // The backup of the program's end (owner, folder, file prefix, target folder, zip name).
+    static std::function<bool(QWidget*, const QString&, const QString&, const QString&, QString&)> ExecuteBackupAtEnd;
 
     // How long the start-up waits for the splash screen (ms).
     static int SplashWaitMs;

@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false};
     TDMDruck::ShowReportDialog() = ShowReportDialog;
     TfrmMain::ExecuteBackup = ExecuteBackup;
+    TfrmMain::ExecuteBackupAtEnd = ExecuteBackupDirect;
     SetReportDesigner(ShowReportDesigner);
     TfrmMain::RebuildDialog = ShowRestructDialog;
     TdlgEditRechnung::SearchBuchungFunction() = [](QWidget* owner) {

@@ -186,6 +186,48 @@ TEST_F(BackupWizardTest, HintSwitchedOffStartsOnTheFolderPageAndQuotesAreDropped
     EXPECT_TRUE(QFile::exists(zipName));
 }
 
+// The backup of the program's end: no pages to go through; the folder is made, the
+// progress page shows while the archive is written, the result is said, the window closes.
+TEST_F(BackupWizardTest, DirectBackupWritesIntoTheFolderWithProgressAndResult)
+{
+    const QString data = NewDataDir();
+    const QString target = NewTempDir("ende") + "/neu/";
+    testing_support::ExpectModalWindows expected;
+    QStringList texts;
+    int page = -1;
+    bool pagesOffered = true;
+    QString title;
+    SetMessageHandler([&](const MessageRequest& request) {
+        texts << request.text;
+        if (auto* dlg = qobject_cast<TDlgBackup*>(QApplication::activeModalWidget())) {
+            page = Page(dlg);
+            pagesOffered = ctl<QPushButton>(dlg, "btnNext")->isVisible() || ctl<QPushButton>(dlg, "btnBack")->isVisible();
+            title = dlg->windowTitle();
+        }
+        return static_cast<int>(mrOk);
+    });
+    QString zipName;
+    const bool ok = ExecuteBackupDirect(nullptr, data, "VlxBasic_", target, zipName);
+    SetMessageHandler({});
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].endsWith("Dateien wurden erfolgreich gesichert.")) << texts[0].toStdString();
+    EXPECT_EQ(page, 2);
+    EXPECT_FALSE(pagesOffered);
+    EXPECT_EQ(title, "Datensicherung");
+    EXPECT_TRUE(zipName.startsWith(target + "VlxBasic_")) << zipName.toStdString();
+    EXPECT_TRUE(QFile::exists(zipName));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // a folder that cannot be made is said so; nothing else shows
+    const QString blocker = NewTempDir("datei") + "/keinordner";
+    WriteFile(blocker, "x");
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    EXPECT_FALSE(ExecuteBackupDirect(nullptr, data, "VlxBasic_", blocker, zipName));
+    EXPECT_EQ(messages.Texts(), QStringList{"Das Verzeichnis \"" + blocker + "\" konnte nicht erstellt werden."});
+}
+
 TEST_F(BackupWizardTest, RefusedOrImpossibleFolderStaysOnTheFolderPage)
 {
     const QString data = NewDataDir();

@@ -60,6 +60,7 @@ protected:
     {
         TfrmMain::RebuildDialog = nullptr;
         TfrmMain::ExecuteBackup = nullptr;
+        TfrmMain::ExecuteBackupAtEnd = nullptr;
         delete form;
         DoneConfigStatusModule();
         SetQuarnelLibraryPath(QString());
@@ -343,6 +344,11 @@ TEST_F(DispatcherTest, MaintenanceRunsForAServerDatabase)
         EXPECT_EQ(messages.Texts(), QStringList()) << tag;
         EXPECT_TRUE(DM->IsOpen) << tag;
     }
+    TfrmMain::ExecuteBackupAtEnd = [&](QWidget*, const QString& dataDir, const QString&, const QString&, QString&) {
+        EXPECT_FALSE(DM->IsOpen);
+        ran << "sichern " + dataDir;
+        return true;
+    };
     CfgStatus->SetBackupBeforeClose(true);
     form->BackupAtProgramEnd();
     EXPECT_EQ(ran.join('\n').toStdString(),
@@ -367,12 +373,15 @@ TEST_F(DispatcherTest, ReorganisationRefusesWithASecondWorkstationOrAFailedCount
     other.Quit();
     EXPECT_EQ(runs, 0);
 
-    // A count that fails refuses as well.
+    // A count that fails refuses as well, and says that it could not count.
     DM->CloseDatabase();
     ScriptedMessages messages;
     messages.Answer(mrOk);
     form->ReorganizeDatabase();
-    EXPECT_EQ(messages.Shown().size(), 1);
+    ASSERT_EQ(messages.Shown().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].endsWith("\n\nDie Anzahl der aktiven Benutzer konnte nicht ermittelt werden."))
+        << messages.Texts()[0].toStdString();
+    EXPECT_FALSE(messages.Texts()[0].contains("-1"));
     EXPECT_EQ(runs, 0);
 }
 
@@ -426,20 +435,24 @@ TEST_F(DispatcherTest, ActiveUsersAndBackupSettingsOpenTheirDialogs)
     EXPECT_TRUE(messages.Shown().isEmpty());
 }
 
-// The switch "Bei Programmende Datensicherung starten" is acted on at the end: the
-// windows go, the database is closed and the wizard runs with the main window's values.
-TEST_F(DispatcherTest, ProgramEndRunsTheBackupOnlyWhenSwitchedOn)
+// The switch "Bei Programmende Datensicherung starten" is acted on at the end of the last
+// workstation only: the windows go, the database is closed and the backup runs straight
+// into the backup folder with the main window's values; the wizard never shows.
+TEST_F(DispatcherTest, ProgramEndBacksUpOnlyWhenSwitchedOnAndTheLastWorkstation)
 {
     int runs = 0;
     bool closedWhileRunning = false;
     QString folder, prefix, target;
-    TfrmMain::ExecuteBackup = [&](QWidget*, const QString& f, const QString& p, const QString& t, bool& showHint, QString&) {
+    TfrmMain::ExecuteBackup = [](QWidget*, const QString&, const QString&, const QString&, bool&, QString&) {
+        ADD_FAILURE() << "the wizard must not run at the end";
+        return false;
+    };
+    TfrmMain::ExecuteBackupAtEnd = [&](QWidget*, const QString& f, const QString& p, const QString& t, QString&) {
         ++runs;
         closedWhileRunning = !DM->IsOpen && form->MDIClient()->subWindowList().isEmpty();
         folder = f;
         prefix = p;
         target = t;
-        showHint = false;
         return true;
     };
     CfgStatus->SetBackupBeforeClose(false);
@@ -447,11 +460,18 @@ TEST_F(DispatcherTest, ProgramEndRunsTheBackupOnlyWhenSwitchedOn)
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(DM->IsOpen);
 
+    // another workstation still works on the data: no backup, nothing closed
     CfgStatus->SetBackupBeforeClose(true);
+    {
+        testing_support::SecondProcess other(QStringLiteral(DB_SECOND_PROCESS), {"session", dir});
+        ASSERT_TRUE(other.Ready()) << other.FirstLine().toStdString();
+        form->BackupAtProgramEnd();
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(DM->IsOpen);
+    }
+
     form->MDIClient()->addSubWindow(new QWidget)->show();
     const QString backupDir = CfgStatus->BackupDir;
-    bool hintAfter = true;
-    QObject::connect(form, &QObject::destroyed, [&] { hintAfter = CfgStatus->GetBackupShowHint(); });
     ShutDown(form);
     form = nullptr;
     EXPECT_EQ(runs, 1);
@@ -459,7 +479,6 @@ TEST_F(DispatcherTest, ProgramEndRunsTheBackupOnlyWhenSwitchedOn)
     EXPECT_EQ(folder, dir);
     EXPECT_EQ(prefix, "VlxBasic_");
     EXPECT_EQ(target, backupDir);
-    EXPECT_FALSE(hintAfter);
 }
 
 TEST_F(DispatcherTest, DirectoryChangeToTheSameFolderKeepsTheDatabase)
