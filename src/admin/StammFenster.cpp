@@ -121,8 +121,15 @@ TfrmZimmer::TfrmZimmer(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmZimmer"));
     PrimaryIndexName = QStringLiteral("Nummer");
-    tbStamm->AfterPost = [this](TDataSet* ds) { tbStammAfterPost(ds); };
-    tbStamm->AfterDelete = [this](TDataSet* ds) { tbStammAfterDelete(ds); };
+    // after the base's handlers, which count the rows
+    tbStamm->AfterPost = [this, counted = tbStamm->AfterPost](TDataSet* ds) {
+        counted(ds);
+        tbStammAfterPost(ds);
+    };
+    tbStamm->AfterDelete = [this, counted = tbStamm->AfterDelete](TDataSet* ds) {
+        counted(ds);
+        tbStammAfterDelete(ds);
+    };
     AddFieldsWithAbrArt(tbStamm);
     SetDisplayValues(tbStamm, {"Aktiv", "QVAktiv"}, QStringLiteral("Ja;Nein"));
 

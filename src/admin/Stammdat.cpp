@@ -30,6 +30,10 @@ TfrmStammdat::TfrmStammdat(QWidget* parent, const QString& caption, const QStrin
     tbStamm->SetDatabaseName(QStringLiteral("dbHotel"));
     tbStamm->SetTableName(tableName);
     tbStamm->AfterOpen = [this](TDataSet* ds) { tbStammAfterOpen(ds); };
+    // the count follows the rows the grid lists
+    tbStamm->AfterPost = [this](TDataSet* ds) { tbStammAfterOpen(ds); };
+    tbStamm->AfterDelete = [this](TDataSet* ds) { tbStammAfterOpen(ds); };
+    tbStamm->AfterRefresh = [this](TDataSet* ds) { tbStammAfterOpen(ds); };
     dsStamm->SetDataSet(tbStamm);
 
     ui->SpeedButton1->setIcon(ThemeIcon(QStringLiteral("edit-find")));
@@ -113,7 +117,6 @@ void TfrmStammdat::cbIndexChange(int index)
 
 void TfrmStammdat::tbStammAfterOpen(TDataSet* dataSet)
 {
-    // Written at the opening only: inserts and deletions leave it as it was.
     ui->StatusBar1->SetPanelText(0, Format(QStringLiteral("%d Datensätze"), {dataSet->RecordCount()}));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The base of the master-data windows: one master table browsed read-only in a
 // grid, with a search button, eight navigator buttons, the choice of the sort
-// index and the record count of the opening. New and changed rows go through
+// index and the record count of the rows listed. New and changed rows go through
 // the modal editors, which each window names.
 #include <QString>
 #include <QWidget>

@@ -141,7 +141,7 @@ TEST_F(StammdatTest, OpensWithItsIndexesAndTheCountOfTheOpening)
         const QVariant titleFont = w->ui->DBGrid1->Model()->headerData(0, Qt::Horizontal, Qt::FontRole);
         EXPECT_EQ(titleFont.isValid() && titleFont.value<QFont>().bold(), kind.table == QLatin1String("RANSCHR"));
 
-        // A deletion changes the rows, not the count of the opening.
+        // A deletion changes the rows and the count with them.
         {
             ScriptedMessages messages;
             messages.Answer(mrOk);
@@ -149,7 +149,7 @@ TEST_F(StammdatTest, OpensWithItsIndexesAndTheCountOfTheOpening)
         }
         EXPECT_EQ(rows(kind.table), 2);
         EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 2);
-        EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "3 Datensätze");
+        EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "2 Datensätze");
         m_window.reset();
     }
 }
@@ -480,9 +480,9 @@ TEST_F(StammdatTest, RoomChangesMarkTheOnlineBookingStatus)
     DM->QuorvelEnabled = false;
 }
 
-// Rooms entered into a window opened on an empty table: the count stays that of the
-// opening, also after "Tabelle aktualisieren"; the next opening counts them.
-TEST_F(StammdatTest, CountIsThatOfTheOpeningUntilTheWindowOpensAgain)
+// Rooms entered into a window opened on an empty table are counted as the grid lists
+// them; "Tabelle aktualisieren" counts what another workstation added.
+TEST_F(StammdatTest, CountFollowsTheRowsListed)
 {
     testing_support::ExpectModalWindows modal;
     const Kind& kind = kKinds[2];
@@ -512,16 +512,17 @@ TEST_F(StammdatTest, CountIsThatOfTheOpeningUntilTheWindowOpensAgain)
     }
     EXPECT_EQ(rows(kind.table), 2);
     EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 2);
-    EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "0 Datensätze");
+    EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "2 Datensätze");
+    DM->DB->ExecSQL("insert into \"ZIMMER.DB\" (\"Nummer\", \"Typ\", \"Bezeichnung\") values (103, 'EZ', 'Einzelzimmer')");
     click(w->ui->sbRefresh);
-    EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 2);
-    EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "0 Datensätze");
+    EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 3);
+    EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "3 Datensätze");
 
     w->close();
     m_window.reset();
     w = show(kind);
-    EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 2);
-    EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "2 Datensätze");
+    EXPECT_EQ(w->ui->DBGrid1->Model()->rowCount(), 3);
+    EXPECT_EQ(w->ui->StatusBar1->PanelText(0), "3 Datensätze");
 }
 
 // The five windows keep one placement.
