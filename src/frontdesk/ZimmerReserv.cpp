@@ -33,7 +33,9 @@ TdlgZimmerReserv::TdlgZimmerReserv(QWidget* owner)
     quFreieZimmer->setObjectName(QStringLiteral("quFreieZimmer"));
     quFreieZimmer->SetDatabaseName(QStringLiteral("dbHotel"));
     quFreieZimmer->SQL().SetText(QStringLiteral("SELECT *\nFROM \"ZIMMER.DB\"Zimmer"));
-    quFreieZimmer->OnFilterRecord = [this](TDataSet* ds, bool& accept) { accept = m_filter.Accept(ds); };
+    quFreieZimmer->OnFilterRecord = [this](TDataSet* ds, bool& accept) {
+        accept = !m_gehalten.contains(ds->FieldByName(QStringLiteral("Nummer"))->AsInteger()) && m_filter.Accept(ds);
+    };
     quFreieZimmer->SetFiltered(true);
     dsFreieZimmer->SetDataSet(quFreieZimmer);
 
@@ -107,6 +109,7 @@ void TdlgZimmerReserv::listZimmer()
     TCursorGuard cursor(crHourGlass);
     CheckZeitraum();
     m_filter.Start(ui->cbKategorie->currentText(), Von, Bis);
+    m_gehalten = gehalteneZimmer();
     ui->grdZimmer->SetDataSource(nullptr);
     quFreieZimmer->Close();
     quFreieZimmer->Open();
@@ -141,6 +144,12 @@ bool TdlgZimmerReserv::ReserveZimmer()
     const int zimmer = quFreieZimmer->FieldByName(QStringLiteral("Nummer"))->AsInteger();
     const QVariant buchNr = Belegung->FieldByName(QStringLiteral("Buch-Nr."))->Value();
     const QVariant kndNr = Belegung->FieldByName(QStringLiteral("Knd-Nr."))->Value();
+    if (gehalteneZimmer().contains(zimmer)) {
+        // added meanwhile in another window; a second occupancy of one room the key refuses
+        MessageDlg(QStringLiteral("Die Buchung enthält Zimmer Nr. ") + QString::number(zimmer) + QStringLiteral(" bereits."),
+                   mtWarning, mbOK);
+        return false;
+    }
     if (ReserveBelegung(Belegung, zimmer, Von, Bis) == TReservierung::Vergeben) {
         MessageDlg(QStringLiteral("Zimmer Nr. ") + QString::number(zimmer) + QStringLiteral(" wurde inzwischen vergeben!"),
                    mtWarning, mbOK);
@@ -154,6 +163,20 @@ bool TdlgZimmerReserv::ReserveZimmer()
     Belegung->FieldByName(kBis)->SetAsDateTime(Bis);
     Belegung->FieldByName(QStringLiteral("Personenzahl"))->SetAsInteger(0);
     return true;
+}
+
+QSet<int> TdlgZimmerReserv::gehalteneZimmer() const
+{
+    QSet<int> zimmer;
+    TQuery q;
+    q.SetDatabaseName(QStringLiteral("dbHotel"));
+    q.SQL().SetText(QStringLiteral("select \"Zimmer-Nr.\" from \"BELEGUNG.DB\" where \"Buch-Nr.\" = :b and \"Knd-Nr.\" = :k"));
+    q.ParamByName(QStringLiteral("b")).Value = Belegung->FieldByName(QStringLiteral("Buch-Nr."))->AsInteger();
+    q.ParamByName(QStringLiteral("k")).Value = Belegung->FieldByName(QStringLiteral("Knd-Nr."))->AsInteger();
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        zimmer.insert(q.Fields(0)->AsInteger());
+    return zimmer;
 }
 
 void TdlgZimmerReserv::on_pbAnzeigen_clicked()

@@ -5,6 +5,7 @@
 #include "ZimmerFrei.h"
 
 #include <QDialog>
+#include <QSet>
 
 class TDataSource;
 class TQuery;
@@ -34,7 +35,8 @@ public:
     // Takes the row's period; an end not after the start becomes the next day at the
     // end's time of day, with a beep.
     void CheckZeitraum();
-    // Reserves the room selected in the list; false when it was taken meanwhile.
+    // Reserves the room selected in the list; false when it was taken meanwhile or the
+    // booking already holds it.
     bool ReserveZimmer();
 
 protected:
@@ -50,8 +52,11 @@ private slots:
 private:
     void listZimmer();
     void pickDate(const QString& fieldName, const QString& caption);
+    // The rooms the booking of the row holds already (one occupancy per room and booking).
+    QSet<int> gehalteneZimmer() const;
     Ui::TdlgZimmerReserv* ui;
     TFreieZimmerFilter m_filter;
+    QSet<int> m_gehalten;
 };
 
 // Shows the dialog on the occupancy table, which the caller has put into insert state

@@ -77,7 +77,7 @@ TEST_F(QuorvelConfirmTest, ConfirmingAndRejectingPrepareTheMailAndChangeTheOccup
         QStringList belegung;
         int gaeste;
     } cases[] = {
-        {"pbConfirm", mrNone, "Reservierungsbest%E4tigung", {"102|False"}, 1},
+        {"pbConfirm", mrNone, "Reservierungsbest%C3%A4tigung", {"102|False"}, 1},
         {"pbReject", mrNo, "Ihre%20Reservierung", {"102|True"}, 1},
         {"pbReject", mrYes, "Ihre%20Reservierung", {}, 0},
     };
@@ -124,7 +124,7 @@ TEST_F(QuorvelConfirmTest, WithoutGuestNameAndAddressStayEmpty)
         EXPECT_EQ(messages.Shown().value(0).type, mtWarning);
         click(dlg, "pbConfirm");
     });
-    EXPECT_EQ(opened, QStringList{"mailto:?Subject=Reservierungsbest%E4tigung" + kBody});
+    EXPECT_EQ(opened, QStringList{"mailto:?Subject=Reservierungsbest%C3%A4tigung" + kBody});
     EXPECT_EQ(belegung(), QStringList{"102|False"});
 }
 

@@ -5,17 +5,17 @@
 
 namespace {
 
-TEST(WebBuchung, UrlEncodeCopiesOnlyLettersAndFiveMarks)
+TEST(WebBuchung, UrlEncodeCopiesOnlyLettersAndFiveMarksAndEncodesUtf8)
 {
     const struct {
         const char* text;
         const char* encoded;
     } cases[] = {
         {"Zimmer 12", "Zimmer%20%31%32"},
-        {"Reservierungsbestätigung", "Reservierungsbest%E4tigung"},
+        {"Reservierungsbestätigung", "Reservierungsbest%C3%A4tigung"},
         {"*-.@_AZaz", "*-.@_AZaz"},
         {"a+b/c?d&e=f%", "a%2Bb%2Fc%3Fd%26e%3Df%25"},
-        {"Öl €", "%D6l%20%80"},
+        {"Öl €", "%C3%96l%20%E2%82%AC"},
         {"0189", "%30%31%38%39"},
         {"\r\n", "%0D%0A"},
         {"", ""},

@@ -190,3 +190,34 @@ TEST_F(ZimmerReservTest, DatePickerReplacesTheDayAndChecksThePeriod)
     });
     EXPECT_EQ(caption, "Reservierungsbeginn wählen");
 }
+
+// A room the booking holds already (for another period) is not offered; one added to the
+// booking meanwhile in another window is refused with its own message, not the key's.
+TEST_F(ZimmerReservTest, RoomsTheBookingHoldsAreNotOfferedAndNotReservedTwice)
+{
+    exec(dir, [this](TDatabase& db) {
+        db.ExecSQL("insert into \"BELEGUNG.DB\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Belegt von\", "
+                   "\"Belegt bis\") values (:b, 1, 102, :von, :bis)",
+                   {{"b", buchNr}, {"von", DateTimeToIso(At(20, 5, 14))}, {"bis", DateTimeToIso(At(22, 5, 10))}});
+    });
+    QStringList shown;
+    show([&](QDialog* dlg) {
+        type(dlg, "edVon", "11.05.2026 14:00");
+        type(dlg, "edBis", "13.05.2026 10:00");
+        click(dlg, "pbAnzeigen");
+        EXPECT_EQ(listed(dlg), QStringList{"104"});
+        exec(dir, [this](TDatabase& db) {
+            db.ExecSQL("insert into \"BELEGUNG.DB\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Belegt von\", "
+                       "\"Belegt bis\") values (:b, 1, 104, :von, :bis)",
+                       {{"b", buchNr}, {"von", DateTimeToIso(At(24, 5, 14))}, {"bis", DateTimeToIso(At(26, 5, 10))}});
+        });
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        click(dlg, "pbReservieren");
+        shown = messages.Texts();
+        EXPECT_EQ(messages.Shown().value(0).type, mtWarning);
+        EXPECT_TRUE(listed(dlg).isEmpty());
+    });
+    EXPECT_EQ(shown, QStringList{"Die Buchung enthält Zimmer Nr. 104 bereits."});
+    EXPECT_TRUE(reserved(At(11, 5, 14), At(13, 5, 10)).isEmpty());
+}

@@ -1,7 +1,5 @@
 #include "WebBuchung.h"
 
-#include "CodePage1252.h"
-
 namespace {
 
 bool copied(unsigned char c)
@@ -15,7 +13,8 @@ bool copied(unsigned char c)
 QString UrlEncode(const QString& text)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    const QByteArray bytes = EncodeCp1252(text);
+    // mail programs read the encoded bytes as UTF-8, as mailto links are written
+    const QByteArray bytes = text.toUtf8();
     QString result;
     result.reserve(bytes.size() * 3);
     for (const char ch : bytes) {
