@@ -6,7 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 BUILD=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# configuring and compiling take minutes on the first start: say so, so nobody waits in the dark
+if [ ! -f "$BUILD/build.ninja" ]; then
+  echo "Erster Start: Das Programm wird eingerichtet (Konfiguration in \"$BUILD\") ..."
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  echo "Das Programm wird übersetzt; beim ersten Start dauert das einige Minuten ..."
+else
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  echo "Das Programm wird auf den neuesten Stand übersetzt ..."
+fi
 cmake --build "$BUILD" -j"$(nproc)" --target hotel quarnel hotel-mkdatadir
 set +e
 "$BUILD/bin/hotel-mkdatadir" --configured --exists
@@ -22,8 +30,10 @@ if [ "$state" -eq 2 ]; then
     fi
     echo
   done
+  echo "Das Datenverzeichnis wird angelegt ..."
   HOTEL_ADMIN_PASSWORD="$password" "$BUILD/bin/hotel-mkdatadir" --configured
 elif [ "$state" -ne 0 ]; then
   exit "$state"
 fi
+echo "Das Programm wird gestartet."
 exec "$BUILD/bin/hotel" "$@"
