@@ -13,6 +13,7 @@
 #include "StammSuche.h"
 #include "SysUtils.h"
 
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -158,6 +159,8 @@ void TdlgLeistBuchung::showEvent(QShowEvent* event)
     for (Seite* s : {&m_std, &m_zus}) {
         s->grid->SetDataSource(s->ds);
         s->grid->SetColumns({TDBGridColumn::Of(QStringLiteral("Nummer")), TDBGridColumn::Of(QStringLiteral("Bezeichnung"))});
+        // the description fills the list: a click on a service never scrolls its text out of sight
+        s->grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
         s->gast->clear();
         s->gast->addItem(QString(), 0);
         for (DMBuchung->tbWohnt->First(); !DMBuchung->tbWohnt->Eof(); DMBuchung->tbWohnt->Next())

@@ -16,6 +16,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QDir>
+#include <QImage>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -209,7 +212,8 @@ TEST_F(LeistDialogTest, DoubleClickChoosesTheServiceAndKeepsTheListInSight)
                 QAbstractItemModel* m = g->Model();
                 ASSERT_EQ(m->columnCount(), 2);
                 ASSERT_EQ(m->rowCount(), 2);
-                ASSERT_GT(g->columnWidth(1), g->viewport()->width());
+                // the description fills the list, so no cell is wider than what is in sight
+                EXPECT_EQ(g->columnViewportPosition(1) + g->columnWidth(1), g->viewport()->width());
                 for (int row : {0, 1, 0}) { // the first is current already
                     SCOPED_TRACE(row);
                     // as the mouse sends it: press, release, double click, release
@@ -338,3 +342,64 @@ TEST_F(LstUebersichtTest, BookingTheOtherKindShowsItsPage)
 }
 
 } // namespace
+
+namespace {
+
+// The rows a grid lists, as its cells say them, and how much of its area is drawn dark,
+// as text is.
+QStringList listed(TDBGrid* grid)
+{
+    QStringList out;
+    for (int r = 0; r < grid->Model()->rowCount(); ++r)
+        out << grid->Model()->FieldText(r, "Nummer") + "|" + grid->Model()->FieldText(r, "Bezeichnung");
+    return out;
+}
+int inkPixels(TDBGrid* grid)
+{
+    const QImage image = grid->viewport()->grab().toImage();
+    if (const QString shots = qEnvironmentVariable("HOTEL_SHOTS"); !shots.isEmpty())
+        image.save(QDir(shots).filePath(grid->objectName() + ".png"));
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 100;
+    return n;
+}
+
+} // namespace
+
+// A service clicked with the mouse is chosen, and the list of services stays as it was
+// on both pages.
+TEST_F(LeistDialogTest, ListOfServicesStaysWhenAServiceIsClicked)
+{
+    exec(dir, [](TDatabase& db) {
+        db.ExecSQL("insert into \"Stdleist.DB\" (\"Nummer\", \"Bezeichnung\", \"Abrechnungsart\", \"Normalpreis\", \"Saisonpreis\") values (2, 'Halbpension', 1, 25, 25)");
+        db.ExecSQL("insert into \"Zusleist.DB\" (\"Nummer\", \"Typ\", \"Bezeichnung\") values (2, 'SONST', 'Sauna')");
+    });
+    bool standard = true;
+    onDialog<TdlgLeistBuchung>(
+        [&](TdlgLeistBuchung* dlg) {
+            for (const char* page : {"Std", "Zus"}) {
+                SCOPED_TRACE(page);
+                if (QString(page) == "Zus")
+                    click(dlg, "rbZusatz");
+                auto* grid = ctl<TDBGrid>(dlg, QString("grd%1").arg(page).toUtf8().constData());
+                QApplication::processEvents();
+                const QStringList before = listed(grid);
+                ASSERT_EQ(before.size(), 2);
+                const int last = static_cast<int>(before.size()) - 1;
+                const int ink = inkPixels(grid);
+                ASSERT_GT(ink, 0);
+                const QRect cell = grid->visualRect(grid->Model()->index(last, 1));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                // the view scrolls to the clicked cell a moment after the click
+                grid->scrollTo(grid->currentIndex());
+                QApplication::processEvents();
+                EXPECT_EQ(listed(grid), before);
+                EXPECT_EQ(text(dlg, QString("edBez%1").arg(page).toUtf8().constData()), before[last].section('|', 1));
+                EXPECT_GT(inkPixels(grid), ink / 2) << "the list is drawn";
+                EXPECT_EQ(grid->horizontalScrollBar()->value(), 0) << "the texts stay in sight";
+            }
+        },
+        [&] { ShowLeistBuchung(nullptr, standard, At(30, 5, 14)); });
+}
