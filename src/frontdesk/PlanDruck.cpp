@@ -405,22 +405,36 @@ void DrawPrintTimeScale(QPainter& p, const TPlanRect& r, double from, double to,
     if (scaleMode) {
         const int level = MonthLabelLevel(p, 31 * px);
         // Spans between the days that start a month (first quarter) or a week (second).
-        auto spans = [&](int top, auto starts, auto label) {
+        // Each span's label in the longest of its forms that fits: no label is cut off.
+        auto spans = [&](int top, auto starts, auto labels) {
             const TPlanRect band = Shrink({r.Left, top, r.Right, top + q}, 0, 3);
             int a = 0;
             for (int k = 1; k <= n; ++k) {
                 if (k < n && !starts(day(k)))
                     continue;
-                CenteredText(p, Shrink({x(a), top, x(k), top + q}, 3, 3), label(day(k - 1)));
+                const TPlanRect box = Shrink({x(a), top, x(k), top + q}, 3, 3);
+                for (const QString& label : labels(day(k - 1)))
+                    if (TextW(p, label) <= box.Width()) {
+                        CenteredText(p, box, label);
+                        break;
+                    }
                 Fill(p, x(a), band.Top, x(a) + 1, band.Bottom, Qt::black);
                 a = k;
             }
         };
         p.setPen(Qt::black);
-        spans(r.Top, [](TDateTime d) { return DayOfMonth(d) == 1; }, [&](TDateTime d) { return MonthLabel(level, d); });
+        spans(r.Top, [](TDateTime d) { return DayOfMonth(d) == 1; }, [&](TDateTime d) {
+            QStringList labels;
+            for (int l = level; l <= 4; ++l)
+                labels << MonthLabel(l, d);
+            return labels;
+        });
         spans(r.Top + q, [](TDateTime d) { return DayOfTheWeek(d) == 1; }, [&](TDateTime d) {
             const int week = ToQDate(d).weekNumber();
-            return level == 1 ? QStringLiteral("%1. Woche").arg(week) : QStringLiteral("%1. W.").arg(week);
+            QStringList labels{QStringLiteral("%1. W.").arg(week), QString::number(week)};
+            if (level == 1)
+                labels.prepend(QStringLiteral("%1. Woche").arg(week));
+            return labels;
         });
     }
     const TDateTime today = Date();

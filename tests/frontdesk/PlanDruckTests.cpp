@@ -377,3 +377,17 @@ TEST_F(PlanPictureTest, BarsRulesAndScaleAreDrawnWhereAndHowThePageSays)
     EXPECT_EQ(recorder->ColourOf("Mo"), kBlack);
     EXPECT_EQ(recorder->ColourOf("Mai 26"), kBlack);
 }
+
+// A week span too narrow for its label gets the label's shorter form, never a cut-off one:
+// 32 days from Sunday 1.3.2026, the first week being that one Sunday.
+TEST_F(PlanPictureTest, NarrowWeekSpansGetTheShorterLabel)
+{
+    paint({At(1, 3), At(1, 4), 15, 15, 25, 15});
+    QStringList weeks;
+    for (const auto& w : recorder->Texts())
+        if (w.text.contains(". W"))
+            weeks << w.text;
+    // the one day of week 9 holds no "9. Woche"; the whole weeks keep the long form
+    EXPECT_FALSE(weeks.contains("9. Woche"));
+    EXPECT_EQ(weeks.filter("Woche"), (QStringList{"10. Woche", "11. Woche", "12. Woche", "13. Woche", "14. Woche"}));
+}
