@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class TDatabase;
+
 namespace dbtest {
 
 bool OnServer();                  // this run tests the server engine
@@ -24,5 +26,30 @@ QStringList ServerWordsWhenOnServer();
 QString PrepareServerDirectory(const QString& dir);
 // Drops the database (connections to it are ended).
 void DropServerDatabase(const QString& name);
+
+// The process id of the server process serving the database's connection.
+qint64 ServerProcessOf(TDatabase& db);
+// Ends that server process as an administrator would, and waits until it is gone.
+void EndServerProcess(qint64 pid);
+
+// A database server of one test's own, for what would disturb the shared one (a restart):
+// a new cluster in a temporary folder, listening on a socket there only; as root it runs as
+// the user nobody. While it lives, the functions above make their databases on it.
+// Raises std::runtime_error when it cannot start.
+class PrivateServer {
+public:
+    PrivateServer();
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+    // Stops the server (ending every connection) and starts it again.
+    void Restart();
+
+private:
+    void Ctl(const QStringList& args);
+    QString m_bin;
+    QString m_root;
+    QByteArray m_before; // the shared server's connection string
+};
 
 } // namespace dbtest

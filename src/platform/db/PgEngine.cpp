@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -429,6 +430,7 @@ struct ParkedConnection {
     PGconn* conn = nullptr;
     QHash<QString, PgCursor*> statements;
     int statementNo = 0;
+    int connectionNo = 0;
     void Clear()
     {
         if (conn) PQfinish(conn);
@@ -440,10 +442,11 @@ struct ParkedConnection {
 };
 QMutex g_parkedMutex;
 ParkedConnection g_parked;
+std::atomic<int> g_connectionNo{0}; // numbers every connection of the process
 
 } // namespace
 
-bool PgEngine::Connect()
+bool PgEngine::Connect(bool fresh)
 {
     TServerConfig config;
     QString error;
@@ -452,19 +455,26 @@ bool PgEngine::Connect()
     m_conninfo = conninfo;
     {
         QMutexLocker lock(&g_parkedMutex);
-        if (g_parked.conn && g_parked.conninfo == conninfo) {
+        if (fresh) {
+            // after a server restart the kept connection is as dead as the engine's own
+            if (g_parked.conninfo == conninfo) g_parked.Clear();
+        } else if (g_parked.conn && g_parked.conninfo == conninfo) {
             m_conn = std::exchange(g_parked.conn, nullptr);
             m_cache = std::exchange(g_parked.statements, {});
             for (PgCursor* c : std::as_const(m_cache)) c->SetEngine(this);
             m_statementNo = g_parked.statementNo;
+            m_connectionNo = g_parked.connectionNo;
             return true;
         }
     }
     // the session's settings travel with the start of the connection: no exchange of their own
     // (after the environment's own, which the option would otherwise replace)
     const QByteArray options = (qgetenv("PGOPTIONS") + " -c datestyle=ISO -c lock_timeout=10s").trimmed();
-    const char* keys[] = {"dbname", "application_name", "client_encoding", "options", nullptr};
-    const char* values[] = {conninfo.constData(), "hotel", "UTF8", options.constData(), nullptr};
+    // A server that does not answer is noticed: the set-up within seconds, an idle TCP
+    // connection by its keepalives; the answers to statements are waited for with a limit.
+    const char* keys[] = {"dbname", "application_name", "client_encoding", "options", "connect_timeout",
+                          "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout", nullptr};
+    const char* values[] = {conninfo.constData(), "hotel", "UTF8", options.constData(), "5", "1", "10", "3", "3", "15000", nullptr};
     PGconn* c = PQconnectdbParams(keys, values, 1);
     if (PQstatus(c) != CONNECTION_OK) {
         const QString reason = QString::fromUtf8(PQerrorMessage(c)).trimmed();
@@ -474,34 +484,13 @@ bool PgEngine::Connect()
     }
     PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     m_conn = c;
+    m_connectionNo = ++g_connectionNo;
     return false;
 }
 
 // ---------------------------------------------------------------- exchanges
 
 namespace {
-
-// The results up to the next sync point, in order; fewer when the connection broke.
-std::vector<PGresult*> ReadToSync(PGconn* conn)
-{
-    std::vector<PGresult*> out;
-    int ends = 0;
-    for (;;) {
-        PGresult* r = PQgetResult(conn);
-        if (!r) {
-            // the end of one statement's results; twice in a row: nothing more comes
-            if (PQstatus(conn) != CONNECTION_OK || ++ends > 1) break;
-            continue;
-        }
-        ends = 0;
-        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
-            PQclear(r);
-            break;
-        }
-        out.push_back(r);
-    }
-    return out;
-}
 
 bool Failed(const PGresult* r)
 {
@@ -528,13 +517,41 @@ void PgEngine::SendAhead(const QByteArray& sql, bool failureMatters, const QList
     m_ahead.push_back(failureMatters);
 }
 
+// The results up to the next sync point, in order; fewer when the connection broke.
+std::vector<PGresult*> PgEngine::ReadToSync()
+{
+    std::vector<PGresult*> out;
+    int ends = 0;
+    for (;;) {
+        try {
+            AwaitAnswer();
+        } catch (...) {
+            for (PGresult* r : out) PQclear(r);
+            throw;
+        }
+        PGresult* r = PQgetResult(m_conn);
+        if (!r) {
+            // the end of one statement's results; twice in a row: nothing more comes
+            if (PQstatus(m_conn) != CONNECTION_OK || ++ends > 1) break;
+            continue;
+        }
+        ends = 0;
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
 PGresult* PgEngine::ReadAhead()
 {
     PGresult* failure = nullptr;
     while (!m_ahead.empty()) {
         const bool matters = m_ahead.front();
         m_ahead.pop_front();
-        for (PGresult* r : ReadToSync(m_conn)) {
+        for (PGresult* r : ReadToSync()) {
             if (matters && !failure && Failed(r)) failure = r;
             else PQclear(r);
         }
@@ -554,6 +571,7 @@ void PgEngine::Settle(bool raise)
 
 PGresult* PgEngine::Execute(PgCursor& cursor, int count, const char* const* values, const int* lengths, const int* formats)
 {
+    if (m_ahead.empty()) EnsureConnected();
     if (!m_conn) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
     const QByteArray name = cursor.Name().toUtf8();
     const bool prepare = !cursor.Prepared();
@@ -562,7 +580,7 @@ PGresult* PgEngine::Execute(PgCursor& cursor, int count, const char* const* valu
         !PQsendQueryPrepared(m_conn, name.constData(), count, values, lengths, formats, 0) || !PQpipelineSync(m_conn))
         RaiseResult(nullptr, QString::fromUtf8(cursor.ServerSql()));
     PGresult* aheadFailure = ReadAhead();
-    std::vector<PGresult*> results = ReadToSync(m_conn);
+    std::vector<PGresult*> results = ReadToSync();
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
     if (prepare && !results.empty() && !Failed(results.front())) cursor.SetPrepared();
     PGresult* failure = aheadFailure;
@@ -581,22 +599,25 @@ PGresult* PgEngine::Execute(PgCursor& cursor, int count, const char* const* valu
 
 PGresult* PgEngine::Describe(PgCursor& cursor)
 {
-    if (!m_conn) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
     Settle();
+    EnsureConnected();
+    if (!m_conn) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
     const QByteArray name = cursor.Name().toUtf8();
     if (!cursor.Prepared()) {
-        PGresult* r = PQprepare(m_conn, name.constData(), cursor.ServerSql().constData(), 0, nullptr);
+        if (!PQsendPrepare(m_conn, name.constData(), cursor.ServerSql().constData(), 0, nullptr)) RaiseResult(nullptr);
+        PGresult* r = LastResult();
         if (PQresultStatus(r) != PGRES_COMMAND_OK) RaiseResult(r, QString::fromUtf8(cursor.ServerSql()));
         PQclear(r);
         cursor.SetPrepared();
     }
-    return PQdescribePrepared(m_conn, name.constData());
+    if (!PQsendDescribePrepared(m_conn, name.constData())) RaiseResult(nullptr);
+    return LastResult();
 }
 
 void PgEngine::Run(const char* sql)
 {
     Settle();
-    PGresult* r = PQexec(m_conn, sql);
+    PGresult* r = ExecNow(sql);
     const ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) RaiseResult(r);
     PQclear(r);
@@ -653,7 +674,7 @@ void PgEngine::OpenConnected(bool create)
             Run("COMMIT");
         } catch (...) {
             Settle(false);
-            PQclear(PQexec(m_conn, "ROLLBACK"));
+            PQclear(ExecNow("ROLLBACK"));
             throw;
         }
     }
@@ -674,6 +695,7 @@ void PgEngine::ForgetStatements()
 
 void PgEngine::Close()
 {
+    m_lost = false;
     m_sessionId = -1;
     m_heldLocks.clear();
     m_writeDepth = 0;
@@ -681,18 +703,23 @@ void PgEngine::Close()
     m_tableOids.clear();
     m_columnNames.clear();
     if (m_conn) {
-        Settle(false);
         PGresult* r = nullptr;
-        // the locks go, as with the connection's end, and with them the session
-        if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
-            r = PQexec(m_conn, "SELECT pg_advisory_unlock_all()");
-        if (r && !Failed(r)) {
+        try {
+            Settle(false);
+            // the locks go, as with the connection's end, and with them the session
+            if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+                r = ExecNow("SELECT pg_advisory_unlock_all()");
+        } catch (const EDatabaseError&) {
+            // a server that does not answer: the connection is given up, not kept
+        }
+        if (r && !Failed(r) && m_conn) {
             QMutexLocker lock(&g_parkedMutex);
             g_parked.Clear();
             g_parked.conninfo = m_conninfo;
             g_parked.conn = std::exchange(m_conn, nullptr);
             g_parked.statements = std::exchange(m_cache, {});
             g_parked.statementNo = m_statementNo;
+            g_parked.connectionNo = m_connectionNo;
         }
         PQclear(r);
     }
@@ -730,7 +757,7 @@ bool PgEngine::HasDatabase(const QString& directory)
 
 SqlStatement PgEngine::Prepare(const QString& sql)
 {
-    if (!m_conn) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    if (!m_conn && !m_lost) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
     PgCursor* cursor = m_cache.take(sql);
     if (!cursor) {
         int count = 0;
@@ -747,7 +774,14 @@ void PgEngine::ReleaseCursor(SqlCursor* c)
     auto* cursor = static_cast<PgCursor*>(c);
     cursor->Reset();
     if (!m_conn || m_cache.contains(cursor->Sql()) || m_cache.size() > 400) {
-        if (m_conn && cursor->Prepared()) SendAhead("DEALLOCATE " + cursor->Name().toUtf8(), false);
+        // handed back when a statement goes, also while an error travels: never raises
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK && cursor->Prepared()) {
+            try {
+                SendAhead("DEALLOCATE " + cursor->Name().toUtf8(), false);
+            } catch (const EDatabaseError&) {
+                // the statement goes with its connection
+            }
+        }
         delete cursor;
         return;
     }
@@ -760,6 +794,7 @@ void PgEngine::ReleaseCursor(SqlCursor* c)
 // transaction usable, as it does with the embedded engine.
 void PgEngine::BeginWrite()
 {
+    if (m_writeDepth == 0 && !m_userTransaction) EnsureConnected();
     if (m_writeDepth++ == 0) {
         try {
             // sent ahead: the write's first statement follows in the same exchange
@@ -786,7 +821,7 @@ void PgEngine::RollbackWrite()
 {
     if (--m_writeDepth == 0 && m_conn) {
         Settle(false);
-        PQclear(PQexec(m_conn, m_userTransaction ? "ROLLBACK TO SAVEPOINT hotel_write; RELEASE SAVEPOINT hotel_write" : "ROLLBACK"));
+        PQclear(ExecNow(m_userTransaction ? "ROLLBACK TO SAVEPOINT hotel_write; RELEASE SAVEPOINT hotel_write" : "ROLLBACK"));
     }
 }
 
@@ -799,11 +834,12 @@ void PgEngine::StartTransaction()
 
 void PgEngine::BeginWriter()
 {
+    EnsureConnected();
     try {
         Run((QByteArray("BEGIN; ") + kWriterLock).constData());
     } catch (...) {
         // the lock not had in time leaves the transaction begun and failed
-        if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE) PQclear(PQexec(m_conn, "ROLLBACK"));
+        if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE) PQclear(ExecNow("ROLLBACK"));
         throw;
     }
 }
@@ -820,7 +856,7 @@ void PgEngine::Rollback()
     if (!m_userTransaction) return;
     m_userTransaction = false;
     Settle(false);
-    if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE) Run("ROLLBACK");
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE) Run("ROLLBACK");
 }
 
 // ---------------------------------------------------------------- errors
@@ -1060,14 +1096,12 @@ quint64 LockKey(int tableId, qint64 rowId) { return (static_cast<quint64>(static
 
 bool PgEngine::TryLockRecord(int tableId, qint64 rowId)
 {
-    int& count = m_heldLocks[LockKey(tableId, rowId)];
-    if (count == 0) {
-        if (!QueryBool(QStringLiteral("SELECT pg_try_advisory_lock(?, ?)"), {tableId, static_cast<int>(static_cast<quint32>(rowId))})) {
-            m_heldLocks.remove(LockKey(tableId, rowId));
+    if (m_heldLocks.value(LockKey(tableId, rowId)) == 0) {
+        // counted only once had: a connection made again takes the locks counted here
+        if (!QueryBool(QStringLiteral("SELECT pg_try_advisory_lock(?, ?)"), {tableId, static_cast<int>(static_cast<quint32>(rowId))}))
             return false;
-        }
     }
-    ++count;
+    ++m_heldLocks[LockKey(tableId, rowId)];
     return true;
 }
 
@@ -1077,8 +1111,13 @@ void PgEngine::UnlockRecord(int tableId, qint64 rowId)
     if (it == m_heldLocks.end()) return;
     if (--it.value() > 0) return;
     m_heldLocks.erase(it);
-    if (!m_conn) return;
-    QueryBool(QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {tableId, static_cast<int>(static_cast<quint32>(rowId))});
+    // a lost connection took its locks with it; the release never raises (a cancel, a close)
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return;
+    try {
+        QueryBool(QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {tableId, static_cast<int>(static_cast<quint32>(rowId))});
+    } catch (const EDatabaseError&) {
+        // the server that does not answer ends the connection and with it the lock
+    }
 }
 
 // ---------------------------------------------------------------- sessions
@@ -1099,7 +1138,11 @@ void PgEngine::RegisterSession()
 
 void PgEngine::UnregisterSession()
 {
-    if (m_sessionId < 0 || !m_conn) return;
+    if (m_sessionId < 0 || !m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        // the session of a lost connection ended with it
+        m_sessionId = -1;
+        return;
+    }
     SendAhead(QStringLiteral("DELETE FROM %1 WHERE id = $1").arg(Quote(QString::fromLatin1(kSessionTable))).toUtf8(), true,
               {QByteArray::number(m_sessionId)});
     SendAhead("SELECT pg_advisory_unlock($1, $2)", false, {QByteArray::number(kSessionSpace), QByteArray::number(static_cast<int>(m_sessionId))});
@@ -1110,6 +1153,7 @@ void PgEngine::UnregisterSession()
 QList<TSessionInfo> PgEngine::Sessions() const
 {
     auto* self = const_cast<PgEngine*>(this);
+    self->EnsureConnected();
     const QString sessions = Quote(QString::fromLatin1(kSessionTable));
     const QString held = QStringLiteral(
         "EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted AND l.classid = %1 "

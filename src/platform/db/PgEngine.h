@@ -36,9 +36,9 @@ public:
     const QString& Sql() const { return m_sql; }
     const QString& Name() const { return m_name; }
     const QByteArray& ServerSql() const { return m_serverSql; }
-    // the statement exists on the server (it is prepared with its first run)
-    bool Prepared() const { return m_prepared; }
-    void SetPrepared() { m_prepared = true; }
+    // the statement exists on the server (it is prepared with its first run on this connection)
+    bool Prepared() const;
+    void SetPrepared();
     void SetEngine(PgEngine* engine) { m_engine = engine; }
 
 private:
@@ -48,7 +48,7 @@ private:
     QString m_name;   // of the prepared statement on the server
     QString m_sql;    // as the layer wrote it (the cache key)
     QByteArray m_serverSql; // as the server reads it
-    bool m_prepared = false;
+    int m_preparedOn = 0; // the engine's connection it was prepared on (0: none)
     QHash<QString, int> m_named;
     std::vector<QByteArray> m_values;
     std::vector<bool> m_null;
@@ -66,7 +66,8 @@ public:
 
     void Open(bool create) override;
     void Close() override;
-    bool IsOpen() const override { return m_conn != nullptr; }
+    // also while the connection is lost: the next action makes a new one
+    bool IsOpen() const override { return m_conn != nullptr || m_lost; }
     void Discard() override;
 
     SqlStatement Prepare(const QString& sql) override;
@@ -114,17 +115,42 @@ public:
     // A database of this program on the server named by the directory.
     static bool HasDatabase(const QString& directory);
 
+    // The number of the connection in use: a new one after each reconnection.
+    int ConnectionNo() const { return m_connectionNo; }
+    // How long an answer of the server may take before the server counts as not answering
+    // (a wait for another connection's lock excepted).
+    static constexpr int kAnswerLimitMs = 5000;
+    // The reorganisation's and the backup's statements may run long over whole tables.
+    static constexpr int kMaintenanceAnswerLimitMs = 60000;
+
 protected:
     QString SchemaVersionSql() const override;
     void LayoutLoaded() override;
 
 private:
-    bool Connect();  // true: the connection of an engine closed before was taken over
+    // Connection set-up, waiting and reconnection (PgConnection.cpp).
+    // true: the connection of an engine closed before was taken over (never with fresh)
+    bool Connect(bool fresh = false);
+    // Waits for the server's answer to what was sent; gives the connection up (and raises)
+    // when the server does not answer in time.
+    void AwaitAnswer();
+    // Whether this connection's server process waits for a lock (asked on a connection of its own).
+    bool WaitsForLock() const;
+    [[noreturn]] void GiveUpConnection();
+    // Before an exchange that starts something new: a lost connection is made again when
+    // no transaction was open (sessions and record locks taken again), else raises.
+    void EnsureConnected();
+    void Reconnect();
+    // One statement (text, several allowed) sent and its last result read within the answer limit.
+    pg_result* ExecNow(const char* sql);
+    pg_result* LastResult();
+
     void OpenConnected(bool create);
     void Finish();   // ends the connection
     // Sends a statement without waiting for its answer, which is read with the next exchange:
     // the start of a write, the release of a lock. A failure that matters is raised then.
     void SendAhead(const QByteArray& sql, bool failureMatters, const QList<QByteArray>& params = {});
+    std::vector<pg_result*> ReadToSync();
     // Reads the answers to what was sent ahead; the first failure that matters (to be freed) or nullptr.
     pg_result* ReadAhead();
     // Every answer read and pipeline mode left, for a call that waits for its answer.
@@ -141,6 +167,11 @@ private:
     bool QueryBool(const QString& sql, const QVariantList& binds);
     pg_conn* m_conn = nullptr;
     QByteArray m_conninfo;
+    bool m_lost = false;        // the connection broke or was given up: the next action reconnects
+    bool m_reconnecting = false;
+    bool m_committing = false;  // the answer awaited is that of a commit
+    int m_connectionNo = 0;
+    int m_answerLimit = kAnswerLimitMs;
     std::deque<bool> m_ahead;           // exchanges sent ahead, unread: does a failure matter
     QHash<QString, PgCursor*> m_cache;
     int m_statementNo = 0;

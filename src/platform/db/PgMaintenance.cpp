@@ -5,6 +5,8 @@
 #include "PgEngine.h"
 #include "DbUtil.h"
 
+#include <QScopeGuard>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -72,6 +74,8 @@ bool PgEngine::GetTableInfo(const QString& table, TableInfo& info)
 
 SqlEngine::TableCheck PgEngine::CheckTable(const QString& table, const MaintenanceProgress& progress)
 {
+    const int limit = std::exchange(m_answerLimit, kMaintenanceAnswerLimitMs);
+    const auto restoreLimit = qScopeGuard([&] { m_answerLimit = limit; });
     if (m_userTransaction || m_writeDepth > 0)
         RaiseCode(DBIERR_ENGINE, QStringLiteral("Während einer Transaktion kann keine Tabelle geprüft werden."));
     const TableMeta meta = Table(table);
@@ -88,7 +92,7 @@ SqlEngine::TableCheck PgEngine::CheckTable(const QString& table, const Maintenan
             Run("RELEASE SAVEPOINT hotel_check");
             return QString();
         } catch (const std::exception& e) {
-            PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT hotel_check; RELEASE SAVEPOINT hotel_check"));
+            PQclear(ExecNow("ROLLBACK TO SAVEPOINT hotel_check; RELEASE SAVEPOINT hotel_check"));
             return ErrorText(e);
         }
     };
@@ -280,7 +284,7 @@ SqlEngine::TableCheck PgEngine::CheckTable(const QString& table, const Maintenan
         Report(progress, mpData, 100);
         Run("COMMIT");
     } catch (...) {
-        PQclear(PQexec(m_conn, "ROLLBACK"));
+        PQclear(ExecNow("ROLLBACK"));
         throw;
     }
     return result;
@@ -289,6 +293,8 @@ SqlEngine::TableCheck PgEngine::CheckTable(const QString& table, const Maintenan
 void PgEngine::RebuildTable(const TableDef& def, const QString& backupFile, const QString& keyViolFile,
                             const QString& problemFile, const MaintenanceProgress& progress)
 {
+    const int limit = std::exchange(m_answerLimit, kMaintenanceAnswerLimitMs);
+    const auto restoreLimit = qScopeGuard([&] { m_answerLimit = limit; });
     if (m_userTransaction || m_writeDepth > 0)
         RaiseCode(DBIERR_ENGINE, QStringLiteral("Während einer Transaktion kann keine Tabelle reorganisiert werden."));
     Report(progress, mpRebuild, 0);
@@ -380,6 +386,8 @@ void PgEngine::RebuildTable(const TableDef& def, const QString& backupFile, cons
 
 void PgEngine::Compact()
 {
+    const int limit = std::exchange(m_answerLimit, kMaintenanceAnswerLimitMs);
+    const auto restoreLimit = qScopeGuard([&] { m_answerLimit = limit; });
     if (m_userTransaction || m_writeDepth > 0)
         RaiseCode(DBIERR_ENGINE, QStringLiteral("Während einer Transaktion kann die Datenbank nicht verdichtet werden."));
     // VACUUM refuses to run inside a transaction: one statement per table, each its own.
@@ -389,7 +397,8 @@ void PgEngine::Compact()
 
 void PgEngine::SnapshotInto(const QString& target)
 {
-    QTemporaryDir work;
+    // beside the target: the caller's work folder, removed with it
+    QTemporaryDir work(QFileInfo(target).absolutePath() + QStringLiteral("/server-XXXXXX"));
     if (!work.isValid())
         RaiseCode(DBIERR_ENGINE, QStringLiteral("Das temporäre Verzeichnis kann nicht angelegt werden: %1").arg(work.errorString()));
     TDatabase::CreateDatabase(work.path(), {});
@@ -404,13 +413,14 @@ void PgEngine::SnapshotInto(const QString& target)
         copy.Open();
         // Every table read in one snapshot: rows posted meanwhile are wholly in or wholly out.
         auto* server = static_cast<PgEngine*>(source.Engine());
+        server->m_answerLimit = kMaintenanceAnswerLimitMs;
         server->Run("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
         try {
             server->CheckSchema();
             CopyDatabaseRows(source, copy);
             server->Run("COMMIT");
         } catch (...) {
-            PQclear(PQexec(server->m_conn, "ROLLBACK"));
+            PQclear(server->ExecNow("ROLLBACK"));
             throw;
         }
     }

@@ -13,10 +13,46 @@
 #include <QFile>
 #include <QThread>
 
+#include <csignal>
+#include <sys/types.h>
+
 
 using dbtest::Fixture;
 
 namespace {
+
+// The code and the message of the engine error an action raises (0 and empty: none).
+QPair<int, QString> EngineError(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EDBEngineError& e) {
+        return {e.Errors(0).ErrorCode, e.Message()};
+    }
+    return {0, QString()};
+}
+
+// The name of customer 2, read on a connection of its own.
+QString NameOfCustomer2(const QString& dir)
+{
+    TDatabase other;
+    other.SetDatabaseName("Nachsehen");
+    other.SetDirectory(dir);
+    other.Open();
+    TQuery q;
+    q.SetDatabase(&other);
+    q.SQL().SetText("select \"Name\" from KUNDE where \"Nummer\" = 2");
+    q.Open();
+    return q.Fields(0)->AsString();
+}
+
+void RenameCustomer2(TTable& k, const QString& name)
+{
+    ASSERT_TRUE(k.FindKey({2}));
+    k.Edit();
+    k.FieldByName("Name")->SetAsString(name);
+    k.Post();
+}
 
 int EngineCode(const std::function<void()>& action)
 {
@@ -355,6 +391,141 @@ TEST(Engine, OpeningAfterTheServerEndedAnIdleConnection)
     kunde.SetTableName("KUNDE");
     kunde.Open();
     EXPECT_TRUE(kunde.FindKey({2}));
+}
+
+// A server process that stops answering (stopped by a signal, as by a hung machine): the action
+// ends with the German message instead of waiting for ever, nothing committed is lost, and the
+// next action works on a new connection.
+TEST(Engine, AServerThatStopsAnsweringIsReportedAndLeftBehind)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "a server's process";
+    struct Case {
+        const char* what;
+        bool editFirst; // the record is in editing when the server stops: the post is cut off
+        QString message;
+    };
+    const Case cases[] = {
+        {"edit", false, "Der Datenbankserver antwortet nicht. Der Vorgang wurde abgebrochen."},
+        {"post", true, "Der Datenbankserver antwortet nicht. Der Vorgang wurde abgebrochen. Die Änderung wurde nicht gespeichert."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        auto k = fx.Table("KUNDE");
+        RenameCustomer2(*k, "Vor dem Halt");
+        ASSERT_TRUE(k->FindKey({2}));
+        if (c.editFirst) k->Edit();
+        const qint64 pid = dbtest::ServerProcessOf(*fx.db);
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+        const auto error = EngineError([&] {
+            if (!c.editFirst) k->Edit();
+            k->FieldByName("Name")->SetAsString("Im Halt");
+            k->Post();
+        });
+        ::kill(static_cast<pid_t>(pid), SIGCONT);
+        EXPECT_EQ(error.first, DBIERR_DBGONE);
+        EXPECT_EQ(error.second, c.message);
+        if (k->State() != dsBrowse) k->Cancel();
+        // the window goes on: the next action reads and writes on a new connection
+        ASSERT_TRUE(k->FindKey({2}));
+        EXPECT_EQ(k->FieldByName("Name")->AsString(), "Vor dem Halt");
+        RenameCustomer2(*k, "Nach dem Halt");
+        EXPECT_EQ(NameOfCustomer2(fx.dir), "Nach dem Halt");
+        EXPECT_EQ(fx.db->ActiveSessions().size(), 1);
+    }
+}
+
+// The server ends the workstation's connection (an administrator, a restart): with no
+// transaction open the next action works on a new connection, with the session and the
+// record lock of the edit taken again; a record another workstation took meanwhile is named.
+TEST(Engine, ActionAfterTheServerEndedTheConnectionReconnects)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "a server's connections";
+    Fixture fx;
+    auto k = fx.Table("KUNDE");
+    ASSERT_TRUE(k->FindKey({2}));
+    k->Edit();
+    dbtest::EndServerProcess(dbtest::ServerProcessOf(*fx.db));
+    k->FieldByName("Name")->SetAsString("Nach dem Ende");
+    k->Post();
+    EXPECT_EQ(NameOfCustomer2(fx.dir), "Nach dem Ende");
+    EXPECT_EQ(fx.db->ActiveSessions().size(), 1);
+
+    // the lock of an edit is taken again: another workstation is still refused
+    ASSERT_TRUE(k->FindKey({2}));
+    k->Edit();
+    dbtest::EndServerProcess(dbtest::ServerProcessOf(*fx.db));
+    dbtest::ServerProcessOf(*fx.db); // the next action, a reading
+    {
+        DbWorkstation blocked({"lock", fx.dir, "KUNDE", "2"});
+        EXPECT_TRUE(blocked.FirstLine().startsWith("ERROR 10241")) << blocked.FirstLine().toStdString();
+    }
+    k->Cancel();
+
+    // taken by another workstation while the connection was gone: the edit is to be repeated
+    ASSERT_TRUE(k->FindKey({2}));
+    k->Edit();
+    dbtest::EndServerProcess(dbtest::ServerProcessOf(*fx.db));
+    DbWorkstation other({"lock", fx.dir, "KUNDE", "2"});
+    ASSERT_EQ(other.FirstLine(), "READY");
+    k->FieldByName("Name")->SetAsString("Überschrieben");
+    const auto error = EngineError([&] { k->Post(); });
+    EXPECT_EQ(error.first, DBIERR_LOCKED);
+    EXPECT_TRUE(error.second.contains("\"KUNDE.DB\"")) << error.second.toStdString();
+    if (k->State() != dsBrowse) k->Cancel();
+    EXPECT_EQ(NameOfCustomer2(fx.dir), "Nach dem Ende");
+}
+
+// A real restart of the server (one of the test's own, the shared one serves other tests):
+// the next action works.
+TEST(Engine, ActionAfterAServerRestartWorks)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "a server's restart";
+    dbtest::PrivateServer server;
+    Fixture fx;
+    auto k = fx.Table("KUNDE");
+    RenameCustomer2(*k, "Vor dem Neustart");
+    ASSERT_TRUE(k->FindKey({2}));
+    k->Edit();
+    server.Restart();
+    k->FieldByName("Name")->SetAsString("Nach dem Neustart");
+    k->Post();
+    EXPECT_EQ(NameOfCustomer2(fx.dir), "Nach dem Neustart");
+    EXPECT_EQ(fx.db->ActiveSessions().size(), 1);
+}
+
+// On the server a single write waits while another connection holds a write transaction,
+// as the embedded engine's write lock makes it: what that transaction read still holds.
+TEST(Engine, SingleWriteWaitsForAnotherConnectionsTransaction)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "the server's writer lock";
+    Fixture fx;
+    TDatabase watch;
+    watch.SetDatabaseName("Zuschauen");
+    watch.SetDirectory(fx.dir);
+    watch.Open();
+    fx.db->StartTransaction();
+    fx.db->ExecSQL("update KUNDE set \"Name\" = 'In der Transaktion' where \"Nummer\" = 2");
+    // another table, another row: only the transaction's writer lock stands in the way
+    testing_support::SecondProcess single(QStringLiteral(DB_SECOND_PROCESS),
+                                          {"sql", fx.dir, "update ANREDE set \"Anredetext\" = 'Herr Dr.' where \"Kuerzel\" = 'HR'"}, "");
+    bool waiting = false;
+    for (QDeadlineTimer deadline(30000); !waiting && !deadline.hasExpired(); QThread::msleep(20)) {
+        TQuery q;
+        q.SetDatabase(&watch);
+        q.SQL().SetText("select count(*) from pg_stat_activity where datname = current_database() and wait_event_type = 'Lock'");
+        q.Open();
+        waiting = q.Fields(0)->AsInteger() == 1;
+    }
+    EXPECT_TRUE(waiting) << "the single write did not wait";
+    fx.db->Commit();
+    EXPECT_EQ(single.ReadLine(30000), "DONE 1");
+    TQuery q;
+    q.SetDatabase(&watch);
+    q.SQL().SetText("select \"Anredetext\" from ANREDE where \"Kuerzel\" = 'HR'");
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsString(), "Herr Dr.");
+    EXPECT_EQ(NameOfCustomer2(fx.dir), "In der Transaktion");
 }
 
 TEST(Engine, NumbersDrawnByRacingWorkstationsHaveNoDuplicateOrGap)
