@@ -12,6 +12,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 TDlgRestruct::TDlgRestruct(QWidget* owner) : QDialog(owner), ui(new Ui::TDlgRestruct)
 {
@@ -34,12 +37,55 @@ void TDlgRestruct::SetDatabase(TDatabase* database)
 
 void TDlgRestruct::SetWorkDir(const QString& workDir)
 {
-    const QString dir = IncludeTrailingPathDelimiter(workDir);
+    m_workDir = workDir;
+}
+
+// The work databases hold whole tables, customers included: each run writes them into a
+// folder of its own that only this user can read, so that runs never share or block them.
+bool TDlgRestruct::makeRunFolder()
+{
+    QTemporaryDir folder(IncludeTrailingPathDelimiter(m_workDir) + QStringLiteral("hotel-reorganisation-XXXXXX"));
+    if (!folder.isValid()) {
+        MessageDlg(QStringLiteral("Der Arbeitsordner für die Reorganisation kann nicht angelegt werden: %1").arg(folder.errorString()),
+                   mtError, mbOK);
+        return false;
+    }
+    folder.setAutoRemove(false);
+    m_runFolder = folder.path();
+    const QString dir = IncludeTrailingPathDelimiter(m_runFolder);
     m_verifyFile = dir + QStringLiteral("verify.db");
     m_rebuildFile = dir + QStringLiteral("rebuild.db");
     m_backupFile = dir + QStringLiteral("backup.db");
     m_keyViolFile = dir + QStringLiteral("keyviol.db");
     m_problemFile = dir + QStringLiteral("problem.db");
+    return true;
+}
+
+// Removes the run's work databases but those holding rows that were put aside; a note
+// saying where they lie when any is kept.
+QString TDlgRestruct::endRunFolder()
+{
+    QStringList kept;
+    for (const QString& file : {m_keyViolFile, m_problemFile}) {
+        qint64 rows = 0;
+        try {
+            rows = SqlEngine::WorkRowCount(file);
+        } catch (const std::exception&) {
+            rows = 1; // unreadable: kept rather than lost
+        }
+        if (rows > 0)
+            kept << QFileInfo(file).fileName();
+    }
+    QDir folder(m_runFolder);
+    if (kept.isEmpty()) {
+        folder.removeRecursively();
+        return QString();
+    }
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (!kept.contains(name))
+            folder.remove(name);
+    return QStringLiteral("\r\rDatensätze, die nicht übernommen werden konnten, liegen in \"%1\" im Ordner \"%2\".")
+        .arg(kept.join(QStringLiteral("\", \"")), QDir::toNativeSeparators(m_runFolder));
 }
 
 void TDlgRestruct::showEvent(QShowEvent* event)
@@ -146,6 +192,8 @@ void TDlgRestruct::run(bool rebuild)
     const bool all = ui->cbAllTables->isChecked();
     if (!all && ui->cbTables->currentIndex() < 0)
         return;
+    if (!makeRunFolder())
+        return;
     m_running = true;
     updateButtons();
     TCursorGuard cursor(crHourGlass);
@@ -209,13 +257,14 @@ void TDlgRestruct::run(bool rebuild)
             successful = false;
         }
     }
+    const QString keptNote = endRunFolder();
     m_running = false;
     updateButtons();
     if (rebuild)
-        MessageDlg(successful ? QStringLiteral("Reorganisation ist erfolgreich verlaufen.") : QStringLiteral("Prüfen beendet."),
+        MessageDlg((successful ? QStringLiteral("Reorganisation ist erfolgreich verlaufen.") : QStringLiteral("Prüfen beendet.")) + keptNote,
                    mtInformation, mbOK);
     else
-        MessageDlg(successful ? QStringLiteral("Prüfung ist erfolgreich verlaufen.") : QStringLiteral("Prüfen beendet."),
+        MessageDlg((successful ? QStringLiteral("Prüfung ist erfolgreich verlaufen.") : QStringLiteral("Prüfen beendet.")) + keptNote,
                    mtInformation, mbOK);
 }
 

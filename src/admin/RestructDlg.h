@@ -17,10 +17,13 @@ public:
     explicit TDlgRestruct(QWidget* owner);
     ~TDlgRestruct() override;
 
-    // The database whose directory is worked on, and the folder of the work databases.
+    // The database whose directory is worked on, and the folder in which each run makes a
+    // private folder of its own for its work databases.
     void SetDatabase(TDatabase* database);
     void SetWorkDir(const QString& workDir);
     bool Running() const { return m_running; }
+    // The private folder of the current or last run (gone when the run kept nothing).
+    QString RunFolder() const { return m_runFolder; }
 
 public slots:
     void reject() override;
@@ -42,10 +45,14 @@ private:
     void renewUtil();
     void run(bool rebuild);
     QString currentPath() const;
+    bool makeRunFolder();
+    QString endRunFolder();
 
     Ui::TDlgRestruct* ui;
     TDatabase* m_database = nullptr;
     std::unique_ptr<TBDEUtil> m_util;
+    QString m_workDir;
+    QString m_runFolder;
     QString m_verifyFile, m_rebuildFile, m_backupFile, m_keyViolFile, m_problemFile;
     bool m_running = false;
     bool m_filled = false;

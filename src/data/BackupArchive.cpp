@@ -3,10 +3,14 @@
 #include "ServerConfig.h"
 #include "SqlEngine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 
 namespace {
@@ -24,6 +28,24 @@ bool IsDatabaseFile(const QString& path)
 {
     throw EZipError(QStringLiteral("Die Datenbank \"%1\" konnte nicht gesichert werden: %2")
                         .arg(QDir::toNativeSeparators(source), reason));
+}
+
+// The folder of the database copies of one backup run: its process id in the name, so that
+// a later run removes what a killed one left and never what a running one uses.
+const QString kWorkPrefix = QStringLiteral("hotel-backup-");
+
+void RemoveAbandonedWork()
+{
+    const QRegularExpression work(QStringLiteral("^%1(\\d+)-[A-Za-z0-9]{6}$").arg(kWorkPrefix));
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& entry : temp.entryInfoList({kWorkPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QRegularExpressionMatch m = work.match(entry.fileName());
+        if (!m.hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid())
+            continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid != QCoreApplication::applicationPid() && !ProcessRunning(pid))
+            QDir(entry.absoluteFilePath()).removeRecursively();
+    }
 }
 
 } // namespace
@@ -78,7 +100,9 @@ void SnapshotDatabase(const QString& source, const QString& target)
 int WriteBackup(const QString& dataDir, const QStringList& files, const QString& zipPath, const QString& comment,
                 const ZipCallbacks& callbacks)
 {
-    QTemporaryDir snapshots;
+    RemoveAbandonedWork();
+    QTemporaryDir snapshots(QDir::tempPath() + QLatin1Char('/') + kWorkPrefix + QString::number(QCoreApplication::applicationPid()) +
+                            QStringLiteral("-XXXXXX"));
     if (!snapshots.isValid())
         throw EZipError(QStringLiteral("Das temporäre Verzeichnis für die Datensicherung konnte nicht angelegt werden: %1")
                             .arg(snapshots.errorString()));

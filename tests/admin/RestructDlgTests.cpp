@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using testing_support::NewDataDir;
 using testing_support::NewTempDir;
@@ -67,22 +68,18 @@ void BreakCountryIndex(const QString& dir)
                 "UPDATE sqlite_master SET sql = sql || ' WHERE 0' WHERE name = 'LAND$PK';");
 }
 
-QStringList VerifiedTables(const QString& workDir)
+// The tables whose check ran while action did, in order: each once the first phase of its check ended.
+QStringList CheckedTables(TDlgRestruct* dlg, const std::function<void()>& action)
 {
-    QStringList tables;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(workDir + "/verify.db").constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT Tabelle FROM Pruefung ORDER BY rowid", -1, &st, nullptr);
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            if (tables.isEmpty() || tables.last() != t)
-                tables << t;
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return tables;
+    QStringList checked;
+    auto* tables = ctl<QComboBox>(dlg, "cbTables");
+    const auto c = QObject::connect(ctl<QProgressBar>(dlg, "PBHeader"), &QProgressBar::valueChanged, dlg, [&](int value) {
+        if (value == 100)
+            checked << tables->currentText();
+    });
+    action();
+    QObject::disconnect(c);
+    return checked;
 }
 
 // The name of the country put aside into a work database (problem.db, keyviol.db) under key.
@@ -100,6 +97,42 @@ QString PutAside(const QString& workDir, const char* key, const char* file = "pr
     }
     sqlite3_close(problems);
     return name;
+}
+
+// The rows of a table of a work database, each "Kuerzel|Name", sorted.
+QStringList WorkRows(const QString& file, const char* table)
+{
+    QStringList rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, QString("SELECT \"Kuerzel\", \"Name\" FROM \"%1\"").arg(table).toUtf8().constData(), -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            QStringList values;
+            for (int i = 0; i < 2; ++i)
+                values << (sqlite3_column_type(st, i) == SQLITE_NULL
+                               ? QString("<null>")
+                               : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))));
+            rows << values.join('|');
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    rows.sort();
+    return rows;
+}
+
+// The mode bits of a file or folder.
+unsigned Mode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The closing note of a run that put rows aside into the named work databases (as the message seam shows it).
+QString KeptNote(const QString& folder, const QString& files)
+{
+    return QString("\n\nDatensätze, die nicht übernommen werden konnten, liegen in \"%1\" im Ordner \"%2\".").arg(files, folder);
 }
 
 class RestructTest : public DmFixture {
@@ -143,6 +176,66 @@ protected:
         return messages.Texts();
     }
     QString path(const QString& table) const { return dir + table; }
+    // A run that kept nothing leaves nothing in the work folder.
+    void expectNothingLeft(TDlgRestruct* dlg)
+    {
+        EXPECT_FALSE(QFileInfo::exists(dlg->RunFolder()));
+        EXPECT_TRUE(QDir(work).isEmpty()) << QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ').toStdString();
+    }
+    // A run that put rows aside keeps only the files holding them, in its private folder.
+    void expectKept(TDlgRestruct* dlg, const QStringList& files)
+    {
+        const QString folder = dlg->RunFolder();
+        EXPECT_EQ(QFileInfo(folder).absolutePath(), QFileInfo(work).absoluteFilePath());
+        EXPECT_EQ(Mode(folder), 0700u);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+        EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+    }
+    // The rebuild of the countries with a second row of the first key, the index that keeps
+    // the key unique gone first (dropIndex runs the damage), and a key too long: the work
+    // databases hold every row the table had, the rebuilt table one of the pair.
+    void rebuildWithADuplicatedKey(const std::function<void()>& dropIndex,
+                                   const std::function<void(const QString&)>& insert)
+    {
+        const QString before = Countries(dir);
+        ASSERT_FALSE(before.isEmpty());
+        const QString firstKey = before.section('=', 0, 0);
+        dropIndex();
+        insert(QString("('%1', 'Doppelt')").arg(firstKey));
+        insert("('LANG', 'Zu langes Kürzel')");
+        QStringList damaged;
+        testing_support::WithDatabase(dir, [&](TDatabase& db) { damaged = testing_support::TableRows(db, "LAND", {"Kuerzel", "Name"}); });
+        ASSERT_EQ(damaged.size(), before.count(';') + 2);
+
+        auto dlg = dialog();
+        choose(dlg.get(), "LAND.DB");
+        const QStringList shown = press(dlg.get(), "btnRebuild");
+        const QString folder = dlg->RunFolder();
+        EXPECT_EQ(shown.join('\n').toStdString(),
+                  ("Reorganisation ist erfolgreich verlaufen." + KeptNote(folder, "keyviol.db\", \"problem.db")).toStdString());
+        expectKept(dlg.get(), {"keyviol.db", "problem.db"});
+        EXPECT_EQ(Countries(dir), before);
+        EXPECT_EQ(PutAside(folder, firstKey.toUtf8().constData(), "keyviol.db"), "Doppelt");
+        EXPECT_EQ(PutAside(folder, "LANG"), "Zu langes Kürzel");
+        QStringList all = WorkRows(folder + "/keyviol.db", "LAND") + WorkRows(folder + "/problem.db", "LAND");
+        testing_support::WithDatabase(dir, [&](TDatabase& db) { all += testing_support::TableRows(db, "LAND", {"Kuerzel", "Name"}); });
+        all.sort();
+        EXPECT_EQ(all, damaged) << "no row lost";
+
+        // the work copy of the table as it was, through the rebuild itself
+        const QString own = NewTempDir("werk");
+        dlg.reset();
+        dropIndex();
+        insert(QString("('%1', 'Noch einmal')").arg(firstKey));
+        testing_support::WithDatabase(dir, [&](TDatabase& db) { damaged = testing_support::TableRows(db, "LAND", {"Kuerzel", "Name"}); });
+        TBDEUtil util(dir);
+        TableDef def;
+        ASSERT_TRUE(util.FillCRTblDesc("LAND.DB", def, own + "/rebuild.db"));
+        QString error;
+        ASSERT_EQ(util.RebuildTable("LAND.DB", def, own + "/backup.db", own + "/keyviol.db", own + "/problem.db", &error), 0)
+            << error.toStdString();
+        EXPECT_EQ(WorkRows(own + "/backup.db", "LAND"), damaged);
+    }
 
     QString dir;
     QString work;
@@ -163,12 +256,15 @@ TEST_F(RestructTest, SoundDatabaseIsVerifiedTableByTableWithoutMessages)
     EXPECT_TRUE(ctl<QLineEdit>(dlg.get(), "edPath")->text().isEmpty());
     EXPECT_EQ(ctl<QLabel>(dlg.get(), "lbFields")->text(), "0");
 
-    EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    const QStringList checked = CheckedTables(dlg.get(), [&] {
+        EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    });
     ShotWindow(dlg.get(), "reorganisieren_alle_geprueft.png");
     QStringList listed;
     for (int i = 0; i < tables->count(); ++i)
         listed << tables->itemText(i);
-    EXPECT_EQ(VerifiedTables(work), listed) << "every table once, in list order";
+    EXPECT_EQ(checked, listed) << "every table once, in list order";
+    expectNothingLeft(dlg.get());
     EXPECT_EQ(ctl<QLineEdit>(dlg.get(), "edPath")->text(), path(listed.last()));
     EXPECT_TRUE(ctl<QPushButton>(dlg.get(), "btnClose")->isEnabled());
 }
@@ -252,9 +348,9 @@ TEST_F(RestructTest, RebuildMendsADamagedTableWithItsRowsIntact)
     EXPECT_EQ(press(dlg.get(), "btnRebuild"), QStringList({"Reorganisation ist erfolgreich verlaufen."}));
     EXPECT_EQ(ctl<QProgressBar>(dlg.get(), "PBRebuild")->value(), 100);
     EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    expectNothingLeft(dlg.get());
     dlg.reset();
     EXPECT_EQ(Countries(dir), before);
-    EXPECT_TRUE(QFile::exists(work + "/backup.db"));
     // The data module opens the rebuilt directory and finds a country by its key.
     CfgStatus->DatabaseDir = dir;
     ASSERT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
@@ -302,10 +398,21 @@ TEST_F(RestructTest, RebuildPutsRowsThatDoNotFitAside)
     auto dlg = dialog();
     choose(dlg.get(), "LAND.DB");
     EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({QString("Prüfung für Tabelle %1 beendet.").arg(path("LAND.DB")), "Prüfen beendet."}));
-    EXPECT_EQ(press(dlg.get(), "btnRebuild"), QStringList({"Reorganisation ist erfolgreich verlaufen."}));
+    expectNothingLeft(dlg.get());
+    const QStringList shown = press(dlg.get(), "btnRebuild");
+    EXPECT_EQ(shown.join('\n').toStdString(), ("Reorganisation ist erfolgreich verlaufen." + KeptNote(dlg->RunFolder(), "problem.db")).toStdString());
+    expectKept(dlg.get(), {"problem.db"});
+    const QString folder = dlg->RunFolder();
     dlg.reset();
     EXPECT_FALSE(Countries(dir).contains("LANG="));
-    EXPECT_EQ(PutAside(work, "LANG"), "Zu langes Kürzel");
+    EXPECT_EQ(PutAside(folder, "LANG"), "Zu langes Kürzel");
+}
+
+// A second row of a unique key goes aside into "keyviol.db", the other stays: nothing is lost.
+TEST_F(RestructTest, RebuildPutsADuplicatedKeyAsideAndLosesNothing)
+{
+    rebuildWithADuplicatedKey([&] { Damage(dir, "DROP INDEX \"LAND$PK\""); },
+                              [&](const QString& values) { Damage(dir, "INSERT INTO LAND (\"Kuerzel\", \"Name\") VALUES " + values); });
 }
 
 // A call that fails marks the run unsuccessful and names the table.
@@ -324,10 +431,14 @@ TEST_F(RestructTest, FailingCallsAreReportedAsFailure)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocked);
         work = NewTempDir("arbeit");
-        ASSERT_TRUE(QDir(work).mkdir(c.blocked));
         auto dlg = dialog();
         choose(dlg.get(), "ANREDE.DB");
+        // the run's folder exists from its start; the first progress lets the block in
+        bool blocked = false;
+        QTimer::singleShot(0, [&] { blocked = QDir(dlg->RunFolder()).mkdir(c.blocked); });
         EXPECT_EQ(press(dlg.get(), c.button), QStringList({c.message.arg(path("ANREDE.DB")), "Prüfen beendet."}));
+        EXPECT_TRUE(blocked);
+        expectNothingLeft(dlg.get());
     }
 }
 
@@ -398,11 +509,14 @@ TEST_F(RestructServerTest, EveryTableIsCheckedAndRebuiltWithEveryRow)
     auto dlg = dialog();
     auto* tables = ctl<QComboBox>(dlg.get(), "cbTables");
     ASSERT_EQ(tables->count(), before.size());
-    EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    const QStringList verified = CheckedTables(dlg.get(), [&] {
+        EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+    });
     QStringList listed;
     for (int i = 0; i < tables->count(); ++i)
         listed << tables->itemText(i);
-    EXPECT_EQ(VerifiedTables(work), listed) << "every table once, in list order";
+    EXPECT_EQ(verified, listed) << "every table once, in list order";
+    expectNothingLeft(dlg.get());
     EXPECT_EQ(press(dlg.get(), "btnRebuild"), QStringList({"Reorganisation ist erfolgreich verlaufen."}));
     EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
     // The figures of a table as the server keeps it.
@@ -456,25 +570,13 @@ TEST_F(RestructServerTest, DamagedTablesAreReportedWithTheirLevel)
     }
 }
 
-// A rebuild brings a dropped index back and puts a row that does not fit aside, never lost.
+// A rebuild brings a dropped index back and puts rows that do not fit aside, never lost; the
+// work copy of the table holds every row it had.
 TEST_F(RestructServerTest, RebuildMendsATableAndPutsRowsThatDoNotFitAside)
 {
-    const QString before = Countries(dir);
-    ASSERT_FALSE(before.isEmpty());
-    const QString firstKey = before.section('=', 0, 0);
-    // Without its key index the table took a second row of the first key, and a key too long.
-    damage("LAND.DB", "DROP INDEX %2");
-    damage("LAND.DB", QString("INSERT INTO %1 (\"Kuerzel\", \"Name\") VALUES ('%2', 'Doppelt')").arg("%1", firstKey));
-    damage("LAND.DB", "INSERT INTO %1 (\"Kuerzel\", \"Name\") VALUES ('LANG', 'Zu langes Kürzel')");
-    auto dlg = dialog();
-    choose(dlg.get(), "LAND.DB");
-    EXPECT_EQ(press(dlg.get(), "btnRebuild"), QStringList({"Reorganisation ist erfolgreich verlaufen."}));
-    EXPECT_EQ(ctl<QProgressBar>(dlg.get(), "PBRebuild")->value(), 100);
-    EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
-    dlg.reset();
-    EXPECT_EQ(Countries(dir), before);
-    EXPECT_EQ(PutAside(work, "LANG"), "Zu langes Kürzel");
-    EXPECT_EQ(PutAside(work, firstKey.toUtf8().constData(), "keyviol.db"), "Doppelt");
+    const QString firstKey = Countries(dir).section('=', 0, 0);
+    rebuildWithADuplicatedKey([&] { damage("LAND.DB", "DROP INDEX %2"); },
+                              [&](const QString& values) { damage("LAND.DB", "INSERT INTO %1 (\"Kuerzel\", \"Name\") VALUES " + values); });
     CfgStatus->DatabaseDir = dir;
     ASSERT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
     EXPECT_TRUE(DM->tbLand->Locate("Kuerzel", firstKey)) << firstKey.toStdString();

@@ -9,6 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
 
 
 using testing_support::NewDataDir;
@@ -115,6 +119,66 @@ TEST(BackupArchive, FileGoneSinceCollectingFailsAndWritesNoArchive)
     EXPECT_TRUE(QDir(out).isEmpty(QDir::Files | QDir::Hidden));
 }
 
+// What backups left: the hidden partial archives in the backup folder and the work folders
+// in the temporary folder.
+QStringList BackupLeftovers(const QString& out, const QString& temp)
+{
+    QStringList left;
+    for (const QString& name : QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (name.startsWith('.'))
+            left << "out/" + name;
+    for (const QString& name : QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+        left << "tmp/" + name;
+    return left;
+}
+
+// A backup killed part-way leaves a hidden partial archive in the backup folder and a copy of
+// the database in the temporary folder: the next backup removes them, never what a backup
+// still running uses.
+TEST(BackupArchive, WhatAKilledBackupLeftIsRemovedByTheNextNeverARunningOnes)
+{
+    const QString dir = NewDataDir();
+    ASSERT_FALSE(dir.isEmpty());
+    const QString out = NewTempDir(QStringLiteral("sicherung"));
+    const QString temp = NewTempDir(QStringLiteral("tmp"));
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", tmpBefore); });
+    {
+        testing_support::SecondProcess killed(QStringLiteral(BACKUP_SECOND_PROCESS), {"backup", dir, out + "/Erste.zip"}, "HALF");
+        ASSERT_TRUE(killed.Ready()) << killed.FirstLine().toStdString() << killed.Errors().toStdString();
+        killed.Kill();
+    }
+    const QStringList abandoned = BackupLeftovers(out, temp);
+    ASSERT_TRUE(abandoned.filter(QRegularExpression("^out/\\.Erste\\.zip\\.")).size() >= 1) << abandoned.join(' ').toStdString();
+    ASSERT_EQ(abandoned.filter(QRegularExpression("^tmp/hotel-backup-")).size(), 1) << abandoned.join(' ').toStdString();
+
+    testing_support::SecondProcess running(QStringLiteral(BACKUP_SECOND_PROCESS), {"backup", dir, out + "/Zweite.zip"}, "HALF");
+    ASSERT_TRUE(running.Ready()) << running.FirstLine().toStdString() << running.Errors().toStdString();
+    QStringList ofTheRunning = BackupLeftovers(out, temp);
+    for (const QString& left : abandoned)
+        ofTheRunning.removeAll(left);
+    ASSERT_EQ(ofTheRunning.filter(QRegularExpression("^tmp/hotel-backup-")).size(), 1) << ofTheRunning.join(' ').toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(temp + "/" + ofTheRunning.filter("tmp/").first().mid(4)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the copy of the database is the user's only";
+
+    const QStringList files = CollectBackupFiles(dir);
+    EXPECT_EQ(WriteBackup(dir, files, out + "/Dritte.zip", QString()), files.size());
+    EXPECT_EQ(BackupLeftovers(out, temp), ofTheRunning) << "the killed run's files go, the running one's stay";
+
+    running.Write(QStringLiteral("weiter"));
+    EXPECT_EQ(running.ReadLine(30000), QStringLiteral("DONE %1").arg(files.size())) << running.Errors().toStdString();
+    EXPECT_EQ(running.Finish(), 0);
+    EXPECT_TRUE(BackupLeftovers(out, temp).isEmpty()) << BackupLeftovers(out, temp).join(' ').toStdString();
+    for (const char* name : {"Zweite.zip", "Dritte.zip"}) {
+        const ReadArchive archive = ReadZip(out + "/" + name);
+        EXPECT_TRUE(archive.Ok) << name;
+        EXPECT_EQ(archive.Files.size(), files.size()) << name;
+    }
+    EXPECT_FALSE(QFile::exists(out + "/Erste.zip"));
+}
+
 // A second workstation keeps committing while the backup runs; the archive, unpacked
 // into a new data directory, opens and holds a consistent state with every row
 // committed before the backup started. A server's database comes out as the embedded
@@ -166,6 +230,7 @@ TEST_P(BackupSnapshot, WhileAnotherProcessPostsRestoresConsistently)
     EXPECT_EQ(SqlValue(db, "SELECT MAX(Nr) FROM Posten").toInt(), rows) << "no committed row missing";
     EXPECT_EQ(SqlValue(db, "SELECT COUNT(*) FROM Posten WHERE Text NOT LIKE '% gebucht'"), QStringLiteral("0"))
         << "no half transaction";
+    EXPECT_EQ(SqlValue(db, "SELECT Anzahl FROM Stand").toInt(), rows) << "both tables of one state";
     EXPECT_EQ(archive.Files.value(QStringLiteral("usr.usv")), ReadAll(dir + QStringLiteral("usr.usv")));
     TDatabase original;
     original.SetDatabaseName(QStringLiteral("Original"));
@@ -174,7 +239,7 @@ TEST_P(BackupSnapshot, WhileAnotherProcessPostsRestoresConsistently)
     EXPECT_EQ(db.GetTableNames(), original.GetTableNames());
     // Every other table whole, row for row.
     for (const QString& table : original.GetTableNames()) {
-        if (table.compare(QStringLiteral("Posten"), Qt::CaseInsensitive) == 0)
+        if (table.compare(QStringLiteral("Posten"), Qt::CaseInsensitive) == 0 || table.compare(QStringLiteral("Stand"), Qt::CaseInsensitive) == 0)
             continue;
         EXPECT_EQ(testing_support::TableRows(db, table), testing_support::TableRows(original, table)) << table.toStdString();
     }

@@ -254,6 +254,8 @@ public:
     // replace: the table starts empty), in one transaction. Raises EDBEngineError.
     static void WriteWorkRows(const QString& file, const QString& table, const QStringList& columns,
                               const QList<QVariantList>& rows, bool replace = false);
+    // The rows of all tables of a work database; 0 when there is no such file. Raises EDBEngineError.
+    static qint64 WorkRowCount(const QString& file);
 };
 
 // A database file too damaged for its engine to open, opened read-only for checking:

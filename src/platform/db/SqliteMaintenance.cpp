@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -307,6 +308,39 @@ void SqlEngine::WriteWorkRows(const QString& file, const QString& table, const Q
         fail(QString::fromUtf8(sqlite3_errmsg(db)));
     if (sqlite3_close(db) != SQLITE_OK)
         throw EDBEngineError(DBIERR_ENGINE, QStringLiteral("Die Arbeitsdatei \"%1\" kann nicht geschlossen werden.").arg(file));
+}
+
+qint64 SqlEngine::WorkRowCount(const QString& file)
+{
+    if (!QFileInfo::exists(file))
+        return 0;
+    sqlite3* db = nullptr;
+    auto fail = [&] {
+        const QString reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : "");
+        sqlite3_close(db);
+        throw EDBEngineError(DBIERR_ENGINE, QStringLiteral("Die Arbeitsdatei \"%1\" kann nicht gelesen werden: %2")
+                                                .arg(QDir::toNativeSeparators(file), reason));
+    };
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        fail();
+    QStringList tables;
+    {
+        Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        int rc;
+        while ((rc = st.Step()) == SQLITE_ROW)
+            tables << st.Text(0);
+        if (rc != SQLITE_DONE)
+            fail();
+    }
+    qint64 rows = 0;
+    for (const QString& t : std::as_const(tables)) {
+        Stmt st(db, QStringLiteral("SELECT count(*) FROM %1").arg(Ident(t)));
+        if (st.Step() != SQLITE_ROW)
+            fail();
+        rows += st.Int(0);
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 void SqlEngine::SnapshotEmbeddedFile(const QString& source, const QString& target)

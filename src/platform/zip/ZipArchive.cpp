@@ -1,10 +1,14 @@
 #include "ZipArchive.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
@@ -68,7 +72,37 @@ int CancelCallback(zip_t*, void* state)
     return static_cast<const ZipCallbacks*>(state)->Cancelled() ? 1 : 0;
 }
 
+// The mark of a partial archive of this process: the machine and the process id, so that a
+// later run tells an abandoned one from one still being written (also on a shared folder).
+QString HostMark()
+{
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.-]")), QStringLiteral("_"));
+    return QStringLiteral("hotel-") + (host.isEmpty() ? QStringLiteral("localhost") : host);
+}
+
 } // namespace
+
+bool ProcessRunning(qint64 pid)
+{
+    return pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+void RemoveAbandonedArchives(const QString& folder)
+{
+    // ".<archive>.<mark>-<pid>.XXXXXX", and the zip library's own ".XXXXXX" behind it
+    const QRegularExpression partial(QStringLiteral(R"(^\..+\.%1-(\d+)\.[A-Za-z0-9]{6}(\.[A-Za-z0-9]{6})?$)")
+                                         .arg(QRegularExpression::escape(HostMark())));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = partial.match(name);
+        if (!m.hasMatch())
+            continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid != QCoreApplication::applicationPid() && !ProcessRunning(pid))
+            QFile::remove(dir.filePath(name));
+    }
+}
 
 int WriteZipArchive(const QString& zipPath, const QList<ZipEntry>& entries, const QString& comment,
                     const ZipCallbacks& callbacks)
@@ -78,8 +112,11 @@ int WriteZipArchive(const QString& zipPath, const QList<ZipEntry>& entries, cons
     if (commentUtf8.size() > 0xFFFF)
         Fail(zipPath, QStringLiteral("Die Bemerkung ist länger als 65535 Bytes"));
 
+    RemoveAbandonedArchives(target.absolutePath());
     // The temporary name lies in the target's folder so that the final rename stays on one file system.
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile temp(QStringLiteral("%1/.%2.%3-%4.XXXXXX")
+                            .arg(target.absolutePath(), target.fileName(), HostMark())
+                            .arg(QCoreApplication::applicationPid()));
     if (!temp.open())
         Fail(zipPath, QStringLiteral("Temporäre Datei kann nicht angelegt werden (%1)").arg(temp.errorString()));
     const QString tempPath = temp.fileName();
