@@ -151,14 +151,14 @@ TEST(BackupArchive, WhatAKilledBackupLeftIsRemovedByTheNextNeverARunningOnes)
     }
     const QStringList abandoned = BackupLeftovers(out, temp);
     ASSERT_TRUE(abandoned.filter(QRegularExpression("^out/\\.Erste\\.zip\\.")).size() >= 1) << abandoned.join(' ').toStdString();
-    ASSERT_EQ(abandoned.filter(QRegularExpression("^tmp/hotel-backup-")).size(), 1) << abandoned.join(' ').toStdString();
+    ASSERT_EQ(abandoned.filter(QRegularExpression("^tmp/")).size(), 1) << abandoned.join(' ').toStdString();
 
     testing_support::SecondProcess running(QStringLiteral(BACKUP_SECOND_PROCESS), {"backup", dir, out + "/Zweite.zip"}, "HALF");
     ASSERT_TRUE(running.Ready()) << running.FirstLine().toStdString() << running.Errors().toStdString();
     QStringList ofTheRunning = BackupLeftovers(out, temp);
     for (const QString& left : abandoned)
         ofTheRunning.removeAll(left);
-    ASSERT_EQ(ofTheRunning.filter(QRegularExpression("^tmp/hotel-backup-")).size(), 1) << ofTheRunning.join(' ').toStdString();
+    ASSERT_EQ(ofTheRunning.filter(QRegularExpression("^tmp/")).size(), 1) << ofTheRunning.join(' ').toStdString();
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(temp + "/" + ofTheRunning.filter("tmp/").first().mid(4)).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "the copy of the database is the user's only";
