@@ -728,6 +728,7 @@ void PgEngine::Close()
 
 void PgEngine::Finish()
 {
+    m_lost = false;
     qDeleteAll(m_cache);
     m_cache.clear();
     m_ahead.clear();

@@ -422,7 +422,10 @@ TEST(Engine, AServerThatStopsAnsweringIsReportedAndLeftBehind)
             k->FieldByName("Name")->SetAsString("Im Halt");
             k->Post();
         });
+        // let go, the stopped process would still run what it was sent before it saw the
+        // connection closed, its locks held meanwhile: it is ended as the server's administrator would
         ::kill(static_cast<pid_t>(pid), SIGCONT);
+        dbtest::EndServerProcess(pid);
         EXPECT_EQ(error.first, DBIERR_DBGONE);
         EXPECT_EQ(error.second, c.message);
         if (k->State() != dsBrowse) k->Cancel();
