@@ -1,6 +1,7 @@
 // The report designer as the program installs it, opened from the report chooser:
 // the chooser's job with its prohibited actions and design-mode names, a template
 // designed on its copy, a user's report designed in place.
+#include "PdfText.h"
 #include "ReportFixture.h"
 
 #include "Controls.h"
@@ -9,9 +10,16 @@
 #include "ReportDesign.h"
 #include "ReportDesigner.h"
 #include "ReportJob.h"
+#include "SysUtils.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -27,9 +35,9 @@ protected:
     void TearDown() override { SetReportDesigner({}); }
 
     // Opens the designer from the chooser on the one report and runs step in it.
-    void design(const std::function<void(ReportDesigner*)>& step)
+    void design(const std::function<void(ReportDesigner*)>& step, const QString& reportType = "Rechnung")
     {
-        TDlgDruckReport chooser(nullptr, "Rechnung", m_user, m_printers, m_templates, m_job);
+        TDlgDruckReport chooser(nullptr, reportType, m_user, m_printers, m_templates, m_job);
         chooser.show();
         const testing_support::ExpectModalWindows expectDesigner;
         DialogScript script;
@@ -75,6 +83,102 @@ TEST_F(DesignerChooserTest, TemplateChangedAndSavedBecomesTheUsersReport)
     const QByteArray userBytes = bytes(m_user + "Rechnung.lst");
     design([](ReportDesigner* d) { ctl<QPushButton>(d, "pbClose")->click(); });
     EXPECT_EQ(bytes(m_user + "Rechnung.lst"), userBytes);
+}
+
+// The shipped occupancy list designed from the chooser: a column with a field and a
+// header text, its sum in a new footer row, the paper turned to landscape; saved,
+// read back and printed.
+TEST_F(DesignerChooserTest, OccupancyListTakesAColumnWithAFooterSumOnLandscapePaper)
+{
+    for (const QString f : {"Belegungsliste.lst", "Belegungsliste.xml"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HOTEL_REPORT_TEMPLATES "/") + f, m_templates + f)) << f.toStdString();
+    m_job.setVariablesHandler([](ReportJob& job) {
+        job.defineVariable("Mandant.Name1", ReportValueKind::Text, "Hotel Linde");
+        job.defineVariable("Mandant.Ort", ReportValueKind::Text, "Schluchsee");
+        job.defineVariable("Lizenz.ProgrammVersion", ReportValueKind::Text, "Hotel 1.0");
+        job.defineVariable("Parameter.DatumVon", ReportValueKind::Date, "46152");  // 10.05.2026
+        job.defineVariable("Parameter.DatumBis", ReportValueKind::Date, "46154");
+    });
+    int row = 0;
+    m_job.setFieldsHandler([&row](ReportJob& job, bool design, int& percentage, bool& last) {
+        const struct {
+            const char* zimmer;
+            const char* name;
+            const char* personen;
+        } rows[] = {{"101", "Albers", "2"}, {"104", "Brandt", "3"}};
+        job.defineField("BELEGUNG.Buch_Nr_", ReportValueKind::Integer, QString::number(17 + row));
+        job.defineField("BELEGUNG.Zimmer_Nr_", ReportValueKind::Integer, rows[row].zimmer);
+        job.defineField("BELEGUNG.Gebucht_auf", ReportValueKind::Text, rows[row].name);
+        job.defineField("BELEGUNG.Personenzahl", ReportValueKind::Integer, rows[row].personen);
+        job.defineField("BELEGUNG.Belegt_von", ReportValueKind::Date, FloatToStr(46152.5));
+        job.defineField("BELEGUNG.Belegt_bis", ReportValueKind::Date, FloatToStr(46154.375));
+        job.defineField("BELEGUNG.Checked_In", ReportValueKind::Boolean, "1");
+        job.defineField("BELEGUNG.Checked_Out", ReportValueKind::Boolean, "0");
+        percentage = 50 * row;
+        if (!design && ++row == 2) {
+            last = true;
+            row = 0;
+        }
+    });
+
+    design(
+        [](ReportDesigner* d) {
+            const testing_support::ExpectModalWindows expectSumDialog;
+            auto* side = ctl<QTabWidget>(d, "twSide");
+            side->setCurrentWidget(ctl<QWidget>(d, "tabPage"));
+            ctl<QComboBox>(d, "cbOrientation")->setCurrentIndex(1);  // Querformat
+
+            side->setCurrentWidget(ctl<QWidget>(d, "tabTable"));
+            ctl<QComboBox>(d, "cbColumn")->setCurrentIndex(7);  // Check-Out
+            ctl<QPushButton>(d, "pbColumnAdd")->click();
+            auto* header = ctl<QLineEdit>(d, "edHeaderText");
+            header->setText("Gäste");
+            header->setModified(true);
+            emit header->editingFinished();
+            auto* names = ctl<QTreeWidget>(d, "twNames");
+            names->setCurrentItem(names->findItems("BELEGUNG.Personenzahl", Qt::MatchExactly, 0).value(0));
+            ctl<QPushButton>(d, "pbInsertName")->click();
+
+            ctl<QPushButton>(d, "pbRowAdd")->menu()->actions().at(2)->trigger();  // Fußzeile
+            DialogScript script;
+            script.Add("ReportDesignerSum", [](QWidget* dlg) {
+                auto* field = ctl<QComboBox>(dlg, "cbField");
+                field->setCurrentIndex(field->findText("BELEGUNG.Personenzahl"));
+                ctl<QPushButton>(dlg, "pbOk")->click();
+            });
+            ctl<QPushButton>(d, "pbSum")->click();
+            EXPECT_EQ(script.Pending(), 0);
+            auto* format = ctl<QComboBox>(d, "cbCellFormat");
+            format->setEditText("0");
+            emit format->lineEdit()->editingFinished();
+            ctl<QComboBox>(d, "cbColumn")->setCurrentIndex(0);
+            auto* value = ctl<QLineEdit>(d, "edCellValue");
+            value->setText("\"Summe\"");
+            emit value->editingFinished();
+
+            ctl<QPushButton>(d, "pbSave")->click();
+            ctl<QPushButton>(d, "pbClose")->click();
+        },
+        "Belegungsliste");
+
+    const QString file = m_user + "Belegungsliste.lst";
+    ASSERT_TRUE(QFile::exists(file));
+    const ReportLayout saved = ReportLayout::load(file);
+    EXPECT_TRUE(saved.page.landscape);
+    ASSERT_EQ(saved.table.columns.size(), 9);
+    EXPECT_EQ(saved.table.columns[8].name, "Gäste");
+    EXPECT_LE(saved.table.x + saved.table.width(), saved.page.contentWidth());
+    ASSERT_EQ(saved.table.footerRows.size(), 1);
+
+    m_job.load(file);
+    const ReportDocument printed = m_job.run();
+    EXPECT_EQ(printed.pageWidth, 297);
+    const QString text = PdfText(printed, "belegungsliste");
+    const QRegularExpression headerLine("Zimmer +Buchung +Gebucht auf .* Check-Out +Gäste\n");
+    EXPECT_TRUE(headerLine.match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression("Albers .* Nein +2\n").match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression("Brandt .* Nein +3\n").match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression("Summe +5\n").match(text).hasMatch()) << text.toStdString();
 }
 
 } // namespace

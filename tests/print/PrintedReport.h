@@ -4,6 +4,7 @@
 // back as text (pdftotext). With HOTEL_SHOTS naming a folder, the first page of each
 // PDF is also saved there as a picture (pdftoppm).
 #include "DruckManager.h"
+#include "PdfText.h"
 #include "FirmaFixture.h"
 #include "ReportDescriptions.h"
 #include "ReportDocument.h"
@@ -58,21 +59,6 @@ protected:
     static Printed print(ReportJob& job, const QString& stem)
     {
         const ReportDocument document = job.run();
-        const QString pdf = QDir(testing_support::NewTempDir(QStringLiteral("pdf"))).filePath(stem + ".pdf");
-        document.writePdf(pdf);
-        Printed printed;
-        printed.pages = document.pageCount();
-        QProcess text;
-        text.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        text.waitForFinished(30000);
-        printed.text = QString::fromUtf8(text.readAllStandardOutput());
-        const QString shots = qEnvironmentVariable("HOTEL_SHOTS");
-        if (!shots.isEmpty()) {
-            QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
-                              {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
-                               QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-                               pdf, QDir(shots).filePath(stem)});
-        }
-        return printed;
+        return Printed{document.pageCount(), PdfText(document, stem)};
     }
 };

@@ -50,7 +50,7 @@ struct ReportCell {
     ReportAlign align = ReportAlign::Left;
     std::optional<ReportFont> font{};
     bool wrap = false;  // long text breaks into lines and the row grows to hold them
-    QString format;     // a number or date value printed in this form ("#,##0.00", "dd.mm.yyyy"); empty: as it is
+    QString format{};   // a number or date value printed in this form ("#,##0.00", "dd.mm.yyyy"); empty: as it is
 
     QString display(const ReportValue& value) const;
 };

@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QPushButton>
 
 namespace {
@@ -65,6 +67,9 @@ ReportDesigner::ReportDesigner(ReportJob& job, const QString& title, const QStri
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Report-Designer: %1").arg(title));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
+    // Never larger than the screen it opens on.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        resize(size().boundedTo(screen->availableGeometry().size()));
     m_canvas = new ReportDesignCanvas(m_layout, [this] { return ReportDesignPage(m_layout, m_job, m_fileName); });
     ui->saDesign->setWidget(m_canvas);
     ui->splitter->setStretchFactor(0, 1);
@@ -618,8 +623,21 @@ void ReportDesigner::addRow(ReportRowPart part)
         QList<ReportRow>& rows = ReportRowsOf(l.table, part);
         ReportRow row;
         row.height = part == ReportRowPart::Header ? 6 : 5;
-        if (part == ReportRowPart::Footer && rows.isEmpty())
-            row.lineAbove = 0.3;
+        // Set like its neighbour of the same kind, else like the data rows (a footer in bold).
+        const QList<ReportRow>& like = rows.isEmpty() ? l.table.rowLayouts : rows;
+        if (!like.isEmpty()) {
+            row.height = like.first().height;
+            row.font = like.first().font;
+        }
+        if (rows.isEmpty() && part != ReportRowPart::Data) {
+            ReportFont bold = row.font.value_or(l.table.font.value_or(l.font));
+            bold.bold = true;
+            row.font = bold;
+            if (part == ReportRowPart::Footer)
+                row.lineAbove = 0.3;
+            else
+                row.lineBelow = 0.3;
+        }
         // Below the chosen row of the same kind, else at the end of its kind.
         added.row = cell.isValid() && cell.part == part ? cell.row + 1 : static_cast<int>(rows.size());
         rows.insert(added.row, row);
@@ -833,10 +851,19 @@ void ReportDesigner::on_pbInsertName_clicked()
             return;
         try {
             const ReportExpression e = ReportExpression::parse(n.name);
-            applyCell([&](ReportCell& c) {
+            const int column = currentCell().column;
+            applyLayout([&](ReportLayout& l) {
+                const ReportCellRef cell = currentCell();
+                ReportCell& c = ReportCellForColumn(ReportRowsOf(l.table, cell.part)[cell.row], column);
                 c.value = e;
-                if (isNumber(n.kind))
+                // Numbers stand right, their heading above them too.
+                if (isNumber(n.kind)) {
                     c.align = ReportAlign::Right;
+                    if (cell.part == ReportRowPart::Data && !l.table.headerRows.isEmpty()
+                        && ReportCellIndex(l.table.headerRows.first(), column) >= 0)
+                        ReportCellForColumn(l.table.headerRows.first(), column).align = ReportAlign::Right;
+                }
+                return true;
             });
         } catch (const EReportError& e) {
             MessageDlg(e.Message(), mtError, mbOK);
