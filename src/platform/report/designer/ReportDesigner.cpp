@@ -957,7 +957,8 @@ void ReportDesigner::showPreview()
         ReportDocument document = m_job.runDesignSample();
         if (document.title.isEmpty())
             document.title = m_title;
-        auto* preview = new ReportPreview(document, &m_job, ui->tabPreview);
+        // In a scroll area: the preview's tool row never widens the designer past the screen.
+        auto* preview = new ReportPreview(document, &m_job, ui->saPreviewContents);
         preview->setWindowFlags(Qt::Widget);
         if (auto* close = preview->findChild<QPushButton*>(QStringLiteral("pbClose")))
             close->hide();
