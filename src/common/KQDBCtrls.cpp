@@ -263,6 +263,7 @@ void TKQDBButtonLink::Apply() { m_button->setEnabled(ButtonEnabled && Allowed); 
 void TKQDBButtonLink::Execute()
 {
     if (!Active()) return;
+    if (BeforeAction && !BeforeAction()) return;
     TDataSet* ds = DataSet();
     switch (Kind) {
     case nbFirst: ds->First(); break;

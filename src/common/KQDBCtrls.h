@@ -8,6 +8,7 @@
 #include "DBTables.h"
 
 #include <QPointer>
+#include <functional>
 #include <QToolButton>
 
 enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh };
@@ -39,6 +40,8 @@ public:
     bool ButtonEnabled = true;
     bool ConfirmDelete = true;
     bool Allowed = true;     // the data set allows the action
+    // Asked before the action; false leaves it out (the form's own handlers still run).
+    std::function<bool()> BeforeAction;
 
     void EvaluateNavigation();
     void EvaluateEditing();
@@ -69,6 +72,8 @@ public:
     void SetConfirmDelete(bool v) { m_link->ConfirmDelete = v; }
     TDataSource* DataSource() const { return m_link->DataSource(); }
     void SetDataSource(TDataSource* source);
+    // A check before the action: false leaves the action out.
+    void SetBeforeAction(std::function<bool()> check) { m_link->BeforeAction = std::move(check); }
 
     // Applies the caption and hint defaults once the name and texts are set
     // (runs by itself when the button is first polished).

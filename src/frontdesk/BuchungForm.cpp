@@ -173,6 +173,15 @@ TfrmBuchung::TfrmBuchung(QWidget* parent)
     connect(ui->KQDBBitBtn1, &QPushButton::clicked, this, [this] { afterNavigator(); });
     connect(ui->KQDBBitBtn2, &QPushButton::clicked, this, [this] { afterNavigator(); });
     connect(ui->KQDBBitBtn3, &QPushButton::clicked, this, [this] { refreshAndRebuild(); });
+    // a billed booking stays; one with rooms in the house goes only after a question naming them
+    ui->KQDBBitBtn3->SetBeforeAction([this] {
+        if (!DMBuchung)
+            return false;
+        bool generic = true;
+        const bool go = DMBuchung->DarfLoeschen(true, generic);
+        ui->KQDBBitBtn3->SetConfirmDelete(generic);
+        return go;
+    });
 
     setSwatch(ui->shReserviert, clYellow);
     setSwatch(ui->shCheckedIn, clLime);

@@ -122,6 +122,16 @@ TdlgEditBuchung::TdlgEditBuchung(QWidget* owner)
         b.button->SetButtonKind(b.kind);
         b.button->SetDataSource(b.source);
     }
+    // billed rooms stay; one in the house goes only after a question naming it
+    ui->btnReservierungLoeschen->SetBeforeAction([this] {
+        bool generic = true;
+        const bool go = DMBuchung->DarfLoeschen(false, generic);
+        ui->btnReservierungLoeschen->SetConfirmDelete(generic);
+        if (go && !DMBuchung->tbBelegung->IsEmpty())
+            m_geloescht = DMBuchung->tbBelegung->FieldByName(kZimmerNr)->AsString();
+        return go;
+    });
+    connect(ui->btnReservierungLoeschen, &QPushButton::clicked, this, [this] { afterReservierungLoeschen(); });
 
     connect(buchung, &TDataSource::dataChanged, this, [this](TField* field) {
         if (!field || field->FieldName() == kKndNr)
@@ -439,9 +449,39 @@ void TdlgEditBuchung::UpdatePersonCount()
     ::UpdatePersonCount(DMBuchung->tbBelegung, DMBuchung->tbWohnt);
 }
 
+void TdlgEditBuchung::afterReservierungLoeschen()
+{
+    // a room deleted and reserved again is a room added: it gets its automatic services anew
+    const QString zimmer = std::exchange(m_geloescht, QString());
+    if (zimmer.isEmpty())
+        return;
+    TTable* belegung = DMBuchung->tbBelegung;
+    try {
+        if (!belegung->Locate(kZimmerNr, zimmer.toInt()))
+            InitialRooms.remove(zimmer);
+        belegung->First();
+    } catch (const std::exception& e) {
+        HandleControlException(e);
+    }
+    UpdateZimmerControls();
+}
+
 void TdlgEditBuchung::BookAutoLeistungen()
 {
-    ::BookAutoLeistungen(DMBuchung, tbStdLeist, InitialRooms);
+    // each room is served once, however often the dialog is finished or closed
+    const auto served = [this] {
+        TTable* belegung = DMBuchung->tbBelegung;
+        for (belegung->First(); !belegung->Eof(); belegung->Next())
+            InitialRooms.insert(belegung->FieldByName(kZimmerNr)->AsString());
+        belegung->First();
+    };
+    try {
+        ::BookAutoLeistungen(DMBuchung, tbStdLeist, InitialRooms);
+    } catch (...) {
+        served();
+        throw;
+    }
+    served();
 }
 
 void TdlgEditBuchung::UpdateKundenStatistik()
@@ -451,6 +491,15 @@ void TdlgEditBuchung::UpdateKundenStatistik()
 
 void TdlgEditBuchung::done(int result)
 {
+    // Rooms added to a booking that is kept get their automatic services also when the
+    // dialog is closed with "Schließen".
+    if (result != Accepted && !IsNew) {
+        try {
+            BookAutoLeistungen();
+        } catch (const std::exception&) {
+            // shown where it failed; the dialog still closes
+        }
+    }
     // A new booking that is not kept goes with all its rooms, guests and services;
     // its number is not given back.
     if (result != Accepted && IsNew) {

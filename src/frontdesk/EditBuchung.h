@@ -64,9 +64,11 @@ private:
     void KundeAlsGast();
     void takeKunde(int nummer);
     void selectPage(int step);
+    void afterReservierungLoeschen();
     Ui::TdlgEditBuchung* ui;
     bool m_shown = false;
     QSet<int> m_kundeAlsGastZimmer; // rooms the customer was entered into as a guest
+    QString m_geloescht;            // the room "Reservierung löschen" is deleting
 };
 
 // Shows the dialog on the current row of DMBuchung->tbBuchung (positioned, or a new

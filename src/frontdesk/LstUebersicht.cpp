@@ -105,7 +105,14 @@ bool TdlgLstUebersicht::darf() const
 void TdlgLstUebersicht::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    DMBuchung->tbBuchung->Locate(QStringLiteral("Nummer;Knd-Nr."), QVariantList{BuchNr, KndNr});
+    // The booking dialog opens the list on its own booking, which it holds in edit: that edit
+    // and its lock stay. The rooms are read anew, each with its state as stored.
+    TTable* buchung = DMBuchung->tbBuchung;
+    if (buchung->IsEmpty() || buchung->FieldByName(QStringLiteral("Nummer"))->AsInteger() != BuchNr ||
+        buchung->FieldByName(QStringLiteral("Knd-Nr."))->AsInteger() != KndNr)
+        buchung->Locate(QStringLiteral("Nummer;Knd-Nr."), QVariantList{BuchNr, KndNr});
+    if (DMBuchung->tbBelegung->State() == dsBrowse)
+        DMBuchung->tbBelegung->Refresh();
     DMBuchung->tbBelegung->Locate(QStringLiteral("Buch-Nr.;Knd-Nr.;Zimmer-Nr."), QVariantList{BuchNr, KndNr, ZimmerNr});
     QString error;
     if (!OpenAllTables(this, error)) {
@@ -113,7 +120,6 @@ void TdlgLstUebersicht::showEvent(QShowEvent* event)
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection); // exec has not started its loop yet
         return;
     }
-    TTable* buchung = DMBuchung->tbBuchung;
     auto text = [buchung](const char* name) { return buchung->FieldByName(QString::fromUtf8(name))->DisplayText(); };
     ui->dtNummer->setText(text("Nummer"));
     ui->dtReservDatum->setText(text("Reserv.-Datum"));

@@ -43,6 +43,7 @@ public:
     bool ImportGebuehren() override;
     void ExportBelegung() override;
     QString LastError() const override { return m_error; }
+    bool Log(const QString& line) override { return WriteTelLog(line); }
 
     bool SetEqStatus(int zimmerNr, int flags);
     // The extension of a room, -1 when none.

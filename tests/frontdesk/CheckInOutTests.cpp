@@ -43,6 +43,8 @@ TEST_F(CheckInOutTest, GuestsCheckInTheRoomOneByOneAndTheLastRemovedArrivalWithd
     UpdateCheckInFlags(tables(), true);
     EXPECT_EQ(telefon.Calls.mid(3), QStringList{"out 101"});
     EXPECT_EQ(zimmer(), (QStringList{"101|False||0", "102|||"}));
+    // the booking's last arrived room has gone
+    EXPECT_FALSE(B->tbBuchung->FieldByName("Angetreten")->AsBoolean());
 }
 
 TEST_F(CheckInOutTest, RoomCheckInWithoutDeviceModeAnnouncesWithoutDevices)

@@ -5,9 +5,13 @@
 #include "BuchungFixture.h"
 #include "Controls.h"
 #include "EditBuchung.h"
+#include "QStringPrint.h"
 #include "TelGebSpy.h"
 
 #include "ConfigStatus.h"
+#include "DMBuchungen.h"
+#include "HotelSettings.h"
+#include "SecondProcess.h"
 #include "SysUtils.h"
 
 #include <QApplication>
@@ -16,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -328,6 +333,150 @@ TEST_F(EditBuchungTest, AutomaticServiceRows)
         B->tbBuchung->Delete();
     }
     delete stdLeist;
+}
+
+// Two guests on a stay of three nights across a season change: a per-person service gives each
+// guest a row with that guest's number; the amount is the quantity times the unit price, the
+// stay's total divided by the quantity and rounded to cents.
+TEST_F(EditBuchungTest, PerPersonServicesBelongToTheirGuestAndAmountsComeFromTheRoundedUnitPrice)
+{
+    const THotelSettings saved = HotelSettings;
+    HotelSettings.Preisangleichung = true;
+    const struct {
+        bool proPerson;
+        TDateTime saisonVon, saisonBis;
+        const char* summe; // per row
+    } cases[] = {
+        {true, At(3, 8), At(31, 8), "30"},    // 10.00 + 10.00 + 10.01 = 30.01: 10.00 a night
+        {true, At(1, 7), At(2, 8), "30,03"},  // 10.01 + 10.01 + 10.00 = 30.02: 10.01 a night
+        {false, At(3, 8), At(31, 8), "30"},   // one row for the room, without a guest
+    };
+    TTable* stdLeist = NewStdLeistTable(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summe);
+        HotelSettings.Saison1Von = c.saisonVon;
+        HotelSettings.Saison1Bis = c.saisonBis;
+        exec(dir, [&c](TDatabase& db) {
+            db.ExecSQL("delete from \"LstStd.DB\"");
+            db.ExecSQL("update \"Stdleist.DB\" set \"Automatisch buchen\" = case when \"Nummer\" = 1 then 1 else 0 end");
+            db.ExecSQL("update \"Stdleist.DB\" set \"Pro Person\" = :p, \"Normalpreis\" = 10, \"Saisonpreis\" = 10.01, "
+                       "\"Abrechnungsart\" = 91 where \"Nummer\" = 1",
+                       {{"p", c.proPerson ? 1 : 0}});
+        });
+        stdLeist->Close();
+        stdLeist->Open();
+        B->tbLstStd->Refresh();
+        newBuchung(1);
+        addBelegung(101, At(1, 8, 11), At(4, 8, 10));
+        const int erster = addGast("Erster");
+        const int zweiter = addGast("Zweiter");
+        BookAutoLeistungen(B, stdLeist, {});
+        const QStringList expected = c.proPerson
+            ? QStringList{QString("%1|3|%2").arg(erster).arg(c.summe), QString("%1|3|%2").arg(zweiter).arg(c.summe)}
+            : QStringList{QString("|3|%1").arg(c.summe)};
+        EXPECT_EQ(rows("select \"Person-Nr.\", \"Anzahl\", \"Summe\" from \"LstStd.DB\" order by \"Person-Nr.\""),
+                  expected);
+        B->tbBuchung->Delete();
+    }
+    delete stdLeist;
+    HotelSettings = saved;
+}
+
+TEST_F(EditBuchungTest, RoomsAddedAndClosedWithSchliessenGetTheirServicesOnce)
+{
+    newBuchung(1);
+    addBelegung(101, At(1, 6, 11), At(4, 6, 10));
+    ScriptedMessages messages;
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_FALSE(run([this, pass](QDialog* dlg) {
+            click(dlg, "btnContinue");
+            if (pass == 0)
+                addBelegung(102, At(1, 6, 11), At(4, 6, 10));
+            click(dlg, "btnCancel"); // "Schließen"
+        }));
+        EXPECT_EQ(lstStd(), QStringList{"102|0|1|3|24"});
+    }
+    EXPECT_EQ(messages.Texts(), QStringList{});
+}
+
+// "Reservierung löschen": a billed room stays, with the reason; a room in the house goes only
+// after the question naming it, is withdrawn from the telephone system, and the booking is no
+// longer "Angetreten" once its last arrived room has gone. A room deleted and reserved again
+// gets its automatic services anew.
+TEST_F(EditBuchungTest, ReservierungLoeschenKeepsBilledRoomsAndAsksForRoomsInTheHouse)
+{
+    const int buchNr = newBuchung(1);
+    addBelegung(101, At(1, 6, 11), At(4, 6, 10));
+    addBelegung(102, At(1, 6, 11), At(4, 6, 10));
+    addBelegung(104, At(1, 6, 11), At(4, 6, 10));
+    exec(dir, [](TDatabase& db) {
+        db.ExecSQL("update \"BELEGUNG.DB\" set \"Abgerechnet\" = 1 where \"Zimmer-Nr.\" = 101");
+        db.ExecSQL("update \"BELEGUNG.DB\" set \"Checked_In\" = 1 where \"Zimmer-Nr.\" = 102");
+        db.ExecSQL("update \"BUCHUNG.DB\" set \"Angetreten\" = 1");
+    });
+    B->tbBuchung->Refresh();
+    B->tbBelegung->Refresh();
+    TelGebSpy telefon;
+    ScriptedMessages messages;
+    messages.Answer(mrOk).Answer(mrNo).Answer(mrYes).Answer(mrOk);
+    const QString frage = "Zimmer 102 ist eingecheckt! Möchten Sie die Reservierung trotzdem löschen?\n"
+                          "Das Zimmer wird dabei an der Telefonanlage abgemeldet.";
+    EXPECT_FALSE(run([&](QDialog* dlg) {
+        click(dlg, "btnContinue");
+        const auto loeschen = [&](int zimmer) {
+            ASSERT_TRUE(B->tbBelegung->Locate("Zimmer-Nr.", zimmer));
+            click(dlg, "btnReservierungLoeschen");
+        };
+        loeschen(101);
+        loeschen(102); // No
+        loeschen(102); // Yes
+        EXPECT_EQ(messages.Texts(), (QStringList{SLoeschenZimmerAbgerechnet.arg(101).replace('\r', '\n'), frage, frage}));
+        EXPECT_FALSE(ctl<QCheckBox>(dlg, "cbAngetreten")->isChecked());
+        loeschen(104); // reserved only: the generic question
+        addBelegung(104, At(1, 6, 11), At(4, 6, 10));
+        click(dlg, "btnCancel");
+    }));
+    EXPECT_EQ(messages.Texts().value(3), "Datensatz löschen?");
+    EXPECT_EQ(rows("select \"Zimmer-Nr.\" from \"BELEGUNG.DB\" order by 1"), (QStringList{"101", "104"}));
+    EXPECT_EQ(telefon.Calls, (QStringList{"out 102", "export"}));
+    EXPECT_EQ(telefon.Logged.size(), 1);
+    EXPECT_EQ(rows("select \"Angetreten\" from \"BUCHUNG.DB\" where \"Nummer\" = :b", {{"b", buchNr}}),
+              QStringList{"False"});
+    EXPECT_EQ(lstStd(), QStringList{"104|0|1|3|24"});
+}
+
+// The booking dialog is open on this workstation while another one moves a room of the
+// booking on its planning board: the move waits for the dialog to close, so that finishing
+// the dialog books no automatic service a second time.
+TEST_F(EditBuchungTest, ARoomIsNotMovedUnderAnOpenBookingDialog)
+{
+    const int buchNr = newBuchung(1);
+    addBelegung(101, At(1, 6, 11), At(4, 6, 10));
+    addBelegung(102, At(1, 6, 11), At(4, 6, 10));
+    TTable* stdLeist = NewStdLeistTable(nullptr);
+    stdLeist->Open();
+    BookAutoLeistungen(B, stdLeist, {});
+    delete stdLeist;
+    const QStringList booked = lstStd();
+    ASSERT_EQ(booked, (QStringList{"101|0|1|3|24", "102|0|1|3|24"}));
+
+    testing_support::SecondProcess other(QStringLiteral(BUCHUNG_WORKSTATION), {dir});
+    ASSERT_TRUE(other.Ready()) << other.FirstLine().toStdString() << other.Errors().toStdString();
+    const QString move = QString("move %1 1 102 104").arg(buchNr);
+    ScriptedMessages messages;
+    EXPECT_TRUE(run([&](QDialog* dlg) {
+        EXPECT_EQ(other.Command(move), "REFUSED " + QString(SBuchungGesperrt).arg(102));
+        click(dlg, "btnContinue");
+        click(dlg, "btnContinue");
+        click(dlg, "btnContinue");
+    }));
+    EXPECT_EQ(lstStd(), booked);
+    EXPECT_EQ(rows("select \"Zimmer-Nr.\" from \"BELEGUNG.DB\" order by 1"), (QStringList{"101", "102"}));
+
+    // closed, the booking moves, its services with it
+    EXPECT_EQ(other.Command(move), "MOVED");
+    EXPECT_EQ(lstStd(), (QStringList{"101|0|1|3|24", "104|0|1|3|24"}));
+    EXPECT_EQ(other.Quit(), 0);
 }
 
 } // namespace

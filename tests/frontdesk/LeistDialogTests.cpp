@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -236,6 +237,34 @@ TEST_F(LeistDialogTest, DoubleClickChoosesTheServiceAndKeepsTheListInSight)
     EXPECT_EQ(count("LstStd.DB") + count("LstZus.DB"), 0);
 }
 
+// "Gast-Zuordnung": each booked row belongs to the guest chosen there, on either page.
+TEST_F(LeistDialogTest, GastZuordnungGivesTheRowItsGuest)
+{
+    const int erster = addGast("Erster"); // guests of room 101, the current occupancy
+    const int zweiter = addGast("Zweiter");
+    const auto waehle = [](QWidget* dlg, const char* combo, int personNr) {
+        auto* gast = ctl<QComboBox>(dlg, combo);
+        ASSERT_EQ(gast->count(), 3); // no guest, then the two
+        gast->setCurrentIndex(gast->findData(personNr));
+    };
+    bool standard = true;
+    onDialog<TdlgLeistBuchung>(
+        [&](TdlgLeistBuchung* dlg) {
+            ScriptedMessages messages;
+            messages.Answer(mrYes).Answer(mrNo);
+            pickRow(dlg, "grdStd", 0);
+            waehle(dlg, "cbGastStd", zweiter);
+            click(dlg, "pbBuchen");
+            click(dlg, "rbZusatz");
+            pickRow(dlg, "grdZus", 0);
+            waehle(dlg, "cbGastZus", erster);
+            click(dlg, "pbBuchen");
+        },
+        [&] { ShowLeistBuchung(nullptr, standard, At(31, 5, 9)); });
+    EXPECT_EQ(rows("select \"Person-Nr.\" from \"LstStd.DB\""), QStringList{QString::number(zweiter)});
+    EXPECT_EQ(rows("select \"Person-Nr.\" from \"LstZus.DB\""), QStringList{QString::number(erster)});
+}
+
 TEST_F(LeistDialogTest, BilledBookingGetsTheMessageInsteadOfTheDialog)
 {
     B->tbBuchung->Edit();
@@ -306,6 +335,33 @@ TEST_F(LstUebersichtTest, ImportsChargesFirstAndCancelsOnlyUnbilledRowsAfterTheQ
         },
         [&] { ShowLstUebersicht(nullptr, buchNr, 1, 101); });
     EXPECT_EQ(rows("select \"Nummer\" from \"LstStd.DB\""), QStringList{QString::number(billed)});
+}
+
+// Opened from the booking dialog, which holds its booking in edit: the rooms list shows each
+// room as stored, also when another workstation checked it in since the booking module read
+// it, and the dialog's pending change and lock stay as they were.
+TEST_F(LstUebersichtTest, ShowsTheRoomsStateAsStoredAndLeavesTheBookingInEdit)
+{
+    for (B->tbBelegung->First(); !B->tbBelegung->Eof(); B->tbBelegung->Next())
+        ASSERT_FALSE(B->tbBelegung->FieldByName("Checked_In")->AsBoolean());
+    B->tbBuchung->Edit();
+    B->tbBuchung->FieldByName("Anzahlung")->SetAsFloat(50);
+    exec(dir, [](TDatabase& db) { db.ExecSQL("update \"BELEGUNG.DB\" set \"Checked_In\" = 1"); });
+    QStringList shown;
+    onDialog<TdlgLstUebersicht>(
+        [&](TdlgLstUebersicht* dlg) {
+            auto* zimmer = ctl<TDBGrid>(dlg, "grdZimmer");
+            for (int row = 0; row < zimmer->Model()->rowCount(); ++row)
+                shown << zimmer->Model()->FieldText(row, "Zimmer-Nr.") + "|" + zimmer->Model()->FieldText(row, "Checked_In");
+        },
+        [&] { ShowLstUebersicht(nullptr, buchNr, 1, 102); });
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"101|Ja", "102|Ja"}));
+    EXPECT_EQ(B->tbBuchung->State(), dsEdit);
+    EXPECT_EQ(B->tbBuchung->FieldByName("Anzahlung")->AsFloat(), 50);
+    EXPECT_EQ(rows("select \"Anzahlung\" is null from \"BUCHUNG.DB\" where \"Nummer\" = :b", {{"b", buchNr}}),
+              QStringList{"1"});
+    B->tbBuchung->Cancel();
 }
 
 TEST_F(LstUebersichtTest, WithoutTheRightNoButtonIsOffered)

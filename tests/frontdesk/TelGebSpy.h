@@ -30,8 +30,14 @@ public:
     }
     void ExportBelegung() override { Calls << "export"; }
     QString LastError() const override { return m_answer ? QString() : QStringLiteral("Keine Antwort."); }
+    bool Log(const QString& line) override
+    {
+        Logged << line;
+        return true;
+    }
 
     QStringList Calls;
+    QStringList Logged;
 
 private:
     bool result() const { return m_answer; }

@@ -129,10 +129,9 @@ bool UpdateCheckInFlags(const TCheckTables& t, bool guestLevel)
         if (wasIn && !arrived)
             ok = TelGeb()->CheckOut(t.Belegung->FieldByName(kZimmerNr)->AsInteger());
     }
-    if (!guestLevel || arrived) {
-        const bool angetreten = scan(t.Belegung, true, [](TDataSet* b) { return b->FieldByName(kCheckedIn)->AsBoolean(); });
-        setBookingFlag(t.Buchung, QStringLiteral("Angetreten"), angetreten);
-    }
+    // also when the last arrival went: a booking with no room in the house is not "Angetreten"
+    const bool angetreten = scan(t.Belegung, true, [](TDataSet* b) { return b->FieldByName(kCheckedIn)->AsBoolean(); });
+    setBookingFlag(t.Buchung, QStringLiteral("Angetreten"), angetreten);
     return ok;
 }
 

@@ -1,4 +1,5 @@
 #include "DMBuchungen.h"
+#include "CheckInOut.h"
 #include "TelGebLink.h"
 #include "ZimmerFrei.h"
 
@@ -6,8 +7,10 @@
 #include "DBTables.h"
 #include "Datenbank.h"
 #include "Dialogs.h"
+#include "SysUtils.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 TDMBuchung* DMBuchung = nullptr;
 
@@ -15,6 +18,23 @@ const QString SBelegungszeitBelegt =
     QStringLiteral("Belegungszeit kann nicht geändert werden, da das Zimmer im neuen Zeitraum bereits belegt ist");
 const QString SBelegungszeitUngueltig =
     QStringLiteral("Belegungszeit kann nicht geändert werden, da das Ende nicht nach dem Beginn liegt.");
+const QString SBuchungGesperrt = QStringLiteral(
+    "Die Buchung wird gerade an einem anderen Arbeitsplatz bearbeitet. Zimmer %1 kann erst umgebucht werden, "
+    "wenn die Buchung dort geschlossen wurde.");
+const QString SStornoAbgerechnet = QStringLiteral(
+    "Die Buchung ist bereits abgerechnet und kann daher nicht storniert werden.\rBitte zuerst die Rechnung stornieren.");
+const QString SStornoZimmerAbgerechnet = QStringLiteral(
+    "Die Buchung kann nicht storniert werden, da Zimmer %1 bereits abgerechnet ist.\rBitte zuerst die Rechnung "
+    "stornieren.");
+const QString SStornoLeistungAbgerechnet = QStringLiteral(
+    "Die Buchung kann nicht storniert werden, da Leistungen auf Zimmer %1 bereits abgerechnet sind.\rBitte zuerst die "
+    "Rechnung stornieren.");
+const QString SLoeschenZimmerAbgerechnet = QStringLiteral(
+    "Die Reservierung von Zimmer %1 kann nicht gelöscht werden, da das Zimmer bereits abgerechnet ist.\rBitte zuerst "
+    "die Rechnung stornieren.");
+const QString SLoeschenLeistungAbgerechnet = QStringLiteral(
+    "Die Reservierung von Zimmer %1 kann nicht gelöscht werden, da Leistungen auf dem Zimmer bereits abgerechnet "
+    "sind.\rBitte zuerst die Rechnung stornieren.");
 const QString SKundeNichtAenderbar =
     QStringLiteral("Kunde kann nicht geändert werden, da schon Zimmer auf Ihn reserviert wurden.");
 
@@ -71,6 +91,32 @@ void assignSnapshot(TDataSet* ds, const Snapshot& s)
         if (it != s.values.constEnd())
             f->SetValue(it.value());
     }
+}
+
+// A query on the booking tables with the key values as parameters, opened.
+void openWithKey(TQuery& q, const QString& sql, const QVariantMap& params)
+{
+    q.SetDatabaseName(QStringLiteral("dbHotel"));
+    q.SQL().SetText(sql);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        q.ParamByName(it.key()).SetAsInteger(it.value().toInt());
+    q.Open();
+}
+
+// Its first value; null when it gives no row.
+QVariant firstValue(const QString& sql, const QVariantMap& params)
+{
+    TQuery q;
+    openWithKey(q, sql, params);
+    return q.Eof() ? QVariant() : q.Fields(0)->Value();
+}
+
+// The occupancies of a booking, or of one of its rooms when the map holds "zimmer".
+QString belegungWhere(const QVariantMap& key)
+{
+    return key.contains(QStringLiteral("zimmer"))
+        ? QStringLiteral("\"Buch-Nr.\" = :buch and \"Knd-Nr.\" = :knd and \"Zimmer-Nr.\" = :zimmer")
+        : QStringLiteral("\"Buch-Nr.\" = :buch and \"Knd-Nr.\" = :knd");
 }
 
 } // namespace
@@ -191,33 +237,189 @@ void TDMBuchung::deleteDetails(TTable* detail)
     }
 }
 
+// The key of the current booking (whole) or of its current occupancy as query parameters.
+namespace {
+QVariantMap deleteKey(TDMBuchung* dm, bool ganzeBuchung)
+{
+    QVariantMap key{{QStringLiteral("buch"), dm->tbBuchung->FieldByName(QStringLiteral("Nummer"))->AsInteger()},
+                    {QStringLiteral("knd"), dm->tbBuchung->FieldByName(kKndNr)->AsInteger()}};
+    if (!ganzeBuchung) {
+        key[QStringLiteral("buch")] = dm->tbBelegung->FieldByName(kBuchNr)->AsInteger();
+        key[QStringLiteral("knd")] = dm->tbBelegung->FieldByName(kKndNr)->AsInteger();
+        key.insert(QStringLiteral("zimmer"), dm->tbBelegung->FieldByName(kZimmerNr)->AsInteger());
+    }
+    return key;
+}
+} // namespace
+
+QString TDMBuchung::LoeschSperre(bool ganzeBuchung)
+{
+    if (ganzeBuchung ? tbBuchung->IsEmpty() : tbBelegung->IsEmpty())
+        return QString();
+    const QVariantMap key = deleteKey(this, ganzeBuchung);
+    const QString where = belegungWhere(key);
+    const QVariant zimmer = firstValue(QStringLiteral("select min(\"Zimmer-Nr.\") from \"BELEGUNG.DB\" where ") + where +
+                                           QStringLiteral(" and \"Abgerechnet\" = 1"),
+                                       key);
+    if (!zimmer.isNull())
+        return (ganzeBuchung ? SStornoZimmerAbgerechnet : SLoeschenZimmerAbgerechnet).arg(zimmer.toInt());
+    QVariant leistung;
+    for (const char* table : {"LstStd.DB", "LstZus.DB"}) {
+        const QVariant z = firstValue(QStringLiteral("select min(\"Zimmer-Nr.\") from \"%1\" where ").arg(QLatin1String(table)) +
+                                          where + QStringLiteral(" and \"Abgerechnet\" = 1"),
+                                      key);
+        if (!z.isNull() && (leistung.isNull() || z.toInt() < leistung.toInt()))
+            leistung = z;
+    }
+    if (!leistung.isNull())
+        return (ganzeBuchung ? SStornoLeistungAbgerechnet : SLoeschenLeistungAbgerechnet).arg(leistung.toInt());
+    if (ganzeBuchung &&
+        firstValue(QStringLiteral("select \"Abgerechnet\" from \"BUCHUNG.DB\" where \"Nummer\" = :buch"),
+                   {{QStringLiteral("buch"), key.value(QStringLiteral("buch"))}})
+                .toInt() == 1)
+        return SStornoAbgerechnet;
+    return QString();
+}
+
+QList<int> TDMBuchung::EingecheckteZimmer(bool ganzeBuchung)
+{
+    QList<int> zimmer;
+    if (ganzeBuchung ? tbBuchung->IsEmpty() : tbBelegung->IsEmpty())
+        return zimmer;
+    const QVariantMap key = deleteKey(this, ganzeBuchung);
+    TQuery q;
+    openWithKey(q,
+                QStringLiteral("select \"Zimmer-Nr.\" from \"BELEGUNG.DB\" where ") + belegungWhere(key) +
+                    QStringLiteral(" and \"Checked_In\" = 1 and (\"Checked_Out\" is null or \"Checked_Out\" = 0) "
+                                   "order by \"Zimmer-Nr.\""),
+                key);
+    for (; !q.Eof(); q.Next())
+        zimmer << q.Fields(0)->AsInteger();
+    return zimmer;
+}
+
+bool TDMBuchung::DarfLoeschen(bool ganzeBuchung, bool& generic)
+{
+    generic = true;
+    const QString sperre = LoeschSperre(ganzeBuchung);
+    if (!sperre.isEmpty()) {
+        MessageDlg(sperre, mtInformation, mbOK);
+        return false;
+    }
+    const QList<int> zimmer = EingecheckteZimmer(ganzeBuchung);
+    if (zimmer.isEmpty())
+        return true;
+    QStringList nummern;
+    for (int nr : zimmer)
+        nummern << QString::number(nr);
+    QString frage;
+    if (!ganzeBuchung)
+        frage = QStringLiteral("Zimmer %1 ist eingecheckt! Möchten Sie die Reservierung trotzdem löschen?\r"
+                               "Das Zimmer wird dabei an der Telefonanlage abgemeldet.");
+    else if (zimmer.size() == 1)
+        frage = QStringLiteral("Zimmer %1 dieser Buchung ist eingecheckt! Möchten Sie die Buchung trotzdem stornieren?\r"
+                               "Das Zimmer wird dabei an der Telefonanlage abgemeldet.");
+    else
+        frage = QStringLiteral("Die Zimmer %1 dieser Buchung sind eingecheckt! Möchten Sie die Buchung trotzdem "
+                               "stornieren?\rDie Zimmer werden dabei an der Telefonanlage abgemeldet.");
+    generic = false;
+    return MessageDlg(frage.arg(nummern.join(QStringLiteral(", "))), mtWarning, mbYes | mbNo) == mrYes;
+}
+
+// Nothing billed is deleted: the invoice would point at rows that are gone. Asked again
+// inside the delete's transaction, as another workstation may have billed meanwhile.
+void TDMBuchung::refuseBilled(bool ganzeBuchung)
+{
+    const QString sperre = LoeschSperre(ganzeBuchung);
+    if (!sperre.isEmpty())
+        throw EDatabaseError(sperre);
+}
+
+// Rooms in the house whose occupancy was deleted are withdrawn from the telephone system,
+// each with a line in the telephone log.
+void TDMBuchung::withdraw(const QList<int>& zimmer, int buchNr)
+{
+    bool ok = true;
+    for (int nr : zimmer) {
+        const bool out = TelGeb()->CheckOut(nr);
+        QString line = FormatDateTime(QStringLiteral("ddddd hh:nn:ss"), Now()) +
+                       QStringLiteral(" Zimmer %1 abgemeldet: eingecheckte Belegung der Buchung %2 gelöscht").arg(nr).arg(buchNr);
+        if (!out)
+            line += QStringLiteral(" (nicht übermittelt: %1)").arg(TelGeb()->LastError());
+        TelGeb()->Log(line);
+        ok = ok && out;
+    }
+    MeldeTelefonFehler(ok);
+}
+
 // The whole cascade and the row itself are one transaction: a failure anywhere leaves
 // every row in place. The layer's own delete of the row afterwards finds it gone.
 void TDMBuchung::tbBuchungBeforeDelete(TDataSet*)
 {
-    TWriteTransaction transaction(tbBuchung->Database(), {tbBuchung, tbBelegung, tbWohnt, tbLstStd, tbLstZus});
-    tbBuchung->Edit(); // the record lock: a booking another workstation edits is not deleted
-    deleteDetails(tbWohnt);
-    deleteDetails(tbBelegung); // each runs the occupancy's cascade
-    tbBuchung->Database()->ExecSQL(QStringLiteral("delete from \"BUCHUNG.DB\" where \"Nummer\" = :nummer"),
-                                   {{QStringLiteral("nummer"), tbBuchung->FieldByName(QStringLiteral("Nummer"))->Value()}});
-    transaction.Commit();
+    const int buchNr = tbBuchung->FieldByName(QStringLiteral("Nummer"))->AsInteger();
+    m_withdrawn.clear();
+    {
+        TWriteTransaction transaction(tbBuchung->Database(), {tbBuchung, tbBelegung, tbWohnt, tbLstStd, tbLstZus});
+        tbBuchung->Edit(); // the record lock: a booking another workstation edits is not deleted
+        refuseBilled(true);
+        m_deletingBuchung = true;
+        const auto done = qScopeGuard([this] { m_deletingBuchung = false; });
+        deleteDetails(tbWohnt);
+        deleteDetails(tbBelegung); // each runs the occupancy's cascade
+        tbBuchung->Database()->ExecSQL(QStringLiteral("delete from \"BUCHUNG.DB\" where \"Nummer\" = :nummer"),
+                                       {{QStringLiteral("nummer"), buchNr}});
+        transaction.Commit();
+    }
+    const QList<int> zimmer = std::exchange(m_withdrawn, {});
+    withdraw(zimmer, buchNr);
 }
 
 void TDMBuchung::tbBelegungBeforeDelete(TDataSet*)
 {
-    TWriteTransaction transaction(tbBelegung->Database(), {tbBelegung, tbWohnt, tbLstStd, tbLstZus});
-    tbBelegung->Edit();
-    deleteDetails(tbWohnt);
-    deleteDetails(tbLstStd);
-    deleteDetails(tbLstZus);
-    tbBelegung->Database()->ExecSQL(
-        QStringLiteral("delete from \"BELEGUNG.DB\" where \"Buch-Nr.\" = :buch and \"Knd-Nr.\" = :knd "
-                       "and \"Zimmer-Nr.\" = :zimmer"),
-        {{QStringLiteral("buch"), tbBelegung->FieldByName(kBuchNr)->Value()},
-         {QStringLiteral("knd"), tbBelegung->FieldByName(kKndNr)->Value()},
-         {QStringLiteral("zimmer"), tbBelegung->FieldByName(kZimmerNr)->Value()}});
-    transaction.Commit();
+    const bool alone = !m_deletingBuchung && !m_moving; // not part of a booking's delete or a move
+    const int buchNr = tbBelegung->FieldByName(kBuchNr)->AsInteger();
+    const int kndNr = tbBelegung->FieldByName(kKndNr)->AsInteger();
+    bool imHaus = false;
+    int zimmer = 0;
+    {
+        TWriteTransaction transaction(tbBelegung->Database(), {tbBelegung, tbWohnt, tbLstStd, tbLstZus});
+        if (alone)
+            refuseBilled(false);
+        tbBelegung->Edit(); // the lock, and the flags as stored now
+        imHaus = !m_moving && tbBelegung->FieldByName(QStringLiteral("Checked_In"))->AsBoolean() &&
+                 !tbBelegung->FieldByName(QStringLiteral("Checked_Out"))->AsBoolean();
+        zimmer = tbBelegung->FieldByName(kZimmerNr)->AsInteger();
+        deleteDetails(tbWohnt);
+        deleteDetails(tbLstStd);
+        deleteDetails(tbLstZus);
+        tbBelegung->Database()->ExecSQL(
+            QStringLiteral("delete from \"BELEGUNG.DB\" where \"Buch-Nr.\" = :buch and \"Knd-Nr.\" = :knd "
+                           "and \"Zimmer-Nr.\" = :zimmer"),
+            {{QStringLiteral("buch"), buchNr}, {QStringLiteral("knd"), kndNr}, {QStringLiteral("zimmer"), zimmer}});
+        if (alone) {
+            // "Angetreten" follows the rooms still checked in; a booking row held in edit
+            // (the booking dialog) gets the value too, so that its post keeps it
+            const bool angetreten =
+                firstValue(QStringLiteral("select count(*) from \"BELEGUNG.DB\" where \"Buch-Nr.\" = :buch and "
+                                          "\"Knd-Nr.\" = :knd and \"Checked_In\" = 1"),
+                           {{QStringLiteral("buch"), buchNr}, {QStringLiteral("knd"), kndNr}})
+                    .toInt() > 0;
+            tbBelegung->Database()->ExecSQL(
+                QStringLiteral("update \"BUCHUNG.DB\" set \"Angetreten\" = :a where \"Nummer\" = :buch"),
+                {{QStringLiteral("a"), angetreten ? 1 : 0}, {QStringLiteral("buch"), buchNr}});
+            TField* flag = tbBuchung->FieldByName(QStringLiteral("Angetreten"));
+            if ((tbBuchung->State() == dsEdit || tbBuchung->State() == dsInsert) &&
+                tbBuchung->FieldByName(QStringLiteral("Nummer"))->AsInteger() == buchNr && flag->AsBoolean() != angetreten)
+                flag->SetAsBoolean(angetreten);
+        }
+        transaction.Commit();
+    }
+    if (!imHaus)
+        return;
+    if (alone)
+        withdraw({zimmer}, buchNr);
+    else
+        m_withdrawn << zimmer; // withdrawn once the booking's delete is committed
 }
 
 // ---------------------------------------------------------------- move
@@ -231,8 +433,13 @@ bool TDMBuchung::MoveBelegung(int buchNr, int kndNr, int oldZimmerNr, int newZim
     tbWohnt->DisableControls();
     m_moving = true;
     bool ok = false;
+    bool buchungLocked = false; // the booking's lock was taken here
     QString message; // shown once the transaction has ended
     const QVariantList oldKey{buchNr, kndNr, oldZimmerNr};
+    // a room in the house changes its extension at the telephone system
+    bool imHaus = false;
+    int geraete = 0;
+    QString kunde;
     try {
         TWriteTransaction transaction(tbBelegung->Database(), {tbBuchung, tbBelegung, tbWohnt, tbLstStd, tbLstZus});
         tbBuchung->SetIndexName(QString());
@@ -242,9 +449,27 @@ bool TDMBuchung::MoveBelegung(int buchNr, int kndNr, int oldZimmerNr, int newZim
             message = SBelegungszeitUngueltig;
             throw EAbort(QString());
         }
+        // The booking's lock: a booking dialog open elsewhere knows the booking's rooms and
+        // books the automatic services of those it did not know; it must not find this
+        // room moved under it.
+        if (tbBuchung->State() == dsBrowse) {
+            try {
+                tbBuchung->Edit();
+            } catch (const EDBEngineError& e) {
+                if (e.ErrorCode() == DBIERR_LOCKED)
+                    message = SBuchungGesperrt.arg(oldZimmerNr);
+                throw;
+            }
+            buchungLocked = true;
+        }
 
         tbBelegung->Edit(); // the record lock
         QList<Snapshot> snapshots{takeSnapshot(0, tbBelegung)};
+        imHaus = tbBelegung->FieldByName(QStringLiteral("Checked_In"))->AsBoolean() &&
+                 !tbBelegung->FieldByName(QStringLiteral("Checked_Out"))->AsBoolean();
+        geraete = tbBelegung->FieldByName(QStringLiteral("EqStatus"))->AsInteger();
+        if (TField* name = tbBuchung->FindField(QStringLiteral("Kundenname")))
+            kunde = name->AsString();
         int kind = 1;
         for (TTable* detail : {tbWohnt, tbLstStd, tbLstZus}) {
             for (detail->First(); !detail->Eof(); detail->Next())
@@ -297,6 +522,8 @@ bool TDMBuchung::MoveBelegung(int buchNr, int kndNr, int oldZimmerNr, int newZim
         MessageDlg(message, mtError, mbCancel);
     try {
         tbBelegung->Cancel();
+        if (buchungLocked)
+            tbBuchung->Cancel();
         tbBelegung->Locate(kBelegungKey, ok ? QVariantList{buchNr, kndNr, newZimmerNr} : oldKey);
         if (!savedIndexFields.isEmpty())
             tbBuchung->SetIndexFieldNames(savedIndexFields);
@@ -306,6 +533,12 @@ bool TDMBuchung::MoveBelegung(int buchNr, int kndNr, int oldZimmerNr, int newZim
         // the move itself is decided; only the position is lost
     }
     tbWohnt->EnableControls();
+    if (ok && imHaus) {
+        // the guest's calls are charged from the new extension; the old one is free again
+        bool telefon = TelGeb()->CheckOut(oldZimmerNr);
+        telefon = TelGeb()->CheckIn(newZimmerNr, kunde, geraete) && telefon;
+        MeldeTelefonFehler(telefon);
+    }
     TelGeb()->ExportBelegung();
     return ok;
 }

@@ -38,8 +38,21 @@ public:
 
     // Moves the occupancy (buchNr, kndNr, oldZimmerNr) with its guests and booked services
     // to room newZimmerNr and von..bis, all in one write transaction; false on any failure,
-    // nothing changed then.
+    // nothing changed then. The booking's record lock is taken first: while another
+    // workstation edits the booking, the move is refused with a message. A room in the
+    // house is checked out of the telephone system and the new one checked in.
     bool MoveBelegung(int buchNr, int kndNr, int oldZimmerNr, int newZimmerNr, TDateTime newVon, TDateTime newBis);
+
+    // Why the current booking (whole) or only its current occupancy may not be deleted: a
+    // German text naming what is billed, empty when nothing is. Read from the database.
+    QString LoeschSperre(bool ganzeBuchung);
+    // The rooms of the current booking (whole) or of its current occupancy that are checked
+    // in and not out, read from the database.
+    QList<int> EingecheckteZimmer(bool ganzeBuchung);
+    // Asked before the user deletes the current booking (whole) or occupancy: a billed one is
+    // refused with the reason; rooms in the house need a Yes to a question naming them, which
+    // stands for the generic question (generic false then). True when the delete may go on.
+    bool DarfLoeschen(bool ganzeBuchung, bool& generic);
 
     // The booking confirmation: closes what printing opened and frees its rows.
     void CloseBuchungDruck();
@@ -63,8 +76,12 @@ public:
 private:
     void setupFields();
     void deleteDetails(TTable* detail);
+    void refuseBilled(bool ganzeBuchung);
+    void withdraw(const QList<int>& zimmer, int buchNr);
     std::unique_ptr<TZimmerFreiTest> m_freiTest;
     bool m_moving = false;
+    bool m_deletingBuchung = false;
+    QList<int> m_withdrawn; // rooms in the house of the booking being deleted
 };
 
 // The one instance while the database is open, else null.
@@ -83,5 +100,11 @@ void ChangeKunde(int oldKndNr, TTable* buchung, TTable* belegung);
 bool ChangeBelegungszeit(TTable* belegung, TDateTime newVon, TDateTime newBis);
 
 extern const QString SBelegungszeitBelegt;
+extern const QString SBuchungGesperrt;
+extern const QString SStornoAbgerechnet;
+extern const QString SStornoZimmerAbgerechnet;
+extern const QString SStornoLeistungAbgerechnet;
+extern const QString SLoeschenZimmerAbgerechnet;
+extern const QString SLoeschenLeistungAbgerechnet;
 extern const QString SBelegungszeitUngueltig;
 extern const QString SKundeNichtAenderbar;

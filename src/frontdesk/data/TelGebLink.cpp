@@ -14,6 +14,7 @@ public:
     bool ImportGebuehren() override { return fail(); }
     void ExportBelegung() override { }
     QString LastError() const override { return m_error; }
+    bool Log(const QString&) override { return false; }
 
 private:
     bool fail()

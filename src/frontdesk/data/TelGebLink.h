@@ -23,6 +23,8 @@ public:
     virtual void ExportBelegung() = 0;
     // Why the last command failed, in German; empty after a success.
     virtual QString LastError() const = 0;
+    // Appends a line to the telephone log; false when it could not be written.
+    virtual bool Log(const QString& line) = 0;
 };
 
 // The text of a command that found no companion program.
