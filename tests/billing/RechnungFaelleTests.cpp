@@ -101,8 +101,9 @@ TEST_F(RechnungFaelleTest, HandComputedInvoicesThroughTheEditor)
             QTest::mouseClick(ctl<QRadioButton>(neu, kinds[f.kind]), Qt::LeftButton, {}, QPoint(6, 6));
             if (f.room)
                 pickRow(neu, "grdZimmer", QString::number(f.room));
-            if (f.person)
-                pickRow(neu, "grdGaeste", QString::fromUtf8(f.kind == 2 ? "Bode" : ""));
+            for (const rf::Gast& g : f.gaeste)
+                if (f.person && g.person == f.person)
+                    pickRow(neu, "grdGaeste", QString::fromUtf8(g.name));
             QTimer::singleShot(0, [&] {
                 auto* dlg = qobject_cast<TdlgEditRechnung*>(QApplication::activeModalWidget());
                 ASSERT_NE(dlg, nullptr);
@@ -165,7 +166,7 @@ TEST_F(RechnungFaelleTest, HandComputedInvoicesThroughTheEditor)
                             .arg(p.stKz)
                             .arg(p.stKz == 1 ? "19" : "7")
                             .arg(geld(p.netto) + euro, geld(p.brutto) + euro)
-                            .arg(p.art == 0 || (p.art == 1) ? "Ja" : "Nein");
+                            .arg(p.art == 2 ? "Nein" : "Ja"); // minibar and calls are not discountable
         EXPECT_EQ(shown.positions, wantGrid);
 
         // a final invoice bills its booking
