@@ -307,3 +307,37 @@ TEST_F(RechnungEditTest, AFreePositionThatCannotBeStoredUsesNoNumber)
     R->tbRechDet->Cancel();
     testing_support::AllowWrites(*DM->DB, "geplant", "RechDet.db");
 }
+
+// An invoice made with gross prices is shown and totalled in that form after the hotel
+// has changed to net prices, with and without a discount.
+TEST_F(RechnungEditTest, AnInvoiceKeepsItsFormWhenTheHotelChangesItsPrices)
+{
+    for (const double rabatt : {0.0, 10.0}) {
+        SCOPED_TRACE(rabatt);
+        HotelSettings.NettoPreise = false;
+        for (const char* t : {"BELEGUNG.DB", "LstStd.DB", "LstZus.DB"})
+            DM->DB->ExecSQL(QString("update \"%1\" set \"Abgerechnet\" = 0").arg(t));
+        const int rnr = newRechnung();
+        R->tbRechnung->FieldByName("Rabatt")->SetAsFloat(rabatt);
+        R->AddPositions(0, 0, 0);
+        R->Recalc();
+        R->SaveRechnung(DM->tbBuchung, false);
+        const char* totals = "\"Summe-Netto\", \"Summe-Brutto\", \"Summe-MwSt\", \"Summe-Rabatt\"";
+        const QString before = invoice(totals, rnr);
+        const double gesamtBrutto = field("Summe-Brutto") - field("Summe-Rabatt");
+
+        HotelSettings.NettoPreise = true;
+        run([&] { EditRechnung(nullptr, 4, rnr); },
+            [&](TdlgEditRechnung* dlg) {
+                EXPECT_TRUE(ctl<QWidget>(dlg, "gbBrutto")->isVisibleTo(dlg));
+                EXPECT_FALSE(ctl<QWidget>(dlg, "gbNetto")->isVisibleTo(dlg));
+                EXPECT_TRUE(ctl<TDBText>(dlg, "dtGesamtB")->text().startsWith(FormatFloat("#,##0.00", gesamtBrutto)))
+                    << ctl<TDBText>(dlg, "dtGesamtB")->text().toStdString();
+                // a new deposit totals the invoice again, in its own form
+                R->tbRechnung->FieldByName("Anzahlung")->SetAsFloat(20);
+                dlg->close();
+            });
+        EXPECT_EQ(invoice(totals, rnr), before);
+        EXPECT_EQ(FormatFloat("0.00", StrToFloat(invoice("\"Saldo\"", rnr))), FormatFloat("0.00", gesamtBrutto - 20));
+    }
+}
