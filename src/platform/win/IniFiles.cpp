@@ -3,67 +3,74 @@
 
 #include <QFile>
 
+namespace {
+
+// Names are compared without regard to case; a hash of the folded name finds them at once,
+// so that reading stays linear in the size of the file.
+QString folded(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+} // namespace
+
 TIniFile::TIniFile(const QString& fileName) : m_fileName(fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QString text = DecodeCp1252(file.readAll());
-    Section* current = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
+    qsizetype current = -1;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
-            const int end = line.indexOf(QLatin1Char(']'));
-            const QString name = line.mid(1, end < 0 ? -1 : end - 1).trimmed();
-            current = nullptr;
-            for (Section& s : m_sections)
-                if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-                    current = &s;
-            if (!current) {
+            const qsizetype end = line.indexOf(QLatin1Char(']'));
+            const QString name = line.mid(1, end < 0 ? -1 : end - 1).trimmed().toString();
+            // a section repeated later adds to the first of that name
+            QString foldedName = folded(name);
+            const auto found = m_sectionIndex.constFind(foldedName);
+            if (found != m_sectionIndex.constEnd()) {
+                current = *found;
+            } else {
+                current = m_sections.size();
                 m_sections.append(Section{name, {}});
-                current = &m_sections.last();
+                m_sectionIndex.insert(std::move(foldedName), current);
             }
             continue;
         }
-        if (!current)
+        if (current < 0)
             continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
-        QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = (eq < 0 ? line : line.left(eq)).trimmed().toString();
+        QStringView value = eq < 0 ? QStringView() : line.mid(eq + 1).trimmed();
         if (value.size() >= 2 && ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
                                   || (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))))
             value = value.mid(1, value.size() - 2);
-        bool replaced = false;
-        for (auto& pair : current->values)
-            if (pair.first.compare(key, Qt::CaseInsensitive) == 0) {
-                replaced = true; // the first occurrence wins, as the system's reader does
-                break;
-            }
-        if (!replaced)
-            current->values.append({key, value});
+        Section& section = m_sections[current];
+        // the first occurrence of a key wins, as the system's reader does
+        std::pair<qsizetype, QString> index{current, folded(key)};
+        if (m_keyIndex.contains(index))
+            continue;
+        m_keyIndex.insert(std::move(index), section.values.size());
+        section.values.append({key, value.toString()});
     }
 }
 
 const TIniFile::Section* TIniFile::find(const QString& section) const
 {
-    for (const Section& s : m_sections)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const auto found = m_sectionIndex.constFind(folded(section));
+    return found == m_sectionIndex.constEnd() ? nullptr : &m_sections[*found];
 }
 
 const QString* TIniFile::findValue(const QString& section, const QString& key) const
 {
-    const Section* s = find(section);
-    if (!s)
+    const auto s = m_sectionIndex.constFind(folded(section));
+    if (s == m_sectionIndex.constEnd())
         return nullptr;
-    for (const auto& pair : s->values)
-        if (pair.first.compare(key, Qt::CaseInsensitive) == 0)
-            return &pair.second;
-    return nullptr;
+    const auto found = m_keyIndex.constFind({*s, folded(key)});
+    return found == m_keyIndex.constEnd() ? nullptr : &m_sections[*s].values[*found].second;
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const

@@ -81,6 +81,43 @@ TEST(IniFile, WindowsSemantics)
     EXPECT_FALSE(missing.SectionExists("A"));
 }
 
+// Large files read in a time linear in their size. The sizes are chosen so that a reader
+// that searches the sections or keys read so far for each new line (quadratic) needs many
+// minutes and runs into the test's time-out, while a linear one needs well under a second.
+TEST(IniFile, LargeFilesKeepOrderDuplicatesAndCase)
+{
+    constexpr int kSections = 100000;
+    constexpr int kKeys = 100000;
+    QByteArray text;
+    text.reserve(6 * 1024 * 1024);
+    for (int i = 0; i < kSections; ++i)
+        text += "[Abschnitt" + QByteArray::number(i) + "]\r\nWert=" + QByteArray::number(i) + "\r\n";
+    text += "[viele]\r\n";
+    for (int i = 0; i < kKeys; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    // a repeated section adds to the first; a repeated key keeps its first value
+    text += "[ABSCHNITT7]\r\nWert=spaet\r\nNeu=ja\r\n[Viele]\r\nkey0=spaet\r\n";
+    const QString path = testing_support::NewTempDir("ini") + "/Gross.ini";
+    writeFile(path, text);
+
+    const TIniFile ini(path);
+    const QStringList sections = ini.ReadSections();
+    ASSERT_EQ(sections.size(), kSections + 1);
+    EXPECT_EQ(sections.first(), "Abschnitt0");
+    EXPECT_EQ(sections[kSections - 1], QString("Abschnitt%1").arg(kSections - 1));
+    EXPECT_EQ(sections.last(), "viele");
+    EXPECT_EQ(ini.ReadInteger("abschnitt99999", "WERT", -1), 99999);
+    EXPECT_EQ(ini.ReadString("Abschnitt7", "Wert", ""), "7");
+    EXPECT_EQ(ini.ReadSection("abschnitt7"), QStringList({"Wert", "Neu"}));
+    const QStringList keys = ini.ReadSection("VIELE");
+    ASSERT_EQ(keys.size(), kKeys);
+    EXPECT_EQ(keys.first(), "Key0");
+    EXPECT_EQ(keys.last(), QString("Key%1").arg(kKeys - 1));
+    EXPECT_EQ(ini.ReadString("viele", "KEY0", ""), "0");
+    EXPECT_EQ(ini.ReadInteger("Viele", "key12345", -1), 12345);
+    EXPECT_FALSE(ini.ValueExists("Viele", "Key100000"));
+}
+
 TEST(CodePage1252, RoundTripAndSpecialCharacters)
 {
     QByteArray all;
