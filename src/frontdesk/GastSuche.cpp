@@ -98,19 +98,35 @@ void TdlgGastSuche::updateOk()
     ui->pbOk->setEnabled(!SelectMode || (quGastSuche->Active() && !quGastSuche->IsEmpty()));
 }
 
-void TdlgGastSuche::datumVerlassen()
+bool TdlgGastSuche::datumLesen()
 {
     TDateTime d = 0;
     if (TryStrToDateTime(ui->edDatum->text(), d)) {
         SuchDatum = d;
-        return;
+        return true;
     }
     MessageDlg(QStringLiteral("Bitte ein gültiges Datum eingeben."), mtError, mbOK);
     ui->edDatum->setFocus();
+    return false;
+}
+
+void TdlgGastSuche::datumVerlassen()
+{
+    // Enter in the edit starts the search, which reads the date itself: one message, not two.
+    if (ui->edDatum->hasFocus()) {
+        TDateTime d = 0;
+        if (TryStrToDateTime(ui->edDatum->text(), d))
+            SuchDatum = d;
+        return;
+    }
+    datumLesen();
 }
 
 void TdlgGastSuche::sucheStarten()
 {
+    // The day searched is the one the field shows; a text that is no date searches nothing.
+    if (!datumLesen())
+        return;
     try {
         {
             TCursorGuard cursor(crHourGlass);

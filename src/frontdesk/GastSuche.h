@@ -33,6 +33,7 @@ protected:
 private:
     void sucheStarten();
     void datumVerlassen();
+    bool datumLesen();  // SuchDatum from the field, or the message and false
     void updateOk();
 
     Ui::TdlgGastSuche* ui;

@@ -190,6 +190,55 @@ TEST_F(GastSucheTest, GuestsInTheHouseOnTheDayByTheBeginningOfTheirName)
         "pbCancel");
 }
 
+// After an invalid date was typed and its message dismissed, a search never takes the day
+// searched before: it reads the field and, finding no date there, searches nothing.
+TEST_F(GastSucheTest, AnInvalidDateIsNotSearchedWithThePreviousDay)
+{
+    const QString ungueltig = "Bitte ein gültiges Datum eingeben.";
+    runModal<bool>(
+        [&] {
+            int b = 0, k = 0, z = 0;
+            return ShowGuestSearch(nullptr, b, k, z, true);
+        },
+        [&](QDialog* dlg) {
+            auto* datum = ctl<QLineEdit>(dlg, "edDatum");
+            typeText(dlg, "edDatum", "09.05.2026");
+            typeText(dlg, "edName", "Al");
+            click(dlg, "pbSuchen");
+            ASSERT_EQ(gefunden(dlg), QStringList{"Alt|102"});
+            {
+                ScriptedMessages messages;
+                messages.Answer(mrOk);
+                typeText(dlg, "edDatum", "10.13.2026");
+                EXPECT_EQ(messages.Texts(), QStringList{ungueltig});
+            }
+            {
+                // the same text, unchanged since its message: the button still reads it
+                ScriptedMessages messages;
+                messages.Answer(mrOk);
+                click(dlg, "pbSuchen");
+                EXPECT_EQ(messages.Texts(), QStringList{ungueltig}) << "no search with the 9th";
+                EXPECT_EQ(datum->text(), "10.13.2026");
+            }
+            // Enter in the edit: one message, no search.
+            dlg->activateWindow();
+            if (QTest::qWaitForWindowActive(dlg)) {
+                datum->setFocus();
+                ScriptedMessages messages;
+                messages.Answer(mrOk);
+                QTest::keyClick(datum, Qt::Key_Return);
+                EXPECT_EQ(messages.Texts(), QStringList{ungueltig});
+                EXPECT_TRUE(datum->hasFocus());
+            }
+            EXPECT_EQ(gefunden(dlg), QStringList{"Alt|102"}) << "the last search's result stays";
+            // What the field shows is what is searched.
+            typeText(dlg, "edDatum", "10.05.2026");
+            click(dlg, "pbSuchen");
+            EXPECT_EQ(gefunden(dlg), QStringList{"Albers|101"});
+        },
+        "pbCancel");
+}
+
 TEST_F(GastSucheTest, SelectModeReturnsTheChosenOccupancy)
 {
     int b = 0, k = 0, z = 0;
@@ -229,8 +278,7 @@ TEST_F(GastSucheTest, BrowseModeClosesWithSchliessenAndOpensTheBooking)
             {
                 ScriptedMessages messages;
                 messages.Answer(mrOk);
-                ctl<QLineEdit>(dlg, "edDatum")->setText("31.02.2026");
-                emit ctl<QLineEdit>(dlg, "edDatum")->editingFinished();
+                typeText(dlg, "edDatum", "31.02.2026");
                 shown = messages.Texts();
             }
             typeText(dlg, "edDatum", "10.05.2026");
