@@ -257,12 +257,13 @@ TEST_F(StammdatTest, NewAndEditGoThroughTheEditor)
         fill(kind);
         TfrmStammdat* w = show(kind);
         // One editor session: checks the table's state, types a name, ends with a button.
-        auto session = [&](TDataSetState state, const char* name, const char* button, bool isNew) {
-            bool seen = false;
-            QTimer::singleShot(0, [&] {
+        // It runs after session() has returned: it holds copies, never references to its locals.
+        auto session = [&editor, w](TDataSetState state, const char* name, const char* button, bool isNew) {
+            auto seen = std::make_shared<bool>(false);
+            QTimer::singleShot(0, [&editor, w, seen, state, name, button, isNew] {
                 QWidget* dlg = QApplication::activeModalWidget();
                 ASSERT_TRUE(dlg);
-                seen = true;
+                *seen = true;
                 EXPECT_STREQ(dlg->metaObject()->className(), editor.dialog);
                 EXPECT_EQ(w->tbStamm->State(), state);
                 if (isNew)
@@ -276,7 +277,7 @@ TEST_F(StammdatTest, NewAndEditGoThroughTheEditor)
                     qobject_cast<QDialog*>(dlg)->reject();
                 }
             });
-            return [&seen] { return seen; };
+            return [seen] { return *seen; };
         };
 
         auto seenNew = session(editor.newState, "Neu", "pbOk", true);
