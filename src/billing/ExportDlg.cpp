@@ -9,6 +9,7 @@
 #include "Exceptions.h"
 #include "FormRoutines.h"
 #include "Paths.h"
+#include "SystemErrors.h"
 #include "ProgressForm.h"
 
 #include <QClipboard>
@@ -203,7 +204,7 @@ bool TDlgDDExport::RunExport()
         reason = m_export->LastError();
         if (ok && toClipboard) {
             QFile file(fileName);
-            if (!file.open(QIODevice::ReadOnly)) throw EInOutError(file.errorString());
+            if (!file.open(QIODevice::ReadOnly)) throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, FileErrorText(file)));
             QStringDecoder decoder("windows-1252");
             QGuiApplication::clipboard()->setText(decoder.decode(file.readAll()));
         }

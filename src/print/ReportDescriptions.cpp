@@ -1,6 +1,7 @@
 #include "ReportDescriptions.h"
 
 #include "ReportFiles.h"
+#include "SystemErrors.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -52,6 +53,47 @@ bool sameText(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The text of the element just started, that of its child elements included. Read in a
+// loop, not by recursion, and refused when nested deeper than a description ever is, so
+// that a hostile file cannot exhaust the stack.
+QString elementText(QXmlStreamReader& xml)
+{
+    constexpr int kMaxNesting = 32;
+    QString text;
+    int level = 1;
+    while (level > 0 && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml.text();
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++level > kMaxNesting)
+                xml.raiseError(QStringLiteral("die Elemente sind zu tief verschachtelt"));
+            break;
+        case QXmlStreamReader::EndElement:
+            --level;
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+// The XML reader's own texts are English.
+QString xmlErrorText(const QXmlStreamReader& xml)
+{
+    switch (xml.error()) {
+    case QXmlStreamReader::CustomError: return xml.errorString();
+    case QXmlStreamReader::PrematureEndOfDocumentError: return QStringLiteral("die Datei endet vorzeitig");
+    case QXmlStreamReader::UnexpectedElementError: return QStringLiteral("unerwartetes Element");
+    case QXmlStreamReader::NotWellFormedError: return QStringLiteral("kein wohlgeformtes XML");
+    case QXmlStreamReader::NoError: break;
+    }
+    return QStringLiteral("kein gültiges XML");
+}
+
 } // namespace
 
 QString DescriptionFileName(const QString& reportFile)
@@ -65,7 +107,7 @@ bool ReadReportDescription(const QString& xmlFile, const QString& reportType, co
     QFile file(xmlFile);
     if (!file.open(QIODevice::ReadOnly))
         throw EReportDescriptionError(QStringLiteral("Die Reportbeschreibung \"%1\" kann nicht gelesen werden: %2")
-                                          .arg(QFileInfo(xmlFile).fileName(), file.errorString()));
+                                          .arg(QFileInfo(xmlFile).fileName(), FileErrorText(file)));
     QXmlStreamReader xml(&file);
     QHash<QString, QString> values;
     bool accepted = false;
@@ -81,14 +123,14 @@ bool ReadReportDescription(const QString& xmlFile, const QString& reportType, co
             continue;
         }
         const QString name = xml.name().toString();
-        values.insert(name, xml.readElementText(QXmlStreamReader::IncludeChildElements));
+        values.insert(name, elementText(xml));
     }
     if (xml.hasError()) {
         throw EReportDescriptionError(QStringLiteral("Die Reportbeschreibung \"%1\" ist fehlerhaft (Zeile %2, Spalte %3: %4).")
                                           .arg(QFileInfo(xmlFile).fileName())
                                           .arg(xml.lineNumber())
                                           .arg(xml.columnNumber())
-                                          .arg(xml.errorString()));
+                                          .arg(xmlErrorText(xml)));
     }
     if (!accepted || !sameText(values.value(QStringLiteral("Type")), reportType))
         return false;
@@ -155,7 +197,7 @@ QByteArray FileMD5(const QString& fileName)
     QFile file(fileName);
     QCryptographicHash hash(QCryptographicHash::Md5);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file) || file.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, file.errorString()));
+        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, FileErrorText(file)));
     return hash.result();
 }
 
@@ -180,10 +222,10 @@ QString CopyToFreeName(const QString& source, const QString& folder, bool ownNam
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(source, in.errorString()));
+        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(source, FileErrorText(in)));
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(source, in.errorString()));
+        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(source, FileErrorText(in)));
     const QString name = QFileInfo(source).fileName();
     // Bounded, so that the loop ends even in a folder that claims every name exists.
     for (int n = ownNameFirst ? 0 : 1; n <= 100000; ++n) {
@@ -192,10 +234,10 @@ QString CopyToFreeName(const QString& source, const QString& folder, bool ownNam
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(target))
                 continue;
-            throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(target, out.errorString()));
+            throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(target, FileErrorText(out)));
         }
         if (out.write(bytes) != bytes.size() || !out.flush() || (out.close(), out.error() != QFileDevice::NoError)) {
-            const QString error = out.errorString();
+            const QString error = FileErrorText(out);
             out.remove();
             throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(target, error));
         }
@@ -314,7 +356,7 @@ QStringList TReportList::WriteReportDescriptions()
                 QFile stale(QDir(UserReportsDir).filePath(name));
                 if (stale.exists() && !stale.remove())
                     throw EInOutError(QStringLiteral("Die Reportbeschreibung \"%1\" kann nicht gelöscht werden: %2")
-                                          .arg(stale.fileName(), stale.errorString()));
+                                          .arg(stale.fileName(), FileErrorText(stale)));
             } else {
                 WriteReportDescription(*info, standard, UserReportsDir);
             }
@@ -335,7 +377,7 @@ QStringList TReportList::RemoveReport(TReportInfo* info)
         QFile description(QDir(UserReportsDir).filePath(DescriptionFileName(info->FileName)));
         if (description.exists() && !description.remove())
             errors << QStringLiteral("Die Reportbeschreibung \"%1\" kann nicht gelöscht werden: %2")
-                          .arg(description.fileName(), description.errorString());
+                          .arg(description.fileName(), FileErrorText(description));
     }
     if (StandardReport == info)
         StandardReport = nullptr;
@@ -388,5 +430,5 @@ void TReportList::FinishDesign(TReportInfo* info, const TemplateDesign& design) 
     }
     QFile copy(design.file);
     if (!copy.remove())
-        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden: %2").arg(design.file, copy.errorString()));
+        throw EInOutError(QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden: %2").arg(design.file, FileErrorText(copy)));
 }

@@ -1,6 +1,7 @@
 #include "UserFileStore.h"
 
 #include "Exceptions.h"
+#include "SystemErrors.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -71,14 +73,20 @@ void syncDir(const QString& dir)
 }
 
 // Writes the file and waits until it is on the disk; every error is caught,
-// also those of the final flush and close.
-void writeDurably(const QString& path, const QByteArray& data, mode_t mode)
+// also those of the final flush and close. The file gets mode when one is given
+// (the permissions of the file it replaces), else what the umask leaves of 0666.
+void writeDurably(const QString& path, const QByteArray& data, std::optional<mode_t> mode)
 {
     enterStep("open", path);
-    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // A leftover of this name would keep its own permissions: start afresh.
+    check(::unlink(nativePath(path).constData()) == 0 || errno == ENOENT, path);
+    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          mode ? (*mode & 0666) : 0666);
     check(fd >= 0, path);
     try {
-        ::fchmod(fd, mode); // the old file's permissions, whatever the umask
+        // never wider than the old file, whatever the umask; a failure leaves it narrower
+        if (mode)
+            ::fchmod(fd, *mode);
         qsizetype done = 0;
         while (done < data.size()) {
             enterStep("write", path);
@@ -142,12 +150,13 @@ bool matchesNote(const QList<QByteArray>& note, int index, const QByteArray& dat
     return note.value(1 + 2 * index) == QByteArray::number(data.size()) && note.value(2 + 2 * index) == digest(data);
 }
 
-mode_t modeOf(const QString& path)
+// The permissions of an existing file; none for a new one.
+std::optional<mode_t> modeOf(const QString& path)
 {
     struct stat st {};
     if (::stat(nativePath(path).constData(), &st) == 0)
-        return st.st_mode & 07777;
-    return 0666;
+        return st.st_mode & 0777;
+    return std::nullopt;
 }
 
 // The file is missing or a plain file, so that a rename can replace it.
@@ -174,29 +183,6 @@ void removeStrays(const QString& dir)
 }
 
 } // namespace
-
-QString SystemErrorText(int error)
-{
-    switch (error) {
-    case ENOSPC:
-        return QStringLiteral("Auf dem Datenträger ist nicht genügend Speicherplatz frei.");
-    case EDQUOT:
-        return QStringLiteral("Das Speicherkontingent auf dem Datenträger ist erschöpft.");
-    case EROFS:
-        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Zugriff verweigert.");
-    case ENOENT:
-        return QStringLiteral("Die Datei oder das Verzeichnis existiert nicht.");
-    case EISDIR:
-        return QStringLiteral("Ein Verzeichnis steht an Stelle der Datei.");
-    case EIO:
-        return QStringLiteral("Ein-/Ausgabefehler des Datenträgers.");
-    default:
-        return QStringLiteral("Systemfehler %1.").arg(error);
-    }
-}
 
 void SetStepHook(TStepHook hook)
 {
@@ -294,7 +280,7 @@ void WritePair(const QString& dir, const TFilePair& pair)
     try {
         writeDurably(usrNew, pair.usr, modeOf(d + kUsr));
         writeDurably(uriNew, pair.uri, modeOf(d + kUri));
-        writeDurably(noteNew, noteFor(pair), 0666);
+        writeDurably(noteNew, noteFor(pair), std::nullopt);
         renameFile(noteNew, note);
         syncDir(d);
     } catch (const StepFailed& failed) {

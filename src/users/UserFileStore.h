@@ -56,7 +56,4 @@ void WritePair(const QString& dir, const TFilePair& pair);
 using TStepHook = std::function<int(const char* step, const QString& path)>;
 void SetStepHook(TStepHook hook);
 
-// A German text for an errno value.
-QString SystemErrorText(int error);
-
 } // namespace userfiles

@@ -111,6 +111,45 @@ TEST_F(ReportListTest, MalformedDescriptionIsSkippedAndNamed)
     EXPECT_TRUE(all.contains("\"Leer.xml\" ist fehlerhaft")) << all.toStdString();
 }
 
+// A description nested 200,000 elements deep (1.4 MB) is refused like any malformed one,
+// by the chooser's scan, the template picker's and the write-back's comparison alike.
+TEST_F(ReportListTest, DeeplyNestedDescriptionIsRefusedAndTheScanGoesOn)
+{
+    QByteArray deep = "<VELMORA Type=\"XMLRep\" Version=\"1.0\"><File>Tief.lst</File><Type>Rechnung</Type><Name>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    deep += "x";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</a>";
+    deep += "</Name></VELMORA>";
+    ASSERT_GT(deep.size(), 1400000);
+    addReport(m_templates, "Rechnung", "Rechnung", true, true);
+    addReport(m_user, "Eigen", "Eigene", false, false);
+    for (const QString& file : {m_user + "Tief.xml", m_templates + "Tief.xml", m_templates + "Eigen.xml"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(deep);
+    }
+
+    TReportList list("Rechnung", m_user, m_templates);
+    const auto [listed, standard] = load(list);
+    EXPECT_EQ(listed, (QList<Listed>{{"Eigene", false, true}, {"Rechnung", true, true}}));
+    const QString expected = "ist fehlerhaft (Zeile 1, Spalte ";
+    ASSERT_EQ(list.Skipped.size(), 3);
+    for (const QString& skipped : list.Skipped) {
+        EXPECT_TRUE(skipped.contains(expected)) << skipped.toStdString();
+        EXPECT_TRUE(skipped.endsWith(": die Elemente sind zu tief verschachtelt).")) << skipped.toStdString();
+    }
+    // the deep template beside the user's own report counts as different: it is written
+    EXPECT_TRUE(list.WriteReportDescriptions().isEmpty());
+    TReportInfo back;
+    EXPECT_TRUE(ReadReportDescription(m_user + "Eigen.xml", "Rechnung", m_templates, m_user, TDescriptionUse::Chooser, back));
+
+    list.LoadTemplates();
+    EXPECT_EQ(list.Reports.size(), 1);
+    EXPECT_EQ(list.Skipped.size(), 2);
+}
+
 TEST_F(ReportListTest, UnchangedTemplatesAreNotWrittenAndStaleCopiesGo)
 {
     addReport(m_templates, "Rechnung", "Rechnung", true, true);

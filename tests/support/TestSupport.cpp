@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 namespace testing_support {
 
@@ -77,6 +80,19 @@ QString NewTempDir(const QString& hint)
     const QString path = rootPath() + QLatin1Char('/') + hint + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12);
     QDir().mkpath(path);
     return path;
+}
+
+unsigned FileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+UmaskGuard::UmaskGuard(unsigned mask) : m_old(::umask(mask)) {}
+
+UmaskGuard::~UmaskGuard()
+{
+    ::umask(m_old);
 }
 
 ScriptedMessages::ScriptedMessages()

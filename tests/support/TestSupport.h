@@ -13,6 +13,20 @@ QString TempRoot();
 // A new empty folder below the root.
 QString NewTempDir(const QString& hint = QStringLiteral("dir"));
 
+// The permission bits of a file (0 when it is missing).
+unsigned FileMode(const QString& path);
+// The process's umask for one test.
+class UmaskGuard {
+public:
+    explicit UmaskGuard(unsigned mask);
+    ~UmaskGuard();
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+private:
+    unsigned m_old;
+};
+
 // Answers every message box from a queue and records what was shown.
 // A message with no answer left fails the test and returns mrCancel.
 class ScriptedMessages {

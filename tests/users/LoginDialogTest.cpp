@@ -1,5 +1,6 @@
 // The login dialog on the offscreen platform.
 #include "UserFileStore.h"
+#include "SystemErrors.h"
 #include "UserFixtures.h"
 #include "UserPassword.h"
 #include "UserVerw.h"
@@ -233,7 +234,7 @@ TEST_F(LoginDialog, ClearTextPasswordIsHashedRightAfterTheFirstLogin)
             EXPECT_EQ(saved, usr) << "the old file stays whole";
             ASSERT_EQ(messages.Shown().size(), 1);
             EXPECT_EQ(messages.Shown()[0].type, mtError);
-            EXPECT_TRUE(messages.Shown()[0].text.contains(userfiles::SystemErrorText(ENOSPC))) << qPrintable(messages.Shown()[0].text);
+            EXPECT_TRUE(messages.Shown()[0].text.contains(SystemErrorText(ENOSPC))) << qPrintable(messages.Shown()[0].text);
         }
     }
 }

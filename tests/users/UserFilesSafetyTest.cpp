@@ -1,6 +1,7 @@
 // The user files lose nothing: full disks, failing steps, crashes at any point
 // of a save and several workstations saving at once.
 #include "UserFileStore.h"
+#include "SystemErrors.h"
 #include "UserFixtures.h"
 #include "UserPassword.h"
 #include "UserVerw.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 using namespace userfixtures;
 
@@ -124,7 +126,7 @@ TEST(UserFilesSafety, EveryFailingStepKeepsOneWholePair)
                 message = e.Message();
             }
         }
-        EXPECT_TRUE(message.contains(userfiles::SystemErrorText(c.error))) << qPrintable(message);
+        EXPECT_TRUE(message.contains(SystemErrorText(c.error))) << qPrintable(message);
         if (!c.committed) {
             EXPECT_TRUE(message.contains(QStringLiteral("bisherigen Dateien bleiben unverändert"))) << qPrintable(message);
             EXPECT_TRUE(OldPairKept(dir));
@@ -323,4 +325,34 @@ TEST(UserFilesSafety, AHeldLockMakesTheSaveWaitAndThenRefuse)
     EXPECT_TRUE(verw.Save(dir));
     ASSERT_TRUE(reader.Load(dir));
     EXPECT_EQ(reader.Users.FindUser(QStringLiteral("MAIER"))->Name, QStringLiteral("Geändert"));
+}
+
+// Nobody else may replace the administrator's hash or grant himself rights: new files get
+// what the umask allows, a replaced file keeps its permissions, none is ever wider.
+TEST(UserFilesSafety, FilesKeepTheirPermissionsOrTheUmasks)
+{
+    testing_support::UmaskGuard umask(027);
+    const QString dir = testing_support::NewTempDir(QStringLiteral("rechte"));
+    QList<unsigned> noteModes;
+    HookGuard hook([&](const char* step, const QString& path) {
+        if (QByteArray(step) == "rename" && path.endsWith(userfiles::kCommitFileName))
+            noteModes << testing_support::FileMode(path + QStringLiteral(".neu"));
+        return 0;
+    });
+    QString error;
+    ASSERT_TRUE(TUserVerw::CreateInitialFiles(dir, QStringLiteral("geheim"), &error)) << error.toStdString();
+    EXPECT_EQ(testing_support::FileMode(dir + QStringLiteral("/usr.usv")), 0640u);
+    EXPECT_EQ(testing_support::FileMode(dir + QStringLiteral("/uri.usv")), 0640u);
+    EXPECT_EQ(testing_support::FileMode(dir + QStringLiteral("/usr.lck")), 0640u);
+
+    ::chmod(QFile::encodeName(dir + QStringLiteral("/usr.usv")).constData(), 0600);
+    ::chmod(QFile::encodeName(dir + QStringLiteral("/uri.usv")).constData(), 0664);
+    TUserVerw verw;
+    ASSERT_TRUE(verw.Load(dir));
+    verw.Users.FindUser(QStringLiteral("ADMIN"))->Name = QStringLiteral("Chef");
+    ASSERT_TRUE(verw.Save(dir));
+    EXPECT_EQ(testing_support::FileMode(dir + QStringLiteral("/usr.usv")), 0600u);
+    EXPECT_EQ(testing_support::FileMode(dir + QStringLiteral("/uri.usv")), 0664u) << "the old file's own permissions, not the umask's";
+    EXPECT_EQ(noteModes, (QList<unsigned>{0640u, 0640u}));
+    EXPECT_EQ(FolderFiles(dir), kCleanFolder);
 }

@@ -2,6 +2,7 @@
 
 #include "DBTables.h"
 #include "Exceptions.h"
+#include "SystemErrors.h"
 #include "UserVerw.h"
 #include "WholeFile.h"
 
@@ -102,10 +103,10 @@ bool CopyFileChecked(const QString& from, const QString& to, QString* error)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
-        return Fail(error, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(Shown(from), in.errorString()));
+        return Fail(error, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(Shown(from), FileErrorText(in)));
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        return Fail(error, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(Shown(from), in.errorString()));
+        return Fail(error, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(Shown(from), FileErrorText(in)));
     QString reason;
     if (WriteWholeFile(to, bytes, reason))
         return true;

@@ -1,5 +1,7 @@
 #include "WholeFile.h"
 
+#include "SystemErrors.h"
+
 #include <QSaveFile>
 
 bool WriteWholeFile(const QString& fileName, const QByteArray& bytes, QString& error)
@@ -9,8 +11,7 @@ bool WriteWholeFile(const QString& fileName, const QByteArray& bytes, QString& e
     // count: a buffered QSaveFile commits a file cut short.
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
         return true;
-    error = file.errorString();
-    if (file.error() == QFileDevice::NoError)
-        error = QStringLiteral("nicht alle Daten konnten geschrieben werden");
+    error = file.error() == QFileDevice::NoError ? QStringLiteral("Nicht alle Daten konnten geschrieben werden.")
+                                                 : FileErrorText(file);
     return false;
 }

@@ -4,6 +4,6 @@
 #include <QByteArray>
 #include <QString>
 
-// False with the system's reason in error when the file could not be written;
+// False with the reason, in German, in error when the file could not be written;
 // the old file is then left as it was.
 bool WriteWholeFile(const QString& fileName, const QByteArray& bytes, QString& error);

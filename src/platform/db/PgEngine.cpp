@@ -477,7 +477,7 @@ bool PgEngine::Connect(bool fresh)
     const char* values[] = {conninfo.constData(), "hotel", "UTF8", options.constData(), "5", "1", "10", "3", "3", "15000", nullptr};
     PGconn* c = PQconnectdbParams(keys, values, 1);
     if (PQstatus(c) != CONNECTION_OK) {
-        const QString reason = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        const QString reason = ServerConnectErrorText(QString::fromUtf8(PQerrorMessage(c)));
         PQfinish(c);
         RaiseCode(DBIERR_OPENFAILED, QStringLiteral("Die Verbindung zum Datenbankserver der Datenbank \"%1\" kann nicht "
                                                     "hergestellt werden: %2").arg(config.Database, reason));

@@ -1,5 +1,6 @@
 #include "ServerConfig.h"
 
+#include "SystemErrors.h"
 #include "WholeFile.h"
 
 #include <QDir>
@@ -87,11 +88,11 @@ bool ReadServerConfig(const QString& dir, TServerConfig& out, QString* error)
     QFile file(ServerConfigFile(dir));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return Fail(error, QStringLiteral("Die Serverdatei \"%1\" kann nicht gelesen werden: %2")
-                               .arg(Shown(dir), file.errorString()));
+                               .arg(Shown(dir), FileErrorText(file)));
     const QString text = QString::fromUtf8(file.readAll());
     if (file.error() != QFileDevice::NoError)
         return Fail(error, QStringLiteral("Die Serverdatei \"%1\" kann nicht gelesen werden: %2")
-                               .arg(Shown(dir), file.errorString()));
+                               .arg(Shown(dir), FileErrorText(file)));
 
     // INI as usual: sections and keys in any case, ';' and '#' lines are comments,
     // values taken as written (surrounding quotes removed).
@@ -156,4 +157,37 @@ bool WriteServerConfig(const QString& dir, const TServerConfig& config, QString*
     if (WriteWholeFile(ServerConfigFile(dir), bytes, reason))
         return true;
     return Fail(error, QStringLiteral("Die Serverdatei \"%1\" kann nicht geschrieben werden: %2").arg(Shown(dir), reason));
+}
+
+QString ServerConnectErrorText(const QString& libraryMessage)
+{
+    // the most telling cause first: a refused login says more than the host that was tried
+    static const struct {
+        const char* pattern;
+        const char* text;
+    } causes[] = {
+        {"password authentication failed|authentication failed",
+         "Die Anmeldung am Datenbankserver wurde abgelehnt: Benutzer oder Passwort stimmen nicht."},
+        {"no password supplied",
+         "Der Datenbankserver verlangt ein Passwort, es ist aber keines hinterlegt (Passwortdatei ~/.pgpass)."},
+        {"no pg_hba\\.conf entry", "Der Datenbankserver lässt Verbindungen dieses Rechners oder Benutzers nicht zu."},
+        {"database \".*\" does not exist", "Die Datenbank gibt es auf dem Server nicht."},
+        {"role \".*\" does not exist", "Den Benutzer gibt es auf dem Server nicht."},
+        {"too many clients|too many connections", "Der Datenbankserver nimmt keine weiteren Verbindungen an."},
+        {"is starting up|in recovery mode", "Der Datenbankserver startet gerade. Bitte versuchen Sie es gleich noch einmal."},
+        {"shutting down", "Der Datenbankserver wird gerade beendet."},
+        {"timeout expired|timed out", "Der Datenbankserver antwortet nicht."},
+        {"could not translate host name", "Der Name des Servers ist unbekannt."},
+        {"Connection refused|No such file or directory",
+         "Unter dieser Adresse nimmt kein Datenbankserver Verbindungen an. Läuft der Server?"},
+        {"No route to host|Network is unreachable", "Der Rechner des Datenbankservers ist nicht erreichbar."},
+        {"Permission denied", "Der Zugriff auf den Datenbankserver wurde verweigert."},
+        {"closed the connection unexpectedly", "Der Datenbankserver hat die Verbindung unerwartet beendet."},
+    };
+    for (const auto& cause : causes) {
+        const QRegularExpression pattern(QString::fromLatin1(cause.pattern));
+        if (pattern.match(libraryMessage).hasMatch())
+            return QString::fromUtf8(cause.text);
+    }
+    return QStringLiteral("Der Datenbankserver ist nicht erreichbar.");
 }

@@ -29,3 +29,5 @@ bool HasServerConfig(const QString& dir);
 bool ReadServerConfig(const QString& dir, TServerConfig& out, QString* error);
 // checked through to the disk and replacing the old file at once; false with a German message
 bool WriteServerConfig(const QString& dir, const TServerConfig& config, QString* error);
+// The cause of a failed connection in German, from the client library's English message.
+QString ServerConnectErrorText(const QString& libraryMessage);

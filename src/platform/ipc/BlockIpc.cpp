@@ -27,6 +27,18 @@ QByteArray fittedArea(const QByteArray& area)
     return fitted;
 }
 
+// The socket classes' own texts are English.
+QString listenErrorText(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::AddressInUseError: return QStringLiteral("Die Adresse wird bereits benutzt.");
+    case QAbstractSocket::SocketAccessError: return QStringLiteral("Zugriff verweigert.");
+    case QAbstractSocket::SocketResourceError: return QStringLiteral("Nicht genügend Systemressourcen.");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral("Der Name ist ungültig.");
+    default: return QStringLiteral("Unbekannter Fehler (%1).").arg(int(error));
+    }
+}
+
 } // namespace
 
 QString socketDirectory(QString* error)
@@ -37,7 +49,7 @@ QString socketDirectory(QString* error)
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
         if (error)
-            *error = QStringLiteral("cannot create %1").arg(path);
+            *error = QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(path);
         return {};
     }
     // lstat: a symbolic link planted by someone else must not redirect the sockets
@@ -45,7 +57,7 @@ QString socketDirectory(QString* error)
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
         || (st.st_mode & 077) != 0) {
         if (error)
-            *error = QStringLiteral("%1 is not a folder of this user only").arg(path);
+            *error = QStringLiteral("\"%1\" ist kein Ordner, der nur diesem Benutzer gehört.").arg(path);
         return {};
     }
     return path;
@@ -144,7 +156,7 @@ bool Server::listen(const QString& name)
         QLocalSocket probe;
         probe.connectToServer(path);
         if (probe.waitForConnected(m_timeoutMs)) {
-            m_error = QStringLiteral("%1 is already served").arg(path);
+            m_error = QStringLiteral("Unter \"%1\" antwortet bereits ein anderes Programm.").arg(path);
             return false;
         }
         QLocalServer::removeServer(path);
@@ -152,7 +164,7 @@ bool Server::listen(const QString& name)
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(path)) {
-        m_error = m_server->errorString();
+        m_error = listenErrorText(m_server->serverError());
         delete m_server;
         m_server = nullptr;
         return false;

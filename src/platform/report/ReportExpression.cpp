@@ -4,6 +4,7 @@
 #include "SysUtils.h"
 
 #include <QVector>
+#include <algorithm>
 #include <cmath>
 
 struct ReportExpression::Node {
@@ -14,6 +15,7 @@ struct ReportExpression::Node {
     QString key;       // lower-case name
     QString op;        // operator in lower case (Unary, Binary)
     QVector<std::shared_ptr<const Node>> args;
+    int depth = 1;     // levels of the tree below and including this node
 };
 
 namespace {
@@ -201,13 +203,29 @@ private:
         return false;
     }
 
-    static NodePtr binary(const QString& op, NodePtr a, NodePtr b)
+    // Evaluating, collecting and freeing a tree recurse as deep as the tree is: the loops
+    // below build trees deeper than the parser's own recursion, so the tree is bounded too.
+    static constexpr int kMaxTreeDepth = 500;
+    static constexpr int kMaxNodes = 10000;
+
+    NodePtr checked(std::shared_ptr<Node> n)
+    {
+        for (const auto& a : n->args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        if (n->depth > kMaxTreeDepth)
+            fail(QStringLiteral("Der Ausdruck ist zu tief verschachtelt"));
+        if (++m_nodes > kMaxNodes)
+            fail(QStringLiteral("Der Ausdruck ist zu lang"));
+        return n;
+    }
+
+    NodePtr binary(const QString& op, NodePtr a, NodePtr b)
     {
         auto n = std::make_shared<Node>();
         n->kind = Node::Kind::Binary;
         n->op = op;
         n->args = {std::move(a), std::move(b)};
-        return n;
+        return checked(std::move(n));
     }
 
     // Keeps a hostile file's nesting from exhausting the stack.
@@ -251,7 +269,7 @@ private:
             n->kind = Node::Kind::Unary;
             n->op = QStringLiteral("not");
             n->args = {parseNot()};
-            return n;
+            return checked(std::move(n));
         }
         return parseComparison();
     }
@@ -298,7 +316,7 @@ private:
             n->kind = Node::Kind::Unary;
             n->op = QStringLiteral("-");
             n->args = {parseUnary()};
-            return n;
+            return checked(std::move(n));
         }
         return parsePrimary();
     }
@@ -310,15 +328,15 @@ private:
         case Token::Type::Number:
             n->literal = ReportValue::number(m_tok.number);
             advance();
-            return n;
+            return checked(std::move(n));
         case Token::Type::Date:
             n->literal = ReportValue::date(m_tok.number);
             advance();
-            return n;
+            return checked(std::move(n));
         case Token::Type::Text:
             n->literal = ReportValue::text(m_tok.text);
             advance();
-            return n;
+            return checked(std::move(n));
         case Token::Type::LParen: {
             advance();
             NodePtr inner = parseOr();
@@ -352,22 +370,23 @@ private:
                 }
             }
             advance();
-            return n;
+            return checked(std::move(n));
         }
         if (nameTok.text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
             || nameTok.text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
             n->literal = ReportValue::boolean(nameTok.text.size() == 4);
-            return n;
+            return checked(std::move(n));
         }
         n->kind = Node::Kind::Name;
         n->name = nameTok.text;
         n->key = nameTok.text.toLower();
-        return n;
+        return checked(std::move(n));
     }
 
     Lexer m_lex;
     Token m_tok;
     int m_depth = 0;
+    int m_nodes = 0;
 };
 
 class Evaluator {

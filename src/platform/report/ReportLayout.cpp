@@ -8,6 +8,7 @@
 //   row {name, condition, height, lineAbove, lineBelow, font, cells [{value, span, align, font, wrap}]}.
 #include "ReportLayout.h"
 
+#include "SystemErrors.h"
 #include "ReportError.h"
 #include "ReportFiles.h"
 #include "SysUtils.h"
@@ -63,6 +64,30 @@ const char* typeName(ReportObject::Type t)
 }
 
 // ---- reading ---------------------------------------------------------------
+
+// The JSON reader's own texts are English.
+QString jsonErrorText(const QJsonParseError& error)
+{
+    switch (error.error) {
+    case QJsonParseError::UnterminatedObject: return QStringLiteral("ein Objekt ist nicht abgeschlossen");
+    case QJsonParseError::MissingNameSeparator: return QStringLiteral("nach einem Namen fehlt \":\"");
+    case QJsonParseError::UnterminatedArray: return QStringLiteral("eine Liste ist nicht abgeschlossen");
+    case QJsonParseError::MissingValueSeparator: return QStringLiteral("zwischen zwei Werten fehlt \",\"");
+    case QJsonParseError::IllegalValue: return QStringLiteral("ungültiger Wert");
+    case QJsonParseError::TerminationByNumber: return QStringLiteral("die Datei endet mitten in einer Zahl");
+    case QJsonParseError::IllegalNumber: return QStringLiteral("ungültige Zahl");
+    case QJsonParseError::IllegalEscapeSequence: return QStringLiteral("ungültige Escape-Folge");
+    case QJsonParseError::IllegalUTF8String: return QStringLiteral("ungültiges UTF-8");
+    case QJsonParseError::UnterminatedString: return QStringLiteral("ein Text ist nicht abgeschlossen");
+    case QJsonParseError::MissingObject: return QStringLiteral("ein Objekt wird erwartet");
+    case QJsonParseError::DeepNesting: return QStringLiteral("zu tief verschachtelt");
+    case QJsonParseError::DocumentTooLarge: return QStringLiteral("die Datei ist zu groß");
+    case QJsonParseError::GarbageAtEnd: return QStringLiteral("unerwartete Zeichen nach dem Ende");
+    case QJsonParseError::NoError: break;
+    }
+    return QStringLiteral("kein gültiger Report");
+}
+
 
 // Reads one JSON object, knowing where in the file it is for the messages.
 class Reader {
@@ -143,7 +168,9 @@ public:
         try {
             return ReportExpression::parse(source);
         } catch (const EReportError& e) {
-            fail(QStringLiteral("Ausdruck \"%1\" in \"%2\": %3").arg(source, QLatin1String(key), e.Message()));
+            // a hostile expression can be megabytes long: its beginning names it
+            const QString shown = source.size() > 80 ? source.left(80) + QStringLiteral("…") : source;
+            fail(QStringLiteral("Ausdruck \"%1\" in \"%2\": %3").arg(shown, QLatin1String(key), e.Message()));
         }
     }
 
@@ -409,7 +436,7 @@ ReportLayout ReportLayout::fromBytes(const QByteArray& bytes, const QString& fil
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         throw EReportError(QStringLiteral("Die Reportdatei \"%1\" ist fehlerhaft (Zeile %2): %3")
-                               .arg(fileName).arg(lineOfOffset(bytes, error.offset)).arg(error.errorString()));
+                               .arg(fileName).arg(lineOfOffset(bytes, error.offset)).arg(jsonErrorText(error)));
     if (!doc.isObject())
         throw EReportError(QStringLiteral("Die Reportdatei \"%1\" ist fehlerhaft (Zeile 1): kein Report").arg(fileName));
     const Reader root(doc.object(), QStringLiteral("Report"), fileName);
@@ -476,10 +503,10 @@ ReportLayout ReportLayout::load(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EReportError(QStringLiteral("Die Reportdatei \"%1\" kann nicht geöffnet werden: %2").arg(fileName, file.errorString()));
+        throw EReportError(QStringLiteral("Die Reportdatei \"%1\" kann nicht geöffnet werden: %2").arg(fileName, FileErrorText(file)));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EReportError(QStringLiteral("Die Reportdatei \"%1\" kann nicht gelesen werden: %2").arg(fileName, file.errorString()));
+        throw EReportError(QStringLiteral("Die Reportdatei \"%1\" kann nicht gelesen werden: %2").arg(fileName, FileErrorText(file)));
     return fromBytes(bytes, fileName);
 }
 

@@ -1,4 +1,5 @@
 #include "ZipArchive.h"
+#include "SystemErrors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,7 +39,7 @@ QString ZipFailure(zip_error_t* error)
 {
     QString text = ZipErrorText(zip_error_code_zip(error));
     if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
-        text += QStringLiteral(" (Systemfehler %1)").arg(zip_error_code_system(error));
+        text += QStringLiteral(" (%1)").arg(SystemErrorText(zip_error_code_system(error)));
     return text;
 }
 
@@ -118,7 +119,7 @@ int WriteZipArchive(const QString& zipPath, const QList<ZipEntry>& entries, cons
                             .arg(target.absolutePath(), target.fileName(), HostMark())
                             .arg(QCoreApplication::applicationPid()));
     if (!temp.open())
-        Fail(zipPath, QStringLiteral("Temporäre Datei kann nicht angelegt werden (%1)").arg(temp.errorString()));
+        Fail(zipPath, QStringLiteral("Temporäre Datei kann nicht angelegt werden (%1)").arg(FileErrorText(temp)));
     const QString tempPath = temp.fileName();
     temp.close();
 
@@ -160,17 +161,17 @@ int WriteZipArchive(const QString& zipPath, const QList<ZipEntry>& entries, cons
         record.append(16, '\0');
         record.append(char(commentUtf8.size() & 0xFF)).append(char(commentUtf8.size() >> 8)).append(commentUtf8);
         if (!empty.open(QIODevice::WriteOnly) || empty.write(record) != record.size() || !empty.flush())
-            Fail(zipPath, empty.errorString());
+            Fail(zipPath, FileErrorText(empty));
         empty.close();
         if (empty.error() != QFileDevice::NoError)
-            Fail(zipPath, empty.errorString());
+            Fail(zipPath, FileErrorText(empty));
     }
     if (!SyncPath(tempPath, O_RDONLY))
-        Fail(zipPath, QStringLiteral("Die Datei konnte nicht auf die Platte geschrieben werden (Systemfehler %1)").arg(errno));
+        Fail(zipPath, QStringLiteral("Die Datei konnte nicht auf die Platte geschrieben werden (%1)").arg(SystemErrorText(errno)));
     if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        Fail(zipPath, QStringLiteral("Datei kann nicht umbenannt werden (Systemfehler %1)").arg(errno));
+        Fail(zipPath, QStringLiteral("Datei kann nicht umbenannt werden (%1)").arg(SystemErrorText(errno)));
     temp.setAutoRemove(false);
     if (!SyncPath(target.absolutePath(), O_RDONLY | O_DIRECTORY))
-        Fail(zipPath, QStringLiteral("Das Verzeichnis konnte nicht auf die Platte geschrieben werden (Systemfehler %1)").arg(errno));
+        Fail(zipPath, QStringLiteral("Das Verzeichnis konnte nicht auf die Platte geschrieben werden (%1)").arg(SystemErrorText(errno)));
     return static_cast<int>(entries.size());
 }

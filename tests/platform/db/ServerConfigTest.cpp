@@ -2,6 +2,7 @@
 // manner, refusing what would connect somewhere else, and writing without losing the old file.
 #include "ServerConfig.h"
 
+#include "DBTables.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
 
@@ -192,4 +193,47 @@ TEST(ServerConfigTest, ConnectionStringQuotesEveryValue)
     config.User = QStringLiteral("a b");
     EXPECT_EQ(config.ConnectionString(),
               "host='/tmp/mit leer' port=6000 dbname='o\\'hara\\\\x' user='a b' application_name='hotel'");
+}
+
+// A server that cannot be reached is named in German, not in the client library's English.
+TEST(ServerConfigTest, UnreachableServerIsReportedInGerman)
+{
+    const struct {
+        const char* what;
+        QString host;
+        int port;
+        const char* cause;
+    } cases[] = {
+        {"socket folder without a server", testing_support::NewTempDir("keinserver"), 5432,
+         "Unter dieser Adresse nimmt kein Datenbankserver Verbindungen an. Läuft der Server?"},
+        {"port nobody listens on", "127.0.0.1", 1,
+         "Unter dieser Adresse nimmt kein Datenbankserver Verbindungen an. Läuft der Server?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = testing_support::NewTempDir("srvdir");
+        TServerConfig config;
+        config.Host = c.host;
+        config.Port = c.port;
+        config.Database = "hotel";
+        QString error;
+        ASSERT_TRUE(WriteServerConfig(dir, config, &error)) << error.toStdString();
+        TDatabase db;
+        db.SetDirectory(dir);
+        try {
+            db.Open();
+            ADD_FAILURE() << "connected to nothing";
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Die Verbindung zum Datenbankserver der Datenbank \"hotel\" kann nicht "
+                                                  "hergestellt werden: ")
+                                       + QString::fromUtf8(c.cause));
+        }
+    }
+    EXPECT_EQ(ServerConnectErrorText("connection to server at \"db\" (10.0.0.5), port 5432 failed: FATAL:  password "
+                                     "authentication failed for user \"hotel\""),
+              "Die Anmeldung am Datenbankserver wurde abgelehnt: Benutzer oder Passwort stimmen nicht.");
+    EXPECT_EQ(ServerConnectErrorText("connection to server at \"db\" (10.0.0.5), port 5432 failed: FATAL:  database "
+                                     "\"hotel\" does not exist"),
+              "Die Datenbank gibt es auf dem Server nicht.");
+    EXPECT_EQ(ServerConnectErrorText("etwas ganz anderes"), "Der Datenbankserver ist nicht erreichbar.");
 }

@@ -92,6 +92,8 @@ const Case kCases[] = {
     {"Position.Betrag / 2", "617,25", false},
     {"Kopf.Datum + 1", "02.05.2012", false},
     {"Kopf.Datum - #2012-04-01#", "30", false},
+    {"Kopf.Datum - 1", "30.04.2012", false},
+    {"Kopf.Datum - 1.5", "29.04.2012 12:00:00", false},
     // concatenation
     {"\"Nr. \" & KUNDE.Knd_Nr_", "Nr. 17", false},
     {"\"Nr. \" + KUNDE.Knd_Nr_", "Nr. 17", false},
@@ -102,6 +104,12 @@ const Case kCases[] = {
     {"\"a\" < \"b\" and 2 >= 2", "Ja", false},
     {"not (1 > 2) or 1 / 0 = 1", "Ja", false},
     {"Kopf.Datum > #2012-04-30#", "Ja", false},
+    {"2 <= 2", "Ja", false},
+    {"2 >= 2", "Ja", false},
+    {"3 <= 2", "Nein", false},
+    {"2 >= 3", "Nein", false},
+    {"\"b\" <= \"b\" and \"b\" >= \"b\"", "Ja", false},
+    {"Kopf.Datum <= #01.05.2012# and Kopf.Datum >= #2012-05-01#", "Ja", false},
     // conditional, trim, empty
     {"If(Empty(KUNDE.Firma), Trim(KUNDE.Name1), KUNDE.Firma)", "Müller", false},
     {"If(KUNDE.Knd_Nr_ > 10, \"groß\", 1 / 0)", "groß", false},
@@ -115,6 +123,9 @@ const Case kCases[] = {
     {"FormatNumber(Position.Betrag, \"#,##0.00\")", "1.234,50", false},
     {"Money(Position.Betrag)", "1.234,50 €", false},
     {"Round(2.5)", "2", false},
+    {"Round(2.7)", "3", false},
+    {"Round(1.236, 2)", "1,24", false},
+    {"Round(-2.7)", "-3", false},
     {"Round(1.005, 2)", "1", false},
     {"Page() & \"/\" & Pages()", "2/5", false},
     // functions of the calling program
@@ -164,6 +175,38 @@ TEST(ReportExpression, DeepNestingIsRefusedNotCrashed)
     EXPECT_TRUE(message.contains("zu tief verschachtelt")) << message.toStdString();
     run(QString(100000, '-') + "1", failed);
     EXPECT_TRUE(failed);
+}
+
+// The loops of the parser build a chain as deep as it has operands; evaluating and freeing
+// it would recurse as deep. A long chain is refused, one of sensible length computes.
+TEST(ReportExpression, LongChainsAreBoundedNotCrashed)
+{
+    const auto chain = [](int operands, const char* op) {
+        QStringList parts;
+        for (int i = 0; i < operands; ++i)
+            parts << "\"x\"";
+        return parts.join(QString::fromLatin1(op));
+    };
+    bool failed = false;
+    EXPECT_EQ(run(chain(400, " & "), failed), QString(400, 'x'));
+    EXPECT_FALSE(failed);
+    for (const char* op : {" & ", " + ", " = "}) {
+        SCOPED_TRACE(op);
+        const QString message = run(chain(200000, op), failed);
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(message.contains("zu tief verschachtelt")) << message.toStdString();
+    }
+    run(chain(5000, " & "), failed);
+    EXPECT_TRUE(failed);
+    QString notChain = "1";
+    for (int i = 0; i < 100000; ++i)
+        notChain = "not " + notChain;
+    run(notChain, failed);
+    EXPECT_TRUE(failed);
+    // Wide instead of deep: too many parts in all.
+    const QString message = run("Lookup(" + chain(20000, ", ") + ")", failed);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(message.contains("zu lang")) << message.toStdString();
 }
 
 TEST(ReportExpression, CollectsTheNamesItUses)

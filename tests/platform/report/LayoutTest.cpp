@@ -1,6 +1,7 @@
 // The report file: deterministic saving, loading what was saved, German messages
 // for malformed files, and a failed save keeping the old file.
 #include "ReportError.h"
+#include "ReportJob.h"
 #include "ReportLayout.h"
 #include "TestSupport.h"
 
@@ -111,6 +112,33 @@ TEST(ReportLayout, MalformedFilesNameFileAndLineOrObject)
         SCOPED_TRACE(c.bytes.toStdString());
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << message.toStdString();
         EXPECT_TRUE(message.contains("kaputt.lst")) << message.toStdString();
+    }
+}
+
+// A file whose expression chains a great many operands is refused when it is loaded, with
+// the file's German error, instead of exhausting the stack when it is printed or freed.
+TEST(ReportLayout, ExpressionChainsTooLongForTheStackAreRefused)
+{
+    QByteArray chain = "\"x\"";
+    for (int i = 1; i < 200000; ++i)
+        chain += " & \"x\"";
+    const QString file = testing_support::NewTempDir("kette") + "/kette.lst";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("{\"format\": \"report-layout\", \"version\": 1, \"title\": {\"objects\": "
+              "[{\"type\": \"text\", \"width\": 100, \"height\": 10, \"value\": \"" + QByteArray(chain).replace("\"", "\\\"") + "\"}]}}");
+    out.close();
+    ReportJob job;
+    try {
+        job.load(file);
+        job.run();
+        FAIL() << "no error";
+    } catch (const EReportError& e) {
+        const QString message = e.Message();
+        EXPECT_TRUE(message.startsWith("Die Reportdatei \"" + file + "\" ist fehlerhaft: Titel, Objekt 1: Ausdruck \"\"x\" & "))
+            << message.left(300).toStdString();
+        EXPECT_TRUE(message.endsWith("in \"value\": Der Ausdruck ist zu tief verschachtelt")) << message.right(300).toStdString();
+        EXPECT_LT(message.size(), 400) << "the expression is named by its beginning";
     }
 }
 
