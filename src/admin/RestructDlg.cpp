@@ -9,6 +9,7 @@
 #include "Dialogs.h"
 #include "FormRoutines.h"
 #include "Paths.h"
+#include "SystemErrors.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ bool TDlgRestruct::makeRunFolder()
 {
     QTemporaryDir folder(IncludeTrailingPathDelimiter(m_workDir) + QStringLiteral("hotel-reorganisation-XXXXXX"));
     if (!folder.isValid()) {
-        MessageDlg(QStringLiteral("Der Arbeitsordner für die Reorganisation kann nicht angelegt werden: %1").arg(folder.errorString()),
+        MessageDlg(QStringLiteral("Der Arbeitsordner für die Reorganisation kann nicht angelegt werden: %1").arg(SystemErrorText(folder.errorString())),
                    mtError, mbOK);
         return false;
     }

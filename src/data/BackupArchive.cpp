@@ -2,6 +2,7 @@
 
 #include "ServerConfig.h"
 #include "SqlEngine.h"
+#include "SystemErrors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,7 +106,7 @@ int WriteBackup(const QString& dataDir, const QStringList& files, const QString&
                             QStringLiteral("-XXXXXX"));
     if (!snapshots.isValid())
         throw EZipError(QStringLiteral("Das temporäre Verzeichnis für die Datensicherung konnte nicht angelegt werden: %1")
-                            .arg(snapshots.errorString()));
+                            .arg(SystemErrorText(snapshots.errorString())));
     const QDir dir(dataDir);
     const bool server = HasServerConfig(dataDir);
     const QString database = QFileInfo(TDatabase::DatabaseFile(dataDir)).fileName();

@@ -4,6 +4,7 @@
 // embedded database copied in one repeatable-read transaction.
 #include "PgEngine.h"
 #include "DbUtil.h"
+#include "SystemErrors.h"
 
 #include <QScopeGuard>
 #include <QFileInfo>
@@ -400,7 +401,7 @@ void PgEngine::SnapshotInto(const QString& target)
     // beside the target: the caller's work folder, removed with it
     QTemporaryDir work(QFileInfo(target).absolutePath() + QStringLiteral("/server-XXXXXX"));
     if (!work.isValid())
-        RaiseCode(DBIERR_ENGINE, QStringLiteral("Das temporäre Verzeichnis kann nicht angelegt werden: %1").arg(work.errorString()));
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Das temporäre Verzeichnis kann nicht angelegt werden: %1").arg(SystemErrorText(work.errorString())));
     TDatabase::CreateDatabase(work.path(), {});
     {
         TDatabase source;
