@@ -288,9 +288,10 @@ void TDlgBackup::runBackup()
         m_zipError = ExceptionText(e);
     }
     ui->lbCurrentFile->clear();
-    ui->pbFile->setValue(0);
-    ui->pbTotal->setValue(0);
     m_success = !m_hasZipError && stored == m_stored.size();
+    // a finished backup shows full bars; a failed one empty ones
+    ui->pbFile->setValue(m_success ? 100 : 0);
+    ui->pbTotal->setValue(m_success ? 100 : 0);
     m_running = false;
     m_finished = true;
     ui->btnBack->setEnabled(false);

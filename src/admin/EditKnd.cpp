@@ -38,7 +38,7 @@ TdlgEditKnd::TdlgEditKnd(QWidget* owner, TTable* customers)
       tbRAnschrListe(new TTable(this)), m_customers(customers)
 {
     ui->setupUi(this);
-    SetDialogButtons(this, nullptr, ui->pbCancel);
+    SetDialogButtons(this, ui->pbOk, ui->pbCancel);
     connect(ui->pbOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->pbCancel, &QPushButton::clicked, this, &QDialog::reject);
     ui->PageControl1->setCurrentIndex(0);

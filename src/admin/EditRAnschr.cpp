@@ -22,7 +22,7 @@ TdlgEditRAnschr::TdlgEditRAnschr(QWidget* owner, TTable* addresses, TTable* cust
       m_customers(customers)
 {
     ui->setupUi(this);
-    SetDialogButtons(this, nullptr, ui->pbCancel);
+    SetDialogButtons(this, ui->pbOk, ui->pbCancel);
     connect(ui->pbCancel, &QPushButton::clicked, this, &QDialog::reject);
     dsRAnschr->setObjectName(QStringLiteral("dsRAnschr"));
     dsRAnschr->SetDataSet(addresses);

@@ -11,7 +11,7 @@ TdlgEditStdLeist::TdlgEditStdLeist(QWidget* owner, TTable* table)
     : TdlgStammEdit(owner, table), ui(new Ui::TdlgEditStdLeist)
 {
     ui->setupUi(this);
-    SetDialogButtons(this, nullptr, nullptr);
+    SetDialogButtons(this, ui->pbOk, ui->pbCancel);
     SetLookupList(ui->cbAbrechnungsart, DM->tbAbrArt, QStringLiteral("Nummer"), QStringLiteral("Bezeichnung"));
     SetupStKzChoice(ui->cbStKz);
     BindControls();

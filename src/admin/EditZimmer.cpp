@@ -28,7 +28,7 @@ TdlgEditZimmer::TdlgEditZimmer(QWidget* owner, TTable* table)
     : TdlgStammEdit(owner, table), ui(new Ui::TdlgEditZimmer), quMaxNummer(new TQuery(this))
 {
     ui->setupUi(this);
-    SetDialogButtons(this, nullptr, nullptr);
+    SetDialogButtons(this, ui->pbOk, ui->pbCancel);
     ui->PageControl1->setCurrentIndex(0);
     quMaxNummer->setObjectName(QStringLiteral("quMaxNummer"));
     quMaxNummer->SetDatabaseName(QStringLiteral("dbHotel"));

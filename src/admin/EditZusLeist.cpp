@@ -11,7 +11,7 @@ TdlgEditZusLeist::TdlgEditZusLeist(QWidget* owner, TTable* table)
     : TdlgStammEdit(owner, table), ui(new Ui::TdlgEditZusLeist)
 {
     ui->setupUi(this);
-    SetDialogButtons(this, nullptr, nullptr);
+    SetDialogButtons(this, ui->pbOk, ui->pbCancel);
     SetLookupList(ui->cbTyp, DM->tbLeistTyp, QStringLiteral("Kuerzel"), QStringLiteral("Kuerzel;Bezeichnung"));
     SetLookupList(ui->cbAbrechnungsart, DM->tbAbrArt, QStringLiteral("Nummer"), QStringLiteral("Bezeichnung"));
     SetupStKzChoice(ui->cbStKz);

@@ -14,7 +14,6 @@ TdlgAdressSuche::TdlgAdressSuche(QWidget* owner, const TAdressSucheArt& art)
     ui->setupUi(this);
     setWindowTitle(art.Caption);
     ui->pbOk->setText(art.OkCaption);
-    SetDialogButtons(this, nullptr, ui->pbCancel);
     tbAdr->setObjectName(QStringLiteral("tbAdr"));
     dsAdr->setObjectName(QStringLiteral("dsAdr"));
     dsAdr->SetDataSet(tbAdr);
@@ -22,7 +21,7 @@ TdlgAdressSuche::TdlgAdressSuche(QWidget* owner, const TAdressSucheArt& art)
                 {{ui->rbNummer, ui->edNummer, QString()},
                  {ui->rbName, ui->edName, art.NameIndex},
                  {ui->rbSuchbegriff, ui->edSuchbegriff, QStringLiteral("Suchbegriffe")}},
-                ui->pbSuchen, ui->pbOk, true);
+                ui->pbSuchen, ui->pbOk, ui->pbCancel, true);
     ui->rbName->setChecked(true);
     EnableItem();
 }

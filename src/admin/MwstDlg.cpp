@@ -36,7 +36,7 @@ TDlgMwst::TDlgMwst(QWidget* owner)
     ui->rgBerechnung->SetValues({QStringLiteral("Nein"), QStringLiteral("Ja")});
 
     FitFormToButton(this, ui->pbClose, 8, 8);
-    SetDialogButtons(this, nullptr, nullptr);
+    SetDialogButtons(this, ui->pbSpeichern, ui->pbClose);
     FormStorage = new TFormStorage(this, QStringLiteral("DlgMwst\\"));
     FormStorage->setObjectName(QStringLiteral("FormStorage"));
     if (CfgStatus)

@@ -22,7 +22,7 @@ TdlgStammSuche::TdlgStammSuche(QWidget* owner, const TStammSucheArt& art)
                 {{ui->rbNummer, ui->edNummer, QString()},
                  {ui->rbBezeichnung, ui->edBezeichnung, QStringLiteral("Bezeichnungen")},
                  {ui->rbKategorie, ui->edKategorie, QStringLiteral("Typen")}},
-                ui->pbSuchen, ui->pbOk, false);
+                ui->pbSuchen, ui->pbOk, ui->pbCancel, false);
     ui->rbNummer->setChecked(true);
     EnableItem();
 }

@@ -1,6 +1,7 @@
 #include "SuchDialog.h"
 
 #include "DBGrid.h"
+#include "DialogButtons.h"
 #include "DBTables.h"
 #include "SysUtils.h"
 
@@ -9,7 +10,7 @@
 #include <QRadioButton>
 
 void TSuchDialog::SetUpSearch(TTable* table, TDBGrid* grid, const QList<Item>& items, QPushButton* search,
-                              QPushButton* ok, bool gridFocusAfterSearch)
+                              QPushButton* ok, QPushButton* cancel, bool gridFocusAfterSearch)
 {
     m_table = table;
     m_grid = grid;
@@ -25,6 +26,12 @@ void TSuchDialog::SetUpSearch(TTable* table, TDBGrid* grid, const QList<Item>& i
     connect(search, &QPushButton::clicked, this, &TSuchDialog::Search);
     connect(ok, &QPushButton::clicked, this, &TSuchDialog::Choose);
     connect(grid, &TDBGrid::dblClick, this, &TSuchDialog::Choose);
+    // Enter in a field searches, elsewhere it takes the row; Esc cancels.
+    SetDialogButtons(this, ok, cancel);
+    QList<QLineEdit*> edits;
+    for (const Item& i : items)
+        edits << i.edit;
+    SearchOnEnter(edits, search);
 }
 
 void TSuchDialog::EnableItem()

@@ -29,7 +29,7 @@ protected:
 
     // Connects the items, the search and accepting buttons and the grid's double click.
     void SetUpSearch(TTable* table, TDBGrid* grid, const QList<Item>& items, QPushButton* search, QPushButton* ok,
-                     bool gridFocusAfterSearch);
+                     QPushButton* cancel, bool gridFocusAfterSearch);
     void EnableItem();
 
 private:

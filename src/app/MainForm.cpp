@@ -49,6 +49,7 @@
 #include "SysUtils.h"
 #include "UserVerw.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -124,6 +125,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain)
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
+    QApplication::setWindowIcon(ProgramIcon()); // every window's, in place of the toolkit's
 
     StatusLine()->SetPanelCount(3, 100);
     SysTimer = new QTimer(this);

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QLocale>
+#include <QScreen>
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QValueAxis>
@@ -32,6 +33,45 @@ const QColor kBarColors[] = {QColor(0xd9, 0x3b, 0x3b), QColor(0x3b, 0x7d, 0xd9),
 QString ValueText(double value)
 {
     return FormatFloat(QStringLiteral("0.##"), value);
+}
+
+// The words every label begins with ("Zimmer " of "Zimmer 101"), when there is more than one
+// label and each has more after them; the bars are then labelled with the rest.
+QString CommonLead(const QList<TStatPoint>& points)
+{
+    if (points.size() < 2)
+        return QString();
+    QString lead = points.first().Label;
+    for (const TStatPoint& p : points) {
+        int same = 0;
+        while (same < lead.size() && same < p.Label.size() && lead.at(same) == p.Label.at(same))
+            ++same;
+        lead.truncate(same);
+    }
+    lead.truncate(lead.lastIndexOf(QLatin1Char(' ')) + 1);
+    for (const TStatPoint& p : points)
+        if (p.Label.size() <= lead.size())
+            return QString();
+    return lead;
+}
+
+// The chart takes most of the main window, so that each bar has room for its label.
+void SizeToMainWindow(QWidget* dialog, QWidget* owner)
+{
+    QWidget* top = owner;
+    while (top && top->parentWidget())
+        top = top->parentWidget();
+    QRect area = top ? top->geometry() : QRect();
+    if (QScreen* screen = top ? top->screen() : QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        area = area.isValid() ? area.intersected(avail) : avail;
+    }
+    if (!area.isValid())
+        return;
+    const QSize size =
+        QSize(area.width() * 9 / 10, area.height() * 9 / 10).expandedTo(dialog->minimumSizeHint()).boundedTo(area.size());
+    dialog->resize(size);
+    dialog->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 } // namespace
@@ -108,6 +148,7 @@ void TGraf_DLG::ShowChart()
     QStringList categories;
     double maxValue = 0;
     const int n = int(Run.Points.size());
+    const QString lead = CommonLead(Run.Points);
     for (int i = 0; i < n; ++i) {
         const TStatPoint& point = Run.Points.at(i);
         auto* set = new QBarSet(point.Label);
@@ -130,7 +171,7 @@ void TGraf_DLG::ShowChart()
         });
         series->append(set);
         // Equal labels (two customers of one name) must stay two categories.
-        QString category = point.Label;
+        QString category = point.Label.mid(lead.size());
         while (categories.contains(category))
             category += QChar(0x200B);
         categories << category;
@@ -139,9 +180,17 @@ void TGraf_DLG::ShowChart()
     chart->addSeries(series);
 
     auto* axisX = new QBarCategoryAxis;
+    axisX->setObjectName(QStringLiteral("BottomAxis"));
     axisX->append(categories);
-    // A label wider than its bar is shortened under the bar; pointing at the bar shows it
-    // whole, and the table always does.
+    axisX->setTitleText(lead.trimmed());
+    // Labels wider than their bars are turned upright; one still longer is shortened, and
+    // pointing at the bar shows it whole, as the table always does.
+    int widest = 0;
+    for (const QString& category : std::as_const(categories))
+        widest = std::max(widest, QFontMetrics(axisX->labelsFont()).horizontalAdvance(category));
+    const int plotWidth = std::max(ui->Chart->width(), width()) - 120;
+    if (n > 0 && widest + 8 > plotWidth / n)
+        axisX->setLabelsAngle(-90);
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
 
@@ -224,6 +273,7 @@ void ShowStatWindow(QWidget* owner, quint8 kind, const TStatRun& params)
     {
         TCursorGuard cursor(crHourGlass);
         window = std::make_unique<TGraf_DLG>(owner);
+        SizeToMainWindow(window.get(), owner);
         window->Run = params;
         if (!window->Compute()) {
             window.reset();

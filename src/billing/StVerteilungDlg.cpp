@@ -26,6 +26,13 @@ TdlgStVerteilung::TdlgStVerteilung(QWidget* owner, TDataSet* rechnung) : QDialog
         grid->setItem(k, 2, item(rechnung->FieldByName(QStringLiteral("StSumme%1").arg(k))->DisplayText()));
     }
     grid->resizeColumnsToContents();
+    grid->resizeRowsToContents();
+    // all ten keys and every column in sight without scrolling
+    grid->setMinimumSize(grid->horizontalHeader()->length() + 2 * grid->frameWidth(),
+                         grid->horizontalHeader()->sizeHint().height() + grid->verticalHeader()->length() +
+                             2 * grid->frameWidth());
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->dtGesamt->setText(rechnung->FieldByName(QStringLiteral("Summe-MwSt"))->DisplayText());
 }
 

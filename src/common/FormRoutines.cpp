@@ -100,10 +100,18 @@ void ShowMDIChild(QMdiArea* mainForm, const char* className, const std::function
         return;
     }
     form->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize designed = form->size();
     QMdiSubWindow* sub = mainForm->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // the size the form was laid out for, not the least its layout allows (a placement the
+    // user left is restored over it when the form is shown)
+    sub->resize(sub->size() + (designed - form->size()).expandedTo(QSize(0, 0)));
     form->show();
     sub->show();
+    // never beyond the main window's area, also where the window is larger than it
+    const QRect area = mainForm->viewport()->rect();
+    if (!area.isEmpty() && !area.contains(sub->geometry()))
+        sub->setGeometry(PlaceInside(sub->geometry(), area));
     mainForm->setActiveSubWindow(sub);
 }
 

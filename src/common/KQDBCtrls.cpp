@@ -76,12 +76,15 @@ void DrawKind(QPainter& p, int kind, const QColor& color)
         p.drawRect(QRectF(3, 7, 10, 2));
         break;
     case nbEdit: {
-        QPainterPath path;
-        path.moveTo(3, 11);
-        path.lineTo(8, 4);
-        path.lineTo(13, 11);
-        path.closeSubpath();
-        p.drawPath(path);
+        // a pencil from its tip at the lower left up to the right
+        QPainterPath pencil;
+        pencil.moveTo(2.5, 13.5);
+        pencil.lineTo(3.5, 9.5);
+        pencil.lineTo(10, 3);
+        pencil.lineTo(13, 6);
+        pencil.lineTo(6.5, 12.5);
+        pencil.closeSubpath();
+        p.drawPath(pencil);
         break;
     }
     case nbPost: {

@@ -35,6 +35,7 @@
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -244,7 +245,7 @@ void TfrmBuchung::createMenu()
     mnuSammelLeistung = add("mnuSammelLeistung", "Sammel-&Leistung", nullptr);
     mnuSammelLeistung->setVisible(false);
     N2 = separator("N2");
-    mnuOptionConfirm = add("mnuOptionConfirm", "Option &bestätigen", [this] { mnuOptionConfirmClick(); });
+    mnuOptionConfirm = add("mnuOptionConfirm", "O&ption bestätigen", [this] { mnuOptionConfirmClick(); });
     N3 = separator("N3");
     mnuVantrio = add("mnuVantrio", "&Telefon/Internet freischalten", [this] { mnuVantrioClick(); });
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
@@ -302,7 +303,7 @@ void TfrmBuchung::showEvent(QShowEvent* event)
     const int flagWidth = fm.horizontalAdvance(QStringLiteral("Check-Out")) + 12;
     const int widths[] = {std::max(90, dateWidth), std::max(90, dateWidth), std::max(52, flagWidth), std::max(52, flagWidth)};
     for (int i = 0; i < 4; ++i)
-        ui->dbgrBeleg->setColumnWidth(i + 1, widths[i]);
+        ui->dbgrBeleg->setColumnWidth(i + 1, std::max(widths[i], ui->dbgrBeleg->horizontalHeader()->sectionSizeHint(i + 1)));
     applyRights();
     BPWindowHandle = this;
 }

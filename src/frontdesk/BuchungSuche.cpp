@@ -70,7 +70,8 @@ TdlgBuchungSuche::TdlgBuchungSuche(QWidget* owner)
     });
     ui->DBGrid1->SetReadOnly(true);
     ui->DBGrid1->SetRowSelect(true);
-    SetDialogButtons(this, ui->pbSuchen, ui->pbCancel);
+    SetDialogButtons(this, ui->pbOk, ui->pbCancel);
+    SearchOnEnter({ui->edBuchNr, ui->edKndNr}, ui->pbSuchen);
     FitFormToButton(this, ui->pbCancel, 8, 8);
 }
 

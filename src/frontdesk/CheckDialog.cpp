@@ -58,7 +58,8 @@ TCheckDialog::TCheckDialog(QWidget* owner)
 void TCheckDialog::setup(const Controls& c, const QString& belegungMaroon)
 {
     m_c = c;
-    SetDialogButtons(this, nullptr, nullptr);
+    // "Schließen" is the dialog's one way out: Enter and Esc both take it.
+    SetDialogButtons(this, c.pbSchliessen, c.pbSchliessen);
     for (TDBGrid* grid : {c.grdBelegung, c.grdWohnt}) {
         grid->SetReadOnly(true);
         grid->SetRowSelect(true);

@@ -12,6 +12,7 @@
 #include "Faellig.h"
 #include "FormStorage.h"
 #include "KndSuche.h"
+#include "DialogButtons.h"
 #include "SysUtils.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ TfrmCheckListe::TfrmCheckListe(QWidget* owner, bool checkOut)
     ui->setupUi(this);
     setObjectName(checkOut ? QStringLiteral("frmCheckOut") : QStringLiteral("frmCheckIn"));
     setWindowTitle(checkOut ? QStringLiteral("Check-Out") : QStringLiteral("Check-In"));
-    ui->lblDatum->setText(checkOut ? QStringLiteral("Check-&Out-Datum:") : QStringLiteral("Check-&In-Datum:"));
+    ui->lblDatum->setText(checkOut ? QStringLiteral("Check-Out-&Datum:") : QStringLiteral("Check-In-&Datum:"));
     ui->btnCheck->setObjectName(checkOut ? QStringLiteral("btnCheckOut") : QStringLiteral("btnCheckIn"));
     ui->btnCheck->setText(checkOut ? QStringLiteral("Check-Ou&t ...") : QStringLiteral("Check-I&n ..."));
     ui->btnCheck->setEnabled(false);
@@ -87,6 +88,7 @@ TfrmCheckListe::TfrmCheckListe(QWidget* owner, bool checkOut)
     connect(ui->edDatum, &QLineEdit::editingFinished, this, &TfrmCheckListe::edDatumExit);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TfrmCheckListe::BitBtn1Click);
     connect(ui->btnSuche, &QPushButton::clicked, this, &TfrmCheckListe::btnSucheClick);
+    SearchOnEnter({ui->edDatum, ui->edSuchKndNr}, ui->btnStartSearch);
 
     FormStorage = new TFormStorage(this, checkOut ? QStringLiteral("frmCheckOut\\") : QStringLiteral("frmCheckIn\\"));
     if (CfgStatus)
@@ -130,6 +132,7 @@ void TfrmCheckListe::neuLesen()
 
 void TfrmCheckListe::btnStartSearchClick()
 {
+    edSuchKndNrExit(); // Enter in the field searches without leaving it
     try {
         const QString knd = ui->edSuchKndNr->text().trimmed();
         FilterKndNr = knd.isEmpty() ? 0 : StrToInt(knd);

@@ -68,7 +68,8 @@ TdlgGastSuche::TdlgGastSuche(QWidget* owner, bool selectMode)
             HandleApplicationException(e);
         }
     });
-    SetDialogButtons(this, ui->pbSuchen, ui->pbCancel);
+    SetDialogButtons(this, ui->pbOk, ui->pbCancel);
+    SearchOnEnter({ui->edName, ui->edDatum}, ui->pbSuchen);
     FitFormToButton(this, ui->pbCancel, 8, 8);
 }
 
@@ -88,7 +89,7 @@ void TdlgGastSuche::showEvent(QShowEvent* event)
         // browse mode: "Ok" closes, in the place of "Abbrechen"
         ui->pbOk->setText(QStringLiteral("Schließen"));
         ui->pbCancel->hide();
-        SetDialogButtons(this, ui->pbSuchen, ui->pbOk);
+        SetDialogButtons(this, ui->pbOk, ui->pbOk);
     }
     updateOk();
 }

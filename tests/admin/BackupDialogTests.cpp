@@ -125,6 +125,9 @@ TEST_P(BackupWizardEngines, BacksUpARunningDataDirectoryThatRestoresByHand)
     EXPECT_FALSE(ctl<QPushButton>(&dlg, "btnBack")->isEnabled());
     EXPECT_FALSE(ctl<QPushButton>(&dlg, "btnNext")->isEnabled());
     EXPECT_EQ(ctl<QPushButton>(&dlg, "btnCancel")->text(), "Schließen");
+    // done: both bars full
+    EXPECT_EQ(ctl<QProgressBar>(&dlg, "pbFile")->value(), 100);
+    EXPECT_EQ(ctl<QProgressBar>(&dlg, "pbTotal")->value(), 100);
     ShotWindow(&dlg, "backup_4_fertig.png");
     EXPECT_GT(poster.NumberAtLeast(before + 1), before) << "the other workstation went on posting";
     poster.Kill();
@@ -285,6 +288,7 @@ TEST_F(BackupWizardTest, FailuresAreReportedAndTheWizardCannotBeClosedWhileRunni
         EXPECT_TRUE(messages.Texts()[0].contains("beleg7.txt"));
         EXPECT_FALSE(dlg.Succeeded());
         EXPECT_EQ(ctl<QPushButton>(&dlg, "btnCancel")->text(), "Schließen");
+        EXPECT_EQ(ctl<QProgressBar>(&dlg, "pbTotal")->value(), 0); // nothing done
         EXPECT_TRUE(QDir(target).isEmpty(QDir::Files | QDir::Hidden));
         Click(&dlg, "btnCancel");
         EXPECT_EQ(dlg.result(), QDialog::Rejected);

@@ -130,31 +130,33 @@ TEST_F(DialogKeysTest, EnterAndEscDoWhatTheDialogNames)
         // "Abbrechen" is the cancel button; no default button is named.
         {"Firma", "edName2", "am See", Qt::Key_Return, Outcome::StaysOpen, {}},
         {"Firma", "edName2", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
-        // Neither default nor cancel: Enter must not save the pending edit and add a row.
+        // The rates: Enter saves the edited rate ("Speichern", idle while nothing is edited) and adds
+        // no row; Esc leaves through "Schließen".
         {"Mwst", "edBezeichnung", "Sondersatz", Qt::Key_Return, Outcome::StaysOpen, {}},
-        {"Mwst", "edBezeichnung", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
+        {"Mwst", "edBezeichnung", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
         {"Mwst", "pbNeu", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
         {"NumKreis", "DBGrid1", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
         {"NumKreis", "DBGrid1", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
-        // The editors name neither: Enter posts nothing, Esc closes nothing.
-        {"EditZimmer", "edBezeichnung", "Seeblick", Qt::Key_Return, Outcome::StaysOpen, {}},
-        {"EditZimmer", "edBezeichnung", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
-        {"EditStdLeist", "edBezeichnung", "Sauna", Qt::Key_Return, Outcome::StaysOpen, {}},
-        {"EditStdLeist", "edNummer", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
-        {"EditZusLeist", "edBezeichnung", "Minibar", Qt::Key_Return, Outcome::StaysOpen, {}},
-        {"EditZusLeist", "edNummer", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
+        // The editors: Esc cancels, Enter takes "OK" (their callers save), but in the remark it
+        // starts a new line.
+        {"EditZimmer", "edBezeichnung", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
+        {"EditZimmer", "edBemerkung", "Seeblick", Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"EditStdLeist", "edNummer", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
+        {"EditStdLeist", "edBemerkung", "Sauna", Qt::Key_Return, Outcome::StaysOpen, {}},
+        {"EditStdLeist", "edBezeichnung", "Sauna", Qt::Key_Return, Outcome::Accepted, {}},
+        {"EditZusLeist", "edNummer", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
+        {"EditZusLeist", "edBemerkung", "Minibar", Qt::Key_Return, Outcome::StaysOpen, {}},
         {"Ausstattung", "sgAusstattung", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
         {"Ausstattung", "sgAusstattung", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},
-        // The searches and editors of customers and invoice addresses name only "Abbrechen".
+        // The searches: Enter in a search field searches, on the list it takes the row; Esc cancels.
         {"KndSuche", "edName", "Meier", Qt::Key_Return, Outcome::StaysOpen, {}},
         {"KndSuche", "edName", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
         {"RAnschrSuche", "edSuchbegriff", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
         {"RAnschrSuche", "DBGrid1", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
-        {"EditKnd", "grdAnschr", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
-        {"EditKnd", "edNummer", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
+        // The customer and invoice-address editors: Enter is "OK", Esc "Abbrechen".
         {"EditKnd", "edNummer", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
-        {"EditRAnschr", "edName1", "Muster", Qt::Key_Return, Outcome::StaysOpen, {}},
         {"EditRAnschr", "edName1", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
+        {"EditRAnschr", "edName1", "Muster", Qt::Key_Return, Outcome::Accepted, {}},
         // Neither choice is named default or cancel.
         {"AddKndAnsch", "pbNeu", nullptr, Qt::Key_Return, Outcome::StaysOpen, {}},
         {"AddKndAnsch", "pbVorhanden", nullptr, Qt::Key_Escape, Outcome::StaysOpen, {}},

@@ -706,7 +706,7 @@ TEST_F(EditorsTest, TabFollowsTheReadingOrderOfTheFirstPage)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&knd));
     EXPECT_EQ(TabOrder(&knd, knd.ui->edName, 19).join(' ').toStdString(),
               "edName edVorname edNamenszusatz edSuchbegriff cbAnrede edStrasse edHausnr edPlz edOrt cbLand "
-              "edTelPrivat edTelGeschaeftl edFax edEMail pbMail pbOk pbCancel qt_tabwidget_tabbar edNummer");
+              "edTelPrivat edTelGeschaeftl edFax edEMail pbMail pbOk pbCancel qt_tabwidget_tabbar edName"); // the number is read-only
     knd.reject();
 
     DM->tbRAnschr->Append();

@@ -198,8 +198,10 @@ TEST_P(SearchTest, LooksAsItsKindSays)
     EXPECT_EQ(dlg->ui->edNummer->maxLength(), 8);
     EXPECT_EQ(dlg->ui->edBezeichnung->maxLength(), 40);
     EXPECT_EQ(dlg->ui->edKategorie->maxLength(), 40);
-    for (QPushButton* b : {dlg->ui->pbSuchen, dlg->ui->pbOk, dlg->ui->pbCancel})
+    // Enter takes the row ("Ok"); in a search field it searches
+    for (QPushButton* b : {dlg->ui->pbSuchen, dlg->ui->pbCancel})
         EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->objectName().toStdString();
+    EXPECT_TRUE(dlg->ui->pbOk->isDefault());
     TDataSetModel* model = dlg->ui->DBGrid1->Model();
     QStringList titles;
     for (int c = 0; c < model->columnCount(); ++c)

@@ -432,7 +432,8 @@ TEST_F(ListenFensterTest, TabOrderAndAccessKeys)
         }
         return doubles;
     };
-    const QStringList period{"edDatumVon", "edDatumBis", "btnZeitraum", "cbIndex"};
+    // the period and the chosen service are shown only: Tab passes them
+    const QStringList period{"btnZeitraum", "cbIndex"};
     TfrmBelegListe beleg;
     beleg.show();
     EXPECT_EQ(chain(&beleg), QStringList({"rbVollstaendig", "rbReserviert", "rbEingecheckt", "rbAusgecheckt"}) + period +
@@ -447,13 +448,12 @@ TEST_F(ListenFensterTest, TabOrderAndAccessKeys)
     EXPECT_EQ(doubleKeys(&checkIn), QStringList{});
     TfrmLeistungsListe leistungen;
     leistungen.show();
-    EXPECT_EQ(chain(&leistungen), QStringList({"pcLeistungen", "edDatumVonStd", "edDatumBisStd", "btnZeitraumStd", "cbIndexStd",
-                                               "edLeistungStd", "cbAlleStd", "btnDruckenStd", "grdStd"}));
+    EXPECT_EQ(chain(&leistungen),
+              QStringList({"pcLeistungen", "btnZeitraumStd", "cbIndexStd", "cbAlleStd", "btnDruckenStd", "grdStd"}));
     EXPECT_EQ(doubleKeys(&leistungen), QStringList{});
     ctl<QTabWidget>(&leistungen, "pcLeistungen")->setCurrentIndex(1);
-    EXPECT_EQ(chain(&leistungen), QStringList({"pcLeistungen", "rbAlle", "rbKategorie", "rbLeistung", "edLeistungZus",
-                                               "edDatumVonZus", "edDatumBisZus", "btnZeitraumZus", "cbIndexZus",
-                                               "btnDruckenZus", "grdZus"}));
+    EXPECT_EQ(chain(&leistungen), QStringList({"pcLeistungen", "rbAlle", "rbKategorie", "rbLeistung", "btnZeitraumZus",
+                                               "cbIndexZus", "btnDruckenZus", "grdZus"}));
     EXPECT_EQ(doubleKeys(&leistungen), QStringList{});
 }
 

@@ -244,24 +244,36 @@ TEST_F(StatistikWindowTest, WindowRowsOfSeveralStatistics)
         QString title;
         QString text;
         QString foot;
+        QStringList bars;   // the first labels under the bars
+        QString barsTitle;  // what they share, under them
     } cases[] = {
         {skZimmerAuslastung, false, "Zimmerauslastung vom 01.02.2012 bis 29.02.2012",
-         "Eigenschaft\tWert\nZimmer 101\t13,79\nZimmer 102\t6,9\nZimmer 103\t0", "Gesamtauslastung: 6 %"},
+         "Eigenschaft\tWert\nZimmer 101\t13,79\nZimmer 102\t6,9\nZimmer 103\t0", "Gesamtauslastung: 6 %",
+         {"101", "102", "103"}, "Zimmer"},
         {skZimmerAuslastung, true, "Zimmerkategorienauslastung vom 01.02.2012 bis 29.02.2012",
          "Eigenschaft\tWert\nDreibettzimmer\t0\nAppartement\t0\nDoppelzimmer\t10,34\nDoppelzimmer zur Einzelnutzung\t0",
-         ""},
+         "", {"Dreibettzimmer", "Appartement", "Doppelzimmer"}, ""},
         {skKundenHaeufigkeit, false, "Belegungshäufigkeit der Kunden vom 01.02.2012 bis 29.02.2012",
-         "Eigenschaft\tWert\nAlbers\t4\nBrandt\t2", ""},
+         "Eigenschaft\tWert\nAlbers\t4\nBrandt\t2", "", {"Albers", "Brandt"}, ""},
     };
+    // the main window the chart opens over
+    QWidget mainWindow;
+    mainWindow.setGeometry(20, 20, 700, 520);
     for (const Case& c : cases) {
         TStatRun params;
         params.From = D(1, 2);
         params.To = c.kind == skKundenHaeufigkeit ? D(1, 3) : D(29, 2);
         params.Kategorie = c.kategorie;
         params.Summen = true;
-        QString text, title, foot;
+        QString text, title, foot, barsTitle;
+        QStringList bars;
+        QRect placed;
         WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
             title = Child<QChartView>(w, "Chart")->chart()->title();
+            auto* axis = static_cast<QBarCategoryAxis*>(Child<QChartView>(w, "Chart")->chart()->axes(Qt::Horizontal).first());
+            bars = axis->categories().mid(0, c.bars.size());
+            barsTitle = axis->titleText();
+            placed = w->geometry();
             text = w->TableText();
             foot = Child<QLabel>(w, "ChartFoot")->isVisibleTo(w) ? Child<QLabel>(w, "ChartFoot")->text() : QString();
             w->resize(640, 420);
@@ -269,8 +281,14 @@ TEST_F(StatistikWindowTest, WindowRowsOfSeveralStatistics)
             ShotWindow(w, QStringLiteral("statistik-%1%2.png").arg(c.kind).arg(c.kategorie).toLatin1().constData());
             w->reject();
         });
-        ShowStatWindow(nullptr, c.kind, params);
+        ShowStatWindow(&mainWindow, c.kind, params);
         EXPECT_EQ(title, c.title);
+        EXPECT_EQ(bars, c.bars) << c.title.toStdString();
+        EXPECT_EQ(barsTitle, c.barsTitle) << c.title.toStdString();
+        // over the main window, taking most of it
+        EXPECT_TRUE(mainWindow.geometry().contains(placed)) << c.title.toStdString();
+        EXPECT_GE(placed.width(), mainWindow.width() * 8 / 10) << c.title.toStdString();
+        EXPECT_GE(placed.height(), mainWindow.height() * 8 / 10) << c.title.toStdString();
         EXPECT_EQ(text.left(c.text.size()), c.text) << c.title.toStdString();
         EXPECT_EQ(foot, c.foot) << c.title.toStdString();
     }

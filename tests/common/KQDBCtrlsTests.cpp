@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <memory>
 
 namespace {
@@ -259,3 +261,14 @@ TEST_F(KQDBButtonTest, DestroyedDataSourceUnlinks)
 }
 
 } // namespace
+
+// "bearbeiten" shows a pencil along the rising diagonal, not an arrow filling the bottom middle.
+TEST(KQDBGlyphTest, EditShowsAPencil)
+{
+    const QImage glyph = KQDBGlyph(KQDBStylePrefix(bsStandard) + KQDBKindName(nbEdit)).toImage().copy(0, 0, 16, 16);
+    auto ink = [&glyph](int x, int y) { return qAlpha(glyph.pixel(x, y)) > 128; };
+    EXPECT_TRUE(ink(3, 12));   // the tip
+    EXPECT_TRUE(ink(11, 5));   // the upper end
+    EXPECT_FALSE(ink(12, 10)); // nothing at the lower right
+    EXPECT_FALSE(ink(4, 4));   // nor at the upper left
+}

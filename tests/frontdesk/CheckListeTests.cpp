@@ -11,6 +11,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace frontdesk_driver;
 using testing_support::ScriptedMessages;
@@ -100,6 +102,42 @@ TEST_F(CheckListeTest, DueOccupanciesByWindowDayAndCustomer)
         EXPECT_EQ(check->isEnabled(), !c.listed.isEmpty());
         if (c.listed.size() == 2)
             ShotWindow(w.get(), c.checkOut ? "check_out_liste.png" : "check_in_liste.png");
+    }
+}
+
+// The search by keyboard alone: the access key of "Suche starten" presses it, and Enter in
+// the date or the customer number searches.
+TEST_F(CheckListeTest, KeyboardStartsTheSearch)
+{
+    const struct {
+        const char* field;   // focus and typed text, then the key
+        const char* typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList listed;
+    } cases[] = {
+        {"edDatum", "10.05.2026", Qt::Key_R, Qt::AltModifier, {"101|Albers|10.05.2026  14:00"}},
+        {"edDatum", "10.05.2026", Qt::Key_Return, Qt::NoModifier, {"101|Albers|10.05.2026  14:00"}},
+        {"edDatum", "", Qt::Key_Enter, Qt::KeypadModifier, {"101|Albers|10.05.2026  14:00", "101|Brandt|12.05.2026  14:00"}},
+        {"edSuchKndNr", "2", Qt::Key_Return, Qt::NoModifier, {"101|Brandt|12.05.2026  14:00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed + " key " + std::to_string(c.key));
+        TfrmCheckIn w(nullptr);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        auto* field = ctl<QLineEdit>(&w, c.field);
+        field->setFocus();
+        field->setText(QString::fromLatin1(c.typed));
+        if (QString::fromLatin1(c.field) != QLatin1String("edDatum"))
+            ctl<QLineEdit>(&w, "edDatum")->clear();
+        QSignalSpy searched(ctl<QPushButton>(&w, "btnStartSearch"), &QPushButton::clicked);
+        QTest::keyClick(field, c.key, c.modifiers);
+        // an access key presses the button as the mouse would, with its short press shown first
+        if (searched.isEmpty())
+            EXPECT_TRUE(searched.wait());
+        EXPECT_EQ(liste(&w), c.listed);
+        EXPECT_TRUE(w.isVisible());
     }
 }
 

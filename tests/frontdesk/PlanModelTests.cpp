@@ -106,6 +106,32 @@ TEST_F(PlanModelTest, StateColoursAndOption)
     }
 }
 
+// Without a text colour in "Hotel.ini" a guest's name is black on light bars and white on
+// dark ones; a colour given there stays as given.
+TEST_F(PlanModelTest, NameColourByTheBarsBrightnessUnlessGiven)
+{
+    struct {
+        TColor bar;
+        std::optional<TColor> given;
+        TColor expected;
+    } cases[] = {{clYellow, {}, clBlack},          {clLime, {}, clBlack},
+                 {clSilver, {}, clBlack},          {0x800000 /* navy */, {}, clWhite},
+                 {0x000080 /* maroon */, {}, clWhite}, {0x404040, {}, clWhite},
+                 {clYellow, 0x0000FF, 0x0000FF},   {0x800000, clBlack, clBlack}};
+    const int nr = newBuchung(1);
+    addBelegung(101, At(1, 3), At(2, 3));
+    for (const auto& c : cases) {
+        TPlanFarben farben;
+        farben.Reserviert = c.bar;
+        farben.Font = c.given;
+        TPlanModel m;
+        m.BuildPlan(true, At(1, 3), At(10, 3), farben, false);
+        const TZeitItem* bar = m.FindBar(nr, 101);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->FontColor, c.expected) << std::hex << c.bar;
+    }
+}
+
 TEST_F(PlanModelTest, WideningLoadsHalfAPeriodBeyondOnceWithoutDuplicates)
 {
     // periods of 10 days: a step out of the loaded stretch loads up to 5 days beyond the period

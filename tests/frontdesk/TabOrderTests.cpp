@@ -3,6 +3,7 @@
 // access key of what is shown at a time leads to one control only.
 #include "BuchungFixture.h"
 #include "CheckIn.h"
+#include "CheckOut.h"
 #include "Controls.h"
 #include "EditBuchung.h"
 #include "EditWohnt.h"
@@ -13,6 +14,7 @@
 #include "ZweiZimmerFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -85,18 +87,19 @@ TEST_F(TabOrderTest, BookingDialogPageByPage)
     inDialog([&] { EditBuchung(nullptr); },
              [this](QDialog* dlg) {
                  auto* pages = ctl<QTabWidget>(dlg, "PageControl");
-                 EXPECT_EQ(tabChain(dlg), (QStringList{"edNummer", "edReservDatum", "PageControl", "edKndNr", "edKundenname",
-                                                       "btnNeuerKunde", "btnKundeSuchen", "edAnzahlung", "edBemerkung",
-                                                       "edAbrechDatum", "cbSofortCheckIn", "cbBuchungDrucken", "btnCancel"}));
+                 // the number, dates and the customer's name are shown only: Tab passes them
+                 EXPECT_EQ(tabChain(dlg), (QStringList{"PageControl", "edKndNr", "btnNeuerKunde", "btnKundeSuchen",
+                                                       "edAnzahlung", "edBemerkung", "cbSofortCheckIn", "cbBuchungDrucken",
+                                                       "btnCancel"}));
                  B->tbBuchung->FieldByName("Knd-Nr.")->SetAsInteger(1);
                  addBelegung(103, At(1, 7, 11), At(3, 7, 10));
                  pages->setCurrentIndex(1);
-                 EXPECT_EQ(tabChain(dlg), (QStringList{"edNummer", "edReservDatum", "PageControl", "grdBelegung",
+                 EXPECT_EQ(tabChain(dlg), (QStringList{"PageControl", "grdBelegung",
                                                        "btnZimmerReservieren", "btnReservierungLoeschen",
                                                        "btnBelegungszeiten", "cbSofortCheckIn", "cbBuchungDrucken",
                                                        "btnBack", "btnContinue", "btnCancel"}));
                  pages->setCurrentIndex(2);
-                 EXPECT_EQ(tabChain(dlg), (QStringList{"edNummer", "edReservDatum", "PageControl", "grdZimmer", "grdGaeste",
+                 EXPECT_EQ(tabChain(dlg), (QStringList{"PageControl", "grdZimmer", "grdGaeste",
                                                        "btnGastHinzufuegen", "btnGastBearbeiten", "btnKundeAlsGast",
                                                        "cbSofortCheckIn", "cbBuchungDrucken", "btnBack", "btnContinue",
                                                        "btnCancel"}));
@@ -114,13 +117,46 @@ TEST_F(TabOrderTest, CheckInDialogFromLeftToRight)
              });
 }
 
+// The check-in and check-out dialogs have one way out, "Schließen": Enter and Esc both take it,
+// from the rooms or the guests, and neither checks anybody in or out.
+TEST_F(TabOrderTest, CheckDialogsCloseOnEnterAndEsc)
+{
+    const struct {
+        bool checkOut;
+        const char* focus;
+        Qt::Key key;
+    } cases[] = {{false, "grdBelegung", Qt::Key_Return}, {false, "grdWohnt", Qt::Key_Escape},
+                 {true, "grdWohnt", Qt::Key_Return},    {true, "grdBelegung", Qt::Key_Escape}};
+    TelGebSpy telefon;
+    const QStringList before = zimmer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.checkOut ? "out " : "in ") + c.focus);
+        bool closed = false;
+        testing_support::ExpectModalWindows expected;
+        testing_support::WhenShown<QDialog>([&closed, c](QDialog* dlg) {
+            QWidget* grid = ctl<QWidget>(dlg, c.focus);
+            grid->setFocus();
+            QTest::keyClick(grid, c.key);
+            closed = !dlg->isVisible();
+            if (!closed)
+                dlg->reject();
+        });
+        if (c.checkOut)
+            ShowCheckOut(nullptr, B->tbBuchung, 101);
+        else
+            ShowCheckIn(nullptr, B->tbBuchung, 101);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(zimmer(), before);
+    }
+}
+
 TEST_F(TabOrderTest, GuestEditorFieldByField)
 {
     B->tbWohnt->Edit();
     inDialog([&] { EditWohnt(nullptr, B->tbWohnt); },
              [](QDialog* dlg) {
                  EXPECT_EQ(tabChain(dlg),
-                           (QStringList{"edBuchNr", "edZimmerNr", "edName", "edVorname", "cbAnrede", "edNamenszusatz",
+                           (QStringList{"edName", "edVorname", "cbAnrede", "edNamenszusatz",
                                         "edStrasse", "edHausnr", "edPlz", "edOrt", "cbLand", "edGebDatum", "edPassNr",
                                         "edBemerkung", "edTelPrivat", "edTelGeschaeftl", "edFax", "edEMail", "pbMail",
                                         "pbKopieren", "pbOk", "pbCancel"}));

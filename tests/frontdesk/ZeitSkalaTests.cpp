@@ -265,7 +265,7 @@ TEST(PlanModel, IniColoursAsTable)
     EXPECT_EQ(farben.CheckedIn, 255);
     EXPECT_EQ(farben.CheckedOut, clSilver);
     EXPECT_EQ(farben.QuorvelOption, clAqua);
-    EXPECT_EQ(farben.Font, clBtnShadow); // missing
+    EXPECT_FALSE(farben.Font.has_value()); // missing
     EXPECT_EQ(farben.Frau, "Frau");
     EXPECT_TRUE(farben.Herr.isEmpty());
     const TPlanFarben missing = ReadPlanFarben(dir.filePath("none.ini"));

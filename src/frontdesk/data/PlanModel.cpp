@@ -63,6 +63,15 @@ TColor ParseIniColor(const QString& text, TColor def)
     return static_cast<TColor>(v);
 }
 
+TColor ContrastTextColor(TColor background)
+{
+    const int r = background & 0xFF;
+    const int g = (background >> 8) & 0xFF;
+    const int b = (background >> 16) & 0xFF;
+    // the eye's weights of the three (ITU-R BT.601)
+    return 299 * r + 587 * g + 114 * b >= 128 * 1000 ? clBlack : clWhite;
+}
+
 TPlanFarben ReadPlanFarben(const QString& iniFileName)
 {
     const TIniFile ini(iniFileName);
@@ -75,7 +84,9 @@ TPlanFarben ReadPlanFarben(const QString& iniFileName)
     colour("CheckedIn", f.CheckedIn);
     colour("CheckedOut", f.CheckedOut);
     colour("QuorvelOption", f.QuorvelOption);
-    colour("Font", f.Font);
+    const TColor font = ParseIniColor(ini.ReadString(section, QStringLiteral("Font"), QString()), -1);
+    if (font >= 0)
+        f.Font = font;
     f.Frau = ini.ReadString(QStringLiteral("ZIMMERPLAN"), QStringLiteral("FRAU"), QString());
     f.Herr = ini.ReadString(QStringLiteral("ZIMMERPLAN"), QStringLiteral("HERR"), QString());
     return f;
@@ -179,7 +190,7 @@ void TPlanModel::load(bool full, const TLoadRange& range, const TPlanFarben& far
             bar->Color = out ? farben.CheckedOut : farben.CheckedIn;
         else
             bar->Color = quorvel && v[cQVOption].toBool() ? farben.QuorvelOption : farben.Reserviert;
-        bar->FontColor = farben.Font;
+        bar->FontColor = farben.Font.value_or(ContrastTextColor(bar->Color));
         bar->HasCaption = false;
         bar->BuchNr = v[cBuchNr].toInt();
         bar->KndNr = v[cKndNr].toInt();

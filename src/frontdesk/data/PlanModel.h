@@ -9,6 +9,7 @@
 #include "ZeitSkala.h"
 
 #include <QHash>
+#include <optional>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,11 +23,13 @@ struct TPlanFarben {
     TColor CheckedIn = clLime;
     TColor CheckedOut = clSilver;
     TColor QuorvelOption = clAqua;
-    TColor Font = clBtnShadow;
+    std::optional<TColor> Font; // none given: black or white, whichever reads on the bar
     QString Frau;
     QString Herr;
 };
 TPlanFarben ReadPlanFarben(const QString& iniFileName);
+// Black or white, whichever reads better on the colour (0x00BBGGRR).
+TColor ContrastTextColor(TColor background);
 // A colour as the INI writes it: decimal, or hexadecimal after "$"; def when missing,
 // not an integer or negative.
 TColor ParseIniColor(const QString& text, TColor def);

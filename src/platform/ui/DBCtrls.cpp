@@ -94,6 +94,17 @@ void TFieldDataLink::SetFieldName(const QString& name)
     if (OnDataChange) OnDataChange();
 }
 
+namespace {
+
+// A field that cannot be edited is no Tab stop; a click still reaches it to copy its text.
+template <class Edit>
+void SkipWhenReadOnly(Edit* edit)
+{
+    edit->setFocusPolicy(edit->isReadOnly() ? Qt::ClickFocus : Qt::StrongFocus);
+}
+
+} // namespace
+
 void TFieldDataLink::SetReadOnly(bool v)
 {
     m_readOnly = v;
@@ -201,6 +212,7 @@ void TDBEdit::Load()
             setCursorPosition(0); // a text longer than the edit shows its start
     }
     setReadOnly(!m_link->CanModify());
+    SkipWhenReadOnly(this);
     m_loading = false;
 }
 
@@ -302,6 +314,7 @@ void TDBMemo::Load()
     const QString text = f ? f->AsString() : QString();
     if (text != toPlainText()) setPlainText(text);
     setReadOnly(!m_link->CanModify());
+    SkipWhenReadOnly(this);
     m_loading = false;
 }
 
@@ -773,6 +786,7 @@ void TDBDateEdit::Load()
     if (!f || f->IsNull()) setText(QString());
     else setText(hasFocus() ? DateToStr(Trunc(f->AsDateTime())) : f->DisplayText());
     setReadOnly(!m_link->CanModify());
+    SkipWhenReadOnly(this);
     m_loading = false;
 }
 

@@ -6,9 +6,12 @@
 #include "Dialogs.h"
 #include "SysUtils.h"
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -543,6 +546,11 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDataSetMode
         FollowCursor(m_model->CurrentRow());
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { FollowCursor(m_model->CurrentRow()); });
+    // a column the user has sized keeps its width
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!m_applying)
+            m_userWidths = true;
+    });
 }
 
 TDataSource* TDBGrid::DataSource() const { return m_model->DataSource(); }
@@ -605,20 +613,81 @@ QString widestDateText(const TField& f)
 
 void TDBGrid::ApplyWidths()
 {
-    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    for (int c = 0; c < m_model->ColumnCount(); ++c) {
+    if (m_applying)
+        return;
+    m_applying = true;
+    const QFontMetrics fm = fontMetrics();
+    const int charWidth = fm.horizontalAdvance(QLatin1Char('0'));
+    const int cellPad = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+    // the texts of the first rows: a column is as wide as what it shows, not as its field could be
+    const int sampleRows = std::min(m_model->rowCount(), 40);
+    const int columns = m_model->ColumnCount();
+    QVector<int> widths(columns), floors(columns);
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
         const TDBGridColumn& col = m_model->Column(c);
+        // the title never clips: the header's own measure, with its margins and font
+        const int title = horizontalHeader()->sectionSizeHint(c);
         int w = col.Width;
-        if (w <= 0) {
+        int floor = 0;
+        if (w > 0) {
+            w = std::max(w, title);
+            floor = w;
+        } else {
             TField* f = m_model->ColumnField(c);
             const int chars = f ? f->DisplayWidth() : 10;
-            const QString title = m_model->headerData(c, Qt::Horizontal).toString();
-            w = std::max(std::min(chars, 64) * charWidth, fontMetrics().horizontalAdvance(title));
-            if (f)
-                w = std::max(w, fontMetrics().horizontalAdvance(widestDateText(*f)));
-            w += 8;
+            int natural = std::min(chars, 64) * charWidth;
+            const int date = f ? fm.horizontalAdvance(widestDateText(*f)) : 0;
+            natural = std::max(natural, date);
+            int content = std::max(date, std::min(natural, 12 * charWidth));
+            for (int row = 0; row < sampleRows; ++row)
+                content = std::max(content, fm.horizontalAdvance(m_model->data(m_model->index(row, c)).toString()));
+            w = std::max(title, std::min(natural, content) + cellPad);
+            floor = std::max(title, std::min(w, 10 * charWidth + cellPad));
         }
-        setColumnWidth(c, w);
+        widths[c] = w;
+        floors[c] = floor;
+        total += w;
+    }
+    m_naturalWidth = total;
+    // Wider than the grid: the wide columns give way, none below its title or ten characters.
+    const int room = viewport()->width();
+    if (isVisible() && room > 0 && total > room) {
+        int spare = 0;
+        for (int c = 0; c < columns; ++c)
+            spare += widths[c] - floors[c];
+        const int excess = std::min(total - room, spare);
+        if (spare > 0)
+            for (int c = 0; c < columns; ++c)
+                widths[c] -= static_cast<int>(static_cast<qint64>(widths[c] - floors[c]) * excess / spare);
+    }
+    for (int c = 0; c < columns; ++c)
+        setColumnWidth(c, widths[c]);
+    m_applying = false;
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    if (!m_userWidths)
+        ApplyWidths();
+}
+
+void TDBGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (m_userWidths)
+        return;
+    ApplyWidths();
+    // A dialog opens wide enough to show every column (within the screen); a window inside
+    // the main window keeps its size and the columns give way.
+    if (!m_fitted && qobject_cast<QDialog*>(window())) {
+        m_fitted = true;
+        int width = m_naturalWidth + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+        if (QScreen* s = screen())
+            width = std::min(width, s->availableGeometry().width() * 8 / 10);
+        if (width > this->width())
+            setMinimumWidth(width);
     }
 }
 

@@ -174,6 +174,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FollowCursor(int row);
@@ -183,5 +185,9 @@ private:
     bool m_rowSelect = false;
     bool m_confirmDelete = true;
     bool m_syncing = false;
+    bool m_applying = false;     // widths being set by the grid itself
+    bool m_userWidths = false;   // the user has sized a column
+    bool m_fitted = false;       // the dialog was made wide enough once
+    int m_naturalWidth = 0;      // the columns' widths before giving way
     QColor m_altColor;
 };

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -34,6 +35,31 @@ private:
     QPointer<QPushButton> m_cancel;
 };
 
+// Takes Enter in a search field before the dialog hands it to its default button.
+class SearchFilter : public QObject {
+public:
+    SearchFilter(QLineEdit* field, QPushButton* search) : QObject(field), m_search(search)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        if (m_search && m_search->isVisible() && m_search->isEnabled())
+            m_search->click();
+        return true;
+    }
+
+private:
+    QPointer<QPushButton> m_search;
+};
+
 } // namespace
 
 void SetDialogButtons(QDialog* dialog, QPushButton* defaultButton, QPushButton* cancelButton)
@@ -44,4 +70,10 @@ void SetDialogButtons(QDialog* dialog, QPushButton* defaultButton, QPushButton* 
     }
     delete dialog->findChild<EscapeFilter*>(QStringLiteral("DialogEscape"), Qt::FindDirectChildrenOnly);
     new EscapeFilter(dialog, cancelButton);
+}
+
+void SearchOnEnter(const QList<QLineEdit*>& fields, QPushButton* search)
+{
+    for (QLineEdit* field : fields)
+        new SearchFilter(field, search);
 }

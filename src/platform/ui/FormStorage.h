@@ -7,7 +7,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <QRect>
 class QWidget;
+
+// The rectangle moved into the area, and shrunk where it is larger: a placement saved
+// on a larger screen opens on the one there is.
+QRect PlaceInside(QRect r, const QRect& area);
 
 class TFormStorage : public QObject {
     Q_OBJECT
@@ -27,6 +32,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitOnScreen();   // a window of its own moved and shrunk onto its screen
     QPointer<QWidget> m_form;
     bool m_restored = false;
 };

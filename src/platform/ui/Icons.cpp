@@ -26,3 +26,10 @@ QIcon ThemeIcon(const QString& name)
     Q_UNUSED(ready);
     return QIcon::fromTheme(name);
 }
+
+QIcon ProgramIcon()
+{
+    static const bool ready = (useBreeze(), true);
+    Q_UNUSED(ready);
+    return QIcon(QStringLiteral(":/icons/hotel.svg"));
+}

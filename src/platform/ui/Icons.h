@@ -6,3 +6,6 @@
 
 // The picture of that theme name (the bundled copy when the desktop lacks the theme).
 QIcon ThemeIcon(const QString& name);
+
+// The program's own picture: every window's icon.
+QIcon ProgramIcon();

@@ -170,13 +170,20 @@ TEST(ReportPreview, SavesAsPdfAndReportsAFailure)
 {
     const QString dir = testing_support::NewTempDir("pdf");
     QString answer = dir + "/vorschau";
-    SetFileDialogHandler([&](const FileDialogRequest&) { return answer; });
+    QString startsIn;
+    SetFileDialogHandler([&](const FileDialogRequest& request) {
+        startsIn = request.directory;
+        return answer;
+    });
     testing_support::ScriptedMessages messages;
     messages.Answer(mrOk);
     ReportPreview preview(pagesDocument(2), nullptr);
     preview.show();
     QTest::mouseClick(child<QPushButton>(preview, "pbPdf"), Qt::LeftButton);
     EXPECT_TRUE(pdfText(dir + "/vorschau.pdf").contains("Seite 2"));
+    // the picker opens in the user's documents
+    EXPECT_EQ(startsIn, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_FALSE(startsIn.isEmpty());
 
     answer = "/nicht/da/x.pdf";
     QTest::mouseClick(child<QPushButton>(preview, "pbPdf"), Qt::LeftButton);

@@ -13,7 +13,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QTimer>
+
+#include <memory>
 
 TEST(MessageDlg, GermanCaptionsAndLineBreaks)
 {
@@ -113,6 +119,97 @@ TEST(FormStorage, PlacementSurvivesAWindow)
     inactive.show();
     inactive.close();
     EXPECT_FALSE(reg.KeyExists("\\Software\\Velmora\\Tolvex Hotel\\2012\\Forms\\Other"));
+}
+
+namespace {
+
+const char* kFormsRoot = "\\Software\\Velmora\\Tolvex Hotel\\2012\\Forms\\";
+
+// A placement as a larger screen left it.
+void SavePlacement(const QString& form, const QString& name, const QString& value)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(kFormsRoot) + form, true));
+    reg.WriteString(name, value);
+    reg.WriteInteger(QStringLiteral("State"), 0);
+}
+
+} // namespace
+
+// A window inside the main window placed beyond the right and lower edge, larger than the
+// window area, opens inside it; where it was moved to is kept.
+TEST(FormStorage, WindowInsideTheMainWindowOpensInSight)
+{
+    TAppStorage store(QString::fromLatin1(kFormsRoot));
+    SavePlacement(QStringLiteral("Inside\\"), QStringLiteral("Rect"), QStringLiteral("1200,900,1500,1100"));
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    // a window with its storage inside the area, shown
+    auto open = [&area, &store] {
+        auto* form = new QWidget;
+        auto* storage = new TFormStorage(form, QStringLiteral("Inside\\"));
+        storage->AppStorage = &store;
+        storage->Active = true;
+        QMdiSubWindow* sub = area.addSubWindow(form);
+        form->show();
+        sub->show();
+        QApplication::processEvents();
+        return sub;
+    };
+    QMdiSubWindow* sub = open();
+    const QRect view = area.viewport()->rect();
+    EXPECT_TRUE(view.contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y() << " "
+                                                << sub->width() << "x" << sub->height();
+    EXPECT_EQ(sub->size(), view.size());
+
+    sub->setGeometry(40, 30, 300, 200);
+    sub->close();
+    QApplication::processEvents();
+    QMdiSubWindow* sub2 = open();
+    EXPECT_EQ(sub2->geometry(), QRect(40, 30, 300, 200));
+}
+
+// A window of its own saved far beyond this screen opens on it.
+TEST(FormStorage, WindowSavedOnALargerScreenOpensOnThisOne)
+{
+    TAppStorage store(QString::fromLatin1(kFormsRoot));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        QWidget big;
+        big.setGeometry(screen.right() + 900, screen.bottom() + 700, screen.width() + 600, screen.height() + 400);
+        SavePlacement(QStringLiteral("Own\\"), QStringLiteral("Geometry"), QString::fromLatin1(big.saveGeometry().toBase64()));
+    }
+    QWidget form;
+    TFormStorage storage(&form, QStringLiteral("Own\\"));
+    storage.AppStorage = &store;
+    storage.Active = true;
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(form.frameGeometry())) << form.frameGeometry().x() << "," << form.frameGeometry().y()
+                                                       << " " << form.frameGeometry().width() << "x"
+                                                       << form.frameGeometry().height();
+}
+
+// Ending the program with the window still open keeps where it was: the placement is stored
+// when the message loop ends, before any window is freed.
+TEST(FormStorage, PlacementIsSavedWhenTheProgramEndsWithTheWindowOpen)
+{
+    TAppStorage store(QString::fromLatin1(kFormsRoot));
+    auto form = std::make_unique<QWidget>();
+    TFormStorage* storage = new TFormStorage(form.get(), QStringLiteral("AtEnd\\"));
+    storage->AppStorage = &store;
+    storage->Active = true;
+    form->show();
+    form->setGeometry(60, 70, 321, 234);
+    QTimer::singleShot(0, [] { Terminate(); });
+    QApplication::exec();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QString::fromLatin1(kFormsRoot) + QStringLiteral("AtEnd\\")));
+    ASSERT_TRUE(reg.ValueExists(QStringLiteral("Geometry")));
+    QWidget copy;
+    copy.restoreGeometry(QByteArray::fromBase64(reg.ReadString(QStringLiteral("Geometry")).toLatin1()));
+    EXPECT_EQ(copy.size(), QSize(321, 234));
 }
 
 TEST(StatusBar, PanelsHaveFixedWidths)

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 
 namespace {
 
@@ -110,6 +111,7 @@ void ReportPreview::on_pbPdf_clicked()
     request.kind = FileDialogRequest::SaveFile;
     request.caption = QStringLiteral("Als PDF speichern");
     request.filter = QStringLiteral("PDF-Dateien (*.pdf)");
+    request.directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString file = SelectFileDialog(this, request);
     if (file.isEmpty())
         return;
