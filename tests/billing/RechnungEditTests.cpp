@@ -7,6 +7,8 @@
 #include "RechDetEditDlg.h"
 #include "RechnungEditDlg.h"
 #include "RechnungFixture.h"
+#include "StVerteilungDlg.h"
+#include "WhenShown.h"
 
 #include "ConfigStatus.h"
 #include "SysUtils.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -175,6 +178,25 @@ TEST_F(RechnungEditTest, OpeningAnExistingInvoiceChangesNoPaymentFlag)
         });
     EXPECT_EQ(invoice("\"Zahlungsart\", \"Bezahlt\"", rnr), "1|True");
     EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:1=False");
+}
+
+// The VAT breakdown opens showing every key, 0 to 9, and all its columns without scrolling.
+TEST_F(RechnungEditTest, VatBreakdownShowsEveryKeyWithoutScrolling)
+{
+    runNew(1, [&](TdlgEditRechnung* dlg) {
+        bool shown = false;
+        testing_support::WhenShown<TdlgStVerteilung>([&shown](TdlgStVerteilung* vat) {
+            QApplication::processEvents();
+            auto* grid = ctl<QTableWidget>(vat, "grdSteuer");
+            EXPECT_EQ(grid->rowCount(), 10);
+            const QRect lastCell = grid->visualRect(grid->model()->index(9, 2));
+            EXPECT_TRUE(grid->viewport()->rect().contains(lastCell));
+            shown = true;
+            vat->accept();
+        });
+        click(dlg, "pbMwStB");
+        EXPECT_TRUE(shown);
+    });
 }
 
 TEST_F(RechnungEditTest, AnInvoiceDeletedElsewhereIsReportedNotMadeAgain)

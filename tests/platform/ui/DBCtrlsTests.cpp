@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QTest>
 #include <QVBoxLayout>
@@ -389,6 +391,71 @@ TEST_F(DBCtrlsTest, GridDateColumnsShowTheirWholeText)
     const QString shown = grid.Model()->data(grid.Model()->index(0, 1)).toString();
     ASSERT_EQ(shown, "01.05.1970  00:00");
     EXPECT_GT(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance(shown));
+}
+
+// Columns open as wide as what they show, not as their fields could be; a title never clips,
+// also where a width is given; a grid narrower than its columns has the wide ones give way, and
+// a column the user has sized keeps its width.
+TEST_F(DBCtrlsTest, GridColumnsFitTheirTextsAndTheGrid)
+{
+    TDBGrid grid;
+    grid.SetDataSource(&source);
+    TDBGridColumn flag = TDBGridColumn::Of("Serienbrief", "Serienbrief erwünscht");
+    flag.Width = 20; // narrower than its title
+    grid.SetColumns({TDBGridColumn::Of("Nummer"), TDBGridColumn::Of("Name"), TDBGridColumn::Of("Anrede"),
+                     TDBGridColumn::Of("Land"), flag});
+    grid.resize(900, 200);
+    grid.show();
+    QApplication::processEvents();
+    const int columns = grid.Model()->columnCount();
+    const auto total = [&grid, columns] {
+        int sum = 0;
+        for (int c = 0; c < columns; ++c)
+            sum += grid.columnWidth(c);
+        return sum;
+    };
+    const auto titlesWhole = [&grid, columns] {
+        for (int c = 0; c < columns; ++c)
+            if (grid.columnWidth(c) < grid.horizontalHeader()->sectionSizeHint(c))
+                return false;
+        return true;
+    };
+    const int digit = grid.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    // "Name" holds 20 characters, its rows "Müller", "Mahler" and "Abel"
+    EXPECT_LT(grid.columnWidth(1), 20 * digit);
+    EXPECT_GT(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance(QString::fromUtf8("Müller")));
+    EXPECT_TRUE(titlesWhole());
+
+    const int natural = total();
+    grid.resize(grid.width() - grid.viewport()->width() + natural - digit, 200);
+    QApplication::processEvents();
+    EXPECT_LE(total(), grid.viewport()->width());
+    EXPECT_TRUE(titlesWhole());
+
+    grid.setColumnWidth(1, 300);
+    grid.resize(grid.width() + 50, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.columnWidth(1), 300);
+}
+
+// A dialog with a list opens wide enough to show all its columns.
+TEST_F(DBCtrlsTest, DialogOpensWideEnoughForItsList)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* grid = new TDBGrid(&dialog);
+    layout->addWidget(grid);
+    grid->SetDataSource(&source);
+    grid->SetColumns({TDBGridColumn::Of("Nummer"), TDBGridColumn::Of("Name"), TDBGridColumn::Of("Geb.-Datum"),
+                      TDBGridColumn::Of("Anrede"), TDBGridColumn::Of("Land"), TDBGridColumn::Of("Serienbrief")});
+    dialog.resize(200, 150);
+    dialog.show();
+    QApplication::processEvents();
+    int total = 0;
+    for (int c = 0; c < grid->Model()->columnCount(); ++c)
+        total += grid->columnWidth(c);
+    EXPECT_LE(total, grid->viewport()->width());
+    EXPECT_GT(dialog.width(), 200);
 }
 
 TEST_F(DBCtrlsTest, EditableGridPostsOnLeavingCancelsOnEscAndAppends)
