@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -105,7 +106,9 @@ void ShowMDIChild(QMdiArea* mainForm, const char* className, const std::function
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // the size the form was laid out for, not the least its layout allows (a placement the
     // user left is restored over it when the form is shown)
-    sub->resize(sub->size() + (designed - form->size()).expandedTo(QSize(0, 0)));
+    const int frame = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    sub->resize(sub->size().expandedTo(designed + QSize(2 * frame, title + frame)));
     form->show();
     sub->show();
     // never beyond the main window's area, also where the window is larger than it

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <climits>
 #include <iterator>
@@ -127,6 +128,30 @@ TEST(FormRoutines, ShowMDIChildKeepsOneInstancePerExactClass)
 
     ShowMDIChild<TfrmListA>(&area, false, false); // not single instance: a second one
     EXPECT_EQ(area.subWindowList().size(), 3);
+}
+
+// A window opens inside the main window at the size its form was made for, and one larger
+// than the window area opens inside it.
+TEST(FormRoutines, ShowMDIChildOpensAtTheFormsSizeInsideTheArea)
+{
+    QMdiArea area;
+    area.resize(900, 700);
+    area.show();
+    const auto form = [](QSize size) {
+        auto* w = new QWidget;
+        new QVBoxLayout(w); // a layout that would allow it to be tiny
+        w->resize(size);
+        return w;
+    };
+    ShowMDIChild(&area, "Klein", [&] { return form(QSize(600, 400)); }, false, false);
+    QMdiSubWindow* sub = area.subWindowList().value(0);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_GE(sub->widget()->width(), 600);
+    EXPECT_GE(sub->widget()->height(), 400);
+    ShowMDIChild(&area, "Gross", [&] { return form(QSize(1500, 1200)); }, false, false);
+    QMdiSubWindow* big = area.subWindowList().value(1);
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(area.viewport()->rect().contains(big->geometry()));
 }
 
 TEST(FormRoutines, ShowModalFormReleasesAndRestoresCursor)
