@@ -21,11 +21,9 @@
 #include "Datenbank.h"
 #include "Dialogs.h"
 #include "NumKreis.h"
-#include "ServerConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
@@ -39,7 +37,6 @@
 #include <optional>
 #include <random>
 
-#include <libpq-fe.h>
 
 namespace {
 
@@ -814,71 +811,6 @@ int Bench::Run()
 
 } // namespace
 
-namespace {
-
-// Runs a libpq statement on the maintenance database; the error text, empty when it worked.
-QString ServerCommand(const QString& conninfo, const QString& sql)
-{
-    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-    QString error;
-    if (PQstatus(c) != CONNECTION_OK) {
-        error = QString::fromUtf8(PQerrorMessage(c));
-    } else {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        if (PQresultStatus(r) != PGRES_COMMAND_OK) error = QString::fromUtf8(PQresultErrorMessage(r));
-        PQclear(r);
-    }
-    PQfinish(c);
-    return error.trimmed();
-}
-
-// The benchmark's data on a fresh database of the server: the directory's files without the
-// database file, its hotel-server.ini, and every row copied. False (printed) on failure.
-bool MoveToServer(const QString& conninfo, const QString& from, const QString& to, const QString& database)
-{
-    if (const QString e = ServerCommand(conninfo, QStringLiteral("CREATE DATABASE %1").arg(database)); !e.isEmpty()) {
-        Say(QStringLiteral("WRONG RESULT: the server database cannot be made: %1").arg(e));
-        return false;
-    }
-    QDir().mkpath(to);
-    for (const QFileInfo& f : QDir(from).entryInfoList(QDir::Files))
-        if (!f.fileName().startsWith(QLatin1String("hotel.db")) && !QFile::copy(f.filePath(), to + QLatin1Char('/') + f.fileName())) {
-            Say(QStringLiteral("WRONG RESULT: %1 cannot be copied").arg(f.fileName()));
-            return false;
-        }
-    TServerConfig config;
-    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
-    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
-        if (!o->val) continue;
-        if (qstrcmp(o->keyword, "host") == 0) config.Host = QString::fromUtf8(o->val);
-        else if (qstrcmp(o->keyword, "port") == 0) config.Port = QByteArray(o->val).toInt();
-        else if (qstrcmp(o->keyword, "user") == 0) config.User = QString::fromUtf8(o->val);
-    }
-    PQconninfoFree(options);
-    config.Database = database;
-    QString error;
-    if (!WriteServerConfig(to, config, &error)) {
-        Say(QStringLiteral("WRONG RESULT: %1").arg(error));
-        return false;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    TDatabase::CreateDatabase(to, {});
-    TDatabase source, target;
-    source.SetDatabaseName(QStringLiteral("Quelle"));
-    source.SetDirectory(from);
-    source.Open();
-    target.SetDatabaseName(QStringLiteral("Ziel"));
-    target.SetDirectory(to);
-    target.Open();
-    qint64 rows = 0;
-    for (qint64 n : CopyDatabaseRows(source, target)) rows += n;
-    Say(QStringLiteral("copied %1 rows to the server database %2 in %3 s").arg(rows).arg(database).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--query-probe") == 0) {
@@ -894,20 +826,16 @@ int main(int argc, char** argv)
         return InsertProbe(app.arguments().mid(2));
     }
     Options options;
-    QString only, server;
-    const auto ownOption = [&only, &server](int argc, char** argv, int i) {
+    QString only;
+    const auto ownOption = [&only](int argc, char** argv, int i) {
         static const QStringList groups{"open", "findkey", "locate", "range", "query", "write", "racing"};
-        if (qstrcmp(argv[i], "--server") == 0 && i + 1 < argc) {
-            server = QString::fromLocal8Bit(argv[i + 1]);
-            return 2;
-        }
         if (qstrcmp(argv[i], "--only") != 0 || i + 1 >= argc || !groups.contains(QString::fromLocal8Bit(argv[i + 1])))
             return 0;
         only = QString::fromLocal8Bit(argv[i + 1]);
         return 2;
     };
     const std::unique_ptr<QTemporaryDir> root =
-        StartRun(argc, argv, options, "[--only open|findkey|locate|range|query|write|racing] [--server CONNINFO]", ownOption);
+        StartRun(argc, argv, options, "[--only open|findkey|locate|range|query|write|racing]", ownOption);
     if (!root)
         return 2;
     const bool small = options.small;
@@ -916,24 +844,17 @@ int main(int argc, char** argv)
 
     int wrong = 0;
     try {
+        // with --server the rows go onto the server before the embedded figures change them
         HotelDir data;
         if (!MakeHotelDir(root->path(), small ? Sizes::Small() : Sizes(), 2012, data))
             return 1;
-        // the server gets the rows before the embedded figures change them
-        const QString database = QStringLiteral("hotel_bench_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const QString serverDir = root->path() + QStringLiteral("/Server");
-        const bool onServer = !server.isEmpty() && MoveToServer(server, data.path, serverDir, database);
-        if (!server.isEmpty() && !onServer) ++wrong;
         HotelModel model = data.model;
         Say(QStringLiteral("engine: SQLite (embedded)"));
-        wrong += Bench(data.path, std::move(data.model), small, only).Run();
-        if (onServer) {
-            Say(QStringLiteral("engine: PostgreSQL (%1)").arg(server));
-            wrong += Bench(serverDir, std::move(model), small, only, true).Run();
+        wrong += Bench(data.embeddedPath, std::move(data.model), small, only).Run();
+        if (data.server) {
+            Say(QStringLiteral("engine: PostgreSQL (%1)").arg(options.server));
+            wrong += Bench(data.path, std::move(model), small, only, true).Run();
         }
-        if (!server.isEmpty())
-            if (const QString e = ServerCommand(server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database)); !e.isEmpty())
-                Say(QStringLiteral("the server database %1 could not be dropped: %2").arg(database, e));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

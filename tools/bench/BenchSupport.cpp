@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QThread>
+
+#include <libpq-fe.h>
 
 #include <cstdio>
 
@@ -24,6 +27,17 @@
 #include <unistd.h>
 
 namespace bench {
+
+namespace {
+
+// the --server of this run: every hotel made goes onto a fresh database of it
+QString& RunServer()
+{
+    static QString server;
+    return server;
+}
+
+} // namespace
 
 void Say(const QString& line)
 {
@@ -49,13 +63,17 @@ bool ParseOptions(int argc, char** argv, Options& options, const char* ownUsage,
             options.small = true;
         } else if (qstrcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
             options.parent = QString::fromLocal8Bit(argv[++i]);
+        } else if (qstrcmp(argv[i], "--server") == 0 && i + 1 < argc) {
+            options.server = QString::fromLocal8Bit(argv[++i]);
         } else if (const int taken = own ? own(argc, argv, i) : 0; taken > 0) {
             i += taken - 1;
         } else {
-            std::fprintf(stderr, "usage: %s [--small] [--dir PARENT]%s%s\n", argv[0], *ownUsage ? " " : "", ownUsage);
+            std::fprintf(stderr, "usage: %s [--small] [--dir PARENT] [--server CONNINFO]%s%s\n", argv[0], *ownUsage ? " " : "",
+                         ownUsage);
             return false;
         }
     }
+    RunServer() = options.server;
     return true;
 }
 
@@ -164,7 +182,105 @@ bool MakeHotelDir(const QString& root, const Sizes& sizes, uint32_t seed, HotelD
             .arg(QFileInfo(TDatabase::DatabaseFile(out.path)).size() / 1048576.0, 0, 'f', 1));
     for (const QString& f : faults)
         Say(QStringLiteral("WRONG RESULT in the generated data: %1").arg(f));
-    return faults.isEmpty();
+    out.embeddedPath = out.path;
+    if (!faults.isEmpty())
+        return false;
+    if (!RunServer().isEmpty()) {
+        out.server = CopyToServer(RunServer(), out.path, root + QStringLiteral("/Server/"));
+        if (!out.server)
+            return false;
+        out.path = out.server->Dir();
+    }
+    return true;
+}
+
+QString ServerCommand(const QString& conninfo, const QString& sql)
+{
+    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    QString error;
+    if (PQstatus(c) != CONNECTION_OK) {
+        error = QString::fromUtf8(PQerrorMessage(c));
+    } else {
+        PGresult* r = PQexec(c, sql.toUtf8().constData());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            error = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+    }
+    PQfinish(c);
+    return error.trimmed();
+}
+
+ServerDatabase::ServerDatabase(QString conninfo, QString database, QString dir)
+    : m_conninfo(std::move(conninfo)), m_database(std::move(database)), m_dir(std::move(dir))
+{
+}
+
+ServerDatabase::~ServerDatabase()
+{
+    // connections the run left open (a data module, a window's table) are ended with it
+    if (const QString e = ServerCommand(m_conninfo, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database));
+        !e.isEmpty())
+        Say(QStringLiteral("the server database %1 could not be dropped: %2").arg(m_database, e));
+}
+
+std::unique_ptr<ServerDatabase> CopyToServer(const QString& conninfo, const QString& from, const QString& to)
+{
+    // a name of letters and digits only: it stands in the statements as it is
+    const QString name = QStringLiteral("hotel_bench_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    if (const QString e = ServerCommand(conninfo, QStringLiteral("CREATE DATABASE %1").arg(name)); !e.isEmpty()) {
+        Say(QStringLiteral("WRONG RESULT: the server database cannot be made: %1").arg(e));
+        return nullptr;
+    }
+    auto database = std::make_unique<ServerDatabase>(conninfo, name, to);
+    TServerConfig config;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        if (qstrcmp(o->keyword, "host") == 0)
+            config.Host = QString::fromUtf8(o->val);
+        else if (qstrcmp(o->keyword, "port") == 0)
+            config.Port = QByteArray(o->val).toInt();
+        else if (qstrcmp(o->keyword, "user") == 0)
+            config.User = QString::fromUtf8(o->val);
+    }
+    PQconninfoFree(options);
+    config.Database = name;
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    QMap<QString, qint64> copied;
+    if (!hotel_catalogue::CreateServerDataDirectory(to, config, QStringLiteral("geheim"), hotel_catalogue::CurrentDBVersion, &error)
+        || !hotel_catalogue::CopyDataDirectoryToServer(from, to, copied, &error)) {
+        Say(QStringLiteral("WRONG RESULT: the data directory cannot be moved onto the server: %1").arg(error));
+        return nullptr;
+    }
+    qint64 rows = 0;
+    for (qint64 n : copied)
+        rows += n;
+    Say(QStringLiteral("preparation (not part of the figures): %1 rows copied onto the server database %2 (setup routine, then "
+                       "the move of a data directory) in %3; data directory %4")
+            .arg(Count(rows), name, FormatDuration(double(timer.nsecsElapsed())), to));
+    return database;
+}
+
+QString EngineName()
+{
+    return RunServer().isEmpty() ? QStringLiteral("SQLite (embedded)") : QStringLiteral("PostgreSQL");
+}
+
+void FigureLine(const QString& figure, const QString& method, double firstNs, const Summary& s, double targetNs,
+                const QString& target)
+{
+    QString result = QStringLiteral("median %1 (mean %2, max %3, %4 runs)")
+                         .arg(FormatDuration(s.median), FormatDuration(s.mean), FormatDuration(s.max))
+                         .arg(s.count);
+    if (firstNs >= 0)
+        result = QStringLiteral("first call %1, ").arg(FormatDuration(firstNs)) + result;
+    const QString verdict = targetNs > 0 ? QStringLiteral("target %1: %2").arg(target, s.median < targetNs ? QStringLiteral("met")
+                                                                                                              : QStringLiteral("OVER TARGET"))
+                                         : QStringLiteral("no target given");
+    Say(QStringLiteral("%1 | %2 | %3 | %4 | %5 | load: %6").arg(figure, EngineName(), method, result, verdict, MachineLoad()));
 }
 
 int RunOnHotel(const QString& root, bool small, uint32_t seed,
