@@ -1,14 +1,15 @@
 // Speed of the lists on ten years of a busy hotel: each list window opened on one month in the
-// middle of the data, as the user sees it: the window made and shown, the month chosen, the row
-// count and the first screen of rows read through its grid. The data directory is made afresh by
-// the setup routine and filled by the benchmark data; one additional service per occupancy is
-// added here. Every row count is checked against the data in memory; a wrong result ends the
-// program with exit code 1. A figure beyond its target is reported, not failed.
+// middle of the data, as the user sees it: the window made and shown, the month chosen, and the
+// window painted with the grid's first screen of rows. The data directory is made afresh by the
+// setup routine and filled by the benchmark data; one additional service per occupancy is added
+// here. Every row count and the rows painted are checked against the data in memory; a wrong
+// result ends the program with exit code 1. A figure beyond its target is reported, not failed.
 //
-//   hotel_bench_listen [--small] [--dir PARENT]
+//   hotel_bench_listen [--small] [--dir PARENT] [--server CONNINFO]
 //
 // --small   a hundredth of the data, fewer repetitions (the smoke run of the tests)
 // --dir     where the temporary data directory is made (default: $TMPDIR or /tmp)
+// --server  the hotel moved onto a fresh database of that PostgreSQL server (README)
 #include "BenchData.h"
 #include "BenchSupport.h"
 
@@ -23,6 +24,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
 
 #include <cstdio>
 #include <functional>
@@ -33,7 +36,6 @@ namespace {
 using namespace bench;
 
 constexpr double kTargetNs = 150e6;
-constexpr int kFirstScreen = 40; // rows a list shows at once
 
 // The additional service of an occupancy: one per stay, at 20:00 of the arrival day.
 TDateTime ZusAt(const Occupancy& o) { return o.arrivalDay + 20.0 / 24; }
@@ -58,15 +60,29 @@ void WriteZusatzleistungen(TDatabase& db, const HotelModel& m)
     }
 }
 
-// Reads what the grid shows: the row count and every cell of the first screen.
-int ReadFirstScreen(TDBGrid* grid)
+// What the window painted: the grid's row count, the rows it shows on its first screen and the
+// colours of its picture (one colour: nothing was drawn).
+struct Painted {
+    int rows = 0;
+    int shown = 0;
+    bool drawn = false;
+};
+
+// Paints the whole window as the screen gets it, the grid with the rows it shows.
+Painted Paint(QWidget& window, TDBGrid* grid)
 {
-    QAbstractItemModel* model = grid->model();
-    const int rows = model->rowCount();
-    for (int r = 0; r < std::min(rows, kFirstScreen); ++r)
-        for (int c = 0; c < model->columnCount(); ++c)
-            (void)model->index(r, c).data();
-    return rows;
+    QApplication::processEvents(); // the layout and the show events that the window posted
+    const QImage image = window.grab().toImage();
+    Painted p;
+    p.rows = grid->model()->rowCount();
+    const int last = grid->rowAt(grid->viewport()->height() - 1);
+    p.shown = p.rows == 0 ? 0 : (last < 0 ? p.rows : last + 1) - std::max(0, grid->rowAt(0));
+    const QRect area = grid->viewport()->geometry().translated(grid->mapTo(&window, QPoint()));
+    const QRgb background = image.pixel(area.topLeft());
+    for (int y = area.top(); y <= area.bottom() && !p.drawn; y += 2)
+        for (int x = area.left(); x <= area.right() && !p.drawn; x += 2)
+            p.drawn = image.pixel(x, y) != background;
+    return p;
 }
 
 class Bench {
@@ -140,41 +156,49 @@ private:
         to = bis;
     }
 
-    // Makes and shows the window, chooses the month and reads the grid's first screen: its row count.
+    // Makes and shows the window, chooses the month and paints it: what the grid painted.
     template <class W>
-    static std::function<int()> Open(const QString& grid, std::function<void(W&)> chooseMonth)
+    static std::function<Painted()> Open(const QString& grid, std::function<void(W&)> chooseMonth)
     {
         return [grid, chooseMonth] {
             auto w = std::make_unique<W>();
             w->show();
             chooseMonth(*w);
-            return ReadFirstScreen(w->template findChild<TDBGrid*>(grid));
+            return Paint(*w, w->template findChild<TDBGrid*>(grid));
         };
     }
 
-    void Figure(const QString& figure, long long expected, const std::function<int()>& open, const QString& method)
+    void Figure(const QString& figure, long long expected, const std::function<Painted()>& open, const QString& method)
     {
         std::vector<double> times;
         const int reps = m_small ? 3 : 11;
-        int rows = -1;
+        double first = -1;
+        Painted painted;
         for (int i = 0; i < reps; ++i) {
             QElapsedTimer timer;
             timer.start();
-            rows = open();
+            painted = open();
             times.push_back(double(timer.nsecsElapsed()));
+            if (i == 0)
+                first = times.back();
+            if (painted.rows != expected) {
+                ++m_wrong;
+                Say(QStringLiteral("WRONG RESULT in %1: %2 rows, the data %3").arg(figure).arg(painted.rows).arg(expected));
+                return;
+            }
+            if (expected > 0 && (painted.shown < std::min<long long>(expected, 5) || !painted.drawn)) {
+                ++m_wrong;
+                Say(QStringLiteral("WRONG RESULT in %1: %2 rows shown on the first screen, %3")
+                        .arg(figure).arg(painted.shown).arg(painted.drawn ? QStringLiteral("drawn") : QStringLiteral("nothing drawn")));
+                return;
+            }
         }
-        const Summary s = Summarise(times);
-        const bool over = s.median > kTargetNs;
-        Say(QStringLiteral("%1 of one month, %2 rows: %3 (target < 150 ms%4) — warm, %5 repetitions, median (mean %6, max %7): %8")
-                .arg(figure)
-                .arg(rows)
-                .arg(FormatDuration(s.median), over ? QStringLiteral(", OVER TARGET") : QString())
-                .arg(reps)
-                .arg(FormatDuration(s.mean), FormatDuration(s.max), method));
-        if (rows != expected) {
-            ++m_wrong;
-            Say(QStringLiteral("WRONG RESULT in %1: %2 rows, the data %3").arg(figure).arg(rows).arg(expected));
-        }
+        FigureLine(QStringLiteral("%1 of one month, %2 rows (%3 on the first screen)").arg(figure).arg(painted.rows).arg(painted.shown),
+                   QStringLiteral("the window made and shown, the month chosen, the window painted (grab) with the grid's "
+                                  "first screen; %1 repetitions in one process, the window freed after each, the first call of the "
+                                  "process beside the median of all; %2")
+                       .arg(reps).arg(method),
+                   first, Summarise(times), kTargetNs, QStringLiteral("< 150 ms"));
     }
 
     const HotelModel& m;
@@ -194,7 +218,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // the list windows open their tables on "dbHotel"
     return RunOnHotel(root->path(), options.small, 2012, WriteZusatzleistungen, [&](const HotelModel& model, TDatabase&) {
-        Say(QStringLiteral("written besides: %1 additional services; %2").arg(Count(qint64(model.occupancies.size())), MachineLoad()));
+        Say(QStringLiteral("written besides: %1 additional services; engine %2; %3")
+                .arg(Count(qint64(model.occupancies.size())), EngineName(), MachineLoad()));
         return Bench(model, options.small).Run();
     });
 }
