@@ -15,6 +15,7 @@
 #include <QLinearGradient>
 #include <QLocale>
 #include <QScreen>
+#include <QSet>
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QValueAxis>
@@ -141,41 +142,48 @@ void TGraf_DLG::ShowChart()
     ui->ChartFoot->setText(Run.Foot.join(QLatin1Char('\n')));
     ui->ChartFoot->setVisible(!Run.Foot.isEmpty());
 
-    // A stacked series of one set per point: each bar gets its own colour, the other
-    // categories of the set stay empty.
+    // A stacked series of one set per colour: each bar takes the colour of the one set that
+    // holds its value, the other sets stay empty there. (A set per point would grow with the
+    // square of the rows, and a year's customers are thousands.)
     auto* series = new QStackedBarSeries;
     series->setName(QStringLiteral("Balken"));
     QStringList categories;
+    QSet<QString> used;
     double maxValue = 0;
     const int n = int(Run.Points.size());
+    const int colours = std::min(n, int(std::size(kBarColors)));
     const QString lead = CommonLead(Run.Points);
+    QList<QList<qreal>> values(colours, QList<qreal>(n, 0.0));
+    QStringList tips;
     for (int i = 0; i < n; ++i) {
         const TStatPoint& point = Run.Points.at(i);
-        auto* set = new QBarSet(point.Label);
-        QList<qreal> values(n, 0.0);
-        values[i] = point.Value;
-        set->append(values);
-        const QColor color = kBarColors[i % int(std::size(kBarColors))];
+        values[i % colours][i] = point.Value;
+        tips << point.Label + QStringLiteral(": ") + ValueText(point.Value);
+        // Equal labels (two customers of one name) must stay two categories.
+        QString category = point.Label.mid(lead.size());
+        while (used.contains(category))
+            category += QChar(0x200B);
+        used.insert(category);
+        categories << category;
+        maxValue = std::max(maxValue, point.Value);
+    }
+    for (int c = 0; c < colours; ++c) {
+        auto* set = new QBarSet(colours == n ? Run.Points.at(c).Label : QString());
+        set->append(values.at(c));
+        const QColor color = kBarColors[c];
         QLinearGradient gradient(0, 0, 0, 1);
         gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
         gradient.setColorAt(0, color.lighter(150));
         gradient.setColorAt(1, color);
         set->setBrush(gradient);
         set->setPen(QPen(color.darker(130)));
-        const QString tip = point.Label + QStringLiteral(": ") + ValueText(point.Value);
-        connect(set, &QBarSet::hovered, this, [tip](bool status, int) {
-            if (status)
-                QToolTip::showText(QCursor::pos(), tip);
+        connect(set, &QBarSet::hovered, this, [tips](bool status, int index) {
+            if (status && index >= 0 && index < tips.size())
+                QToolTip::showText(QCursor::pos(), tips.at(index));
             else
                 QToolTip::hideText();
         });
         series->append(set);
-        // Equal labels (two customers of one name) must stay two categories.
-        QString category = point.Label.mid(lead.size());
-        while (categories.contains(category))
-            category += QChar(0x200B);
-        categories << category;
-        maxValue = std::max(maxValue, point.Value);
     }
     chart->addSeries(series);
 
@@ -186,8 +194,9 @@ void TGraf_DLG::ShowChart()
     // Labels wider than their bars are turned upright; one still longer is shortened, and
     // pointing at the bar shows it whole, as the table always does.
     int widest = 0;
+    const QFontMetrics labelMetrics(axisX->labelsFont());
     for (const QString& category : std::as_const(categories))
-        widest = std::max(widest, QFontMetrics(axisX->labelsFont()).horizontalAdvance(category));
+        widest = std::max(widest, labelMetrics.horizontalAdvance(category));
     const int plotWidth = std::max(ui->Chart->width(), width()) - 120;
     if (n > 0 && widest + 8 > plotWidth / n)
         axisX->setLabelsAngle(-90);

@@ -89,13 +89,13 @@ protected:
                      {"ci", checkedIn ? 1 : 0}});
     }
 
-    // Dates of 0 stay empty.
-    void gast(int buchung, const char* land, TDateTime anreise, TDateTime abreise)
+    // Dates of 0 stay empty; a room of 0 is the occupancy's.
+    void gast(int buchung, const char* land, TDateTime anreise, TDateTime abreise, int zimmer = 0)
     {
         ++m_person;
         db->ExecSQL("insert into \"WOHNT.DB\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Person-Nr.\", \"Land\", "
                     "\"Anreisedatum\", \"Abreisedatum\") values (:b, 1, :z, :p, :l, :a, :d)",
-                    {{"b", buchung}, {"z", m_zimmer[buchung]}, {"p", m_person}, {"l", QString::fromUtf8(land)},
+                    {{"b", buchung}, {"z", zimmer ? zimmer : m_zimmer[buchung]}, {"p", m_person}, {"l", QString::fromUtf8(land)},
                      {"a", anreise == 0 ? QVariant() : QVariant(DateTimeToIso(anreise))},
                      {"d", abreise == 0 ? QVariant() : QVariant(DateTimeToIso(abreise))}});
     }
@@ -204,6 +204,57 @@ TEST_F(BeherbergstatTest, OnlyArrivedGuests)
     const TLNEntry& ohne = land("");
     EXPECT_EQ(ohne.Anreisen, 1);
     EXPECT_EQ(ohne.Uebernachtungen, 2);
+}
+
+// A guest without a date takes it from the occupancy, also when that occupancy lies outside the
+// period; a guest whose occupancy is missing keeps the date empty.
+TEST_F(BeherbergstatTest, MissingDatesFromOccupanciesOutsideThePeriod)
+{
+    struct Case {
+        const char* land;
+        TDateTime belegtVon, belegtBis; // 0: no occupancy
+        TDateTime anreise, abreise;     // 0: empty
+        int anreisen, abreisen, naechte;
+    } cases[] = {
+        {"BE", D(10, 3), D(15, 3), 0, D(20, 2), 0, 1, 0},  // arrives after the period by the occupancy
+        {"NL", D(10, 1), D(20, 1), D(27, 2), 0, 1, 0, 0},  // leaves before it by the occupancy
+        {"PL", D(5, 3), D(10, 3), 0, 0, 0, 0, 0},          // both from an occupancy after the period
+        {"DK", 0, 0, 0, D(5, 2), 0, 1, 4},                 // no occupancy: nights from the first day on
+    };
+    for (const Case& c : cases) {
+        if (c.belegtVon != 0) {
+            belegung(103, c.belegtVon, c.belegtBis);
+            gast(m_buchung, c.land, c.anreise, c.abreise);
+        } else {
+            gast(99, c.land, c.anreise, c.abreise, 103);
+        }
+    }
+    stat.Recompute();
+    for (const Case& c : cases) {
+        const TLNEntry& e = land(QString::fromLatin1(c.land));
+        EXPECT_EQ(e.Anreisen, c.anreisen) << c.land;
+        EXPECT_EQ(e.Abreisen, c.abreisen) << c.land;
+        EXPECT_EQ(e.Uebernachtungen, c.naechte) << c.land;
+    }
+    EXPECT_EQ(stat.Bettentage, 38 + 4); // room 103 has no other guest from 1 to 4 February
+    EXPECT_EQ(stat.Zimmertage, 36);
+}
+
+// Two occupancies of one room from the same moment: the one first by its key takes the
+// room-days, and with them its guest's country.
+TEST_F(BeherbergstatTest, EqualPeriodsOfOneRoomGoByKey)
+{
+    stat.DatumVon = D(1, 6);
+    stat.DatumBis = D(30, 6);
+    for (const char* land : {"SE", "NO"}) {
+        belegung(101, D(3, 6, 2012, 14), D(6, 6, 2012, 10));
+        gast(m_buchung, land, D(3, 6, 2012, 14), D(6, 6, 2012, 10));
+    }
+    stat.Recompute();
+    EXPECT_EQ(stat.Zimmertage, 3);
+    EXPECT_EQ(land("SE").Zimmertage, 3);
+    EXPECT_EQ(land("NO").Zimmertage, 0);
+    EXPECT_EQ(land("NO").Uebernachtungen, 3);
 }
 
 // However crowded, the utilisation stays at most 100 %.

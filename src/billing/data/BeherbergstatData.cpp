@@ -16,6 +16,7 @@
 #include <vector>
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -126,25 +127,33 @@ int TBeherbergStat::CountryIndex(const QString& land) const
 }
 
 // The occupancies reaching into the period (from its first day on, so that a departure on
-// that day is found as well), read along "Belegt_von".
+// that day is found as well), read along "Belegt_von" and put in order here: sorting them in
+// the query would cost more than reading them.
 void TBeherbergStat::ReadOccupancies(Occupancies& occ)
 {
     auto q = OpenStatQuery(
         m_db,
         QStringLiteral("SELECT \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\", \"Checked_In\"\n"
                        "FROM \"BELEGUNG.DB\" WHERE \"Belegt von\" < :bis AND \"Belegt bis\" >= :von\n"
-                       " AND \"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)\n"
-                       "ORDER BY \"Belegt von\", \"Belegt bis\", \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\""),
+                       " AND \"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)"),
         {{QStringLiteral("von"), DatumVon}, {QStringLiteral("bis"), DatumBis + 1}});
+    // by arrival, departure and key
+    std::vector<std::tuple<TDateTime, TDateTime, int, int, int>> order;
     for (; !q->Eof(); q->Next()) {
         Occupancy o;
-        o.von = Day(q->Fields(3)->AsDateTime());
-        o.bis = Day(q->Fields(4)->AsDateTime());
+        const TDateTime start = q->Fields(3)->AsDateTime();
+        const TDateTime end = q->Fields(4)->AsDateTime();
+        o.von = Day(start);
+        o.bis = Day(end);
         o.checkedIn = q->Fields(5)->AsBoolean();
         const OccKey key{q->Fields(0)->AsInteger(), q->Fields(1)->AsInteger(), q->Fields(2)->AsInteger()};
         occ.byKey.insert(key, o);
-        occ.order.append(key);
+        order.emplace_back(start, end, key.buch, key.knd, key.zimmer);
     }
+    std::sort(order.begin(), order.end());
+    occ.order.reserve(qsizetype(order.size()));
+    for (const auto& [start, end, buch, knd, zimmer] : order)
+        occ.order.append({buch, knd, zimmer});
 }
 
 // Room-days of the active rooms only, so that they are measured against the same rooms'
@@ -187,63 +196,18 @@ void TBeherbergStat::CountRoomDays(const QHash<int, Room>& rooms, const Occupanc
                 TageListe.append({TDateTime(von + d), m_typen.at(k), n});
 }
 
-// One pass over the guests; a missing date comes from the guest's occupancy.
+// One pass over the guests; a missing date comes from the guest's occupancy. The occupancies
+// of the period are at hand; those outside it that a guest without a date needs are read
+// afterwards in one query, not one query per guest.
 void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms, Occupancies& occ)
 {
     const int von = Day(DatumVon);
     const int bis = Day(DatumBis);
     const int days = std::max(0, bis + 1 - von);
-    auto q = OpenStatQuery(
-        m_db,
-        QStringLiteral("SELECT \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Person-Nr.\", \"Land\", \"Anreisedatum\", \"Abreisedatum\"\n"
-                       "FROM \"WOHNT.DB\" WHERE (\"Anreisedatum\" IS NULL OR \"Anreisedatum\" < :bis)\n"
-                       " AND (\"Abreisedatum\" IS NULL OR \"Abreisedatum\" >= :von)"),
-        {{QStringLiteral("von"), DatumVon}, {QStringLiteral("bis"), DatumBis + 1}});
     // guests per active room and day
     std::vector<int> guests(size_t(m_activeRooms) * size_t(days), 0);
-    for (; !q->Eof(); q->Next()) {
-        if (NurAngereist && q->Fields(5)->IsNull())
-            continue;
-        int a = DayOrZero(q->Fields(5));
-        int d = DayOrZero(q->Fields(6));
-        if (a < 0 || a > bis || (d != 0 && d < von))
-            continue;
-        const OccKey key{q->Fields(0)->AsInteger(), q->Fields(1)->AsInteger(), q->Fields(2)->AsInteger()};
-        auto o = occ.byKey.find(key);
-        if ((a == 0 || d == 0) && o == occ.byKey.end()) {
-            // an occupancy outside the period: looked up on its own
-            TQuery one;
-            if (m_db)
-                one.SetDatabase(m_db);
-            else
-                one.SetDatabaseName(QStringLiteral("dbHotel"));
-            one.SQL().SetText(QStringLiteral("SELECT \"Belegt von\", \"Belegt bis\" FROM \"BELEGUNG.DB\"\n"
-                                             "WHERE \"Buch-Nr.\" = :b AND \"Knd-Nr.\" = :k AND \"Zimmer-Nr.\" = :z"));
-            one.ParamByName(QStringLiteral("b")).SetAsInteger(key.buch);
-            one.ParamByName(QStringLiteral("k")).SetAsInteger(key.knd);
-            one.ParamByName(QStringLiteral("z")).SetAsInteger(key.zimmer);
-            one.Open();
-            if (!one.Eof()) {
-                if (a == 0)
-                    a = DayOrZero(one.Fields(0));
-                if (d == 0)
-                    d = DayOrZero(one.Fields(1));
-            }
-        } else if (o != occ.byKey.end()) {
-            if (a == 0)
-                a = o->von;
-            if (d == 0)
-                d = o->bis;
-        }
-        const int countryIndex = CountryIndex(q->Fields(4)->AsString());
+    const auto count = [&](int countryIndex, int zimmer, int a, int d) {
         TLNEntry& entry = LaenderListe[countryIndex];
-        if (o != occ.byKey.end()) {
-            const int person = q->Fields(3)->AsInteger();
-            if (o->firstPerson < 0 || person < o->firstPerson) {
-                o->firstPerson = person;
-                o->country = countryIndex;
-            }
-        }
         if (von <= a && a <= bis)
             entry.Anreisen = checked::Add(entry.Anreisen, 1);
         if (von <= d && d <= bis)
@@ -252,9 +216,9 @@ void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms, Occupanci
             const int first = std::max(a, von);
             const int end = std::min(d, checked::Add(bis, 1));
             entry.Uebernachtungen = checked::Add(entry.Uebernachtungen, end - first);
-            const auto found = rooms.constFind(key.zimmer);
+            const auto found = rooms.constFind(zimmer);
             if (found == rooms.constEnd() || !found->active)
-                continue;
+                return;
             for (int t = first; t < end; ++t) {
                 int& n = guests[size_t(found->index) * days + size_t(t - von)];
                 // Guests beyond the room's beds sleep on extra beds, which are no capacity.
@@ -263,6 +227,83 @@ void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms, Occupanci
                 ++n;
             }
         }
+    };
+    struct Pending {
+        OccKey key;
+        int country = 0, a = 0, d = 0;
+    };
+    std::vector<Pending> pending; // guests without a date whose occupancy lies outside the period
+    {
+        auto q = OpenStatQuery(
+            m_db,
+            QStringLiteral("SELECT \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Person-Nr.\", \"Land\", \"Anreisedatum\", \"Abreisedatum\"\n"
+                           "FROM \"WOHNT.DB\" WHERE (\"Anreisedatum\" IS NULL OR \"Anreisedatum\" < :bis)\n"
+                           " AND (\"Abreisedatum\" IS NULL OR \"Abreisedatum\" >= :von)"),
+            {{QStringLiteral("von"), DatumVon}, {QStringLiteral("bis"), DatumBis + 1}});
+        for (; !q->Eof(); q->Next()) {
+            if (NurAngereist && q->Fields(5)->IsNull())
+                continue;
+            int a = DayOrZero(q->Fields(5));
+            int d = DayOrZero(q->Fields(6));
+            if (a < 0 || a > bis || (d != 0 && d < von))
+                continue;
+            const OccKey key{q->Fields(0)->AsInteger(), q->Fields(1)->AsInteger(), q->Fields(2)->AsInteger()};
+            const int countryIndex = CountryIndex(q->Fields(4)->AsString());
+            auto o = occ.byKey.find(key);
+            if (o == occ.byKey.end()) {
+                if (a == 0 || d == 0)
+                    pending.push_back({key, countryIndex, a, d});
+                else
+                    count(countryIndex, key.zimmer, a, d);
+                continue;
+            }
+            if (a == 0)
+                a = o->von;
+            if (d == 0)
+                d = o->bis;
+            const int person = q->Fields(3)->AsInteger();
+            if (o->firstPerson < 0 || person < o->firstPerson) {
+                o->firstPerson = person;
+                o->country = countryIndex;
+            }
+            count(countryIndex, key.zimmer, a, d);
+        }
+    }
+    if (pending.empty())
+        return;
+    // their occupancies, by the range of their booking numbers (the first field of the key)
+    QHash<OccKey, std::pair<int, int>> dates;
+    {
+        const auto [lo, hi] = std::minmax_element(pending.begin(), pending.end(),
+                                                  [](const Pending& x, const Pending& y) { return x.key.buch < y.key.buch; });
+        TQuery q;
+        if (m_db)
+            q.SetDatabase(m_db);
+        else
+            q.SetDatabaseName(QStringLiteral("dbHotel"));
+        q.SQL().SetText(QStringLiteral("SELECT \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\" FROM \"BELEGUNG.DB\"\n"
+                                       "WHERE \"Buch-Nr.\" >= :von AND \"Buch-Nr.\" <= :bis"));
+        q.ParamByName(QStringLiteral("von")).SetAsInteger(lo->key.buch);
+        q.ParamByName(QStringLiteral("bis")).SetAsInteger(hi->key.buch);
+        q.Open();
+        QSet<OccKey> wanted;
+        for (const Pending& p : pending)
+            wanted.insert(p.key);
+        for (; !q.Eof(); q.Next()) {
+            const OccKey key{q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger(), q.Fields(2)->AsInteger()};
+            if (wanted.contains(key))
+                dates.insert(key, {DayOrZero(q.Fields(3)), DayOrZero(q.Fields(4))});
+        }
+    }
+    for (Pending& p : pending) {
+        const auto found = dates.constFind(p.key);
+        if (found != dates.constEnd()) {
+            if (p.a == 0)
+                p.a = found->first;
+            if (p.d == 0)
+                p.d = found->second;
+        }
+        count(p.country, p.key.zimmer, p.a, p.d);
     }
 }
 

@@ -114,7 +114,10 @@ int CompareCountAsc(const TSumListElement& a, const TSumListElement& b) { return
 
 // Services are grouped by service and amount, so that each amount is rounded before it is
 // summed; the groups come in the order of each service's first booking in the period. The
-// names come from the catalogue apart: joined per booked row, it would be read 100,000 times a year.
+// rows are read along the date index and grouped here: a grouping query would sort the
+// hundred thousand services of a year first, which takes the engine longer than the whole
+// reading. The names come from the catalogue apart: joined per booked row, it would be read
+// 100,000 times a year.
 void TStatistik::Leistungen(TStatRun& run, bool standard, bool Summen, TDateTime From, TDateTime To)
 {
     const QString nr = standard ? QStringLiteral("\"Std-Leistung-Nr.\"") : QStringLiteral("\"Zus-Leistung-Nr.\"");
@@ -127,19 +130,45 @@ void TStatistik::Leistungen(TStatRun& run, bool standard, bool Summen, TDateTime
         for (; !catalogue->Eof(); catalogue->Next())
             names.insert(catalogue->Fields(0)->AsInteger(), catalogue->Fields(1)->AsString());
     }
-    const QString sql =
-        QStringLiteral("SELECT L.%1 AS nr, L.\"Summe\" AS summe, sum(L.\"Anzahl\") AS anzahl, count(*) AS n FROM %2 L\n"
-                       "WHERE L.\"Datum/Zeit\" >= :von AND L.\"Datum/Zeit\" < :bis\n"
-                       "GROUP BY L.%1, L.\"Summe\" ORDER BY min(L.\"Datum/Zeit\"), L.%1")
-            .arg(nr, standard ? QStringLiteral("\"LstStd.DB\"") : QStringLiteral("\"LstZus.DB\""));
+    struct Group {
+        int key = 0;
+        double amount = 0;
+        int64_t rows = 0;
+        int64_t anzahl = 0;
+    };
+    std::vector<Group> groups; // in the order of their first booking
+    QHash<std::pair<int, double>, size_t> groupOf;
+    {
+        auto q = OpenStatQuery(
+            m_db,
+            QStringLiteral("SELECT L.%1, L.\"Summe\", L.\"Anzahl\" FROM %2 L\n"
+                           "WHERE L.\"Datum/Zeit\" >= :von AND L.\"Datum/Zeit\" < :bis\n"
+                           "ORDER BY L.\"Datum/Zeit\", L.%1")
+                .arg(nr, standard ? QStringLiteral("\"LstStd.DB\"") : QStringLiteral("\"LstZus.DB\"")),
+            {{QStringLiteral("von"), From}, {QStringLiteral("bis"), To}});
+        TField* keyField = q->Fields(0);
+        TField* amountField = q->Fields(1);
+        TField* anzahlField = q->Fields(2);
+        for (; !q->Eof(); q->Next()) {
+            // an empty amount groups with zero: both round to nothing
+            const std::pair<int, double> id{keyField->AsInteger(), amountField->AsFloat() + 0.0};
+            auto found = groupOf.constFind(id);
+            if (found == groupOf.constEnd()) {
+                found = groupOf.insert(id, groups.size());
+                groups.push_back({id.first, id.second, 0, 0});
+            }
+            Group& g = groups[*found];
+            g.rows += 1;
+            if (!anzahlField->IsNull())
+                g.anzahl += anzahlField->AsLargeInt();
+        }
+    }
     run.Rows.clear();
     TRowIndex index(run.Rows);
-    auto q = OpenStatQuery(m_db, sql, {{QStringLiteral("von"), From}, {QStringLiteral("bis"), To}});
-    for (; !q->Eof(); q->Next()) {
-        const int key = q->Fields(0)->AsInteger();
-        const int sum = checked::Mul(RoundedAmount(q->Fields(1)->AsFloat()), checked::ToInt32(q->Fields(3)->AsFloat()));
-        const int count = checked::ToInt32(q->Fields(2)->AsFloat());
-        TSumListElement& row = index.RowFor(key, [&names, key] { return names.value(key); });
+    for (const Group& g : groups) {
+        const int sum = checked::Mul(RoundedAmount(g.amount), checked::ToInt32(g.rows));
+        const int count = checked::ToInt32(g.anzahl);
+        TSumListElement& row = index.RowFor(g.key, [&names, &g] { return names.value(g.key); });
         row.Sum = checked::Add(row.Sum, sum);
         row.Count = checked::Add(row.Count, count);
     }
