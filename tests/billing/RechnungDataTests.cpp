@@ -273,6 +273,27 @@ TEST_F(RechnungFixture, PositionFilterShowsOneKind)
     (void)rnr;
 }
 
+// The positions of a run are computed once it has ended: the row the table stands on then
+// shows its amounts, as every other row does when the editor's grid reads it.
+TEST_F(RechnungFixture, PositionsOfARunShowTheirAmounts)
+{
+    newRechnung();
+    R->AddPositions(0, 0, 0);
+    ASSERT_EQ(R->PositionCount(), 5);
+    TTable* det = R->tbRechDet;
+    const auto amounts = [det] {
+        const auto f = [det](const char* name) { return det->FieldByName(name)->AsFloat(); };
+        return QString("%1|%2|%3|%4").arg(f("StSatz"), 0, 'f', 2).arg(f("NettoBetrag"), 0, 'f', 2).arg(f("StBetrag"), 0, 'f', 2).arg(f("BruttoBetrag"), 0, 'f', 2);
+    };
+    EXPECT_FALSE(det->FieldByName("BruttoBetrag")->IsNull());
+    const QString current = amounts();
+    const int posNr = det->FieldByName("Pos-Nr.")->AsInteger();
+    // the same row read afresh
+    det->First();
+    ASSERT_TRUE(det->Locate("Pos-Nr.", posNr));
+    EXPECT_EQ(amounts(), current);
+}
+
 TEST_F(RechnungFixture, PositionFieldsUseTheSnapshotAndTheirOwnFlag)
 {
     newRechnung();

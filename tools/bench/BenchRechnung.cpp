@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 
@@ -117,12 +118,25 @@ Group AddLongBooking(TDatabase& db, const HotelModel& m, const GroupSizes& s)
     return g;
 }
 
-double Elapsed(const std::function<void()>& work)
+// CPU time of this thread in nanoseconds: on a loaded machine the wall time waits for a processor too.
+double ThreadCpuNs()
 {
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// The wall time of work; its CPU time is added to *cpu when given.
+double Elapsed(const std::function<void()>& work, std::vector<double>* cpu = nullptr)
+{
+    const double cpu0 = ThreadCpuNs();
     QElapsedTimer timer;
     timer.start();
     work();
-    return static_cast<double>(timer.nsecsElapsed());
+    const double ns = static_cast<double>(timer.nsecsElapsed());
+    if (cpu)
+        cpu->push_back(ThreadCpuNs() - cpu0);
+    return ns;
 }
 
 qint64 Scalar(const QString& sql, const QVariantMap& params)
@@ -211,11 +225,11 @@ private:
     int FinalInvoice()
     {
         const QString figure = QStringLiteral("final invoice of %1 positions").arg(g.positions);
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         double first = -1;
         int rnr = 0;
         for (int run = 0; run < s.builds; ++run) {
-            const double ns = Elapsed([&] { rnr = MakeFinalInvoice(); });
+            const double ns = Elapsed([&] { rnr = MakeFinalInvoice(); }, &cpu);
             times.push_back(ns);
             if (run == 0)
                 first = ns;
@@ -244,10 +258,11 @@ private:
             }
         }
         FigureLine(figure,
-                   QStringLiteral("warm, as the invoice editor makes a new final invoice: the row inserted, telephone charges, "
+                   QStringLiteral("as the invoice editor makes a new final invoice: the row inserted, telephone charges, "
                                   "TDMRech::UnbilledSources, TDMRech::CreateRechnung (number, address, positions, billed marks, "
                                   "booking billed, totals, one transaction); withdrawn again after each run (not timed); "
-                                  "the first call of the process beside the median of all"),
+                                  "the first call of the process beside the median of all; CPU time of the thread: median %1")
+                       .arg(FormatDuration(Summarise(cpu).median)),
                    first, Summarise(times), 50e6, QStringLiteral("< 50 ms"));
         return rnr;
     }

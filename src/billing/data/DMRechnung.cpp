@@ -319,8 +319,8 @@ void RechnungGesamtFelder(TDataSet* ds)
 
 void TDMRech::tbRechDetCalcFields(TDataSet* ds)
 {
-    if (m_building && ds->State() == dsInsert)
-        return; // a position being made: computed once it is read back
+    if (m_building)
+        return; // positions being made: nobody reads them until the run has ended
 
     TField* stKz = ds->FieldByName(kStKZ);
     const int k = stKz->AsInteger();
@@ -425,33 +425,55 @@ void TDMRech::addRoomPositions(const QList<int>& zimmer)
     transaction.Commit();
 }
 
+TDMRech::TLeistFelder TDMRech::leistFelder(TTable* lst, bool standard) const
+{
+    const auto det = [this](const QString& name) { return tbRechDet->FieldByName(name); };
+    const auto src = [lst](const QString& name) { return lst->FieldByName(name); };
+    return {det(kRNr), det(kPosArt), det(QStringLiteral("ID")), det(QStringLiteral("Text")), det(QStringLiteral("Anzahl")),
+            det(kSumme), det(kStKZ), det(QStringLiteral("Netto")), det(QStringLiteral("rabattierbar")),
+            src(kNummer), src(standard ? QStringLiteral("Std-Leistung-Nr.") : QStringLiteral("Zus-Leistung-Nr.")),
+            src(QStringLiteral("Bezeichnung")), src(QStringLiteral("Anzahl")), src(kSumme), src(kStKZ), src(QStringLiteral("Netto")),
+            src(kAbgerechnet), src(kAbgerechnetAm), tbRechnung->FieldByName(kNummer), tbRechnung->FieldByName(kDatum)};
+}
+
 bool TDMRech::addServicePosition(TTable* lst, int posArt)
 {
+    const bool standard = posArt == 1;
+    const TLeistFelder f = m_haveFelder ? m_felder[standard ? 0 : 1] : leistFelder(lst, standard);
     TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, lst});
     lst->Edit(); // the record lock, and the row as stored now
-    if (lst->FieldByName(kAbgerechnet)->AsBoolean()) {
+    if (f.abgerechnet->AsBoolean()) {
         lst->Cancel();
         transaction.Commit();
         return false;
     }
-    const bool standard = posArt == 1;
-    const QVariant leistung = lst->FieldByName(standard ? QStringLiteral("Std-Leistung-Nr.") : QStringLiteral("Zus-Leistung-Nr."))->Value();
-    const QVariant rabattfaehig = (standard ? tblStdLst : tblZusLst)->Lookup(kNummer, leistung, QStringLiteral("Rabattfähig"));
+    const QVariant leistung = f.leistung->Value();
+    const auto lookup = [&] { return (standard ? tblStdLst : tblZusLst)->Lookup(kNummer, leistung, QStringLiteral("Rabattfähig")); };
+    QVariant rabattfaehig;
+    if (m_building) {
+        // a run bills many services of few kinds: each kind is looked up once
+        QHash<QString, QVariant>& known = m_rabattfaehig[standard ? 0 : 1];
+        const QString key = leistung.toString();
+        const auto it = known.constFind(key);
+        rabattfaehig = it != known.constEnd() ? it.value() : known.insert(key, lookup()).value();
+    } else {
+        rabattfaehig = lookup();
+    }
 
     tbRechDet->Insert();
-    tbRechDet->FieldByName(kRNr)->SetAsInteger(tbRechnung->FieldByName(kNummer)->AsInteger());
-    tbRechDet->FieldByName(kPosArt)->SetAsInteger(posArt);
-    tbRechDet->FieldByName(QStringLiteral("ID"))->SetValue(lst->FieldByName(kNummer)->Value());
-    tbRechDet->FieldByName(QStringLiteral("Text"))->SetAsString(lst->FieldByName(QStringLiteral("Bezeichnung"))->AsString());
-    tbRechDet->FieldByName(QStringLiteral("Anzahl"))->SetValue(lst->FieldByName(QStringLiteral("Anzahl"))->Value());
-    tbRechDet->FieldByName(kSumme)->SetValue(lst->FieldByName(kSumme)->Value());
-    tbRechDet->FieldByName(kStKZ)->SetValue(lst->FieldByName(kStKZ)->Value());
-    tbRechDet->FieldByName(QStringLiteral("Netto"))->SetAsBoolean(lst->FieldByName(QStringLiteral("Netto"))->AsBoolean());
-    tbRechDet->FieldByName(QStringLiteral("rabattierbar"))->SetAsBoolean(rabattfaehig.isValid() && rabattfaehig.toBool());
+    f.rnr->SetAsInteger(f.rechNummer->AsInteger());
+    f.posArt->SetAsInteger(posArt);
+    f.id->SetValue(f.nummer->Value());
+    f.text->SetAsString(f.bezeichnung->AsString());
+    f.anzahl->SetValue(f.lAnzahl->Value());
+    f.summe->SetValue(f.lSumme->Value());
+    f.stKz->SetValue(f.lStKz->Value());
+    f.netto->SetAsBoolean(f.lNetto->AsBoolean());
+    f.rabattierbar->SetAsBoolean(rabattfaehig.isValid() && rabattfaehig.toBool());
     tbRechDet->Post();
 
-    lst->FieldByName(kAbgerechnet)->SetAsBoolean(true);
-    lst->FieldByName(kAbgerechnetAm)->SetAsDateTime(tbRechnung->FieldByName(kDatum)->AsDateTime());
+    f.abgerechnet->SetAsBoolean(true);
+    f.abgerechnetAm->SetAsDateTime(f.rechDatum->AsDateTime());
     lst->Post();
     transaction.Commit();
     return true;
@@ -505,7 +527,17 @@ void TDMRech::addPositions(const TRechnungsQuellen& sources)
     TCursorGuard cursor(crHourGlass);
     tbRechDet->DisableControls();
     m_building = true;
+    const auto endRun = [this] {
+        m_nextPosNr = m_lastPosNr = 0;
+        m_building = false;
+        m_haveFelder = false;
+        for (auto& known : m_rabattfaehig)
+            known.clear();
+    };
     try {
+        m_felder[0] = leistFelder(tbLstStd, true);
+        m_felder[1] = leistFelder(tbLstZus, false);
+        m_haveFelder = true;
         TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, tbBelegung, tbLstStd, tbLstZus});
         // one drawing of position numbers for the whole run, in its transaction
         const int candidates = sources.Count();
@@ -522,15 +554,16 @@ void TDMRech::addPositions(const TRechnungsQuellen& sources)
                 if (lst->Locate(kNummer, nummer))
                     addServicePosition(lst, i + 1);
         }
-        m_nextPosNr = m_lastPosNr = 0;
         transaction.Commit();
     } catch (...) {
-        m_nextPosNr = m_lastPosNr = 0;
-        m_building = false;
+        endRun();
         tbRechDet->EnableControls();
         throw;
     }
-    m_building = false;
+    endRun();
+    // the computed fields of the row the positions stand on, skipped while they were made
+    if (tbRechDet->Active() && tbRechDet->State() == dsBrowse && !tbRechDet->IsEmpty())
+        tbRechDet->Refresh();
     tbRechDet->EnableControls();
 }
 

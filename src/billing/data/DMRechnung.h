@@ -6,9 +6,11 @@
 #include "DateTime.h"
 #include "SysUtils.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -196,6 +198,17 @@ private:
     // Position numbers drawn for the run of AddPositions: the next to give and the last.
     int m_nextPosNr = 0;
     int m_lastPosNr = 0;
+    // "Rabattfähig" of the standard [0] and additional [1] services a run has billed, by number
+    QHash<QString, QVariant> m_rabattfaehig[2];
+    // The fields a service position is made from and written to, found by name once per run.
+    struct TLeistFelder {
+        TField *rnr, *posArt, *id, *text, *anzahl, *summe, *stKz, *netto, *rabattierbar; // the position
+        TField *nummer, *leistung, *bezeichnung, *lAnzahl, *lSumme, *lStKz, *lNetto, *abgerechnet, *abgerechnetAm; // the service
+        TField *rechNummer, *rechDatum; // the invoice
+    };
+    TLeistFelder leistFelder(TTable* lst, bool standard) const;
+    bool m_haveFelder = false;
+    TLeistFelder m_felder[2] = {};
     QStringList m_deferred;
     std::unique_ptr<TQuery> m_quPositionen;
     mutable TMwstImHundert m_imHundert;
