@@ -522,7 +522,9 @@ void TfrmBuchung::ScrollPeriod(bool back)
         m_periodTo += step;
     }
     BuildPlan(false); // the model holds what lies around the period, in both directions
-    ui->dgZeit->viewport()->update();
+    // at once: the held button's loop waits next, and a paint left to the event loop may come
+    // only after the following step
+    ui->dgZeit->viewport()->repaint();
 }
 
 // ---------------------------------------------------------------- drawing

@@ -13,6 +13,7 @@
 #include "ReportPrinting.h"
 #include "SecondProcess.h"
 #include "ShotWindow.h"
+#include "SysUtils.h"
 #include "UserVerw.h"
 #include "WhenShown.h"
 
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +33,9 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTimer>
 
 using testing_support::ScriptedMessages;
 
@@ -216,6 +220,59 @@ TEST_F(BoardTest, ScrollingBackLoadsOnceAndShowsNoBarTwice)
     EXPECT_EQ(board->Model().BarCount(), 3); // forward past what the start loaded
     EXPECT_NE(bar(now, 101), nullptr);
     EXPECT_NE(bar(later, 102), nullptr);
+}
+
+// Holding ">>" or "<<": every step is painted before the loop's pause, so that the user sees
+// the board move step by step; the release ends the loop and the edits show the period.
+TEST_F(BoardTest, HeldScrollButtonPaintsEveryStep)
+{
+    open();
+    const auto restore = qScopeGuard([delay = TfrmBuchung::ScrollDelayMs] { TfrmBuchung::ScrollDelayMs = delay; });
+    TfrmBuchung::ScrollDelayMs = 30;
+    struct PaintedPeriods : QObject {
+        TfrmBuchung* board;
+        QList<TDateTime> periods;
+        explicit PaintedPeriods(TfrmBuchung* b) : board(b) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && (periods.isEmpty() || periods.last() != board->PeriodFrom()))
+                periods << board->PeriodFrom();
+            return false;
+        }
+    };
+    for (const char* name : {"btnVor", "btnZurueck"}) {
+        SCOPED_TRACE(name);
+        auto* button = board->findChild<QPushButton*>(name);
+        const TDateTime start = board->PeriodFrom();
+        const double step = std::string(name) == "btnVor" ? 2 : -2; // 32 days: steps of 2
+        PaintedPeriods painted(board);
+        viewport()->installEventFilter(&painted);
+        const QPointF at(button->width() / 2.0, button->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        // held until the third step: the loop runs the message loop in its pauses, where the
+        // release arrives as the user's does
+        QTimer hold;
+        QObject::connect(&hold, &QTimer::timeout, [&] {
+            if (board->PeriodFrom() != start + 3 * step)
+                return;
+            hold.stop();
+            QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+            QApplication::sendEvent(button, &release);
+        });
+        hold.start(2);
+        QApplication::sendEvent(button, &press);
+        QElapsedTimer timer;
+        timer.start();
+        while ((hold.isActive() || board->findChild<QLineEdit*>("vonEdit")->text() != DateToStr(board->PeriodFrom())) &&
+               timer.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_DOUBLE_EQ(board->PeriodFrom(), start + 3 * step);
+        viewport()->removeEventFilter(&painted);
+        ASSERT_GE(painted.periods.size(), 3);
+        EXPECT_EQ(painted.periods.mid(painted.periods.indexOf(start + step), 3),
+                  (QList<TDateTime>{start + step, start + 2 * step, start + 3 * step}));
+        EXPECT_EQ(board->findChild<QLineEdit*>("vonEdit")->text(), DateToStr(board->PeriodFrom()));
+    }
 }
 
 TEST_F(BoardTest, LeavingTheEndBeforeTheStartTakesOneDay)

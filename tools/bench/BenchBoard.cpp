@@ -1,58 +1,69 @@
-// Speed of the planning board on a hotel of 300 rooms and 150,000 occupancies, in a
-// window of 1600 x 1000 on the offscreen platform, measured through the window as the
-// program uses it: the full build of a 60-day period, the repaint of the visible board and
-// one scroll step by a day (back and forward, each step reading the stretch beyond what is
-// loaded; back and forward inside the loaded stretch, reading nothing), each followed by its
-// repaint. "Today" lies 60 days before the first room's stays end, so every row of the period
-// is full. Every result is checked against the generated data (bars loaded,
-// bars drawn where the axis puts them); a wrong one prints "WRONG RESULT" and the program
-// exits with 1. A figure beyond its target is reported, not failed.
+// Speed of the planning board as the user meets it, on ten years of a 200-room hotel (150,000
+// occupancies) in the program's main window of 1600 x 1000 on the offscreen platform: each
+// figure runs from the user's action to the board painted with the new occupancies.
+//   - open: the main menu's "Belegungsplan" to the board painted (the first opening in the
+//     process, then reopenings after closing it);
+//   - a month forward and a month back: new dates typed into "vom" and "bis zum", timed from
+//     leaving "bis zum" (the board's own way to a period), each month reading a stretch not yet
+//     loaded;
+//   - a step of ">>" and of "<<": the button pressed to the step painted;
+//   - the repaint of the visible board alone.
+// "Today" lies in the middle of the ten years. Every result is checked against the generated
+// data (the bars loaded are the occupancies of the loaded stretch; bars are drawn where the axis
+// puts them); a wrong one prints "WRONG RESULT" and the program exits with 1. A figure beyond
+// its target is reported, not failed.
 //
 //   hotel_bench_board [--small] [--dir PARENT]
 //
-// --small      a tenth of the rooms and occupancies, fewer repetitions
+// --small      a hundredth of the data, fewer repetitions
 #include "BenchData.h"
+#include "BenchMainWindow.h"
 #include "BenchSupport.h"
 
 #include "BuchungForm.h"
 #include "ConfigStatus.h"
 #include "DBTables.h"
-#include "DMBuchungen.h"
 #include "Datenbank.h"
-#include "Dialogs.h"
+#include "MainForm.h"
 #include "PlanGrid.h"
 #include "SysUtils.h"
-#include "UserVerw.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
-#include <map>
 
 namespace {
 
 using namespace bench;
 
+constexpr double kOpenTargetNs = 100e6;
+constexpr double kScrollTargetNs = 50e6;
+
+QString shortDate(TDateTime d)
+{
+    return FormatDateTime(QStringLiteral("ddddd"), d);
+}
+
 class Bench {
 public:
-    Bench(QString dir, HotelModel model, bool small) : m_dir(std::move(dir)), m_model(std::move(model)), m_small(small)
+    Bench(QString root, QString dir, const HotelModel& model, bool small)
+        : m_root(std::move(root)), m_dir(std::move(dir)), m_model(model), m_small(small)
     {
-        std::map<int, int> lastOfRoom;
-        for (const Occupancy& o : m_model.occupancies)
-            lastOfRoom[o.zimmerNr] = std::max(lastOfRoom[o.zimmerNr], o.departureDay);
-        m_lastDay = lastOfRoom.begin()->second;
-        for (const auto& [room, day] : lastOfRoom)
-            m_lastDay = std::min(m_lastDay, day);
-        m_today = m_lastDay - 60;
     }
     int Run();
 
 private:
-    int Reps(int full) const { return m_small ? std::max(full / 5, 5) : full; }
+    int Reps(int full) const { return m_small ? 4 : full; }
     void Wrong(const QString& figure, const QString& what)
     {
         ++m_wrong;
@@ -66,67 +77,100 @@ private:
             n += o.Bis() >= from && o.Von() < to;
         return n;
     }
-    // prepare (untimed), run (timed), check; one unrecorded round first.
-    void Measure(const QString& figure, double targetNs, int reps, const std::function<void()>& prepare,
-                 const std::function<void()>& run, const std::function<QString()>& check);
+    // The bars of the model are the occupancies of what it says it has loaded; the period shown
+    // is the one wanted; the visible bars are drawn.
+    QString Check(TDateTime from, TDateTime to);
     QString CheckPicture();
-    // The bars of the model are the occupancies of what it says it has loaded.
-    QString CheckLoaded() const
-    {
-        const qsizetype want = Overlapping(m_board->Model().LoadedFrom(), m_board->Model().LoadedTo());
-        if (m_board->Model().BarCount() != want)
-            return QStringLiteral("%1 bars, %2 expected").arg(m_board->Model().BarCount()).arg(want);
-        return {};
-    }
+    // One figure: the first of the timed runs beside the median of all.
+    // run gives the time it took (to the end of the paint).
+    void Figure(const QString& figure, const QString& method, double targetNs, int reps,
+                const std::function<void()>& prepare, const std::function<double()>& run,
+                const std::function<QString()>& check);
+    TfrmBuchung* Board() const;
+    void CloseBoard();
 
+    QString m_root;
     QString m_dir;
-    HotelModel m_model;
+    const HotelModel& m_model;
     bool m_small;
-    int m_lastDay = 0;
-    int m_today = 0;
     int m_wrong = 0;
-    TfrmBuchung* m_board = nullptr;
+    MainWindowRun* m_program = nullptr;
 };
 
-void Bench::Measure(const QString& figure, double targetNs, int reps, const std::function<void()>& prepare,
-                    const std::function<void()>& run, const std::function<QString()>& check)
+TfrmBuchung* Bench::Board() const
+{
+    for (QMdiSubWindow* sub : m_program->Form()->MDIClient()->subWindowList())
+        if (auto* board = qobject_cast<TfrmBuchung*>(sub->widget()))
+            return board;
+    return nullptr;
+}
+
+void Bench::CloseBoard()
+{
+    if (TfrmBuchung* board = Board())
+        board->parentWidget()->close();
+    WaitUntil([this] { return !Board(); });
+}
+
+void Bench::Figure(const QString& figure, const QString& method, double targetNs, int reps,
+                   const std::function<void()>& prepare, const std::function<double()>& run,
+                   const std::function<QString()>& check)
 {
     std::vector<double> times;
-    for (int i = -1; i < reps; ++i) {
+    for (int i = 0; i < reps; ++i) {
         prepare();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        const double ns = static_cast<double>(timer.nsecsElapsed());
+        const double ns = run();
+        if (ns < 0) {
+            Wrong(figure, QStringLiteral("nothing painted within 20 s"));
+            return;
+        }
         if (const QString fault = check(); !fault.isEmpty()) {
             Wrong(figure, fault);
             return;
         }
-        if (i >= 0)
-            times.push_back(ns);
+        times.push_back(ns);
     }
+    const double first = times.front();
     const Summary s = Summarise(times);
-    Say(QStringLiteral("%1 | median %2, mean %3, min %4, max %5 over %6 | target < %7%8")
-            .arg(figure, FormatDuration(s.median), FormatDuration(s.mean), FormatDuration(s.min), FormatDuration(s.max))
+    Say(QStringLiteral("%1: first %2, median %3 (mean %4, min %5, max %6 over %7) | target < %8 | %9 | %10 | %11")
+            .arg(figure, FormatDuration(first), FormatDuration(s.median), FormatDuration(s.mean), FormatDuration(s.min),
+                 FormatDuration(s.max))
             .arg(s.count)
-            .arg(FormatDuration(targetNs))
-            .arg(s.median < targetNs ? QString() : QStringLiteral(" (missed)")));
+            .arg(FormatDuration(targetNs), s.median < targetNs ? QStringLiteral("met") : QStringLiteral("OVER TARGET"),
+                 method, MachineLoad()));
 }
 
-// A bar in the middle of the visible rows is drawn in its fill colour where the axis puts it.
+QString Bench::Check(TDateTime from, TDateTime to)
+{
+    TfrmBuchung* board = Board();
+    if (!board)
+        return QStringLiteral("no board open");
+    if (!SameDateTime(board->PeriodFrom(), from) || !SameDateTime(board->PeriodTo(), to))
+        return QStringLiteral("period %1 .. %2, %3 .. %4 wanted")
+            .arg(DateToStr(board->PeriodFrom()), DateToStr(board->PeriodTo()), DateToStr(from), DateToStr(to));
+    if (board->Model().RowCount() != static_cast<int>(m_model.rooms.size()))
+        return QStringLiteral("%1 rows, %2 rooms").arg(board->Model().RowCount()).arg(m_model.rooms.size());
+    const qsizetype want = Overlapping(board->Model().LoadedFrom(), board->Model().LoadedTo());
+    if (board->Model().BarCount() != want)
+        return QStringLiteral("%1 bars, %2 expected").arg(board->Model().BarCount()).arg(want);
+    return CheckPicture();
+}
+
+// A bar in the visible rows is drawn in its fill colour where the axis puts it.
 QString Bench::CheckPicture()
 {
-    TPlanGrid* grid = m_board->Grid();
+    TfrmBuchung* board = Board();
+    TPlanGrid* grid = board->Grid();
     const QImage image = grid->viewport()->grab().toImage();
     int checked = 0;
-    const int lastRow = std::min(m_board->Model().RowCount(), grid->TopRow() + grid->VisibleRowCount() - 1);
+    const int lastRow = std::min(board->Model().RowCount(), grid->TopRow() + grid->VisibleRowCount() - 1);
     for (int row = grid->TopRow(); row <= lastRow; ++row) {
-        for (const auto& item : m_board->Model().Row(row - 1)->Items) {
+        for (const auto& item : board->Model().Row(row - 1)->Items) {
             TZeitItem* bar = item.get();
-            const TRect cell = m_board->BarCellRect(bar);
-            m_board->LayoutBar(bar, cell);
-            const TRect r = m_board->GetBarRect(bar);
-            if (r.Width() < 4 || bar->Rect.Left < cell.Left || bar == m_board->CurrentBar())
+            const TRect cell = board->BarCellRect(bar);
+            board->LayoutBar(bar, cell);
+            const TRect r = board->GetBarRect(bar);
+            if (r.Width() < 4 || bar->Rect.Left < cell.Left || bar == board->CurrentBar())
                 continue;
             // the first column inside the border, left of the caption
             const QColor want = VclColor(bar->Color, grid->palette());
@@ -142,124 +186,140 @@ QString Bench::CheckPicture()
 
 int Bench::Run()
 {
-    QStringList messages;
-    SetMessageHandler(RecordingMessages(&messages));
-    TDM::DataModuleFactories() = {{QStringLiteral("DMBuchung"), CreateDMBuchung, true}};
-    if (QString error; !OpenDataModule(m_dir, &error)) {
-        Wrong(QStringLiteral("opening"), error);
-        return 1;
+    MainWindowRun program(m_root);
+    m_program = &program;
+    if (QString error; !program.Open(m_dir, &error)) {
+        Wrong(QStringLiteral("opening the main window"), error);
+        return m_wrong;
     }
-    DM->UserVerwaltung->CurrentUser = DM->UserVerwaltung->Users.FindUser(QStringLiteral("ADMIN"));
-    const TDateTime today = m_today;
-    SetNowProvider([today] { return today + 0.5; });
+    const qsizetype startMessages = program.Messages().size();
+    QAction* action = program.Action(20001);
+    if (!action) {
+        Wrong(QStringLiteral("opening"), QStringLiteral("no action \"Belegungsplan\" in the main menu"));
+        return m_wrong;
+    }
+    program.Form()->activateWindow();
+    WaitUntil([&] { return program.Form()->isActiveWindow(); }, 2000);
+    const TDateTime today = Date();
     Say(QStringLiteral("machine at the start: %1").arg(MachineLoad()));
-    Say(QStringLiteral("today: %1, %2 days before the stays of the first room end").arg(DateToStr(today)).arg(m_lastDay - m_today));
+    Say(QStringLiteral("today: %1 (the middle of the data); main window 1600 x 1000").arg(DateToStr(today)));
 
-    m_board = new TfrmBuchung(nullptr);
-    m_board->resize(1600, 1000);
-    m_board->show();
-    QApplication::processEvents();
-    const TDateTime from = today - 4, to = today + 56;
-    m_board->SetPeriod(from, to);
-    QApplication::processEvents();
-    TPlanGrid* grid = m_board->Grid();
-    Say(QStringLiteral("window 1600 x 1000, board %1 x %2, %3 rows visible, period %4 .. %5 (60 days)")
-            .arg(grid->viewport()->width()).arg(grid->viewport()->height()).arg(grid->VisibleRowCount())
-            .arg(DateToStr(from), DateToStr(to)));
-    Say(QStringLiteral("figure | result | target"));
-
-    const qsizetype expectedFull = Overlapping(from, to);
+    PaintCounter paints([](QObject* o) {
+        auto* grid = qobject_cast<TPlanGrid*>(o->parent());
+        return grid && o == grid->viewport();
+    });
+    // the time from now to the end of the first paint after it, with `act` between
+    const auto untilPainted = [&paints](const std::function<void()>& act) {
+        const int before = paints.Count();
+        const qint64 start = paints.Now();
+        act();
+        if (!WaitUntil([&] { return paints.Count() > before; }))
+            return -1.0;
+        return static_cast<double>(paints.LastPaintEnd() - start);
+    };
     try {
-        Measure(
-            QStringLiteral("full build of 60 days"), 10e6, Reps(50), [] {}, [this] { m_board->BuildPlan(true); },
-            [&]() -> QString {
-                if (m_board->Model().RowCount() != static_cast<int>(m_model.rooms.size()))
-                    return QStringLiteral("%1 rows, %2 rooms").arg(m_board->Model().RowCount()).arg(m_model.rooms.size());
-                if (m_board->Model().BarCount() != expectedFull)
-                    return QStringLiteral("%1 bars, %2 occupancies overlap the period").arg(m_board->Model().BarCount()).arg(expectedFull);
-                return {};
-            });
-        Say(QStringLiteral("bars loaded by the full build: %1 of %2 occupancies").arg(expectedFull).arg(m_model.occupancies.size()));
-        Measure(
-            QStringLiteral("repaint of the visible board"), 8e6, Reps(100), [] {}, [grid] { grid->viewport()->repaint(); },
-            [] { return QString(); });
-        if (const QString fault = CheckPicture(); !fault.isEmpty())
-            Wrong(QStringLiteral("repaint"), fault);
+        // opening: the first in the process, then again after closing
+        Figure(
+            QStringLiteral("open from the main menu to the board painted"),
+            QStringLiteral("the action triggered, the window made, shown, its plan built and painted; closed between runs"),
+            kOpenTargetNs, Reps(15), [this] { CloseBoard(); },
+            [&] { return untilPainted([&] { action->trigger(); }); },
+            [&] { return Check(today - 4, today + 28); });
+        TfrmBuchung* board = Board();
+        TPlanGrid* grid = board->Grid();
+        Say(QStringLiteral("board %1 x %2, %3 rows visible, period %4 .. %5, %6 bars loaded")
+                .arg(grid->viewport()->width()).arg(grid->viewport()->height()).arg(grid->VisibleRowCount())
+                .arg(DateToStr(board->PeriodFrom()), DateToStr(board->PeriodTo()))
+                .arg(board->Model().BarCount()));
 
-        // a day back or forward, each step into a stretch not yet loaded: full build first (untimed)
-        const auto readingStep = [&](const QString& figure, int days) {
-            Measure(
-                figure, 16e6, Reps(30),
-                [this, from, to] {
-                    m_board->SetPeriod(from, to);
-                    m_board->BuildPlan(true);
-                },
-                [this, grid, from, to, days] {
-                    m_board->SetPeriod(from + days, to + days);
-                    grid->viewport()->repaint();
-                },
-                [this] { return CheckLoaded(); });
+        auto* von = board->findChild<QLineEdit*>(QStringLiteral("vonEdit"));
+        auto* bis = board->findChild<QLineEdit*>(QStringLiteral("bisEdit"));
+        // a month by the date fields: typed (untimed), then "bis zum" left
+        TDateTime wantFrom = 0, wantTo = 0;
+        const auto month = [&](int days) {
+            return [&, days] {
+                wantFrom = board->PeriodFrom() + days;
+                wantTo = board->PeriodTo() + days;
+                von->setFocus();
+                von->setText(shortDate(wantFrom));
+                bis->setFocus();
+                bis->setText(shortDate(wantTo));
+                WaitUntil([] { return false; }, 5); // typing takes its time: nothing of it pending
+            };
         };
-        readingStep(QStringLiteral("scroll back by a day, reading the stretch before, with repaint"), -1);
-        if (const QString fault = CheckPicture(); !fault.isEmpty())
-            Wrong(QStringLiteral("scroll back"), fault);
-        // back by a day inside the loaded stretch: reads nothing; a step that would leave it
-        // starts again from a full build and a first step (untimed)
-        int back = 0;
-        Measure(
-            QStringLiteral("scroll back by a day inside the loaded stretch, with repaint"), 16e6, Reps(100),
-            [this, from, to, &back] {
-                if (back == 0 || from - (back + 1) < m_board->Model().LoadedFrom()) {
-                    m_board->SetPeriod(from, to);
-                    m_board->BuildPlan(true);
-                    m_board->SetPeriod(from - 1, to - 1); // loads half a period before
-                    back = 1;
-                }
-            },
-            [this, grid, from, to, &back] {
-                ++back;
-                m_board->SetPeriod(from - back, to - back);
-                grid->viewport()->repaint();
-            },
-            [this] { return CheckLoaded(); });
-        readingStep(QStringLiteral("scroll forward by a day, reading the stretch after, with repaint"), 1);
-        if (const QString fault = CheckPicture(); !fault.isEmpty())
-            Wrong(QStringLiteral("scroll forward"), fault);
-        // forward inside the loaded stretch, as back above
-        int step = 0;
-        Measure(
-            QStringLiteral("scroll forward by a day inside the loaded stretch, with repaint"), 16e6, Reps(100),
-            [this, from, to, &step] {
-                if (step == 0 || to + step + 1 > m_board->Model().LoadedTo()) {
-                    m_board->SetPeriod(from, to);
-                    m_board->BuildPlan(true);
-                    m_board->SetPeriod(from + 1, to + 1); // loads half a period after
-                    step = 1;
-                }
-            },
-            [this, grid, from, to, &step] {
-                ++step;
-                m_board->SetPeriod(from + step, to + step);
-                grid->viewport()->repaint();
-            },
-            [&]() -> QString {
-                if (!SameDateTime(m_board->PeriodFrom(), from + step))
-                    return QStringLiteral("period not moved");
-                return CheckLoaded();
-            });
-        if (const QString fault = CheckPicture(); !fault.isEmpty())
-            Wrong(QStringLiteral("scroll forward"), fault);
+        const auto leaveBis = [&] { return untilPainted([&] { von->setFocus(); }); };
+        const auto checkMonth = [&] { return Check(wantFrom, wantTo); };
+        Figure(QStringLiteral("a month forward by the date fields, painted"),
+               QStringLiteral("\"bis zum\" left after typing both dates a month later: the stretch after the loaded one read"),
+               kScrollTargetNs, Reps(12), month(31), leaveBis, checkMonth);
+        board->findChild<QPushButton*>(QStringLiteral("btnToday"))->click();
+        WaitUntil([] { return false; }, 5);
+        Figure(QStringLiteral("a month back by the date fields, painted"),
+               QStringLiteral("\"bis zum\" left after typing both dates a month earlier: the stretch before the loaded one read"),
+               kScrollTargetNs, Reps(12), month(-31), leaveBis, checkMonth);
+
+        // a step of a scroll button: pressed to the step painted; released before the next
+        const auto mouseEvent = [](QPushButton* button, bool down) {
+            const QPointF at(button->width() / 2.0, button->height() / 2.0);
+            return new QMouseEvent(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at, button->mapToGlobal(at),
+                                   Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        };
+        const auto press = [&](QPushButton* button) {
+            std::unique_ptr<QMouseEvent> e(mouseEvent(button, true));
+            QApplication::sendEvent(button, e.get());
+        };
+        // posted: it arrives in the scroll loop's pause, as the user's release does
+        const auto release = [&](QPushButton* button) { QApplication::postEvent(button, mouseEvent(button, false)); };
+        const auto step = [&](const char* name, int sign) {
+            auto* button = board->findChild<QPushButton*>(QString::fromLatin1(name));
+            return std::tuple{[&, button, sign] {
+                                  const double s = ScrollStep(board->PeriodFrom(), board->PeriodTo());
+                                  wantFrom = board->PeriodFrom() + sign * s;
+                                  wantTo = board->PeriodTo() + sign * s;
+                              },
+                              [&, button] {
+                                  // released at the first paint of the moved period, as a short click
+                                  const TDateTime before = board->PeriodFrom();
+                                  qint64 end = -1;
+                                  paints.SetOnPaint([&, button] {
+                                      if (end < 0 && !SameDateTime(board->PeriodFrom(), before)) {
+                                          end = paints.LastPaintEnd();
+                                          release(button);
+                                      }
+                                  });
+                                  const qint64 start = paints.Now();
+                                  press(button);
+                                  // the loop ends after its pause and writes the period into the edits
+                                  WaitUntil([&] { return end >= 0 && von->text() == shortDate(board->PeriodFrom()); });
+                                  paints.SetOnPaint(nullptr);
+                                  return end < 0 ? -1.0 : static_cast<double>(end - start);
+                              },
+                              checkMonth};
+        };
+        {
+            const auto [prepare, run, check] = step("btnVor", 1);
+            Figure(QStringLiteral("a step of \">>\", painted"),
+                   QStringLiteral("the button pressed to the period moved and painted, as each step of a held button"),
+                   kScrollTargetNs, Reps(12), prepare, run, check);
+        }
+        {
+            const auto [prepare, run, check] = step("btnZurueck", -1);
+            Figure(QStringLiteral("a step of \"<<\", painted"),
+                   QStringLiteral("the button pressed to the period moved and painted, as each step of a held button"),
+                   kScrollTargetNs, Reps(12), prepare, run, check);
+        }
+        Figure(QStringLiteral("repaint of the visible board"),
+               QStringLiteral("the paint alone: scale, captions and bars of every visible row"), kScrollTargetNs, Reps(30),
+               [] {}, [&] { return untilPainted([grid] { grid->viewport()->repaint(); }); }, [&] { return CheckPicture(); });
     } catch (const std::exception& e) {
         Wrong(QStringLiteral("a figure"), ExceptionText(e));
     }
-    Say(QStringLiteral("resident memory at the end: %1 KiB").arg(ResidentKiB()));
+    Say(QStringLiteral("memory at the end: resident %1 KiB, private %2 KiB").arg(ResidentKiB()).arg(PrivateKiB()));
     Say(QStringLiteral("machine at the end: %1").arg(MachineLoad()));
-    delete m_board;
-    delete DM;
-    DM = nullptr;
-    SetNowProvider(nullptr);
-    if (!messages.isEmpty())
-        Wrong(QStringLiteral("the run"), QStringLiteral("%1 message boxes came up").arg(messages.size()));
+    if (program.Messages().size() > startMessages)
+        Wrong(QStringLiteral("the run"), QStringLiteral("%1 message boxes came up").arg(program.Messages().size() - startMessages));
+    program.Close();
+    m_program = nullptr;
     return m_wrong;
 }
 
@@ -271,25 +331,19 @@ int main(int argc, char** argv)
     const std::unique_ptr<QTemporaryDir> run = StartRun(argc, argv, options);
     if (!run)
         return 2;
-    const bool small = options.small;
     QApplication app(argc, argv);
     InitConfigStatusModule();
-    int wrong = 0;
-    try {
-        Sizes sizes;
-        sizes.rooms = small ? 30 : 300;
-        sizes.occupanciesPerRoom = 500;
-        sizes.customers = small ? 6000 : 60000;
-        sizes.guests = small ? 30000 : 300000;
-        sizes.services = small ? 1000 : 10000;
-        HotelDir data;
-        if (!MakeHotelDir(run->path(), sizes, 2120, data))
-            return 1;
-        wrong = Bench(data.path, std::move(data.model), small).Run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(ExceptionText(e)));
-        return 1;
-    }
+    const QString root = run->path();
+    const int result = RunOnHotel(root, options.small, 2120, {}, [&](const HotelModel& model, TDatabase& db) {
+        const QString dir = db.Directory();
+        db.Close(); // the program opens its own
+        // today in the middle of the ten years: a year of stays on both sides
+        const TDateTime today = model.firstDay + 1800;
+        SetNowProvider([today] { return today + 0.5; });
+        const int wrong = Bench(root, dir, model, options.small).Run();
+        SetNowProvider(nullptr);
+        return wrong;
+    });
     DoneConfigStatusModule();
-    return Verdict(wrong);
+    return result;
 }
