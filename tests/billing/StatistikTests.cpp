@@ -374,6 +374,14 @@ TEST_F(StatistikTest, CustomerRevenueOfThePeriod)
     TStatRun r = run();
     stat.StatKundenUmsatz(r, D(1, 2), D(29, 2));
     EXPECT_EQ(r.Title, QStringLiteral("Kunden-Umsatzstatistik vom 01.02.2012 bis 29.02.2012"));
+    // first invoices of one moment: by customer number; each balance rounded before it is summed
+    rechnung(3, D(2, 4, 2012, 9), 12.50);
+    rechnung(2, D(2, 4, 2012, 9), 7.25);
+    rechnung(3, D(3, 4), 12.50);
+    rechnung(3, D(4, 4), 13.50);
+    TStatRun april = run();
+    stat.StatKundenUmsatz(april, D(1, 4), D(30, 4));
+    EXPECT_EQ(Shown(april), L({"2: Brandt, Bernd=7.00", "3: Albers, Carl=38.00"}));
 }
 
 } // namespace

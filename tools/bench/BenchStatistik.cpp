@@ -178,7 +178,8 @@ T* Named(QObject* parent, const char* name)
 
 class Bench {
 public:
-    Bench(const HotelModel& model, TDatabase* db, bool small) : m(model), m_db(db), m_small(small)
+    Bench(const HotelModel& model, TDatabase* db, bool small, QString engine = {})
+        : m(model), m_db(db), m_small(small), m_engine(std::move(engine))
     {
         int y, mo, d;
         DecodeDate(m.firstDay, y, mo, d);
@@ -257,8 +258,8 @@ private:
     void Line(const Figure& f, bool window, const QString& when, double ns, const QString& method)
     {
         const bool over = !(ns <= f.targetMs * 1e6);
-        Say(QStringLiteral("%1, %2: %3 %4 (target < %5 ms, %6) — %7; load %8")
-                .arg(QString::fromLatin1(f.name), PathName(f, window), when, FormatDuration(ns))
+        Say(QStringLiteral("%1, %2, %3: %4 %5 (target < %6 ms, %7) — %8; load %9")
+                .arg(QString::fromLatin1(f.name), PathName(f, window), m_engine, when, FormatDuration(ns))
                 .arg(f.targetMs)
                 .arg(over ? QStringLiteral("OVER TARGET") : QStringLiteral("met"), method, LoadNow()));
     }
@@ -568,6 +569,7 @@ private:
     const HotelModel& m;
     TDatabase* m_db;
     bool m_small;
+    QString m_engine; // named in each figure
     int m_wrong = 0;
     int year = 0;
     TDateTime from = 0, bis = 0, next = 0;
@@ -622,7 +624,9 @@ int main(int argc, char** argv)
     return RunOnHotel(root->path(), options.small, kSeed, WriteExtras, [&](const HotelModel& model, TDatabase& db) {
         Say(QStringLiteral("written besides: %1 additional services, %2 invoices; %3")
                 .arg(Count(qint64(model.occupancies.size())), Count(qint64(model.bookings.size())), MachineLoad()));
-        const int wrong = Bench(model, &db, options.small).Run();
+        const int wrong =
+            Bench(model, &db, options.small, options.server.isEmpty() ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"))
+                .Run();
         return wrong + int(messages.size());
     });
 }

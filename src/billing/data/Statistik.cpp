@@ -414,24 +414,48 @@ void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime 
     run.LeftAxisCaption = QStringLiteral("Übernachtungen in Tagen");
 }
 
+// The invoices are grouped by customer and balance, so that each balance is rounded before it is
+// summed; the groups come in the order of their first invoice, then by customer. They are read
+// along "Daten" and grouped here, as the services are.
 void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
 {
+    struct Group {
+        TDateTime first = 0; // the date of its first invoice
+        int key = 0;
+        double saldo = 0;
+        int64_t count = 0;
+        QString name;
+    };
+    std::vector<Group> groups;
+    QHash<std::pair<int, double>, size_t> groupOf;
+    {
+        auto q = OpenStatQuery(m_db,
+                               QStringLiteral("SELECT R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\", R.\"Datum\"\n"
+                                              "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n"
+                                              "WHERE R.\"Datum\" >= :von AND R.\"Datum\" < :bis\n"
+                                              "ORDER BY R.\"Datum\""),
+                               {{QStringLiteral("von"), From}, {QStringLiteral("bis"), IncDay(DateOf(To), 1)}});
+        for (; !q->Eof(); q->Next()) {
+            // an empty balance groups with zero: both round to nothing
+            const std::pair<int, double> id{q->Fields(0)->AsInteger(), q->Fields(3)->AsFloat() + 0.0};
+            auto found = groupOf.constFind(id);
+            if (found == groupOf.constEnd()) {
+                found = groupOf.insert(id, groups.size());
+                groups.push_back({q->Fields(4)->AsDateTime(), id.first, id.second, 0,
+                                  QString::number(id.first) + QStringLiteral(": ") + q->Fields(1)->AsString() +
+                                      QStringLiteral(", ") + q->Fields(2)->AsString()});
+            }
+            groups[*found].count += 1;
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        return a.first < b.first || (a.first == b.first && a.key < b.key);
+    });
     run.Rows.clear();
     TRowIndex index(run.Rows);
-    auto q = OpenStatQuery(m_db,
-                       QStringLiteral("SELECT R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\", count(*) AS n\n"
-                                      "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n"
-                                      "WHERE R.\"Datum\" >= :von AND R.\"Datum\" < :bis\n"
-                                      "GROUP BY R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\"\n"
-                                      "ORDER BY min(R.\"Datum\"), R.\"Knd-Nr.\""),
-                       {{QStringLiteral("von"), From}, {QStringLiteral("bis"), IncDay(DateOf(To), 1)}});
-    for (; !q->Eof(); q->Next()) {
-        const int key = q->Fields(0)->AsInteger();
-        const int sum = checked::Mul(RoundedAmount(q->Fields(3)->AsFloat()), checked::ToInt32(q->Fields(4)->AsFloat()));
-        TSumListElement& row = index.RowFor(key, [&q, key] {
-            return QString::number(key) + QStringLiteral(": ") + q->Fields(1)->AsString() + QStringLiteral(", ") +
-                   q->Fields(2)->AsString();
-        });
+    for (const Group& g : groups) {
+        const int sum = checked::Mul(RoundedAmount(g.saldo), checked::ToInt32(g.count));
+        TSumListElement& row = index.RowFor(g.key, [&g] { return g.name; });
         row.Sum = checked::Add(row.Sum, sum);
     }
     Finish(run, run.Rows, true, [](const TSumListElement& r) { return TStatPoint{r.Name, double(r.Sum)}; });
