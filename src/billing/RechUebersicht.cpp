@@ -52,7 +52,6 @@ TfrmRechUebersicht::TfrmRechUebersicht(QWidget* owner)
         ds->FieldByName(QStringLiteral("Kreditkarten-Nr."))->SetVisible(false);
     };
     tbRechnung->OnCalcFields = [this](TDataSet* ds) { tbRechnungCalcFields(ds); };
-    tbRechnung->OnFilterRecord = [this](TDataSet* ds, bool& accept) { tbRechnungFilterRecord(ds, accept); };
     dsRechnung->setObjectName(QStringLiteral("dsRechnung"));
     dsRechnung->SetDataSet(tbRechnung);
     connect(dsRechnung, &TDataSource::dataChanged, this, [this](TField* f) {
@@ -160,19 +159,15 @@ void TfrmRechUebersicht::WMOpenFilter()
         return;
     TCursorGuard cursor(crHourGlass);
     try {
-        tbRechnung->SetFiltered(true);
+        // the database selects the invoices; a new filter, like switching on, reads from the first row
+        const bool on = tbRechnung->Filtered();
+        tbRechnung->SetFilter(RechnungFilterText(FFilterDlg->Filter()));
+        if (!on)
+            tbRechnung->SetFiltered(true);
     } catch (const std::exception& e) {
         HandleApplicationException(e);
     }
     updateButtons();
-}
-
-void TfrmRechUebersicht::tbRechnungFilterRecord(TDataSet* ds, bool& accept)
-{
-    accept = RechnungImFilter(FFilterDlg->Filter(), ds->FieldByName(kNummer)->AsInteger(),
-                              ds->FieldByName(QStringLiteral("Datum"))->AsDateTime(),
-                              ds->FieldByName(QStringLiteral("Zahlungsart"))->AsInteger(),
-                              ds->FieldByName(QStringLiteral("Bezahlt"))->AsBoolean());
 }
 
 void TfrmRechUebersicht::tbRechnungCalcFields(TDataSet* ds)

@@ -31,7 +31,6 @@ public:
     // Kept while the window lives, so that its criteria survive between uses.
     QPointer<TdlgRechFilter> FFilterDlg;
 
-    void tbRechnungFilterRecord(TDataSet* ds, bool& accept);
     void tbRechnungCalcFields(TDataSet* ds);
     void LLDefineVariables(ReportJob& job);
     void LLDefineFields(ReportJob& job, bool isDesignMode, int& percentage, bool& isLastRecord);

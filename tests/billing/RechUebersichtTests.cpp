@@ -172,10 +172,12 @@ TEST_F(RechUebersichtTest, OpeningShowsTheFilterAndCancelLeavesEveryInvoiceNewes
                                    "Summe-Rabatt", "Bemerkung"}));
 }
 
-// Each case is entered into the dialog of a fresh window and confirmed with OK.
+// Each case is entered into the dialog of a fresh window and confirmed with OK. Invoice 130
+// has no date, no payment type and no paid flag: each counts as 0, as the criteria read them.
 TEST_F(RechUebersichtTest, FilterCriteriaAtTheirEdges)
 {
     insertInvoices(march());
+    DM->DB->ExecSQL("insert into \"Rechnung.DB\" (\"Nummer\", \"Buch-Nr.\", \"Knd-Nr.\", \"Name1\") values (130, 1, 1, 'Albers')");
     struct Case {
         const char* name;
         const char* datumVon;
@@ -186,16 +188,19 @@ TEST_F(RechUebersichtTest, FilterCriteriaAtTheirEdges)
         bool offen;
         QList<int> expected;
     } cases[] = {
+        {"every field empty: every invoice", "", "", "", "", 4, false, {100, 101, 102, 103, 104, 120, 121, 130}},
         {"whole March, midnight of the first day included", "01.03.2026", "31.03.2026", "", "", 4, false, {101, 102, 103, 120}},
         {"one day: its midnight in, the next midnight out", "01.03.2026", "01.03.2026", "", "", 4, false, {101, 102}},
         {"the last minute before the period", "28.02.2026", "28.02.2026", "", "", 4, false, {100}},
-        {"start without end: no date test", "01.03.2026", "", "", "", 4, false, {100, 101, 102, 103, 104, 120, 121}},
-        {"end without start: everything up to its day", "", "28.02.2026", "", "", 4, false, {100, 121}},
-        {"number from without to: no number test", "", "", "100", "", 4, false, {100, 101, 102, 103, 104, 120, 121}},
+        {"start without end: no date test", "01.03.2026", "", "", "", 4, false, {100, 101, 102, 103, 104, 120, 121, 130}},
+        {"end without start: everything up to its day", "", "28.02.2026", "", "", 4, false, {100, 121, 130}},
+        {"number from without to: no number test", "", "", "100", "", 4, false, {100, 101, 102, 103, 104, 120, 121, 130}},
         {"number to without from: 0 up to it, both ends in", "", "", "", "120", 4, false, {100, 101, 102, 103, 104, 120}},
         {"number range, both ends in", "", "", "101", "103", 4, false, {101, 102, 103}},
         {"payment type", "", "", "", "", 2, false, {102, 120}},
-        {"unpaid only, whatever the type", "", "", "", "", 4, true, {101, 103, 104, 120}},
+        {"payment type Bar, also where none is given", "", "", "", "", 0, false, {100, 104, 130}},
+        {"unpaid only, whatever the type", "", "", "", "", 4, true, {101, 103, 104, 120, 130}},
+        {"a period with a payment type and unpaid only", "01.03.2026", "31.03.2026", "", "", 3, true, {103}},
         {"all together", "01.03.2026", "31.03.2026", "100", "120", 2, true, {120}},
     };
     for (const Case& k : cases) {
@@ -214,6 +219,65 @@ TEST_F(RechUebersichtTest, FilterCriteriaAtTheirEdges)
         sortBy("Nummer");
         EXPECT_EQ(shown(), k.expected);
         EXPECT_TRUE(w->tbRechnung->Filtered());
+        // the database selects the rows: none is read one by one to be tested
+        EXPECT_FALSE(w->tbRechnung->HasRowFilterActive());
+        EXPECT_EQ(w->tbRechnung->RecordCount(), k.expected.size());
+    }
+}
+
+// 600 invoices, four a day from 1 January 2026 at 0, 6, 12 and 18 o'clock: invoice i at
+// day i / 4. The list shows the filtered invoices newest first, counts and numbers them
+// without reading them all, and keeps the selected row when it is re-read.
+TEST_F(RechUebersichtTest, TheFilteredListIsCountedAndPlacedWithoutReadingEveryInvoice)
+{
+    constexpr int kCount = 600;
+    DM->DB->StartTransaction();
+    for (int i = 1; i <= kCount; ++i)
+        DM->DB->ExecSQL("insert into \"Rechnung.DB\" (\"Nummer\", \"Buch-Nr.\", \"Knd-Nr.\", \"Datum\", \"Zahlungsart\", "
+                        "\"Bezahlt\", \"Name1\", \"Saldo\") values (:n, 1, 1, :d, 0, 0, 'Albers', 10)",
+                        {{"n", i}, {"d", DateTimeToIso(EncodeDate(2026, 1, 1) + i * 0.25)}});
+    DM->DB->Commit();
+    struct Case {
+        const char* name;
+        const char* von;
+        const char* bis;
+        int first, last, count;
+    } cases[] = {
+        {"every field empty", "", "", kCount, 1, kCount},
+        {"ten days: midnight of the first in, midnight after the last out", "01.02.2026", "10.02.2026", 163, 124, 40},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        w = std::make_unique<TfrmRechUebersicht>(nullptr);
+        w->resize(1000, 600);
+        auto* grid = c<TDBGrid>("grdRechnung");
+        qint64 before = 0;
+        withFilterDialog([&] { w->show(); }, [&](TdlgRechFilter* dlg) {
+            ctl<QLineEdit>(dlg, "edDatumVon")->setText(k.von);
+            ctl<QLineEdit>(dlg, "edDatumBis")->setText(k.bis);
+            before = grid->Model()->RowsFetched();
+            QTest::mouseClick(ctl<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
+        });
+        QAbstractItemModel* model = grid->model();
+        ASSERT_EQ(model->rowCount(), k.count);
+        EXPECT_EQ(w->tbRechnung->RecordCount(), k.count);
+        EXPECT_EQ(model->index(0, 0).data().toInt(), k.first);
+        EXPECT_EQ(w->tbRechnung->RecNo(), 1);
+        // the grid read its screen, not every invoice to test it
+        EXPECT_LT(grid->Model()->RowsFetched() - before, kCount / 4);
+        EXPECT_EQ(model->index(k.count - 1, 0).data().toInt(), k.last);
+
+        ASSERT_TRUE(w->tbRechnung->Locate("Nummer", k.first - 10));
+        EXPECT_EQ(w->tbRechnung->RecNo(), 11);
+        w->tbRechnung->SetRecNo(k.count);
+        EXPECT_EQ(w->tbRechnung->FieldByName("Nummer")->AsInteger(), k.last);
+        EXPECT_EQ(w->tbRechnung->RecNo(), k.count);
+
+        grid->setCurrentIndex(model->index(5, 0));
+        EXPECT_EQ(w->tbRechnung->FieldByName("Nummer")->AsInteger(), k.first - 5);
+        click("pbAktualisieren");
+        EXPECT_EQ(w->tbRechnung->FieldByName("Nummer")->AsInteger(), k.first - 5);
+        EXPECT_EQ(grid->currentIndex().row(), 5);
     }
 }
 

@@ -353,15 +353,34 @@ void TDMRech::tbRechnungBeforeDelete(TDataSet*)
     transaction.Commit();
 }
 
-bool RechnungImFilter(const TRechFilter& filter, int nummer, TDateTime datum, int zahlungsart, bool bezahlt)
+QString RechnungFilterText(const TRechFilter& filter)
 {
-    if (filter.NrBis != 0 && (nummer < filter.NrVon || nummer > filter.NrBis))
-        return false;
-    if (filter.DatumBis != 0 && (datum < filter.DatumVon || datum >= filter.DatumBis + 1))
-        return false;
-    if (filter.ZahlArt != 4 && zahlungsart != filter.ZahlArt)
-        return false;
-    return !(filter.Offen && bezahlt);
+    QStringList terms;
+    // low <= field, field below (or up to) high; an empty field reads as 0
+    const auto range = [&](const QString& field, const QString& low, const QString& highOp, const QString& high, bool zeroIn) {
+        QStringList bounds{QStringLiteral("[%1] >= %2").arg(field, low)};
+        if (!high.isEmpty())
+            bounds << QStringLiteral("[%1] %2 %3").arg(field, highOp, high);
+        const QString both = bounds.join(QStringLiteral(" AND "));
+        terms << (zeroIn ? QStringLiteral("((%1) OR [%2] IS NULL)").arg(both, field) : both);
+    };
+    const auto date = [](TDateTime d) { return QLatin1Char('\'') + DateToStr(d) + QLatin1Char('\''); };
+    if (filter.NrBis != 0)
+        range(QStringLiteral("Nummer"), QString::number(filter.NrVon), QStringLiteral("<="), QString::number(filter.NrBis),
+              filter.NrVon <= 0 && 0 <= filter.NrBis);
+    if (filter.DatumBis != 0) {
+        // up to midnight after the end day; after the last day there is no later date to exclude
+        const TDateTime ende = filter.DatumBis + 1;
+        const bool offen = ende > EncodeDate(9999, 12, 31);
+        range(QStringLiteral("Datum"), date(filter.DatumVon), QStringLiteral("<"), offen ? QString() : date(ende),
+              filter.DatumVon <= 0 && 0 < ende);
+    }
+    if (filter.ZahlArt != 4)
+        terms << (filter.ZahlArt == 0 ? QStringLiteral("([Zahlungsart] = 0 OR [Zahlungsart] IS NULL)")
+                                      : QStringLiteral("[Zahlungsart] = %1").arg(filter.ZahlArt));
+    if (filter.Offen)
+        terms << QStringLiteral("NOT [Bezahlt]");
+    return terms.join(QStringLiteral(" AND "));
 }
 
 // ---------------------------------------------------------------- positions

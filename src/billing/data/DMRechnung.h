@@ -79,7 +79,10 @@ struct TRechFilter {
     int ZahlArt = 4; // 4 "Alle"
     bool Offen = false;
 };
-bool RechnungImFilter(const TRechFilter& filter, int nummer, TDateTime datum, int zahlungsart, bool bezahlt);
+// The criteria as the filter expression of "Rechnung.DB", which the database decides through
+// its indexes; empty when they admit every invoice. An empty field counts as 0 (an empty
+// "Bezahlt" as not paid), as the criteria always read the invoices.
+QString RechnungFilterText(const TRechFilter& filter);
 
 // The unbilled sources of the invoice's booking and customer that a new invoice of a kind
 // takes, as read at one moment: occupancies by "Zimmer-Nr.", services by "Nummer". Billing

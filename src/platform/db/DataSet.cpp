@@ -404,7 +404,9 @@ bool TDataSet::MoveTo(bool forward, bool fromEdge)
         if (!m_hasCurrent) return false;
         found = FetchNeighbour(m_current, forward, row);
     }
-    while (found && !AcceptRow(row)) {
+    // the source's own reading already applied a filter it decides whole
+    const bool test = HasRowFilter();
+    while (found && test && !AcceptRow(row)) {
         TRowData next;
         found = FetchNeighbour(row, forward, next);
         row = next;

@@ -1,9 +1,12 @@
 #include "Filter.h"
 
 #include "Exceptions.h"
+#include "SqlEngine.h"
 #include "SysUtils.h"
 
 #include <QList>
+
+#include <cmath>
 
 struct FilterNode {
     enum Kind { Or, And, Not, Compare, FieldTrue } kind = FieldTrue;
@@ -311,6 +314,23 @@ bool IsNumber(TFieldType t)
 
 bool IsText(TFieldType t) { return t == TFieldType::ftString || t == TFieldType::ftFixedChar || t == TFieldType::ftWideString; }
 
+bool IsDateTime(TFieldType t)
+{
+    return t == TFieldType::ftDate || t == TFieldType::ftTime || t == TFieldType::ftDateTime || t == TFieldType::ftTimeStamp;
+}
+
+// A date literal as its column stores it, when the stored text orders as EvalFilter compares:
+// it reads as a date and time, and its column keeps that moment exactly (a date column keeps
+// no time of day).
+bool StoredDate(TFieldType type, const QString& literal, QVariant& out)
+{
+    TDateTime d;
+    if (!TryStrToDateTime(literal, d)) return false;
+    out = SqlEngine::ToStorage(type, d);
+    const QVariant back = SqlEngine::FromStorage(type, out);
+    return back.isValid() && back.toDouble() == d;
+}
+
 // One node as SQL; false when only EvalFilter can decide it.
 bool TermToSql(const FilterNode& n, const std::function<bool(const QString&, FilterColumn&)>& column, FilterSqlTerm& out)
 {
@@ -322,12 +342,22 @@ bool TermToSql(const FilterNode& n, const std::function<bool(const QString&, Fil
         out.sql = n.kind == FilterNode::Not ? QStringLiteral("(%1 IS NULL OR %1 = 0)").arg(c.plain) : QStringLiteral("%1 <> 0").arg(c.plain);
         return true;
     }
-    if (n.kind != FilterNode::Compare || !n.leftField || n.rightField || IsNull(n.rightValue)) return false;
+    if (n.kind != FilterNode::Compare || !n.leftField || n.rightField) return false;
     if (!column(n.leftName, c)) return false;
     const QVariant& literal = n.rightValue;
+    if (IsNull(literal)) {
+        // "= NULL" holds for an empty field only, "<> NULL" for any other; no order holds
+        if (n.op != QLatin1String("=") && n.op != QLatin1String("<>")) return false;
+        out.sql = c.plain + (n.op == QLatin1String("=") ? QStringLiteral(" IS NULL") : QStringLiteral(" IS NOT NULL"));
+        return true;
+    }
     QVariant bound;
     bool orderOps = false;
-    if (IsText(c.type) && literal.typeId() == QMetaType::QString) {
+    if (IsDateTime(c.type) && literal.typeId() == QMetaType::QString) {
+        // stored texts of dates order as their moments
+        if (!StoredDate(c.type, literal.toString(), bound)) return false;
+        orderOps = true;
+    } else if (IsText(c.type) && literal.typeId() == QMetaType::QString) {
         const QString text = literal.toString();
         // blank texts are stored empty; a trailing * compares the beginning
         if (text.trimmed().isEmpty() || text.endsWith(QLatin1Char('*'))) return false;
@@ -335,7 +365,10 @@ bool TermToSql(const FilterNode& n, const std::function<bool(const QString&, Fil
     } else if (c.type == TFieldType::ftBoolean && literal.typeId() == QMetaType::Bool) {
         bound = literal.toBool() ? 1 : 0;
     } else if (IsNumber(c.type) && literal.typeId() == QMetaType::Double) {
-        bound = literal.toDouble();
+        const double v = literal.toDouble();
+        // a whole number stays whole, so that an integer column's index serves it
+        if (IsIntegral(c.type) && std::trunc(v) == v && std::abs(v) < 9.0e15) bound = static_cast<qlonglong>(v);
+        else bound = v;
         orderOps = true;
     } else {
         return false;
@@ -360,6 +393,19 @@ bool TermToSql(const FilterNode& n, const std::function<bool(const QString&, Fil
     return true;
 }
 
+// A whole subtree as SQL; false when any part of it is not. Each term is true in SQL exactly
+// where EvalFilter accepts it (false or unknown elsewhere), and AND and OR keep that; NOT
+// would not (an unknown stays unknown), so only the negated logical field is taken.
+bool NodeToSql(const FilterNode& n, const std::function<bool(const QString&, FilterColumn&)>& column, FilterSqlTerm& out)
+{
+    if (n.kind != FilterNode::And && n.kind != FilterNode::Or) return TermToSql(n, column, out);
+    FilterSqlTerm a, b;
+    if (!NodeToSql(*n.a, column, a) || !NodeToSql(*n.b, column, b)) return false;
+    out.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, n.kind == FilterNode::And ? QStringLiteral("AND") : QStringLiteral("OR"), b.sql);
+    out.binds = a.binds + b.binds;
+    return true;
+}
+
 void CollectSql(const FilterNode& n, const std::function<bool(const QString&, FilterColumn&)>& column, QList<FilterSqlTerm>& out,
                 bool& exact)
 {
@@ -369,7 +415,7 @@ void CollectSql(const FilterNode& n, const std::function<bool(const QString&, Fi
         return;
     }
     FilterSqlTerm term;
-    if (TermToSql(n, column, term)) out << term;
+    if (NodeToSql(n, column, term)) out << term;
     else exact = false;
 }
 

@@ -731,6 +731,23 @@ int TTable::SourcePosition(const TRowData& row)
 
 bool TTable::FetchAt(int index, TRowData& out)
 {
+    // Near an edge of an estimated view the rows are counted from that edge, so that the first
+    // and the last screen show every row where the count puts it (an estimate can be far off
+    // where the keys are not spread evenly).
+    const int count = SourceCount();
+    if (count > kExactPositions && index >= 0 && index < count && (index <= kStepDistance || count - 1 - index <= kStepDistance)) {
+        const bool fromEnd = count - 1 - index < index;
+        TRowData row;
+        if (!FetchEdge(!fromEnd, row)) return false;
+        for (int at = fromEnd ? count - 1 : 0; at != index; at += fromEnd ? -1 : 1) {
+            TRowData next;
+            if (!FetchNeighbour(row, !fromEnd, next)) break;
+            row = std::move(next);
+        }
+        out = std::move(row);
+        d->Known(out.id, index);
+        return true;
+    }
     // from a known position nearby, step
     int bestIndex = -1;
     qint64 bestId = 0;
@@ -754,7 +771,7 @@ bool TTable::FetchAt(int index, TRowData& out)
         }
     }
     std::deque<TRowData> rows;
-    if (SourceCount() <= kExactPositions) {
+    if (count <= kExactPositions) {
         if (TTableImplAccess::Query(this, {}, true, 1, rows, index) == 0) return false;
     } else if (!TTableImplAccess::SeekEstimated(this, index, rows)) {
         return false;

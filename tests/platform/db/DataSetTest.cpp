@@ -498,6 +498,79 @@ TEST(DataSet, RangeOnADescendingIndex)
     EXPECT_EQ(b->RecordCount(), 0);
 }
 
+// Comparisons of dates with date literals, groups joined by OR and tests for an empty field
+// are decided by the database: the data set reads only the rows the filter accepts, counts
+// them and numbers them without reading them one by one. What the database could decide
+// differently stays a row filter.
+TEST(DataSet, FilterConditionsTheDatabaseDecides)
+{
+    Fixture fx;
+    auto b = fx.Table("BELEGUNG");
+    b->Insert(); // leaves on 4 May at 18:00
+    b->FieldByName("Buch-Nr.")->SetAsInteger(2);
+    b->FieldByName("Knd-Nr.")->SetAsInteger(2);
+    b->FieldByName("Zimmer-Nr.")->SetAsInteger(104);
+    b->FieldByName("Belegt von")->SetAsDateTime(EncodeDate(2012, 5, 2));
+    b->FieldByName("Belegt bis")->SetAsDateTime(EncodeDateTime(2012, 5, 4, 18, 0, 0, 0));
+    b->Post();
+    b->Insert(); // no dates
+    b->FieldByName("Buch-Nr.")->SetAsInteger(2);
+    b->FieldByName("Knd-Nr.")->SetAsInteger(2);
+    b->FieldByName("Zimmer-Nr.")->SetAsInteger(105);
+    b->Post();
+    auto buchung = fx.Table("BUCHUNG");
+    buchung->Edit();
+    buchung->FieldByName("Reserv.-Datum")->SetAsDateTime(EncodeDate(2012, 5, 1)); // a date without a time
+    buchung->Post();
+
+    struct Case {
+        TTable* table;
+        const char* expr;
+        QList<int> keys; // "Zimmer-Nr." in the key order (booking, customer, room); booking numbers for BUCHUNG
+        bool byDatabase;
+    } cases[] = {
+        // "Belegt bis" of 101 (booking 1) 3 May, 102 4 May, 101 (booking 2) 9 May, 103 5 June,
+        // 104 4 May at 18:00, 105 empty
+        {b.get(), "[Belegt bis] >= '04.05.2012'", {102, 101, 103, 104}, true},
+        {b.get(), "[Belegt bis] > '04.05.2012'", {101, 103, 104}, true},
+        {b.get(), "[Belegt bis] < '04.05.2012'", {101}, true},
+        {b.get(), "[Belegt bis] <= '04.05.2012 18:00'", {101, 102, 104}, true},
+        {b.get(), "[Belegt bis] = '04.05.2012 18:00'", {104}, true},
+        {b.get(), "[Belegt bis] <> '04.05.2012'", {101, 101, 103, 104, 105}, true},
+        {b.get(), "[Belegt bis] >= '04.05.2012' AND [Belegt bis] < '05.05.2012'", {102, 104}, true},
+        {b.get(), "([Belegt bis] < '04.05.2012' OR [Belegt bis] IS NULL)", {101, 105}, true},
+        {b.get(), "[Belegt von] = NULL", {105}, true},
+        {b.get(), "[Belegt von] <> NULL AND ([Zimmer-Nr.] = 101 OR [Zimmer-Nr.] = 103)", {101, 101, 103}, true},
+        {b.get(), "[Zimmer-Nr.] >= 102 AND ([Belegt bis] > '01.06.2012' OR [Belegt von] IS NULL)", {103, 105}, true},
+        // an empty date is not before the day, so NOT takes it: only the row filter says so
+        {b.get(), "NOT ([Belegt bis] < '04.05.2012')", {102, 101, 103, 104, 105}, false},
+        {b.get(), "[Belegt bis] >= 'Mai'", {}, false},
+        // a date column keeps no time: "from noon" is for the row filter
+        {buchung.get(), "[Reserv.-Datum] >= '01.05.2012 12:00'", {}, false},
+        {buchung.get(), "[Reserv.-Datum] = '01.05.2012'", {1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        TTable* t = c.table;
+        const QString key = t == b.get() ? "Zimmer-Nr." : "Nummer";
+        t->SetFilter(c.expr);
+        t->SetFiltered(true);
+        QList<int> read;
+        for (t->First(); !t->Eof(); t->Next())
+            read << t->FieldByName(key)->AsInteger();
+        EXPECT_EQ(read, c.keys);
+        EXPECT_EQ(t->HasRowFilterActive(), !c.byDatabase);
+        EXPECT_EQ(t->RecordCount(), c.keys.size());
+        if (!c.keys.isEmpty()) {
+            t->Last();
+            EXPECT_EQ(t->RecNo(), c.keys.size());
+            t->SetRecNo(1);
+            EXPECT_EQ(t->FieldByName(key)->AsInteger(), c.keys.first());
+            EXPECT_EQ(t->RecNo(), 1);
+        }
+    }
+}
+
 TEST(DataSet, FilterComparisonsWithAnEmptyField)
 {
     Fixture fx;
@@ -521,4 +594,34 @@ TEST(DataSet, FilterComparisonsWithAnEmptyField)
         k->SetFiltered(true);
         EXPECT_EQ(k->RecordCount(), c.count) << c.expr;
     }
+}
+
+// A view too large to count every position is placed by estimates from its keys. Where the
+// keys are not spread evenly the estimates are far off, yet the first and the last rows are
+// read where the count puts them, as a grid shows them.
+TEST(DataSet, TheEdgesOfALargeViewAreReadInPlace)
+{
+    Fixture fx;
+    TableDef schief;
+    schief.name = "Schief";
+    schief.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Wert", TFieldType::ftInteger)};
+    schief.primaryKey = {"Nummer"};
+    schief.indexes = {IndexDef{"Werte", {"Wert"}, false, false, true}};
+    fx.db->CreateTable(schief);
+    // the first tenth spread over ten million, the rest packed into forty thousand
+    constexpr int kRows = 50000;
+    fx.db->ExecSQL(QStringLiteral("insert into \"Schief\" (\"Nummer\", \"Wert\") with recursive n(x) as (select 1 union all "
+                                  "select x + 1 from n where x < %1) select x, case when x <= 5000 then x * 2000 "
+                                  "else 10000000 + x end from n").arg(kRows));
+    auto t = fx.Table("Schief");
+    t->SetIndexName("Werte");
+    ASSERT_EQ(t->RecordCount(), kRows);
+    for (int index : {0, 1, 31, 100, kRows - 101, kRows - 32, kRows - 2, kRows - 1}) {
+        TRowData row;
+        ASSERT_TRUE(t->ReadRowAt(index, row)) << index;
+        EXPECT_EQ(row.values.value(0).toInt(), index + 1) << index;
+    }
+    t->SetRecNo(kRows - 1);
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), kRows - 1);
+    EXPECT_EQ(t->RecNo(), kRows - 1);
 }
