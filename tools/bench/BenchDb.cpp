@@ -276,6 +276,7 @@ void Bench::Measure(const QString& figure, const Target& target, bool cold, int 
 {
     std::vector<double> times;
     double resident = 0;
+    double firstCall = -1; // the warming round: the first call of its kind in this process
     if (cold && m_server) {
         Say(QStringLiteral("%1 | cold | not measured: on the server there is no database file to evict | -").arg(figure));
         return;
@@ -284,7 +285,10 @@ void Bench::Measure(const QString& figure, const Target& target, bool cold, int 
         if (!cold) { // the file in the page cache and one round to warm the caches, checked but not counted
             if (!m_server) LoadIntoCache();
             if (probe.prepare) probe.prepare(-1);
+            QElapsedTimer timer;
+            timer.start();
             probe.run(-1);
+            firstCall = static_cast<double>(timer.nsecsElapsed());
             if (const QString fault = probe.check ? probe.check(-1) : QString(); !fault.isEmpty()) {
                 Wrong(figure, fault);
                 return;
@@ -313,8 +317,9 @@ void Bench::Measure(const QString& figure, const Target& target, bool cold, int 
     const Summary s = Summarise(times);
     const QString method = cold ? QStringLiteral("cold: new connection, file evicted (%1 % resident after), median of %2 reps (mean %3, max %4)")
                                       .arg(resident * 100, 0, 'f', 1).arg(s.count).arg(FormatDuration(s.mean), FormatDuration(s.max))
-                                : QStringLiteral("warm: database file read into the page cache first, median of %1 reps (mean %2, max %3)")
-                                      .arg(s.count).arg(FormatDuration(s.mean), FormatDuration(s.max));
+                                : QStringLiteral("warm: %1, median of %2 reps (mean %3, max %4); first call in this process (not in the median) %5")
+                                      .arg(m_server ? QStringLiteral("on the server") : QStringLiteral("database file read into the page cache first"))
+                                      .arg(s.count).arg(FormatDuration(s.mean), FormatDuration(s.max), FormatDuration(firstCall));
     Line(figure, probe.note ? method + QStringLiteral("; ") + probe.note() : method, s.median, target);
 }
 
@@ -585,6 +590,10 @@ void Bench::QueryFigures()
     };
     const QString figure = QStringLiteral("TQuery \"select * from LstStd\" (%1 rows)").arg(Count(n));
     for (bool cold : {false, true}) {
+        if (cold && m_server) {
+            Say(QStringLiteral("%1 | cold | not measured: on the server there is no database file to evict | -").arg(figure));
+            continue;
+        }
         if (!cold && !probe(false)) // warms the cache; checked, not counted
             return;
         std::vector<double> open, openMem, walk, walkMem, walkPrivate;
@@ -598,7 +607,8 @@ void Bench::QueryFigures()
             walkMem.push_back(r->walkMB);
             walkPrivate.push_back(r->walkPrivateMB);
         }
-        const QString method = QStringLiteral("%1, each in a new process%2, median of %3 runs")
+        // every run opens the query first in a new process and connection: each is a first call
+        const QString method = QStringLiteral("%1, each the first query of a new process%2, median of %3 runs")
                                    .arg(cold ? QStringLiteral("cold") : QStringLiteral("warm"),
                                         cold ? QStringLiteral(" after evicting the file") : QString())
                                    .arg(open.size());

@@ -71,6 +71,7 @@ void PgEngine::GiveUpConnection()
     m_conn = nullptr;
     m_lost = true;
     m_ahead.clear();
+    ForgetCursors();
     qDeleteAll(m_cache);
     m_cache.clear();
     m_tableOids.clear();
@@ -88,7 +89,8 @@ void PgEngine::EnsureConnected()
     if (m_reconnecting) return;
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
         // an ended server process has said so and closed the socket: seen without an exchange
-        if (PQisBusy(m_conn)) return;
+        // answers that matter would be lost with the connection; those of cursors closed would not
+        if (PQisBusy(m_conn) && AheadMatters()) return;
         for (int reads = 0; reads < 16; ++reads) {
             pollfd p{PQsocket(m_conn), POLLIN, 0};
             if (p.fd < 0 || ::poll(&p, 1, 0) <= 0) break;
@@ -106,6 +108,8 @@ void PgEngine::EnsureConnected()
         m_cache.clear();
         m_ahead.clear();
     }
+    // the cursors' read transaction went with the connection: nothing of the user's was lost
+    ForgetCursors();
     if (transactionLost) {
         // what the transaction wrote is gone: the user has to know before anything goes on
         m_userTransaction = false;
@@ -161,7 +165,12 @@ void PgEngine::Reconnect()
 PGresult* PgEngine::ExecNow(const char* sql)
 {
     if (!m_conn) return nullptr;
+    if (InReadTransaction() && !m_leaving && !FitsReadTransaction(sql)) {
+        LeaveReadTransaction();
+        Settle(false);
+    }
     if (!PQsendQuery(m_conn, sql)) return nullptr;
+    Track(sql);
     const QByteArray head = QByteArray(sql).trimmed().left(7).toUpper();
     m_committing = head.startsWith("COMMIT") || head.startsWith("RELEASE");
     return LastResult();

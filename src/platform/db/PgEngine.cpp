@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
 
@@ -23,6 +24,12 @@ const char* const kMetaTable = SqlEngine::kLayoutTable;
 const char* const kSchemaTable = "hotel$schema";
 const char* const kSessionTable = "hotel$sessions";
 const char* const kRowId = "hotel$id";
+const char* const kPeriodTable = "hotel$periods";
+
+// Rows of a cursor's first fetch, doubled with each fetch up to the largest: a result of a few
+// thousand rows (a planning board) comes in one exchange, a large one in few, neither whole.
+constexpr int kFirstBatch = 4096;
+constexpr int kLargestBatch = 32768;
 
 // Advisory-lock spaces (first key): sessions, numbering, writing; record locks use the table's id (>= 1).
 const int kSessionSpace = 0;
@@ -50,6 +57,45 @@ int QuotedEnd(const QString& sql, int i)
 }
 
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+// The statement with the text in quotes blanked out, for looking at its words.
+QString WithoutQuoted(const QString& sql)
+{
+    QString out = sql;
+    for (int i = 0; i < out.size(); ++i) {
+        if (out.at(i) != QLatin1Char('\'') && out.at(i) != QLatin1Char('"')) continue;
+        const int j = QuotedEnd(sql, i);
+        for (int k = i; k <= j && k < out.size(); ++k) out[k] = QLatin1Char(' ');
+        i = j;
+    }
+    return out;
+}
+
+// A read whose rows can come from a cursor in batches: a query that neither locks rows nor
+// writes (a cursor kept past its commit allows neither) nor is known to return one batch at
+// most (a limit within a batch, a count without groups, a row by its id), which is read at once.
+bool ReadInBatches(const QString& sql)
+{
+    static const QRegularExpression count(QStringLiteral(R"(^\s*select\s+count\(\*\)\s+from\s)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression grouped(QStringLiteral(R"(\bgroup\s+by\b|\bunion\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression byId(QStringLiteral(R"(\swhere\s+"hotel\$id"\s*=\s*\?\s*$)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression head(QStringLiteral(R"(^\s*(\(|[a-z]+))"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression locks(QStringLiteral(R"(\bfor\s+(update|share|no\s+key|key\s+share)\b|\binto\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression writes(QStringLiteral(R"(\b(insert|update|delete|merge)\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression limit(QStringLiteral(R"(\blimit\s+(\d+)(\s+offset\s+\d+)?\s*;?\s*$)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (byId.match(sql).hasMatch()) return false;
+    const QString words = WithoutQuoted(sql);
+    if (count.match(words).hasMatch() && !grouped.match(words).hasMatch()) return false;
+    const QString first = head.match(words).captured(1).toLower();
+    if (first != QLatin1String("select") && first != QLatin1String("values") && first != QLatin1String("with") && first != QLatin1String("("))
+        return false;
+    if (locks.match(words).hasMatch() || (first == QLatin1String("with") && writes.match(words).hasMatch())) return false;
+    const QRegularExpressionMatch m = limit.match(words);
+    return !m.hasMatch() || m.captured(1).toLongLong() > kFirstBatch;
+}
+
 
 // "?" and ":name" of the layer's statements become "$n"; text in quotes stays.
 QString ToServerSql(const QString& sql, int& count, QHash<QString, int>& named)
@@ -241,12 +287,19 @@ PgCursor::~PgCursor()
 const PGresult* PgCursor::Description() const
 {
     if (m_result) return m_result;
+    // a cursor's declaration describes no rows: its first batch does
+    if (m_streams) {
+        const_cast<PgCursor*>(this)->Run();
+        return m_result;
+    }
     if (!m_description) m_description = m_engine->Describe(const_cast<PgCursor&>(*this));
     return m_description;
 }
 
 void PgCursor::Reset()
 {
+    m_engine->CloseCursor(*this);
+    m_more = m_ended = false;
     PQclear(m_result);
     m_result = nullptr;
     m_row = -1;
@@ -290,18 +343,30 @@ void PgCursor::Bind(int index, const QVariant& v)
 
 int PgCursor::ParameterIndex(const QString& name) const { return m_named.value(name, 0); }
 
+void PgCursor::Run()
+{
+    const int n = static_cast<int>(m_values.size());
+    std::vector<const char*> values(n);
+    std::vector<int> lengths(n);
+    for (int i = 0; i < n; ++i) {
+        values[i] = m_null[i] ? nullptr : m_values[i].constData();
+        lengths[i] = m_null[i] ? 0 : static_cast<int>(m_values[i].size());
+    }
+    PQclear(m_result);
+    m_result = nullptr;
+    m_result = m_streams ? m_engine->OpenCursor(*this, n, values.data(), lengths.data(), m_formats.data())
+                         : m_engine->Execute(*this, n, values.data(), lengths.data(), m_formats.data());
+    m_ran = true;
+    m_row = -1;
+}
+
 bool PgCursor::Step()
 {
-    if (!m_ran) {
-        const int n = static_cast<int>(m_values.size());
-        std::vector<const char*> values(n);
-        std::vector<int> lengths(n);
-        for (int i = 0; i < n; ++i) {
-            values[i] = m_null[i] ? nullptr : m_values[i].constData();
-            lengths[i] = m_null[i] ? 0 : static_cast<int>(m_values[i].size());
-        }
-        m_result = m_engine->Execute(*this, n, values.data(), lengths.data(), m_formats.data());
-        m_ran = true;
+    if (!m_ran) Run();
+    while (m_result && m_row + 1 >= PQntuples(m_result) && m_more) {
+        PGresult* next = m_engine->FetchMore(*this);
+        PQclear(m_result);
+        m_result = next;
         m_row = -1;
     }
     if (!m_result || m_row + 1 >= PQntuples(m_result)) {
@@ -508,6 +573,7 @@ bool EnterPipeline(PGconn* conn)
 void PgEngine::SendAhead(const QByteArray& sql, bool failureMatters, const QList<QByteArray>& params)
 {
     if (!m_conn) return;
+    if (InReadTransaction() && !m_leaving && !FitsReadTransaction(sql)) LeaveReadTransaction();
     std::vector<const char*> values;
     for (const QByteArray& p : params) values.push_back(p.constData());
     if (!EnterPipeline(m_conn) ||
@@ -515,6 +581,7 @@ void PgEngine::SendAhead(const QByteArray& sql, bool failureMatters, const QList
         !PQpipelineSync(m_conn))
         RaiseResult(nullptr, QString::fromUtf8(sql));
     m_ahead.push_back(failureMatters);
+    Track(sql);
 }
 
 // The results up to the next sync point, in order; fewer when the connection broke.
@@ -571,8 +638,10 @@ void PgEngine::Settle(bool raise)
 
 PGresult* PgEngine::Execute(PgCursor& cursor, int count, const char* const* values, const int* lengths, const int* formats)
 {
-    if (m_ahead.empty()) EnsureConnected();
+    if (!AheadMatters()) EnsureConnected();
     if (!m_conn) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    // a write outside a transaction is committed by itself, not with the cursors' reading
+    if (InReadTransaction() && !cursor.ReadsOnly()) LeaveReadTransaction();
     const QByteArray name = cursor.Name().toUtf8();
     const bool prepare = !cursor.Prepared();
     // parse and run in one exchange, behind what was sent ahead
@@ -595,6 +664,184 @@ PGresult* PgEngine::Execute(PgCursor& cursor, int count, const char* const* valu
     }
     if (!last) RaiseResult(nullptr);
     return last;
+}
+
+PGresult* PgEngine::OpenCursor(PgCursor& cursor, int count, const char* const* values, const int* lengths, const int* formats)
+{
+    if (!AheadMatters()) EnsureConnected();
+    if (!m_conn) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    const QByteArray name = cursor.Name().toUtf8();
+    const bool prepare = !cursor.Prepared();
+    // outside a transaction the cursor lives in a read transaction, which ends when no cursor needs it
+    const bool begin = m_scopes.empty();
+    if (begin) m_scopes.push_back({++m_scopeNo, true});
+    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(kFirstBatch) + " FROM " + name;
+    // begun, declared and the first batch fetched in one exchange, behind what was sent ahead
+    if (!EnterPipeline(m_conn) || (begin && !PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)) ||
+        (prepare && !PQsendPrepare(m_conn, name.constData(), cursor.ServerSql().constData(), 0, nullptr)) ||
+        !PQsendQueryPrepared(m_conn, name.constData(), count, values, lengths, formats, 0) ||
+        !PQsendQueryParams(m_conn, fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) || !PQpipelineSync(m_conn))
+        RaiseResult(nullptr, QString::fromUtf8(cursor.ServerSql()));
+    PGresult* aheadFailure = ReadAhead();
+    std::vector<PGresult*> results = ReadToSync();
+    if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
+    const size_t parsed = begin ? 1 : 0, declared = parsed + (prepare ? 1 : 0);
+    if (prepare && results.size() > parsed && !Failed(results[parsed])) cursor.SetPrepared();
+    if (results.size() > declared && !Failed(results[declared])) {
+        cursor.m_declared = true;
+        cursor.m_declaredOn = m_connectionNo;
+        cursor.m_scope = m_scopes.empty() ? 0 : m_scopes.back().no;
+        m_cursors.append(&cursor);
+    }
+    PGresult* failure = aheadFailure;
+    for (PGresult* r : results)
+        if (!failure && Failed(r)) failure = r;
+    PGresult* last = failure || results.size() != declared + 2 ? nullptr : results.back();
+    for (PGresult* r : results)
+        if (r != failure && r != last) PQclear(r);
+    if (failure || !last) {
+        if (failure != aheadFailure) PQclear(aheadFailure);
+        AbandonReadTransaction();
+        if (!failure) RaiseResult(nullptr);
+        RaiseResult(failure, failure == aheadFailure ? QString() : QString::fromUtf8(cursor.ServerSql()));
+    }
+    cursor.m_batch = std::min(2 * kFirstBatch, kLargestBatch);
+    cursor.m_more = PQntuples(last) == kFirstBatch;
+    if (!cursor.m_more) CloseCursor(cursor);
+    return last;
+}
+
+PGresult* PgEngine::FetchMore(PgCursor& cursor)
+{
+    if (!AheadMatters()) EnsureConnected();
+    if (!cursor.m_declared || !m_conn || cursor.m_declaredOn != m_connectionNo) {
+        cursor.m_more = false;
+        CloseCursor(cursor);
+        // the layer takes a result ended by a rollback up again where it was
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Abfrage wurde beendet, bevor alle Zeilen gelesen waren."));
+    }
+    const int n = cursor.m_batch;
+    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(n) + " FROM " + cursor.Name().toUtf8();
+    if (!EnterPipeline(m_conn) || !PQsendQueryParams(m_conn, fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+        !PQpipelineSync(m_conn))
+        RaiseResult(nullptr);
+    PGresult* aheadFailure = ReadAhead();
+    std::vector<PGresult*> results = ReadToSync();
+    if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
+    PGresult* failure = aheadFailure;
+    for (PGresult* r : results)
+        if (!failure && Failed(r)) failure = r;
+    PGresult* last = failure || results.empty() ? nullptr : results.back();
+    for (PGresult* r : results)
+        if (r != failure && r != last) PQclear(r);
+    if (failure || !last) {
+        if (failure != aheadFailure) PQclear(aheadFailure);
+        AbandonReadTransaction();
+        if (!failure) RaiseResult(nullptr);
+        RaiseResult(failure, failure == aheadFailure ? QString() : QString::fromUtf8(cursor.ServerSql()));
+    }
+    cursor.m_batch = std::min(2 * n, kLargestBatch);
+    cursor.m_more = PQntuples(last) == n;
+    if (!cursor.m_more) CloseCursor(cursor);
+    return last;
+}
+
+void PgEngine::CloseCursor(PgCursor& cursor)
+{
+    m_cursors.removeOne(&cursor);
+    if (!cursor.m_declared) return;
+    cursor.m_declared = false;
+    if (!m_conn || cursor.m_declaredOn != m_connectionNo || PQstatus(m_conn) != CONNECTION_OK) return;
+    try {
+        SendAhead("CLOSE " + cursor.Name().toUtf8(), false);
+        EndIdleReadTransaction();
+    } catch (const EDatabaseError&) {
+        // the cursor goes with its connection
+    }
+}
+
+void PgEngine::Track(const QByteArray& sql)
+{
+    for (const QByteArray& part : sql.split(';')) {
+        const QByteArray t = part.trimmed().toUpper();
+        if (t.startsWith("BEGIN") || t.startsWith("START TRANSACTION") || t.startsWith("SAVEPOINT")) {
+            m_scopes.push_back({++m_scopeNo, false});
+        } else if (t.startsWith("RELEASE")) {
+            if (m_scopes.size() > 1) m_scopes.pop_back();
+        } else if (t.startsWith("ROLLBACK TO")) {
+            if (!m_scopes.empty()) EndScopes(m_scopes.back().no, false);
+        } else if (t.startsWith("ROLLBACK") || t.startsWith("ABORT") || t.startsWith("COMMIT") || t == "END") {
+            if (!m_scopes.empty()) EndScopes(m_scopes.front().no, t.startsWith("COMMIT") || t == "END");
+            m_scopes.clear();
+        }
+    }
+}
+
+void PgEngine::EndScopes(int from, bool committed)
+{
+    for (auto it = m_cursors.begin(); it != m_cursors.end();) {
+        PgCursor* c = *it;
+        if (c->m_scope == 0 || c->m_scope < from) {
+            ++it;
+        } else if (committed) {
+            c->m_scope = 0; // declared WITH HOLD: the rest of its rows kept by the server
+            ++it;
+        } else {
+            c->m_declared = false;
+            c->m_ended = true;
+            it = m_cursors.erase(it);
+        }
+    }
+}
+
+bool PgEngine::FitsReadTransaction(const QByteArray& sql)
+{
+    const QByteArray head = sql.trimmed().left(10).toUpper();
+    for (const char* word : {"FETCH", "CLOSE", "DEALLOCATE", "SELECT", "COMMIT", "ROLLBACK"})
+        if (head.startsWith(word)) return true;
+    return false;
+}
+
+void PgEngine::LeaveReadTransaction()
+{
+    if (!InReadTransaction() || !m_conn) return;
+    m_leaving = true;
+    try {
+        SendAhead("COMMIT", false);
+    } catch (...) {
+        m_leaving = false;
+        throw;
+    }
+    m_leaving = false;
+}
+
+void PgEngine::EndIdleReadTransaction()
+{
+    if (!InReadTransaction()) return;
+    for (const PgCursor* c : std::as_const(m_cursors))
+        if (c->m_scope != 0) return;
+    LeaveReadTransaction();
+}
+
+void PgEngine::AbandonReadTransaction()
+{
+    if (!InReadTransaction() || !m_conn) return;
+    try {
+        Settle(false);
+        PQclear(ExecNow("ROLLBACK"));
+    } catch (const EDatabaseError&) {
+        // a server that does not answer ends the connection and the transaction with it
+    }
+}
+
+void PgEngine::ForgetCursors()
+{
+    for (PgCursor* c : std::as_const(m_cursors)) {
+        c->m_declared = false;
+        c->m_ended = true;
+    }
+    m_cursors.clear();
+    m_scopes.clear();
 }
 
 PGresult* PgEngine::Describe(PgCursor& cursor)
@@ -667,10 +914,7 @@ void PgEngine::OpenConnected(bool create)
             Exec(QStringLiteral("INSERT INTO %1 (version) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)").arg(Quote(QString::fromLatin1(kSchemaTable))));
             Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id bigserial PRIMARY KEY, username text, hostname text, pid bigint)")
                      .arg(Quote(QString::fromLatin1(kSessionTable))));
-            // The longest period is not kept here: the earliest start is the earliest there is,
-            // so that a range query stays right and only reads more.
-            Run("CREATE OR REPLACE FUNCTION earliest_start(text, text, text, text) RETURNS text "
-                "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN $4 IS NULL THEN NULL ELSE '0000-01-01' END $$");
+            MakePeriodFunctions();
             Run("COMMIT");
         } catch (...) {
             Settle(false);
@@ -683,6 +927,109 @@ void PgEngine::OpenConnected(bool create)
     } catch (const EDBEngineError& e) {
         if (e.ErrorCode() != DBIERR_NOSUCHTABLE) throw;
         RaiseCode(DBIERR_OPENFAILED, QStringLiteral("Die Datenbank auf dem Server ist keine Datenbank dieses Programms."));
+    }
+    KeepMissingPeriods();
+}
+
+// ---------------------------------------------------------------- kept periods
+
+// EARLIEST_START(table, startField, endField, from): the earliest start a period of the table
+// can have that still reaches beyond from, by the longest period the table has held (a day
+// earlier, so that no rounding of stored times can cut a row off). A query for periods
+// overlapping [from, to) adds "startField >= EARLIEST_START(...)" and reads a range of the
+// index. The longest period is kept by a trigger on every writer's rows; it only grows.
+void PgEngine::MakePeriodFunctions()
+{
+    Run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name text NOT NULL, startfield text NOT NULL, endfield text NOT NULL, "
+                       "longest double precision NOT NULL, PRIMARY KEY (name, startfield, endfield))")
+            .arg(Quote(QString::fromLatin1(kPeriodTable))).toUtf8().constData());
+    Run(QStringLiteral("CREATE OR REPLACE FUNCTION earliest_start(text, text, text, text) RETURNS text LANGUAGE plpgsql STABLE AS $$\n"
+                       "DECLARE span double precision;\n"
+                       "BEGIN\n"
+                       "  IF $4 IS NULL THEN RETURN NULL; END IF;\n"
+                       "  SELECT longest INTO span FROM %1 WHERE name = lower(regexp_replace($1, '\\.db$', '', 'i')) "
+                       "AND startfield = lower($2) AND endfield = lower($3);\n"
+                       "  IF NOT FOUND THEN RAISE EXCEPTION 'EARLIEST_START: diese Felder bilden keinen Zeitraum der Tabelle'; END IF;\n"
+                       "  RETURN to_char($4::timestamp - make_interval(secs => (span + 1) * 86400), 'YYYY-MM-DD');\n"
+                       "END $$")
+            .arg(Quote(QString::fromLatin1(kPeriodTable))).toUtf8().constData());
+    // arguments: start field, end field, the table's name in lower case
+    Run(QStringLiteral("CREATE OR REPLACE FUNCTION \"hotel$keep_period\"() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+                       "DECLARE\n"
+                       "  r jsonb := to_jsonb(NEW);\n"
+                       "  s text := r ->> TG_ARGV[0];\n"
+                       "  e text := r ->> TG_ARGV[1];\n"
+                       "  span double precision;\n"
+                       "BEGIN\n"
+                       "  IF s ~ '^\\d{4}-\\d\\d-\\d\\d' AND e ~ '^\\d{4}-\\d\\d-\\d\\d' THEN\n"
+                       "    span := extract(epoch FROM e::timestamp - s::timestamp) / 86400;\n"
+                       "    UPDATE %1 SET longest = span WHERE name = TG_ARGV[2] AND startfield = lower(TG_ARGV[0]) "
+                       "AND endfield = lower(TG_ARGV[1]) AND longest < span;\n"
+                       "  END IF;\n"
+                       "  RETURN NULL;\n"
+                       "END $$")
+            .arg(Quote(QString::fromLatin1(kPeriodTable))).toUtf8().constData());
+}
+
+namespace {
+QString Literal(const QString& text) { return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
+} // namespace
+
+// Inside a write: the triggers of one table and its longest periods as the rows stand.
+void PgEngine::KeepPeriods(const TableDef& def)
+{
+    const QString t = Quote(def.name);
+    for (const auto& [start, end] : Periods(def)) {
+        const QString trigger = IndexName(def.name, QStringLiteral("period|%1|%2").arg(start, end));
+        Run(QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER INSERT OR UPDATE OF %2, %3 ON %4 FOR EACH ROW "
+                           "EXECUTE FUNCTION \"hotel$keep_period\"(%5, %6, %7)")
+                .arg(Quote(trigger), Quote(start), Quote(end), t, Literal(start), Literal(end), Literal(def.name.toLower()))
+                .toUtf8().constData());
+        const QString valid = QStringLiteral("%1 ~ '^\\d{4}-\\d\\d-\\d\\d'");
+        Run(QStringLiteral("INSERT INTO %1 (name, startfield, endfield, longest) SELECT %2, %3, %4, "
+                           "greatest(0, coalesce(max(extract(epoch FROM %6::timestamp - %5::timestamp) / 86400), 0)) FROM %7 "
+                           "WHERE %8 AND %9 ON CONFLICT (name, startfield, endfield) DO UPDATE SET longest = EXCLUDED.longest")
+                .arg(Quote(QString::fromLatin1(kPeriodTable)), Literal(def.name.toLower()), Literal(start.toLower()), Literal(end.toLower()),
+                     Quote(start), Quote(end), t, valid.arg(Quote(start)), valid.arg(Quote(end)))
+                .toUtf8().constData());
+    }
+}
+
+// Databases made before the periods were kept get them at their first opening.
+void PgEngine::KeepMissingPeriods()
+{
+    QSet<QString> triggers;
+    bool functions = false;
+    {
+        SqlStatement st = Prepare(QStringLiteral("SELECT to_regprocedure('\"hotel$keep_period\"()') IS NOT NULL, "
+                                                 "(SELECT array_to_string(array_agg(tgname), chr(1)) FROM pg_trigger WHERE NOT tgisinternal)"));
+        if (st.Step()) {
+            functions = st.ColumnInt64(0) != 0;
+            for (const QString& name : st.Column(1).toString().split(QChar(1), Qt::SkipEmptyParts)) triggers.insert(name);
+        }
+    }
+    QList<TableDef> missing;
+    for (const TableMeta& m : std::as_const(m_tables)) {
+        const auto periods = Periods(m.def);
+        if (std::any_of(periods.begin(), periods.end(), [&](const QPair<QString, QString>& p) {
+                return !triggers.contains(IndexName(m.def.name, QStringLiteral("period|%1|%2").arg(p.first, p.second)));
+            }))
+            missing << m.def;
+    }
+    if (functions && missing.isEmpty()) return;
+    try {
+        BeginWrite();
+        try {
+            MakePeriodFunctions();
+            for (const TableDef& def : std::as_const(missing)) KeepPeriods(def);
+            CommitWrite();
+        } catch (...) {
+            RollbackWrite();
+            throw;
+        }
+    } catch (const EDBEngineError& e) {
+        // a user who may only read keeps the unbounded start: slower, never wrong
+        if (e.ErrorCode() != DBIERR_READONLY) throw;
     }
 }
 
@@ -706,6 +1053,10 @@ void PgEngine::Close()
         PGresult* r = nullptr;
         try {
             Settle(false);
+            // the cursors of the statements still held go, so that the connection can be kept
+            if (InReadTransaction()) PQclear(ExecNow("ROLLBACK"));
+            if (!m_cursors.isEmpty() && PQstatus(m_conn) == CONNECTION_OK) PQclear(ExecNow("CLOSE ALL"));
+            ForgetCursors();
             // the locks go, as with the connection's end, and with them the session
             if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
                 r = ExecNow("SELECT pg_advisory_unlock_all()");
@@ -729,6 +1080,7 @@ void PgEngine::Close()
 void PgEngine::Finish()
 {
     m_lost = false;
+    ForgetCursors();
     qDeleteAll(m_cache);
     m_cache.clear();
     m_ahead.clear();
@@ -765,7 +1117,12 @@ SqlStatement PgEngine::Prepare(const QString& sql)
         QHash<QString, int> named;
         QByteArray text = ToServerSql(sql, count, named).toUtf8();
         // prepared on the server with its first run (a repeated ":name" counts once)
-        cursor = new PgCursor(this, QStringLiteral("h%1").arg(++m_statementNo), sql, std::move(text), count, named);
+        const QString name = QStringLiteral("h%1").arg(++m_statementNo);
+        const bool streams = ReadInBatches(sql);
+        // a cursor kept past the commit of its transaction, so that a write does not end it
+        if (streams) text.prepend("DECLARE " + name.toUtf8() + " NO SCROLL CURSOR WITH HOLD FOR ");
+        cursor = new PgCursor(this, name, sql, std::move(text), count, named);
+        cursor->m_streams = streams;
     }
     return SqlStatement(cursor, this);
 }
@@ -1000,6 +1357,7 @@ void PgEngine::CreateTable(const TableDef& def)
         for (const FieldDef& f : def.fields) cols << ColumnSql(f);
         Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(def.name), cols.join(QLatin1String(", "))));
         CreateIndexes(def);
+        KeepPeriods(def);
         WriteMeta(meta);
         BumpSchema();
         InsertDeliveredRows(def);
@@ -1019,6 +1377,9 @@ void PgEngine::DropTable(const QString& name)
     BeginWrite();
     try {
         Exec(QStringLiteral("DROP TABLE %1").arg(Quote(real)));
+        SqlStatement periods = Prepare(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(Quote(QString::fromLatin1(kPeriodTable))));
+        periods.Bind(1, real.toLower());
+        periods.Execute();
         SqlStatement st = Prepare(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(Quote(QString::fromLatin1(kMetaTable))));
         st.Bind(1, real);
         st.Execute();

@@ -2,11 +2,14 @@
 // The server engine: the tables of a data directory on a PostgreSQL server named
 // by the directory's "hotel-server.ini", for workstations on several machines.
 // Each row carries an explicit row id; record locks and sessions are advisory
-// locks of the workstation's connection, so they end with it.
+// locks of the workstation's connection, so they end with it. A read statement is
+// a cursor of the server, fetched in batches as it is stepped, so that a large result
+// is never read whole at its opening.
 #include "SqlEngine.h"
 
 #include <QSet>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -40,8 +43,12 @@ public:
     bool Prepared() const;
     void SetPrepared();
     void SetEngine(PgEngine* engine) { m_engine = engine; }
+    // A read declared as a cursor on the server and fetched in batches.
+    bool Streams() const { return m_streams; }
 
 private:
+    friend class PgEngine;
+    void Run();
     const char* Value(int i) const;
     const pg_result* Description() const; // the result, or the statement's description before it ran
     PgEngine* m_engine;
@@ -57,6 +64,14 @@ private:
     mutable pg_result* m_description = nullptr;
     int m_row = -1;
     bool m_ran = false;
+    // the cursor on the server (Streams() only)
+    bool m_streams = false;
+    bool m_declared = false;  // declared on the server and not closed
+    bool m_more = false;      // the last batch was full: more rows may follow
+    bool m_ended = false;     // ended by a rollback or a lost connection before it was read to the end
+    int m_declaredOn = 0;     // the connection it was declared on
+    int m_scope = 0;          // the transaction scope it was declared in; 0: held past its commit
+    int m_batch = 0;          // rows of the next fetch
 };
 
 class PgEngine final : public SqlEngine {
@@ -108,6 +123,13 @@ public:
     pg_result* Execute(PgCursor& cursor, int count, const char* const* values, const int* lengths, const int* formats);
     // The description of a statement that has not run yet.
     pg_result* Describe(PgCursor& cursor);
+    // A read statement declared as a cursor (in a read transaction of its own when none is
+    // open) and its first batch fetched; the batch.
+    pg_result* OpenCursor(PgCursor& cursor, int count, const char* const* values, const int* lengths, const int* formats);
+    // The cursor's next batch.
+    pg_result* FetchMore(PgCursor& cursor);
+    // The cursor closed on the server; never raises.
+    void CloseCursor(PgCursor& cursor);
     // Table and column names of a result column's origin.
     QString OriginTable(unsigned int tableOid) const;
     QString OriginColumn(unsigned int tableOid, int column) const;
@@ -151,6 +173,8 @@ private:
     // the start of a write, the release of a lock. A failure that matters is raised then.
     void SendAhead(const QByteArray& sql, bool failureMatters, const QList<QByteArray>& params = {});
     std::vector<pg_result*> ReadToSync();
+    // Something sent ahead whose failure matters is unread (a write's start, a lock).
+    bool AheadMatters() const { return std::find(m_ahead.begin(), m_ahead.end(), true) != m_ahead.end(); }
     // Reads the answers to what was sent ahead; the first failure that matters (to be freed) or nullptr.
     pg_result* ReadAhead();
     // Every answer read and pipeline mode left, for a call that waits for its answer.
@@ -161,6 +185,27 @@ private:
     QString IndexName(const QString& table, const QString& suffix) const;
     void CreateIndexes(const TableDef& def);
     void ForgetStatements();
+    // Transaction scopes seen in statements sent (BEGIN, SAVEPOINT, RELEASE, COMMIT, ROLLBACK):
+    // what a cursor declared in a scope becomes when the scope ends.
+    void Track(const QByteArray& sql);
+    void EndScopes(int from, bool committed);
+    // No transaction open but the one the engine opened for its cursors.
+    bool InReadTransaction() const { return !m_scopes.empty() && m_scopes.front().read; }
+    // A statement that may run inside the cursors' read transaction (the others end it first).
+    static bool FitsReadTransaction(const QByteArray& sql);
+    // Ends the cursors' read transaction before anything that writes or starts a transaction:
+    // its open cursors are held past the commit.
+    void LeaveReadTransaction();
+    // Ends the read transaction when no cursor needs it any more.
+    void EndIdleReadTransaction();
+    // After an error in the read transaction: undone, its cursors ended.
+    void AbandonReadTransaction();
+    // Every cursor ended (the connection is gone or closed).
+    void ForgetCursors();
+    // The longest period of each pair of period fields, kept by triggers, for EARLIEST_START.
+    void MakePeriodFunctions();
+    void KeepPeriods(const TableDef& def);
+    void KeepMissingPeriods();
     // Runs one statement without parameters; raises on failure.
     void Run(const char* sql);
     void BeginWriter();
@@ -181,4 +226,12 @@ private:
     QHash<QString, QString> m_names;   // lower-case field names -> as stored (the first met)
     mutable QHash<unsigned int, QString> m_tableOids;
     mutable QHash<QPair<unsigned int, int>, QString> m_columnNames;
+    QList<PgCursor*> m_cursors;         // declared on the server and not closed
+    struct Scope {
+        int no;
+        bool read; // the transaction the engine opened for its cursors
+    };
+    std::vector<Scope> m_scopes;        // open transaction and savepoints, outermost first
+    int m_scopeNo = 0;
+    bool m_leaving = false;
 };

@@ -879,16 +879,40 @@ TEST(Engine, RowDeletedByAnotherWorkstation)
     EXPECT_EQ(locker.FirstLine(), "READY");
 }
 
-TEST(Engine, QueryResultIsReadAsTheCursorMoves)
+// The table "Zahlen" of the numbers 1 to last with their halves.
+void MakeNumbers(Fixture& fx, int last = 3000)
 {
-    Fixture fx;
     TableDef zahlen;
     zahlen.name = "Zahlen";
     zahlen.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Wert", TFieldType::ftFloat)};
     zahlen.primaryKey = {"Nummer"};
     fx.db->CreateTable(zahlen);
-    fx.db->ExecSQL("insert into Zahlen (Nummer, Wert) with recursive n(x) as (select 1 union all "
-                   "select x + 1 from n where x < 3000) select x, x / 2.0 from n");
+    fx.db->ExecSQL(QStringLiteral("insert into Zahlen (Nummer, Wert) with recursive n(x) as (select 1 union all "
+                                  "select x + 1 from n where x < %1) select x, x / 2.0 from n").arg(last));
+}
+
+// The numbers above 100 in order, opened.
+void OpenNumbers(TQuery& q, bool descending = false)
+{
+    q.Close();
+    q.SetDatabaseName("dbHotel");
+    q.SQL().SetText(QStringLiteral("select Nummer, Wert from Zahlen where Nummer > 100 order by Nummer%1").arg(descending ? " desc" : ""));
+    q.Open();
+}
+
+// Reads on from the current row to the end; the rows that broke the sequence from 101 on.
+int BrokenRowsToTheEnd(TQuery& q)
+{
+    int broken = 0;
+    for (; !q.Eof(); q.Next())
+        if (q.FieldByName("Nummer")->AsInteger() != 100 + q.RecNo() || q.FieldByName("Wert")->AsFloat() != (100 + q.RecNo()) / 2.0) ++broken;
+    return broken;
+}
+
+TEST(Engine, QueryResultIsReadAsTheCursorMoves)
+{
+    Fixture fx;
+    MakeNumbers(fx);
     TQuery q;
     q.SetDatabaseName("dbHotel");
     q.SQL().Add("select Nummer, Nummer * 2 as Doppelt, Wert from Zahlen where Nummer > :ab order by Nummer;");
@@ -931,6 +955,260 @@ TEST(Engine, QueryResultIsReadAsTheCursorMoves)
     fx.db->Rollback();
     for (int i = 0; i < 600; ++i) q.Next();
     EXPECT_EQ(q.FieldByName("Nummer")->AsInteger(), 1700);
+}
+
+// An open result of several batches stays whole and in its place whatever the same
+// connection does meanwhile: reads, posts, refused posts, transactions, failing statements.
+TEST(Engine, OpenResultSurvivesWhatTheConnectionDoesMeanwhile)
+{
+    Fixture fx;
+    // 19,900 rows read: several of the server's batches, each larger than the one before
+    MakeNumbers(fx, 20000);
+    auto t = fx.Table("Zahlen");
+    const auto add = [&](int nummer) {
+        t->Insert();
+        t->FieldByName("Nummer")->SetAsInteger(nummer);
+        t->FieldByName("Wert")->SetAsFloat(nummer / 2.0);
+        t->Post();
+    };
+    const auto refused = [&](int nummer) {
+        try {
+            add(nummer);
+        } catch (const EDatabaseError&) {
+            t->Cancel();
+            return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a second result read to its end", [&] {
+             TQuery other;
+             OpenNumbers(other);
+             EXPECT_EQ(BrokenRowsToTheEnd(other), 0);
+             EXPECT_EQ(other.RecNo(), 19900);
+         }},
+        {"a post", [&] { add(-1); }},
+        {"a refused post", [&] { EXPECT_TRUE(refused(5)); }},
+        {"a transaction committed", [&] {
+             fx.db->StartTransaction();
+             add(-2);
+             fx.db->ExecSQL("update Zahlen set Wert = 7 where Nummer < 0");
+             fx.db->Commit();
+         }},
+        {"a transaction rolled back", [&] {
+             fx.db->StartTransaction();
+             fx.db->ExecSQL("delete from Zahlen where Nummer > 2000");
+             fx.db->Rollback();
+         }},
+        {"a refused post inside a committed transaction", [&] {
+             fx.db->StartTransaction();
+             add(-3);
+             EXPECT_TRUE(refused(6));
+             add(-4);
+             fx.db->Commit();
+         }},
+        {"a statement that fails", [&] {
+             TQuery wrong;
+             wrong.SetDatabaseName("dbHotel");
+             wrong.SQL().SetText("select * from Fehlt");
+             EXPECT_NE(EngineCode([&] { wrong.Open(); }), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        TQuery q;
+        OpenNumbers(q);
+        q.MoveBy(4999); // in the second batch
+        ASSERT_EQ(q.FieldByName("Nummer")->AsInteger(), 5100) << c.what;
+        c.meanwhile();
+        EXPECT_EQ(BrokenRowsToTheEnd(q), 0) << c.what;
+        EXPECT_EQ(q.RecNo(), 19900) << c.what;
+        EXPECT_EQ(q.RecordCount(), 19900) << c.what;
+    }
+    // what the transactions wrote stayed or went as they ended
+    TQuery written;
+    written.SetDatabaseName("dbHotel");
+    written.SQL().SetText("select Nummer, Wert from Zahlen where Nummer < 0 or Nummer > 2000 order by Nummer");
+    written.Open();
+    QList<int> numbers;
+    for (; !written.Eof(); written.Next()) numbers << written.FieldByName("Nummer")->AsInteger();
+    EXPECT_EQ(numbers.size(), 4 + 18000);
+    EXPECT_EQ(numbers.mid(0, 4), (QList<int>{-4, -3, -2, -1}));
+
+    // counts, the last row, bookmarks and searches beyond the first batch
+    TQuery q;
+    OpenNumbers(q);
+    EXPECT_EQ(q.RecordCount(), 19900);
+    q.Last();
+    EXPECT_EQ(q.FieldByName("Nummer")->AsInteger(), 20000);
+    EXPECT_EQ(q.RecNo(), 19900);
+    q.SetRecNo(6000);
+    const TBookmark second = q.GetBookmark();
+    q.SetRecNo(15000);
+    const TBookmark third = q.GetBookmark();
+    q.First();
+    q.GotoBookmark(second);
+    EXPECT_EQ(q.FieldByName("Nummer")->AsInteger(), 6100);
+    q.GotoBookmark(third);
+    EXPECT_EQ(q.FieldByName("Nummer")->AsInteger(), 15100);
+    for (int i = 0; i < 3000; ++i) q.Prior();
+    EXPECT_EQ(q.FieldByName("Nummer")->AsInteger(), 12100);
+    ASSERT_TRUE(q.Locate("Nummer", 19950));
+    EXPECT_EQ(q.RecNo(), 19850);
+    // the result opened again after a post shows it
+    add(20001);
+    q.Close();
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 19901);
+    q.Last();
+    EXPECT_EQ(q.FieldByName("Nummer")->AsInteger(), 20001);
+
+    // two results read in turn, one backwards
+    TQuery up, down;
+    OpenNumbers(up);
+    OpenNumbers(down, true);
+    int wrong = 0;
+    for (int i = 0; i < 19900; ++i, up.Next(), down.Next())
+        if (up.FieldByName("Nummer")->AsInteger() != 101 + i || down.FieldByName("Nummer")->AsInteger() != 20001 - i) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    // 20001 added above
+    EXPECT_EQ(up.FieldByName("Nummer")->AsInteger(), 20001);
+    EXPECT_EQ(down.FieldByName("Nummer")->AsInteger(), 101);
+
+    // a result opened inside a transaction that is rolled back is read on
+    fx.db->StartTransaction();
+    OpenNumbers(q);
+    q.MoveBy(4999);
+    fx.db->Rollback();
+    EXPECT_EQ(BrokenRowsToTheEnd(q), 0);
+    EXPECT_EQ(q.RecNo(), 19901);
+}
+
+// On the server a result comes in batches as it is read: what lies beyond the first is
+// neither read nor computed at the opening, and a result whose connection ended is read on.
+TEST(Engine, ServerResultIsFetchedInBatches)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "the server's cursors";
+    Fixture fx;
+    MakeNumbers(fx, 20000);
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    // row 19000 cannot be computed
+    q.SQL().SetText("select x, 1 / (x - 19000) as Kehrwert from generate_series(1, 20000) as x");
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsInteger(), 1);
+    q.MoveBy(3000);
+    EXPECT_EQ(q.Fields(0)->AsInteger(), 3001);
+    EXPECT_NE(EngineCode([&] { q.MoveBy(17000); }), 0);
+    q.Close();
+    // the connection goes on: a read and a post
+    TQuery after;
+    OpenNumbers(after);
+    EXPECT_EQ(after.RecordCount(), 19900);
+    auto t = fx.Table("Zahlen");
+    t->Insert();
+    t->FieldByName("Nummer")->SetAsInteger(-1);
+    t->Post();
+
+    // the server ends the connection while a result is open
+    OpenNumbers(q);
+    q.MoveBy(4999);
+    dbtest::EndServerProcess(dbtest::ServerProcessOf(*fx.db));
+    EXPECT_EQ(BrokenRowsToTheEnd(q), 0);
+    EXPECT_EQ(q.RecNo(), 19900);
+}
+
+// A query for the periods overlapping a span is bounded below by the longest period the
+// table has held: the bound follows every writer, and the rows stay exactly the overlap.
+TEST(Engine, LongestPeriodBoundsTheOverlapOnEveryEngine)
+{
+    Fixture fx;
+    TableDef zeiten;
+    zeiten.name = "Zeiten";
+    zeiten.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Von", TFieldType::ftDateTime),
+                     schema::F("Bis", TFieldType::ftDateTime)};
+    zeiten.primaryKey = {"Nummer"};
+    zeiten.indexes = {IndexDef{"Von", {"Von", "Bis"}, false, false, true}};
+    fx.db->CreateTable(zeiten);
+    // stays of one to three nights, five arriving each day
+    const TDateTime first = EncodeDate(2010, 1, 1);
+    QStringList values;
+    for (int n = 1; n <= 3000; ++n)
+        values << QStringLiteral("(%1, '%2T14:00:00.000', '%3T11:00:00.000')")
+                      .arg(n)
+                      .arg(DateToIso(first + n / 5), DateToIso(first + n / 5 + 1 + n % 3));
+    fx.db->ExecSQL("insert into Zeiten (Nummer, Von, Bis) values " + values.join(','));
+    double longest = 2 + 21.0 / 24;
+    TQuery plain, bounded, bound;
+    for (TQuery* q : {&plain, &bounded}) {
+        q->SetDatabaseName("dbHotel");
+        q->SQL().Add("select Nummer from \"ZEITEN.DB\" where Von < :bis and Bis > :von");
+    }
+    bounded.SQL().Add("and Von >= EARLIEST_START('ZEITEN.DB', 'Von', 'Bis', :von)");
+    bound.SetDatabaseName("dbHotel");
+    bound.SQL().Add("select EARLIEST_START('ZEITEN.DB', 'Von', 'Bis', :von) as Grenze");
+    const auto rowsOf = [](TQuery& q, TDateTime from, TDateTime to) {
+        q.Close();
+        q.ParamByName("von").SetAsDateTime(from);
+        if (q.ParamCount() > 1) q.ParamByName("bis").SetAsDateTime(to);
+        q.Open();
+        QList<int> rows;
+        for (; !q.Eof(); q.Next()) rows << q.Fields(0)->AsInteger();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto check = [&](const char* what) {
+        for (const TDateTime from : {EncodeDate(2010, 1, 1), EncodeDate(2010, 3, 1) + 0.5, EncodeDate(2011, 2, 27), EncodeDate(2015, 1, 1)}) {
+            const QList<int> want = rowsOf(plain, from, from + 60);
+            EXPECT_EQ(rowsOf(bounded, from, from + 60), want) << what << " from " << DateToIso(from).toStdString();
+            bound.Close();
+            bound.ParamByName("von").SetAsDateTime(from);
+            bound.Open();
+            EXPECT_EQ(bound.Fields(0)->AsString(), DateToIso(from - longest - 1)) << what << " from " << DateToIso(from).toStdString();
+        }
+    };
+    check("short stays");
+
+    auto t = fx.Table("Zeiten");
+    t->Insert();
+    t->FieldByName("Nummer")->SetAsInteger(3001);
+    t->FieldByName("Von")->SetAsDateTime(EncodeDate(2010, 2, 1));
+    t->FieldByName("Bis")->SetAsDateTime(EncodeDate(2011, 2, 1));
+    t->Post();
+    longest = 365;
+    check("a stay of a year posted");
+    fx.db->ExecSQL("update Zeiten set Bis = '2012-12-31T11:00:00.000' where Nummer = 5");
+    longest = EncodeDate(2012, 12, 31) + 11.0 / 24 - (EncodeDate(2010, 1, 2) + 14.0 / 24);
+    check("a stay stretched to three years by local SQL");
+    fx.db->ExecSQL("delete from Zeiten where Nummer = 5");
+    check("the longest stay deleted: the bound stays, wider than needed");
+    {
+        TDatabase other;
+        other.SetDatabaseName("other");
+        other.SetDirectory(fx.dir);
+        other.Open();
+        other.ExecSQL("insert into Zeiten (Nummer, Von, Bis) values (5, '2009-01-01T14:00:00.000', '2014-01-01T11:00:00.000')");
+    }
+    longest = EncodeDate(2014, 1, 1) + 11.0 / 24 - (EncodeDate(2009, 1, 1) + 14.0 / 24);
+    check("a stay of five years from another connection");
+
+    // fields that form no period are refused, not answered with no rows
+    TQuery wrong;
+    wrong.SetDatabaseName("dbHotel");
+    wrong.SQL().Add("select * from Zeiten where Von >= EARLIEST_START('Zeiten', 'Bis', 'Von', '2010-01-01')");
+    EXPECT_NE(EngineCode([&] { wrong.Open(); }), 0);
+
+    if (!dbtest::OnServer()) return;
+    // a server database made before the periods were kept gets them at its next opening
+    t.reset();
+    fx.db->ExecSQL("drop function \"hotel$keep_period\"() cascade");
+    fx.db->ExecSQL("drop table \"hotel$periods\"");
+    fx.db->Close();
+    fx.db->Open();
+    check("kept again after the opening");
 }
 
 // The work of searches and positions is counted in the engine's steps, so that a
