@@ -24,6 +24,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QTabWidget>
 #include <QImage>
 #include <QPixmap>
 
@@ -65,24 +67,46 @@ void WriteZusatzleistungen(TDatabase& db, const HotelModel& m)
 struct Painted {
     int rows = 0;
     int shown = 0;
+    bool painted = false; // the screen got the window
     bool drawn = false;
 };
 
-// Paints the whole window as the screen gets it, the grid with the rows it shows.
-Painted Paint(QWidget& window, TDBGrid* grid)
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Lets the window come on the screen: the events it posted (layout, show, expose) processed
+// until its grid has been painted once, as the screen gets it.
+bool WaitForPaint(const PaintCounter& counter)
 {
-    QApplication::processEvents(); // the layout and the show events that the window posted
-    const QImage image = window.grab().toImage();
-    Painted p;
+    QElapsedTimer guard;
+    guard.start();
+    while (counter.paints == 0 && guard.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return counter.paints > 0;
+}
+
+// What the grid shows, read after the figure (not timed).
+void ReadPainted(QWidget& window, TDBGrid* grid, Painted& p)
+{
     p.rows = grid->model()->rowCount();
     const int last = grid->rowAt(grid->viewport()->height() - 1);
     p.shown = p.rows == 0 ? 0 : (last < 0 ? p.rows : last + 1) - std::max(0, grid->rowAt(0));
+    const QImage image = window.grab().toImage();
     const QRect area = grid->viewport()->geometry().translated(grid->mapTo(&window, QPoint()));
     const QRgb background = image.pixel(area.topLeft());
     for (int y = area.top(); y <= area.bottom() && !p.drawn; y += 2)
         for (int x = area.left(); x <= area.right() && !p.drawn; x += 2)
             p.drawn = image.pixel(x, y) != background;
-    return p;
 }
 
 class Bench {
@@ -142,6 +166,8 @@ public:
                QStringLiteral("a range of \"DatumZeitStdLeistNr\" with guest and customer by key, VAT per shown row"));
         Figure(QStringLiteral("booked additional services"), zus,
                Open<TfrmLeistungsListe>(QStringLiteral("grdZus"), [this](TfrmLeistungsListe& w) {
+                   // the page of the additional services, as the user turns to it
+                   w.findChild<QTabWidget*>(QStringLiteral("pcLeistungen"))->setCurrentIndex(1);
                    Period(w.DatumVonZus, w.DatumBisZus);
                    w.FilternZus();
                }),
@@ -156,29 +182,36 @@ private:
         to = bis;
     }
 
-    // Makes and shows the window, chooses the month and paints it: what the grid painted.
+    // Makes and shows the window, chooses the month and lets it be painted; its time, and what the grid painted.
     template <class W>
-    static std::function<Painted()> Open(const QString& grid, std::function<void(W&)> chooseMonth)
+    static std::function<double(Painted&)> Open(const QString& grid, std::function<void(W&)> chooseMonth)
     {
-        return [grid, chooseMonth] {
+        return [grid, chooseMonth](Painted& p) {
+            QElapsedTimer timer;
+            timer.start();
             auto w = std::make_unique<W>();
+            TDBGrid* g = w->template findChild<TDBGrid*>(grid);
+            PaintCounter counter;
+            g->viewport()->installEventFilter(&counter);
             w->show();
             chooseMonth(*w);
-            return Paint(*w, w->template findChild<TDBGrid*>(grid));
+            p.painted = WaitForPaint(counter);
+            const double ns = double(timer.nsecsElapsed());
+            g->viewport()->removeEventFilter(&counter);
+            ReadPainted(*w, g, p);
+            return ns;
         };
     }
 
-    void Figure(const QString& figure, long long expected, const std::function<Painted()>& open, const QString& method)
+    void Figure(const QString& figure, long long expected, const std::function<double(Painted&)>& open, const QString& method)
     {
         std::vector<double> times;
         const int reps = m_small ? 3 : 11;
         double first = -1;
         Painted painted;
         for (int i = 0; i < reps; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            painted = open();
-            times.push_back(double(timer.nsecsElapsed()));
+            painted = {};
+            times.push_back(open(painted));
             if (i == 0)
                 first = times.back();
             if (painted.rows != expected) {
@@ -186,7 +219,7 @@ private:
                 Say(QStringLiteral("WRONG RESULT in %1: %2 rows, the data %3").arg(figure).arg(painted.rows).arg(expected));
                 return;
             }
-            if (expected > 0 && (painted.shown < std::min<long long>(expected, 5) || !painted.drawn)) {
+            if (!painted.painted || (expected > 0 && (painted.shown < std::min<long long>(expected, 5) || !painted.drawn))) {
                 ++m_wrong;
                 Say(QStringLiteral("WRONG RESULT in %1: %2 rows shown on the first screen, %3")
                         .arg(figure).arg(painted.shown).arg(painted.drawn ? QStringLiteral("drawn") : QStringLiteral("nothing drawn")));
@@ -194,8 +227,8 @@ private:
             }
         }
         FigureLine(QStringLiteral("%1 of one month, %2 rows (%3 on the first screen)").arg(figure).arg(painted.rows).arg(painted.shown),
-                   QStringLiteral("the window made and shown, the month chosen, the window painted (grab) with the grid's "
-                                  "first screen; %1 repetitions in one process, the window freed after each, the first call of the "
+                   QStringLiteral("the window made and shown, the month chosen, events processed until the window is painted "
+                                  "with the grid's first screen; %1 repetitions in one process, the window freed after each, the first call of the "
                                   "process beside the median of all; %2")
                        .arg(reps).arg(method),
                    first, Summarise(times), kTargetNs, QStringLiteral("< 150 ms"));
