@@ -2,7 +2,7 @@
 // occupancies) in the program's main window of 1600 x 1000 on the offscreen platform: each
 // figure runs from the user's action to the board painted with the new occupancies.
 //   - open: the main menu's "Belegungsplan" to the board painted (the first opening in the
-//     process, then reopenings after closing it);
+//     process, then reopenings after closing it), at the size it opens with and maximized;
 //   - a month forward and a month back: new dates typed into "vom" and "bis zum", timed from
 //     leaving "bis zum" (the board's own way to a period), each month reading a stretch not yet
 //     loaded;
@@ -13,9 +13,10 @@
 // puts them); a wrong one prints "WRONG RESULT" and the program exits with 1. A figure beyond
 // its target is reported, not failed.
 //
-//   hotel_bench_board [--small] [--dir PARENT]
+//   hotel_bench_board [--small] [--dir PARENT] [--server CONNINFO]
 //
 // --small      a hundredth of the data, fewer repetitions
+// --server     the hotel moved onto a fresh database of that PostgreSQL server, the program on it
 #include "BenchData.h"
 #include "BenchMainWindow.h"
 #include "BenchSupport.h"
@@ -132,9 +133,9 @@ void Bench::Figure(const QString& figure, const QString& method, double targetNs
     }
     const double first = times.front();
     const Summary s = Summarise(times);
-    Say(QStringLiteral("%1: first %2, median %3 (mean %4, min %5, max %6 over %7) | target < %8 | %9 | %10 | %11")
-            .arg(figure, FormatDuration(first), FormatDuration(s.median), FormatDuration(s.mean), FormatDuration(s.min),
-                 FormatDuration(s.max))
+    Say(QStringLiteral("%1 | %2 | first %3, median %4 (mean %5, min %6, max %7 over %8) | target < %9 | %10 | %11 | %12")
+            .arg(figure, EngineName(), FormatDuration(first), FormatDuration(s.median), FormatDuration(s.mean),
+                 FormatDuration(s.min), FormatDuration(s.max))
             .arg(s.count)
             .arg(FormatDuration(targetNs), s.median < targetNs ? QStringLiteral("met") : QStringLiteral("OVER TARGET"),
                  method, MachineLoad()));
@@ -225,6 +226,18 @@ int Bench::Run()
             kOpenTargetNs, Reps(15), [this] { CloseBoard(); },
             [&] { return untilPainted([&] { action->trigger(); }); },
             [&] { return Check(today - 4, today + 28); });
+        // the user maximizes the board once: it opens so from then on (its placement is kept)
+        Board()->parentWidget()->showMaximized();
+        WaitUntil([] { return false; }, 20);
+        Figure(
+            QStringLiteral("open maximized from the main menu to the board painted"),
+            QStringLiteral("as above, the window opening maximized as the user left it"), kOpenTargetNs, Reps(15),
+            [this] { CloseBoard(); }, [&] { return untilPainted([&] { action->trigger(); }); },
+            [&]() -> QString {
+                if (!Board()->parentWidget()->isMaximized())
+                    return QStringLiteral("the board did not open maximized");
+                return Check(today - 4, today + 28);
+            });
         TfrmBuchung* board = Board();
         TPlanGrid* grid = board->Grid();
         Say(QStringLiteral("board %1 x %2, %3 rows visible, period %4 .. %5, %6 bars loaded")

@@ -18,6 +18,7 @@
 
 #include "BuchungForm.h"
 #include "ConfigStatus.h"
+#include "DBTables.h"
 #include "Datenbank.h"
 #include "MainForm.h"
 #include "SysUtils.h"
@@ -196,6 +197,30 @@ int Tour::Run()
 
 // ------------------------------------------------------------------ the run: a tour per size
 
+// The invoices of the hotel: one per booking whose first stay has ended, dated on its departure,
+// as the invoice overview and the statistics meet them at a real hotel.
+void WriteInvoices(TDatabase& db, const HotelModel& m)
+{
+    db.StartTransaction();
+    try {
+        int n = 0;
+        for (size_t i = 0; i < m.bookings.size(); ++i) {
+            const Booking& b = m.bookings[i];
+            const int departure = m.occupancies.at(b.firstOcc).departureDay;
+            if (departure >= m.today)
+                continue;
+            db.ExecSQL(QStringLiteral("insert into \"Rechnung.DB\" (\"Nummer\", \"Buch-Nr.\", \"Knd-Nr.\", \"Datum\", "
+                                      "\"Saldo\") values (:n, :b, :k, :d, :s)"),
+                       {{QStringLiteral("n"), ++n}, {QStringLiteral("b"), int(i + 1)}, {QStringLiteral("k"), b.kndNr},
+                        {QStringLiteral("d"), DateTimeToIso(departure)}, {QStringLiteral("s"), 80.0 + i % 300}});
+        }
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
 struct TourResult {
     long long peakResident = -1, peakPrivate = -1, resident = -1, priv = -1;
     bool ok = false;
@@ -274,7 +299,7 @@ int RunTours(const QString& root, const Options& options)
         HotelDir data;
         const QString sub = root + QStringLiteral("/y%1").arg(years);
         QDir().mkpath(sub);
-        if (!MakeHotelDir(sub, sizes, 2200 + years, data))
+        if (!MakeHotelDir(sub, sizes, 2200 + years, data, WriteInvoices))
             return wrong + 1;
         // today: the first day after the stays that are checked out and billed, or for a shorter
         // hotel as far before its last stays (its stays are all checked out and billed then)
@@ -291,6 +316,10 @@ int RunTours(const QString& root, const Options& options)
         QDir(sub).removeRecursively();
     }
     Say(QStringLiteral("figure | one year | ten years"));
+    if (!results[1].ok || !results[10].ok) {
+        Say(QStringLiteral("no figures: a tour failed"));
+        return wrong;
+    }
     const auto line = [&](const QString& figure, long long TourResult::*field) {
         Say(QStringLiteral("%1 | %2 | %3").arg(figure, MemoryVerdict(MiB(results[1].*field), kTargetMiB),
                                                 MemoryVerdict(MiB(results[10].*field), kTargetMiB)));
@@ -299,14 +328,17 @@ int RunTours(const QString& root, const Options& options)
     line(QStringLiteral("peak private memory (RssAnon, sampled at every window and dialog)"), &TourResult::peakPrivate);
     line(QStringLiteral("resident memory after the tour"), &TourResult::resident);
     line(QStringLiteral("private memory after the tour"), &TourResult::priv);
-    const double growth = MiB(results[10].peakPrivate - results[1].peakPrivate);
-    const double growthResident = MiB(results[10].peakResident - results[1].peakResident);
-    Say(QStringLiteral("growth of the peak from one to ten years: private %1 MB, resident %2 MB (target < %3 MB: %4; "
-                       "the resident memory holds the database pages read)")
-            .arg(growth, 0, 'f', 1)
-            .arg(growthResident, 0, 'f', 1)
-            .arg(kFlatMiB, 0, 'f', 0)
-            .arg(growth < kFlatMiB ? QStringLiteral("met") : QStringLiteral("OVER TARGET")));
+    // flat with table size: the peaks of ten years against those of one
+    const auto growth = [&](const QString& what, long long TourResult::*field) {
+        const double mib = MiB(results[10].*field - results[1].*field);
+        Say(QStringLiteral("growth of the %1 from one to ten years | %2 MB | target < %3 MB | %4")
+                .arg(what)
+                .arg(mib, 0, 'f', 1)
+                .arg(kFlatMiB, 0, 'f', 0)
+                .arg(mib < kFlatMiB ? QStringLiteral("met") : QStringLiteral("OVER TARGET")));
+    };
+    growth(QStringLiteral("peak resident memory (with the database pages read)"), &TourResult::peakResident);
+    growth(QStringLiteral("peak private memory"), &TourResult::peakPrivate);
     Say(QStringLiteral("machine at the end: %1").arg(MachineLoad()));
     return wrong;
 }

@@ -29,6 +29,8 @@ using dbutil::IsTextType;
 namespace {
 
 const char* const kMetaTable = SqlEngine::kLayoutTable;
+// The part of the database file read through a memory map (see Open).
+constexpr qint64 kMappedBytes = 16LL * 1024 * 1024;
 // Kept by triggers in every connection, so that a count or a period bound is one read:
 // the rows of each table, and the longest period of each pair of period fields.
 const char* const kCountTable = "hotel$counts";
@@ -354,8 +356,11 @@ void SqliteEngine::Open(bool create)
         Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         // pages read straight from the file system's cache, without a copy through a read
-        // call each: a key search on a large table would otherwise spend most of its time there
-        Exec(QStringLiteral("PRAGMA mmap_size=4294967296"));
+        // call each: a key search on a large table would otherwise spend most of its time there.
+        // Every mapped page read stays in the program's resident memory, so the map is bounded:
+        // a scan of a large table (a statistic, an export) reads the rest through the page cache
+        // and the program stays as small on ten years of data as on one.
+        Exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
         if (create)
             Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, layout TEXT NOT NULL)")
                      .arg(Quote(QString::fromLatin1(kMetaTable))));

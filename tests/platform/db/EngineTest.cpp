@@ -1377,3 +1377,40 @@ TEST(Engine, RowCountsAndLongestPeriodsAreKeptForEveryWriter)
     wrong.SQL().Add("select * from Zeiten where Von >= EARLIEST_START('Zeiten', 'Bis', 'Von', '2010-01-01')");
     EXPECT_NE(EngineCode([&] { wrong.Open(); }), 0);
 }
+
+// The pages of the database file a query reads through the memory map count in the program's
+// resident memory: the map is bounded, so that reading a large table (a statistic, an export)
+// leaves the program no larger than on a small hotel.
+TEST(Engine, ReadingALargeTableMapsABoundedPartOfTheFile)
+{
+    if (dbtest::OnServer()) GTEST_SKIP() << "the embedded engine's file";
+    Fixture fx;
+    TableDef gross;
+    gross.name = "Gross";
+    gross.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Text", TFieldType::ftMemo)};
+    gross.primaryKey = {"Nummer"};
+    fx.db->CreateTable(gross);
+    // 96 MB of rows, all of them in the database file (none left in the write-ahead log)
+    fx.db->ExecSQL("insert into Gross (Nummer, Text) with recursive n(x) as (select 1 union all "
+                   "select x + 1 from n where x < 24000) select x, printf('%.4000c', 'x') from n");
+    fx.db->Close(); // the last connection moves the log into the file
+    fx.db->Open();
+    const auto rssFileKiB = [] {
+        QFile f("/proc/self/status");
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("RssFile:"))
+                return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+        return -1LL;
+    };
+    const long long before = rssFileKiB();
+    ASSERT_GT(before, 0);
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    q.SQL().Add("select count(*), sum(length(Text)) from Gross");
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsInteger(), 24000);
+    EXPECT_EQ(q.Fields(1)->AsFloat(), 24000.0 * 4000);
+    // every page read once; at most the bounded map stays resident
+    EXPECT_LT(rssFileKiB() - before, 24 * 1024);
+}
