@@ -2,6 +2,7 @@
 
 #include "Checked.h"
 #include "DBTables.h"
+#include "PgEngine.h"
 #include "SysUtils.h"
 
 #include <QHash>
@@ -75,6 +76,14 @@ private:
     QHash<int, int> m_index;
 };
 
+// A server groups in the query, by hashing, and only the groups cross the network; the embedded
+// engine would sort every row of the period first, so there the rows are read and grouped here.
+bool GroupInQuery(TDatabase* db)
+{
+    const TDatabase* database = db ? db : TDatabase::FindDatabase(QStringLiteral("dbHotel"));
+    return database && dynamic_cast<const PgEngine*>(database->Engine());
+}
+
 int CompareInts(int a, int b)
 {
     return a < b ? -1 : (a > b ? 1 : 0);
@@ -113,14 +122,14 @@ int CompareSumAsc(const TSumListElement& a, const TSumListElement& b) { return C
 int CompareCountAsc(const TSumListElement& a, const TSumListElement& b) { return CompareInts(a.Count, b.Count); }
 
 // Services are grouped by service and amount, so that each amount is rounded before it is
-// summed; the groups come in the order of each service's first booking in the period. The
-// rows are read along the date index and grouped here: a grouping query would sort the
-// hundred thousand services of a year first, which takes the engine longer than the whole
-// reading. The names come from the catalogue apart: joined per booked row, it would be read
-// 100,000 times a year.
+// summed; the groups come in the order of each service's first booking in the period. On the
+// embedded engine the rows are read along the date index and grouped here (GroupInQuery). The
+// names come from the catalogue apart: joined per booked row, it would be read 100,000 times a
+// year.
 void TStatistik::Leistungen(TStatRun& run, bool standard, bool Summen, TDateTime From, TDateTime To)
 {
     const QString nr = standard ? QStringLiteral("\"Std-Leistung-Nr.\"") : QStringLiteral("\"Zus-Leistung-Nr.\"");
+    const QString table = standard ? QStringLiteral("\"LstStd.DB\"") : QStringLiteral("\"LstZus.DB\"");
     QHash<int, QString> names;
     {
         auto catalogue = OpenStatQuery(m_db,
@@ -133,19 +142,28 @@ void TStatistik::Leistungen(TStatRun& run, bool standard, bool Summen, TDateTime
     struct Group {
         int key = 0;
         double amount = 0;
-        int64_t rows = 0;
-        int64_t anzahl = 0;
+        double rows = 0;
+        double anzahl = 0;
     };
     std::vector<Group> groups; // in the order of their first booking
-    QHash<std::pair<int, double>, size_t> groupOf;
-    {
-        auto q = OpenStatQuery(
-            m_db,
-            QStringLiteral("SELECT L.%1, L.\"Summe\", L.\"Anzahl\" FROM %2 L\n"
-                           "WHERE L.\"Datum/Zeit\" >= :von AND L.\"Datum/Zeit\" < :bis\n"
-                           "ORDER BY L.\"Datum/Zeit\", L.%1")
-                .arg(nr, standard ? QStringLiteral("\"LstStd.DB\"") : QStringLiteral("\"LstZus.DB\"")),
-            {{QStringLiteral("von"), From}, {QStringLiteral("bis"), To}});
+    const QList<std::pair<QString, TDateTime>> period{{QStringLiteral("von"), From}, {QStringLiteral("bis"), To}};
+    if (GroupInQuery(m_db)) {
+        auto q = OpenStatQuery(m_db,
+                               QStringLiteral("SELECT L.%1 AS nr, L.\"Summe\" AS summe, sum(L.\"Anzahl\") AS anzahl, count(*) AS n FROM %2 L\n"
+                                              "WHERE L.\"Datum/Zeit\" >= :von AND L.\"Datum/Zeit\" < :bis\n"
+                                              "GROUP BY L.%1, L.\"Summe\" ORDER BY min(L.\"Datum/Zeit\"), L.%1")
+                                   .arg(nr, table),
+                               period);
+        for (; !q->Eof(); q->Next())
+            groups.push_back({q->Fields(0)->AsInteger(), q->Fields(1)->AsFloat(), q->Fields(3)->AsFloat(), q->Fields(2)->AsFloat()});
+    } else {
+        QHash<std::pair<int, double>, size_t> groupOf;
+        auto q = OpenStatQuery(m_db,
+                               QStringLiteral("SELECT L.%1, L.\"Summe\", L.\"Anzahl\" FROM %2 L\n"
+                                              "WHERE L.\"Datum/Zeit\" >= :von AND L.\"Datum/Zeit\" < :bis\n"
+                                              "ORDER BY L.\"Datum/Zeit\", L.%1")
+                                   .arg(nr, table),
+                               period);
         TField* keyField = q->Fields(0);
         TField* amountField = q->Fields(1);
         TField* anzahlField = q->Fields(2);
@@ -159,8 +177,7 @@ void TStatistik::Leistungen(TStatRun& run, bool standard, bool Summen, TDateTime
             }
             Group& g = groups[*found];
             g.rows += 1;
-            if (!anzahlField->IsNull())
-                g.anzahl += anzahlField->AsLargeInt();
+            g.anzahl += anzahlField->AsFloat();
         }
     }
     run.Rows.clear();
@@ -415,42 +432,58 @@ void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime 
 }
 
 // The invoices are grouped by customer and balance, so that each balance is rounded before it is
-// summed; the groups come in the order of their first invoice, then by customer. They are read
-// along "Daten" and grouped here, as the services are.
+// summed; the groups come in the order of their first invoice, then by customer. On the embedded
+// engine they are read along "Daten" and grouped here (GroupInQuery).
 void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
 {
     struct Group {
         TDateTime first = 0; // the date of its first invoice
         int key = 0;
         double saldo = 0;
-        int64_t count = 0;
+        double count = 0;
         QString name;
     };
     std::vector<Group> groups;
-    QHash<std::pair<int, double>, size_t> groupOf;
-    {
+    const auto name = [](int key, TField* nameField, TField* vornameField) {
+        return QString::number(key) + QStringLiteral(": ") + nameField->AsString() + QStringLiteral(", ") +
+               vornameField->AsString();
+    };
+    const QList<std::pair<QString, TDateTime>> period{{QStringLiteral("von"), From},
+                                                      {QStringLiteral("bis"), IncDay(DateOf(To), 1)}};
+    if (GroupInQuery(m_db)) {
+        auto q = OpenStatQuery(m_db,
+                               QStringLiteral("SELECT R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\", count(*) AS n\n"
+                                              "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n"
+                                              "WHERE R.\"Datum\" >= :von AND R.\"Datum\" < :bis\n"
+                                              "GROUP BY R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\"\n"
+                                              "ORDER BY min(R.\"Datum\"), R.\"Knd-Nr.\""),
+                               period);
+        for (; !q->Eof(); q->Next()) {
+            const int key = q->Fields(0)->AsInteger();
+            groups.push_back({0, key, q->Fields(3)->AsFloat(), q->Fields(4)->AsFloat(), name(key, q->Fields(1), q->Fields(2))});
+        }
+    } else {
+        QHash<std::pair<int, double>, size_t> groupOf;
         auto q = OpenStatQuery(m_db,
                                QStringLiteral("SELECT R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\", R.\"Datum\"\n"
                                               "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n"
                                               "WHERE R.\"Datum\" >= :von AND R.\"Datum\" < :bis\n"
                                               "ORDER BY R.\"Datum\""),
-                               {{QStringLiteral("von"), From}, {QStringLiteral("bis"), IncDay(DateOf(To), 1)}});
+                               period);
         for (; !q->Eof(); q->Next()) {
             // an empty balance groups with zero: both round to nothing
             const std::pair<int, double> id{q->Fields(0)->AsInteger(), q->Fields(3)->AsFloat() + 0.0};
             auto found = groupOf.constFind(id);
             if (found == groupOf.constEnd()) {
                 found = groupOf.insert(id, groups.size());
-                groups.push_back({q->Fields(4)->AsDateTime(), id.first, id.second, 0,
-                                  QString::number(id.first) + QStringLiteral(": ") + q->Fields(1)->AsString() +
-                                      QStringLiteral(", ") + q->Fields(2)->AsString()});
+                groups.push_back({q->Fields(4)->AsDateTime(), id.first, id.second, 0, name(id.first, q->Fields(1), q->Fields(2))});
             }
             groups[*found].count += 1;
         }
+        std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+            return a.first < b.first || (a.first == b.first && a.key < b.key);
+        });
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-        return a.first < b.first || (a.first == b.first && a.key < b.key);
-    });
     run.Rows.clear();
     TRowIndex index(run.Rows);
     for (const Group& g : groups) {
