@@ -19,7 +19,9 @@
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QValueAxis>
+#include <cmath>
 #include <memory>
+#include <utility>
 
 quint8 StatKind = skStdLeistungen;
 
@@ -138,6 +140,8 @@ void TGraf_DLG::ShowChart()
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes())
         chart->removeAxis(axis);
+    // what placed the marks and labels of the chart shown before goes with it
+    disconnect(chart, &QChart::plotAreaChanged, this, nullptr);
     chart->setTitle(Run.Title);
     ui->ChartFoot->setText(Run.Foot.join(QLatin1Char('\n')));
     ui->ChartFoot->setVisible(!Run.Foot.isEmpty());
@@ -191,15 +195,43 @@ void TGraf_DLG::ShowChart()
     axisX->setObjectName(QStringLiteral("BottomAxis"));
     axisX->append(categories);
     axisX->setTitleText(lead.trimmed());
-    // Labels wider than their bars are turned upright; one still longer is shortened, and
-    // pointing at the bar shows it whole, as the table always does.
-    int widest = 0;
+    // Labels wider than their bars are turned upright; where even turned ones do not fit under
+    // their bars, every so many bars get theirs, always whole; pointing at a bar names it, and
+    // the table names every one. The plot's width decides, again whenever it changes.
+    axisX->setTruncateLabels(false);
     const QFontMetrics labelMetrics(axisX->labelsFont());
+    int widest = 0;
     for (const QString& category : std::as_const(categories))
         widest = std::max(widest, labelMetrics.horizontalAdvance(category));
-    const int plotWidth = std::max(ui->Chart->width(), width()) - 120;
-    if (n > 0 && widest + 8 > plotWidth / n)
-        axisX->setLabelsAngle(-90);
+    auto labelled = std::make_shared<std::pair<int, bool>>(0, false);   // the step and the turn shown
+    const auto label = [axisX, categories, widest, labelled, lineHeight = labelMetrics.height()](qreal plotWidth) {
+        const int count = int(categories.size());
+        if (count == 0 || plotWidth <= 0)
+            return;
+        const qreal pitch = plotWidth / count;
+        const bool turned = widest + 8 > pitch;
+        const int step = turned ? std::max(1, int(std::ceil((lineHeight + 4) / pitch))) : 1;
+        if (*labelled == std::pair{step, turned})
+            return;
+        *labelled = {step, turned};
+        axisX->setLabelsAngle(turned ? -90 : 0);
+        // a bar without a label gets a category of its own that draws nothing: its index in
+        // two zero-width characters
+        QStringList shown;
+        for (int i = 0; i < count; ++i) {
+            if (i % step == 0) {
+                shown << categories.at(i);
+                continue;
+            }
+            QString blank;
+            for (int rest = i; rest > 0; rest /= 2)
+                blank += QChar(rest % 2 ? 0x200D : 0x200C);
+            shown << blank;
+        }
+        axisX->setCategories(shown);
+    };
+    label(std::max(ui->Chart->width(), width()) - 120);
+    connect(chart, &QChart::plotAreaChanged, this, [label](const QRectF& plot) { label(plot.width()); });
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
 
@@ -229,12 +261,17 @@ void TGraf_DLG::ShowChart()
         auto* mark = new QGraphicsSimpleTextItem(ValueText(Run.Points.at(i).Value), chart);
         marks->append(mark);
     }
+    // A mark that would run into the one before it is left out; the table has every value.
     const auto place = [chart, series, marks, this] {
+        qreal free = -1e9;
         for (int i = 0; i < marks->size(); ++i) {
             QGraphicsSimpleTextItem* mark = marks->at(i);
             const QPointF at = chart->mapToPosition(QPointF(i, Run.Points.at(i).Value), series);
             const QRectF box = mark->boundingRect();
             mark->setPos(at.x() - box.width() / 2, at.y() - box.height() - 2);
+            mark->setVisible(mark->pos().x() >= free);
+            if (mark->isVisible())
+                free = mark->pos().x() + box.width() + 2;
         }
     };
     connect(chart, &QChart::plotAreaChanged, this, place);

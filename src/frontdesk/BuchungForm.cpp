@@ -39,6 +39,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 std::function<void(QWidget*, TTable*)> TfrmBuchung::WebBookingConfirm = ShowWebBookingConfirm;
@@ -101,6 +103,18 @@ TfrmBuchung::TfrmBuchung(QWidget* parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmBuchung"));
+    // the period's fields keep a whole date also where a narrow main window squeezes their row
+    for (QLineEdit* edit : {ui->vonEdit, ui->bisEdit}) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QMargins margins = edit->textMargins();
+        // the text, the two pixels each side a line edit keeps, and the cursor behind it
+        const int text = edit->fontMetrics().horizontalAdvance(DateToStr(EncodeDate(2028, 12, 28))) + 4 + 1 +
+                         margins.left() + margins.right();
+        edit->setMinimumWidth(
+            edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, edit->fontMetrics().height()), edit).width());
+    }
     setProperty("HelpContext", 41000);
     m_periodFrom = Date() - 4;
     m_periodTo = Date() + 28;

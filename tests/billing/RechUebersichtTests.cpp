@@ -2,6 +2,7 @@
 // the filter dialog at opening and its criteria at the edges, the sort orders, the
 // invoice right, opening, cancelling and deleting an invoice, the list print and export.
 #include "Controls.h"
+#include "GridFit.h"
 #include "RechFilterDlg.h"
 #include "RechUebersicht.h"
 #include "RechnungEditDlg.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -597,4 +600,36 @@ TEST_F(RechUebersichtTest, CancelAndDeleteWithoutTheInvoiceRightDoNothingWhenCal
         EXPECT_EQ(shown(), QList<int>{rnr}) << handler;
         EXPECT_EQ(billed(), "2/2/1/1") << handler;
     }
+}
+
+// Maximised in the window area of a 1280 x 800 main window, beside its module bar, the list
+// shows every column at once with its whole title: no sideways scrolling, amounts and
+// dates whole.
+TEST_F(RechUebersichtTest, MaximisedAt1280EveryColumnShowsWithItsWholeTitle)
+{
+    for (int i = 0; i < 30; ++i)
+        DM->DB->ExecSQL("insert into \"Rechnung.DB\" (\"Nummer\", \"Buch-Nr.\", \"Knd-Nr.\", \"Datum\", \"Bezahlt\", "
+                        "\"Bezahlt am\", \"Zahlungsart\", \"Name1\", \"Name2\", \"Summe-Netto\", \"Summe-Brutto\", "
+                        "\"Summe-MwSt\", \"Summe-Rabatt\", \"Saldo\", \"Bemerkung\") values (:n, :n, :n, :d, 1, :d, 2, "
+                        "'Claudia Müller-Lüdenscheidt', 'Hotelgesellschaft Süd GmbH & Co. KG', 11538.32, 12345.67, "
+                        "807.35, 123.45, 12345.67, 'Zahlung per Überweisung bis Monatsende')",
+                        {{"n", 10000 + i}, {"d", DateTimeToIso(EncodeDateTime(2026, 12, 28, 23, 58, 0, 0))}});
+    QMdiArea area;
+    area.resize(1166, 725); // what a 1280 x 800 main window leaves beside its module bar
+    area.show();
+    open();
+    QMdiSubWindow* sub = area.addSubWindow(w.get());
+    sub->showMaximized();
+    QApplication::processEvents();
+    auto* grid = c<TDBGrid>("grdRechnung");
+    EXPECT_EQ(grid->model()->rowCount(), 30);
+    EXPECT_EQ(testing_support::ColumnsCut(grid), QString());
+    // the amounts, dates and numbers show whole; only long names may give way
+    for (int col : {0, 1, 2, 3, 6, 8, 10, 11, 12, 13}) {
+        const QString text = grid->model()->index(0, col).data().toString();
+        EXPECT_GT(grid->columnWidth(col), grid->fontMetrics().horizontalAdvance(text))
+            << grid->model()->headerData(col, Qt::Horizontal).toString().toStdString() << " " << text.toStdString();
+    }
+    ShotWindow(sub, "rechuebersicht-1280.png");
+    area.removeSubWindow(w.get());
 }

@@ -18,6 +18,9 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -36,6 +39,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QValueAxis>
+
+#include <algorithm>
 
 using namespace testing_support;
 
@@ -292,6 +297,71 @@ TEST_F(StatistikWindowTest, WindowRowsOfSeveralStatistics)
         EXPECT_EQ(text.left(c.text.size()), c.text) << c.title.toStdString();
         EXPECT_EQ(foot, c.foot) << c.title.toStdString();
     }
+}
+
+// A hotel of 120 rooms: the bars of the room occupancy are labelled with their room numbers as
+// drawn, turned or thinned, each label whole, none over another, all inside the chart; the
+// values over the bars are thinned likewise.
+TEST_F(StatistikWindowTest, ManyRoomsGetReadableBarLabels)
+{
+    QStringList rooms{"101", "102", "103"};
+    for (int floor = 1; floor <= 4; ++floor)
+        for (int i = floor == 1 ? 4 : 1; i <= 30; ++i) {
+            const int nr = floor * 100 + i;
+            db->ExecSQL("insert into \"ZIMMER.DB\" (\"Nummer\", \"Typ\", \"Personen\", \"Aktiv\") values (:n, 'DZ', 2, 1)",
+                        {{"n", nr}});
+            rooms << QString::number(nr);
+        }
+    QWidget mainWindow;
+    mainWindow.setGeometry(0, 0, 1280, 800);
+    TStatRun params;
+    params.From = D(1, 2);
+    params.To = D(29, 2);
+    QStringList drawn, faults;
+    QList<QRectF> boxes;
+    WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
+        QApplication::processEvents();
+        QChart* chart = Child<QChartView>(w, "Chart")->chart();
+        const QRectF plot = chart->plotArea();
+        QList<QRectF> placed, marks;
+        for (QGraphicsItem* item : chart->scene()->items(Qt::AscendingOrder)) {
+            // the values over the bars: none over another
+            if (auto* mark = dynamic_cast<QGraphicsSimpleTextItem*>(item); mark && mark->isVisible()) {
+                for (const QRectF& other : std::as_const(marks))
+                    if (mark->sceneBoundingRect().adjusted(1, 1, -1, -1).intersects(other))
+                        faults << mark->text() + QStringLiteral(" over another value");
+                marks << mark->sceneBoundingRect();
+            }
+            auto* label = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!label || !label->isVisible() || label->sceneBoundingRect().top() < plot.bottom())
+                continue;
+            QString text = label->toPlainText();
+            text.removeIf([](QChar ch) { return ch.category() == QChar::Other_Format; });
+            if (text.isEmpty() || text == QStringLiteral("Zimmer"))
+                continue; // a bar left without a label, the axis title
+            drawn << text;
+            const QRectF box = label->sceneBoundingRect();
+            if (!chart->rect().contains(box))
+                faults << text + QStringLiteral(" outside the chart");
+            for (const QRectF& other : std::as_const(placed))
+                if (box.adjusted(1, 1, -1, -1).intersects(other))
+                    faults << text + QStringLiteral(" over another label");
+            placed << box;
+        }
+        boxes = placed;
+        ShotWindow(w, "statistik-120-zimmer.png");
+        w->reject();
+    });
+    ShowStatWindow(&mainWindow, skZimmerAuslastung, params);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(", ").toStdString();
+    // every label a whole room number, thinned no more than it must be: no room for another
+    // label between two neighbours
+    for (const QString& text : std::as_const(drawn))
+        EXPECT_TRUE(rooms.contains(text)) << text.toStdString();
+    EXPECT_GE(drawn.size(), 10) << drawn.join(' ').toStdString();
+    std::sort(boxes.begin(), boxes.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    for (int i = 1; i < boxes.size(); ++i)
+        EXPECT_LT(boxes.at(i).left() - boxes.at(i - 1).right(), boxes.at(i - 1).width()) << drawn.join(' ').toStdString();
 }
 
 TEST_F(StatistikWindowTest, EmptyPeriodShowsTheMessageAndNoWindow)

@@ -10,6 +10,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -50,6 +54,18 @@ int main(int argc, char** argv)
     setDir("TMPDIR", QStringLiteral("tmp"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // the screen a test program asked for, through the offscreen platform's configuration file
+    const QSize screen = testing_support::TestScreen::Requested();
+    if (screen.isValid() && qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QJsonObject one{{"name", "Test"}, {"x", 0}, {"y", 0}, {"width", screen.width()},
+                              {"height", screen.height()}, {"logicalDpi", 96}, {"logicalBaseDpi", 96}, {"dpr", 1}};
+        const QString config = base + QStringLiteral("/screen.json");
+        QSaveFile file(config);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{one}}}).toJson()) < 0 || !file.commit())
+            return 2;
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    }
     testing_support::SetTempRoot(base);
 
     // A test program may be started as a helper process of another test (second workstation).

@@ -50,6 +50,24 @@ protected:
 };
 } // namespace
 
+namespace {
+QSize& requestedScreen()
+{
+    static QSize size;
+    return size;
+}
+} // namespace
+
+TestScreen::TestScreen(int width, int height)
+{
+    requestedScreen() = QSize(width, height);
+}
+
+QSize TestScreen::Requested()
+{
+    return requestedScreen();
+}
+
 ExpectModalWindows::ExpectModalWindows()
 {
     ++g_modalExpected;

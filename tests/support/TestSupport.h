@@ -2,6 +2,7 @@
 // Shared helpers of the test programs: temporary folders, scripted message boxes.
 #include "Dialogs.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -52,6 +53,16 @@ public:
     ~ExpectModalWindows();
     ExpectModalWindows(const ExpectModalWindows&) = delete;
     ExpectModalWindows& operator=(const ExpectModalWindows&) = delete;
+};
+
+// A test program whose windows must be measured on a front-desk screen rather than the offscreen
+// platform's small default one declares, at namespace scope in one of its files,
+//     const testing_support::TestScreen screen(1280, 800);
+// main() then starts the offscreen platform with one screen of that size.
+class TestScreen {
+public:
+    TestScreen(int width, int height);
+    static QSize Requested();   // invalid when no file asked
 };
 
 // Watches every window of the test program for unexpected modal ones (test main).

@@ -9,9 +9,11 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTimer>
 
 namespace {
@@ -529,8 +531,95 @@ int TDataSetModel::FindRow(const QString& fieldName, const QVariant& value) cons
 
 // ---------------------------------------------------------------- grid
 
-TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDataSetModel(this))
+// The grid's header: the titles of the columns the grid names take two lines, broken after a
+// hyphen or at a blank, so that a narrow column keeps its whole title.
+class TGridHeader : public QHeaderView {
+public:
+    explicit TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    // The width the title of section needs, on one line or on two.
+    int TitleWidth(int section, bool twoLines) const
+    {
+        const QSize one = QHeaderView::sectionSizeFromContents(section);
+        return twoLines ? one.width() - Shrink(section).width() : one.width();
+    }
+    // True when the set changed.
+    bool SetTwoLines(const QVector<bool>& twoLines)
+    {
+        if (twoLines == m_twoLines)
+            return false;
+        m_twoLines = twoLines;
+        if (count() > 0)
+            headerDataChanged(Qt::Horizontal, 0, count() - 1);
+        return true;
+    }
+
+protected:
+    QSize sectionSizeFromContents(int section) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(section);
+        if (m_twoLines.value(section)) {
+            const QSize shrink = Shrink(section);
+            size.rwidth() -= shrink.width();
+            size.rheight() -= shrink.height();
+        }
+        return size;
+    }
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int section) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, section);
+        if (!m_twoLines.value(section))
+            return;
+        option->text = Broken(option->text, TitleMetrics(section));
+        if (auto* v2 = qstyleoption_cast<QStyleOptionHeaderV2*>(option))
+            v2->textElideMode = Qt::ElideNone;
+    }
+
+private:
+    // the header measures its titles in bold, as a highlighted section shows them
+    QFontMetrics TitleMetrics(int section) const
+    {
+        const QVariant var = model() ? model()->headerData(section, orientation(), Qt::FontRole) : QVariant();
+        QFont font = var.canConvert<QFont>() ? qvariant_cast<QFont>(var) : this->font();
+        font.setBold(true);
+        return QFontMetrics(font);
+    }
+    // The title on two lines at the break that leaves the shorter longest line; itself when
+    // it has no hyphen or blank to break at.
+    static QString Broken(const QString& title, const QFontMetrics& fm)
+    {
+        QString best = title;
+        int bestWidth = fm.horizontalAdvance(title);
+        for (int i = 1; i < title.size(); ++i) {
+            const bool blank = title.at(i) == QLatin1Char(' ');
+            if (!blank && title.at(i - 1) != QLatin1Char('-'))
+                continue;
+            const QString first = title.left(i).trimmed(), second = title.mid(i).trimmed();
+            if (first.isEmpty() || second.isEmpty())
+                continue;
+            const int width = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
+            if (width < bestWidth) {
+                bestWidth = width;
+                best = first + QLatin1Char('\n') + second;
+            }
+        }
+        return best;
+    }
+    // What two lines save in width (and cost in height, as a negative height).
+    QSize Shrink(int section) const
+    {
+        const QString title = model() ? model()->headerData(section, orientation(), Qt::DisplayRole).toString() : QString();
+        const QFontMetrics fm = TitleMetrics(section);
+        const QSize one = fm.size(0, title), two = fm.size(0, Broken(title, fm));
+        return {one.width() - two.width(), one.height() - two.height()};
+    }
+
+    QVector<bool> m_twoLines;
+};
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDataSetModel(this)), m_header(new TGridHeader(this))
 {
+    setHorizontalHeader(m_header);
     setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -543,6 +632,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDataSetMode
     connect(m_model, &TDataSetModel::currentRowChanged, this, &TDBGrid::FollowCursor);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         ApplyWidths();
+        if (isVisible())
+            FitDialog();
         FollowCursor(m_model->CurrentRow());
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { FollowCursor(m_model->CurrentRow()); });
@@ -622,45 +713,81 @@ void TDBGrid::ApplyWidths()
     // the texts of the first rows: a column is as wide as what it shows, not as its field could be
     const int sampleRows = std::min(m_model->rowCount(), 40);
     const int columns = m_model->ColumnCount();
-    QVector<int> widths(columns), floors(columns);
-    int total = 0;
+    // per column: its title on one line and on two, what its content wants, what it keeps while
+    // others give way, and whether it is a text (which may be cut, where numbers and dates never are)
+    QVector<int> title(columns), broken(columns), content(columns), keep(columns), least(columns);
+    QVector<bool> text(columns, false);
     for (int c = 0; c < columns; ++c) {
         const TDBGridColumn& col = m_model->Column(c);
         // the title never clips: the header's own measure, with its margins and font
-        const int title = horizontalHeader()->sectionSizeHint(c);
-        int w = col.Width;
-        int floor = 0;
-        if (w > 0) {
-            w = std::max(w, title);
-            floor = w;
-        } else {
-            TField* f = m_model->ColumnField(c);
-            const int chars = f ? f->DisplayWidth() : 10;
-            int natural = std::min(chars, 64) * charWidth;
-            const int date = f ? fm.horizontalAdvance(widestDateText(*f)) : 0;
-            natural = std::max(natural, date);
-            int content = std::max(date, std::min(natural, 12 * charWidth));
-            for (int row = 0; row < sampleRows; ++row)
-                content = std::max(content, fm.horizontalAdvance(m_model->data(m_model->index(row, c)).toString()));
-            w = std::max(title, std::min(natural, content) + cellPad);
-            floor = std::max(title, std::min(w, 10 * charWidth + cellPad));
+        title[c] = m_header->TitleWidth(c, false);
+        broken[c] = m_header->TitleWidth(c, true);
+        if (col.Width > 0) {
+            content[c] = keep[c] = least[c] = col.Width;
+            continue;
         }
-        widths[c] = w;
-        floors[c] = floor;
-        total += w;
+        TField* f = m_model->ColumnField(c);
+        const int chars = f ? f->DisplayWidth() : 10;
+        const int date = f ? fm.horizontalAdvance(widestDateText(*f)) : 0;
+        const int natural = std::max(std::min(chars, 64) * charWidth, date);
+        int shown = date;
+        for (int row = 0; row < sampleRows; ++row)
+            shown = std::max(shown, fm.horizontalAdvance(m_model->data(m_model->index(row, c)).toString()));
+        content[c] = std::min(natural, std::max(shown, std::min(natural, 12 * charWidth))) + cellPad;
+        text[c] = !f || f->DataType() == TFieldType::ftString || f->DataType() == TFieldType::ftMemo;
+        keep[c] = (text[c] ? std::min({natural, shown, 10 * charWidth}) : shown) + cellPad;
+        least[c] = text[c] ? std::min(keep[c], std::min(shown, 6 * charWidth) + cellPad) : keep[c];
     }
+    QVector<bool> twoLines;
+    QVector<int> widths(columns), floors(columns), lows(columns);
+    const auto measure = [&] {
+        int total = 0;
+        for (int c = 0; c < columns; ++c) {
+            const int head = twoLines.value(c) ? broken[c] : title[c];
+            widths[c] = std::max({head, content[c], keep[c]});
+            floors[c] = std::max(head, keep[c]);
+            lows[c] = std::max(head, least[c]);
+            total += widths[c];
+        }
+        return total;
+    };
+    int total = measure();
     m_naturalWidth = total;
-    // Wider than the grid: the wide columns give way, none below its title or ten characters.
-    const int room = viewport()->width();
-    if (isVisible() && room > 0 && total > room) {
+    // the room of the rows; a vertical scroll bar still to come takes its part
+    int room = viewport()->width();
+    if (!verticalScrollBar()->isVisible() && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
+        && (m_model->rowCount() + 2) * verticalHeader()->defaultSectionSize() > viewport()->height())
+        room -= verticalScrollBar()->sizeHint().width();
+    // Columns give way down to bounds, each in proportion to what it has above its bound.
+    const auto giveWay = [&](const QVector<int>& bounds) {
         int spare = 0;
         for (int c = 0; c < columns; ++c)
-            spare += widths[c] - floors[c];
+            spare += widths[c] - bounds[c];
         const int excess = std::min(total - room, spare);
-        if (spare > 0)
-            for (int c = 0; c < columns; ++c)
-                widths[c] -= static_cast<int>(static_cast<qint64>(widths[c] - floors[c]) * excess / spare);
+        if (spare <= 0 || excess <= 0)
+            return;
+        total = 0;
+        for (int c = 0; c < columns; ++c) {
+            // rounded up, so that the rounding never leaves the last column out of sight
+            const qint64 above = widths[c] - bounds[c];
+            widths[c] -= static_cast<int>(std::min(above, (above * excess + spare - 1) / spare));
+            total += widths[c];
+        }
+    };
+    if (isVisible() && room > 0 && total > room) {
+        // Wider than the grid: a title wider than what its column must show takes two lines,
+        // then the wide columns give way, none below its title, a whole number or date, or ten
+        // characters of a text; where that is still too wide, texts give way down to six.
+        twoLines.resize(columns);
+        for (int c = 0; c < columns; ++c)
+            twoLines[c] = broken[c] < title[c] && title[c] > keep[c];
+        total = measure();
+        giveWay(floors);
+        if (total > room)
+            giveWay(lows);
     }
+    if (m_header->SetTwoLines(twoLines))
+        updateGeometries();
     for (int c = 0; c < columns; ++c)
         setColumnWidth(c, widths[c]);
     m_applying = false;
@@ -679,16 +806,38 @@ void TDBGrid::showEvent(QShowEvent* event)
     if (m_userWidths)
         return;
     ApplyWidths();
-    // A dialog opens wide enough to show every column (within the screen); a window inside
-    // the main window keeps its size and the columns give way.
-    if (!m_fitted && qobject_cast<QDialog*>(window())) {
-        m_fitted = true;
-        int width = m_naturalWidth + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
-        if (QScreen* s = screen())
-            width = std::min(width, s->availableGeometry().width() * 8 / 10);
-        if (width > this->width())
-            setMinimumWidth(width);
+    FitDialog();
+}
+
+void TDBGrid::FitDialog()
+{
+    // A dialog opens wide enough to show every column (within the screen), also one that gives
+    // the grid its columns only once it shows; a window inside the main window keeps its size
+    // and the columns give way.
+    if (m_fitted || m_userWidths || m_model->ColumnCount() == 0 || !qobject_cast<QDialog*>(window()))
+        return;
+    m_fitted = true;
+    int width = m_naturalWidth + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    if (QScreen* s = screen())
+        width = std::min(width, s->availableGeometry().width() * 8 / 10);
+    if (width <= this->width())
+        return;
+    setMinimumWidth(width);
+    // grown once it shows: around its old centre, within the screen
+    QWidget* dialog = window();
+    if (!dialog->isVisible())
+        return;
+    const QPoint centre = dialog->frameGeometry().center();
+    if (QLayout* layout = dialog->layout())
+        layout->activate();
+    QRect frame = dialog->frameGeometry();
+    frame.moveCenter(centre);
+    if (QScreen* s = screen()) {
+        const QRect avail = s->availableGeometry();
+        frame.moveLeft(std::max(avail.left(), std::min(frame.left(), avail.right() + 1 - frame.width())));
+        frame.moveTop(std::max(avail.top(), std::min(frame.top(), avail.bottom() + 1 - frame.height())));
     }
+    dialog->move(frame.topLeft());
 }
 
 void TDBGrid::FollowCursor(int row)

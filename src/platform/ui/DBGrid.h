@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class TGridHeader;
+
 // One grid column: a field with its own title and looks.
 struct TDBGridColumn {
     QString FieldName;
@@ -180,7 +182,9 @@ protected:
 private:
     void FollowCursor(int row);
     void ApplyWidths();
+    void FitDialog();
     TDataSetModel* m_model;
+    TGridHeader* m_header;
     bool m_readOnly = false;
     bool m_rowSelect = false;
     bool m_confirmDelete = true;
