@@ -129,8 +129,20 @@ void TTable::OrderChanged()
 {
     if (Active()) {
         CheckBrowseMode();
+        const QList<Cond> base = d->base;
+        const bool masterEmpty = d->masterEmpty;
+        const int count = d->cachedCount;
         RebuildView();
         Resync();
+        // the same rows in another order: the count read with them stays (a server counts them
+        // one by one)
+        const auto same = [](const QList<Cond>& a, const QList<Cond>& b) {
+            if (a.size() != b.size()) return false;
+            for (qsizetype i = 0; i < a.size(); ++i)
+                if (a.at(i).sql != b.at(i).sql || a.at(i).binds != b.at(i).binds) return false;
+            return true;
+        };
+        if (count >= 0 && d->cachedCount < 0 && masterEmpty == d->masterEmpty && same(base, d->base)) d->cachedCount = count;
         // The kept row has a new place in the new order: neither edge is known any more,
         // so navigation in both directions stays open (as after Refresh).
         m_bof = m_eof = !m_hasCurrent;
