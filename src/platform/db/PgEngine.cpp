@@ -26,9 +26,9 @@ const char* const kSessionTable = "hotel$sessions";
 const char* const kRowId = "hotel$id";
 const char* const kPeriodTable = "hotel$periods";
 
-// Rows of a cursor's first fetch, doubled with each fetch up to the largest: a result of a few
-// thousand rows (a planning board) comes in one exchange, a large one in few, neither whole.
-constexpr int kFirstBatch = 4096;
+// Rows of a cursor's first fetch, doubled with each fetch up to the largest: a large result
+// opens with little read, a planning board's few thousand rows come in two exchanges.
+constexpr int kFirstBatch = 1024;
 constexpr int kLargestBatch = 32768;
 
 // Advisory-lock spaces (first key): sessions, numbering, writing; record locks use the table's id (>= 1).
