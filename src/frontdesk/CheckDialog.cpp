@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "EditWohnt.h"
 #include "FormRoutines.h"
+#include "FormStorage.h"
 #include "GridFit.h"
 #include "KQDBCtrls.h"
 #include "SysUtils.h"
@@ -16,6 +17,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -130,6 +132,7 @@ void TCheckDialog::showEvent(QShowEvent* event)
     m_c.kndNr->setText(text("Knd-Nr."));
     m_c.anzahlung->setText(text("Anzahlung"));
     m_c.kundenname->setText(text("Kundenname"));
+    const QPoint centre = frameGeometry().center();
     m_c.grdBelegung->SetDataSource(dsBelegung);
     const struct {
         const char* field;
@@ -153,6 +156,12 @@ void TCheckDialog::showEvent(QShowEvent* event)
     FitGridToColumns(m_c.grdBelegung, 4);
     FitGridToColumns(m_c.grdWohnt, 4);
     FitFormToButton(this, m_c.pbSchliessen, 8, 8);
+    // grown to its lists once it showed: around its old centre, within the screen
+    if (QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(centre);
+        move(pos() + PlaceInside(frame, s->availableGeometry()).topLeft() - frameGeometry().topLeft());
+    }
     belegungChanged();
     if (!pruefeVorher())
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection); // exec has not started its loop yet

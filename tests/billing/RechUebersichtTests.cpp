@@ -2,7 +2,7 @@
 // the filter dialog at opening and its criteria at the edges, the sort orders, the
 // invoice right, opening, cancelling and deleting an invoice, the list print and export.
 #include "Controls.h"
-#include "GridFit.h"
+#include "ColumnsCut.h"
 #include "RechFilterDlg.h"
 #include "RechUebersicht.h"
 #include "RechnungEditDlg.h"

@@ -4,14 +4,16 @@
 #include "BuchungFixture.h"
 #include "BuchungForm.h"
 #include "BuchungSuche.h"
+#include "CheckIn.h"
 #include "Controls.h"
 #include "GastSuche.h"
-#include "GridFit.h"
+#include "ColumnsCut.h"
 #include "KndSuche.h"
 #include "LookupDlg.h"
 #include "ShotWindow.h"
 #include "StammSuche.h"
 #include "UserVerw.h"
+#include "WhenShown.h"
 
 #include "DBGrid.h"
 #include "DateTime.h"
@@ -158,4 +160,28 @@ TEST_F(BildschirmTest, BoardPeriodShowsWholeDatesInANarrowMainWindow)
             << name << " " << edit->width() << " wide";
     }
     ShotWindow(sub, "belegungsplan-1024.png");
+}
+
+// The check-in dialog of a booking opens within the 1280 x 800 screen, its two lists side by
+// side with every column whole.
+TEST_F(BildschirmTest, CheckInOpensWithinTheScreenWithWholeLists)
+{
+    newBuchung(1);
+    addBelegung(101, At(9, 12, 14), At(12, 12, 10));
+    addGast("Müller-Lüdenscheidt");
+    bool shown = false;
+    testing_support::ExpectModalWindows expected;
+    testing_support::WhenShown<TdlgCheckIn>([&shown](TdlgCheckIn* dlg) {
+        QApplication::processEvents();
+        shown = true;
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(dlg->frameGeometry()))
+            << dlg->frameGeometry().x() << "," << dlg->frameGeometry().y() << " " << dlg->frameGeometry().width()
+            << "x" << dlg->frameGeometry().height();
+        for (const char* grid : {"grdWohnt", "grdBelegung"})
+            EXPECT_EQ(testing_support::ColumnsCut(ctl<TDBGrid>(dlg, grid)), QString()) << grid;
+        ShotWindow(dlg, "check-in-1280.png");
+        dlg->reject();
+    });
+    ShowCheckIn(nullptr, B->tbBuchung, 101);
+    EXPECT_TRUE(shown);
 }

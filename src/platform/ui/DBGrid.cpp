@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "SysUtils.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -632,8 +633,12 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDataSetMode
     connect(m_model, &TDataSetModel::currentRowChanged, this, &TDBGrid::FollowCursor);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         ApplyWidths();
-        if (isVisible())
-            FitDialog();
+        // once the caller has given its columns too (a new source shows every field at first)
+        if (isVisible() && !m_fitted)
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible())
+                    FitDialog();
+            });
         FollowCursor(m_model->CurrentRow());
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { FollowCursor(m_model->CurrentRow()); });
@@ -817,14 +822,25 @@ void TDBGrid::FitDialog()
     if (m_fitted || m_userWidths || m_model->ColumnCount() == 0 || !qobject_cast<QDialog*>(window()))
         return;
     m_fitted = true;
+    const QRect avail = screen() ? screen()->availableGeometry() : QRect();
     int width = m_naturalWidth + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
-    if (QScreen* s = screen())
-        width = std::min(width, s->availableGeometry().width() * 8 / 10);
+    if (avail.isValid())
+        width = std::min(width, avail.width() * 8 / 10);
     if (width <= this->width())
         return;
+    const int before = minimumWidth();
     setMinimumWidth(width);
-    // grown once it shows: around its old centre, within the screen
     QWidget* dialog = window();
+    // the whole dialog within the screen, also where other lists stand beside this one
+    if (avail.isValid()) {
+        // the layouts of the boxes the grid stands in pass its new width on first
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int over = dialog->minimumSizeHint().width() + dialog->frameGeometry().width() - dialog->width()
+                         - avail.width();
+        if (over > 0)
+            setMinimumWidth(std::max(before, width - over));
+    }
+    // grown once it shows: around its old centre, within the screen
     if (!dialog->isVisible())
         return;
     const QPoint centre = dialog->frameGeometry().center();
@@ -832,8 +848,7 @@ void TDBGrid::FitDialog()
         layout->activate();
     QRect frame = dialog->frameGeometry();
     frame.moveCenter(centre);
-    if (QScreen* s = screen()) {
-        const QRect avail = s->availableGeometry();
+    if (avail.isValid()) {
         frame.moveLeft(std::max(avail.left(), std::min(frame.left(), avail.right() + 1 - frame.width())));
         frame.moveTop(std::max(avail.top(), std::min(frame.top(), avail.bottom() + 1 - frame.height())));
     }
