@@ -15,8 +15,9 @@ esac
 bash tools/deps.sh
 BUILD=${BUILD_DIR:-build}
 # Tests need neither debug information nor full optimisation; without them the build takes about a
-# fifth less compile time, which matters on a two-core CI machine.
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOTEL_BUILD_TESTS=ON \
+# fifth less compile time, which matters on a two-core CI machine. The benchmarks are built too:
+# their small runs are part of the suite, so that a benchmark cannot rot unnoticed.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOTEL_BUILD_TESTS=ON -DHOTEL_BUILD_BENCHMARKS=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 tools=$PWD/tools
