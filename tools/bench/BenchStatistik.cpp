@@ -339,6 +339,14 @@ private:
         }
     }
 
+    // What the last repetition left to the event loop (closed windows, their repaints) is done
+    // before the next one starts, as it is before a user presses the next button.
+    static void Settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
     // The dialog "Statistik" as the action opens it, kept for every repetition.
     void OpenDialog()
     {
@@ -358,6 +366,7 @@ private:
     double StatWindow(const Figure& f, TStatRun& out)
     {
         OpenDialog();
+        Settle();
         TdlgStatistik* dlg = m_dialog.get();
         Named<QListWidget>(dlg, "lbStat")->setCurrentRow(f.dialogRow);
         Named<QLineEdit>(dlg, "edVon")->setText(FormatDateTime(QStringLiteral("ddddd"), from));
@@ -383,6 +392,12 @@ private:
     {
         if (m_lodging)
             return;
+        // The dialog "Statistik" is modal: closed before another window is opened.
+        m_dialog.reset();
+        if (DMStData == m_module.get())
+            DMStData = nullptr;
+        m_module.reset();
+        Settle();
         m_lodging = new TfrmBeherbergstat(nullptr);
         bool offered = false;
         m_hook.Expect(TdlgGetZeitraum::staticMetaObject, [&offered](QWidget* w) {
@@ -403,6 +418,7 @@ private:
     double LodgingWindow()
     {
         OpenLodging();
+        Settle();
         QElapsedTimer timer;
         bool pressed = false;
         m_hook.Expect(TdlgGetZeitraum::staticMetaObject, [&](QWidget* w) {
