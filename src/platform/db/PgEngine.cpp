@@ -456,13 +456,16 @@ QString PgCursor::ColumnName(int i) const
 
 QString PgCursor::ColumnTable(int i) const
 {
-    const Oid t = PQftable(Description(), i);
+    const PGresult* d = Description();
+    m_engine->LearnOrigins(d);
+    const Oid t = PQftable(d, i);
     return t == InvalidOid ? QString() : m_engine->OriginTable(t);
 }
 
 QString PgCursor::ColumnOrigin(int i) const
 {
     const PGresult* d = Description();
+    m_engine->LearnOrigins(d);
     const Oid t = PQftable(d, i);
     return t == InvalidOid ? QString() : m_engine->OriginColumn(t, PQftablecol(d, i));
 }
@@ -1425,6 +1428,26 @@ qint64 PgEngine::NextNumber(const TableMeta& meta, const QString& field)
     SendAhead("SELECT pg_advisory_xact_lock($1, $2)", true, {QByteArray::number(kNumberSpace), QByteArray::number(meta.id)});
     SqlStatement st = Prepare(QStringLiteral("SELECT coalesce(max(%1), 0) + 1 FROM %2").arg(Quote(field), Quote(meta.def.name)));
     return st.Step() ? st.ColumnInt64(0) : 1;
+}
+
+void PgEngine::LearnOrigins(const PGresult* description) const
+{
+    QStringList unknown;
+    for (int i = 0; i < PQnfields(description); ++i) {
+        const Oid t = PQftable(description, i);
+        if (t != InvalidOid && !m_tableOids.contains(t) && !unknown.contains(QString::number(t))) unknown << QString::number(t);
+    }
+    if (unknown.isEmpty()) return;
+    // every column of the tables met, in one exchange instead of one for each column
+    SqlStatement st = const_cast<PgEngine*>(this)->Prepare(
+        QStringLiteral("SELECT a.attrelid, c.relname, a.attnum, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                       "WHERE a.attrelid = ANY (CAST(? AS oid[])) AND a.attnum > 0"));
+    st.Bind(1, QStringLiteral("{%1}").arg(unknown.join(QLatin1Char(','))));
+    while (st.Step()) {
+        const unsigned int t = static_cast<unsigned int>(st.ColumnInt64(0));
+        m_tableOids.insert(t, st.Column(1).toString());
+        m_columnNames.insert(qMakePair(t, static_cast<int>(st.ColumnInt64(2))), st.Column(3).toString());
+    }
 }
 
 QString PgEngine::OriginTable(unsigned int tableOid) const

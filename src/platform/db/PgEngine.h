@@ -131,6 +131,7 @@ public:
     // The cursor closed on the server; never raises.
     void CloseCursor(PgCursor& cursor);
     // Table and column names of a result column's origin.
+    void LearnOrigins(const pg_result* description) const;
     QString OriginTable(unsigned int tableOid) const;
     QString OriginColumn(unsigned int tableOid, int column) const;
 
