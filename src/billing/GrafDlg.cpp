@@ -259,6 +259,7 @@ void TGraf_DLG::ShowChart()
     auto marks = std::make_shared<QList<QGraphicsSimpleTextItem*>>();
     for (int i = 0; i < n; ++i) {
         auto* mark = new QGraphicsSimpleTextItem(ValueText(Run.Points.at(i).Value), chart);
+        mark->setZValue(1000); // over the neighbouring bars, never hidden by them
         marks->append(mark);
     }
     // A mark that would run into the one before it is left out; the table has every value.

@@ -301,7 +301,7 @@ TEST_F(StatistikWindowTest, WindowRowsOfSeveralStatistics)
 
 // A hotel of 120 rooms: the bars of the room occupancy are labelled with their room numbers as
 // drawn, turned or thinned, each label whole, none over another, all inside the chart; the
-// values over the bars are thinned likewise.
+// values over the bars are thinned likewise and drawn over the neighbouring bars.
 TEST_F(StatistikWindowTest, ManyRoomsGetReadableBarLabels)
 {
     QStringList rooms{"101", "102", "103"};
@@ -331,6 +331,11 @@ TEST_F(StatistikWindowTest, ManyRoomsGetReadableBarLabels)
                     if (mark->sceneBoundingRect().adjusted(1, 1, -1, -1).intersects(other))
                         faults << mark->text() + QStringLiteral(" over another value");
                 marks << mark->sceneBoundingRect();
+                // and over the bars next to it
+                const QList<QGraphicsItem*> top = chart->scene()->items(
+                    mark->sceneBoundingRect().center(), Qt::IntersectsItemBoundingRect, Qt::DescendingOrder);
+                if (top.isEmpty() || top.first() != mark)
+                    faults << mark->text() + QStringLiteral(" under a bar");
             }
             auto* label = dynamic_cast<QGraphicsTextItem*>(item);
             if (!label || !label->isVisible() || label->sceneBoundingRect().top() < plot.bottom())
