@@ -7,6 +7,7 @@
 #include "QStringPrint.h"
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -178,6 +179,55 @@ TEST_F(ListenTest, BookedServicesByPeriodAndChoice)
     OeffneLeistungsliste(&q, TLeistArt::Zusatz, a, "");
     EXPECT_EQ(column(&q, "Kategorie"), (QStringList{"SONST", "GETR"}));
     EXPECT_EQ(column(&q, "Kundenname"), (QStringList{"Albers", "Albers"}));
+}
+
+TEST_F(ListenTest, EmptySortFieldsComeFirstOnEitherEngine)
+{
+    belegung(1, 101, At(10, 5), At(12, 5), {}, {}, "Albers"); // booking 1, guest 10
+    exec(dir, [](TDatabase& db) {
+        // services of 11 May: (number, booking, customer, room, guest)
+        const QVariant none;
+        const std::tuple<int, QVariant, QVariant, QVariant, QVariant> rows[] = {
+            {1, 1, 1, 101, 10}, {2, 1, 1, none, 10}, {3, none, 1, 101, none}, {4, 1, none, 101, 99}, {5, 1, 1, 102, none},
+        };
+        for (const auto& [n, b, k, z, p] : rows)
+            db.ExecSQL("insert into \"LstStd.DB\" (\"Nummer\", \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Person-Nr.\", "
+                       "\"Datum/Zeit\", \"Std-Leistung-Nr.\", \"Anzahl\", \"Summe\") values (:n, :b, :k, :z, :p, :at, 1, 1, 1)",
+                       {{"n", n}, {"b", b}, {"k", k}, {"z", z}, {"p", p}, {"at", DateTimeToIso(At(11, 5, 8))}});
+        // arrivals of 11 May, one without a departure
+        db.ExecSQL("insert into \"BELEGUNG.DB\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\") "
+                   "values (20, 2, 102, :von, :bis), (21, 2, 104, :von, null)",
+                   {{"von", DateTimeToIso(At(11, 5, 14))}, {"bis", DateTimeToIso(At(12, 5, 10))}});
+    });
+
+    const struct {
+        const char* list;
+        const char* index;
+        const char* field;
+        QStringList values;
+    } cases[] = {
+        {"LstStd", "Buch-Nr/Knd-Nr/Zimmer-Nr", "Nummer", {"3", "4", "2", "1", "5"}},
+        {"LstStd", "Buch-Nr/Knd-Nr/Zimmer-Nr", "Gastname", {"", "", "Albers", "Albers", ""}}, // looked up by booking and guest
+        {"LstStd", "Buch-Nr/Knd-Nr/Zimmer-Nr", "Kundenname", {"Albers", "", "Albers", "Albers", "Albers"}},
+        {"Anreise", "Belegt_bis", "Buch-Nr.", {"21", "20"}},
+        {"Anreise", "Zimmer-Nr/Belegt_bis", "Buch-Nr.", {"20", "21"}},
+    };
+    std::unique_ptr<TMwst> mwst;
+    for (const auto& c : cases) {
+        TQuery list;
+        list.SetDatabaseName("dbHotel");
+        if (QString(c.list) == "LstStd") {
+            DefineLeistungsFelder(&list, TLeistArt::Standard, mwst);
+            TLeistAuswahl a;
+            a.DatumVon = a.DatumBis = At(11, 5);
+            OeffneLeistungsliste(&list, TLeistArt::Standard, a, c.index);
+        } else {
+            DefineAnAbreiseFelder(&list);
+            OeffneAnAbreiseliste(&list, TAnAbreise::Anreise, At(11, 5), At(11, 5), c.index);
+        }
+        EXPECT_EQ(column(&list, c.field), c.values) << c.list << " " << c.index << " " << c.field;
+        EXPECT_EQ(list.RecordCount(), c.values.size()) << c.list << " " << c.index;
+    }
 }
 
 TEST_F(ListenTest, VatOfEachRowAtItsOwnDate)

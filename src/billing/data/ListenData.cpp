@@ -29,11 +29,16 @@ QString quoted(const QString& name)
 }
 
 // ORDER BY of the index on the table read under alias; only catalogue names reach the text.
+// Empty fields come first, as the embedded engine sorts them; spelled out, so that the server
+// (which puts them last) sorts alike. No index holds that order: both engines read the period's
+// range and sort its rows, never a whole index in the list's order.
 QString orderBy(const QString& tableName, const QString& alias, const QString& indexName)
 {
     QStringList order;
-    for (const QString& f : ListenIndexFelder(tableName, indexName))
-        order << alias + u'.' + quoted(f);
+    for (const QString& f : ListenIndexFelder(tableName, indexName)) {
+        const QString field = alias + u'.' + quoted(f);
+        order << field + QStringLiteral(" IS NOT NULL") << field;
+    }
     return QStringLiteral("\nORDER BY ") + order.join(QStringLiteral(", "));
 }
 
@@ -107,10 +112,11 @@ void DefineBelegungsFelder(TQuery* q)
 void OeffneBelegungsliste(TQuery* q, const TBelegAuswahl& a, const QString& indexName)
 {
     QString sql = QStringLiteral(
-        "SELECT B.\"Buch-Nr.\", B.\"Zimmer-Nr.\", K.\"Name\" AS \"Gebucht auf\", B.\"Personenzahl\",\n"
-        "  B.\"Belegt von\", B.\"Belegt bis\", B.\"Checked_In\", B.\"Checked_Out\"\n"
-        "FROM \"BELEGUNG.DB\" B LEFT JOIN \"BUCHUNG.DB\" U ON U.\"Nummer\" = B.\"Buch-Nr.\"\n"
-        "  LEFT JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = U.\"Knd-Nr.\"\n"
+        "SELECT B.\"Buch-Nr.\", B.\"Zimmer-Nr.\",\n"
+        "  (SELECT K.\"Name\" FROM \"BUCHUNG.DB\" U JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = U.\"Knd-Nr.\"\n"
+        "   WHERE U.\"Nummer\" = B.\"Buch-Nr.\") AS \"Gebucht auf\",\n"
+        "  B.\"Personenzahl\", B.\"Belegt von\", B.\"Belegt bis\", B.\"Checked_In\", B.\"Checked_Out\"\n"
+        "FROM \"BELEGUNG.DB\" B\n"
         "WHERE ") + kUeberlappt;
     switch (a.Status) {
     case TBelegStatus::Vollstaendig:
@@ -187,8 +193,9 @@ void OeffneAnAbreiseliste(TQuery* q, TAnAbreise art, TDateTime von, TDateTime bi
     // range includes 00:00 of the day after "bis": a guest leaving at midnight is one of that day's departures.
     const QString datum = art == TAnAbreise::Anreise ? QStringLiteral("B.\"Belegt von\"") : QStringLiteral("B.\"Belegt bis\"");
     const QString sql = QStringLiteral(
-        "SELECT B.*, K.\"Name\" AS \"Kundenname\", K.\"Vorname\" AS \"Kundenvorname\"\n"
-        "FROM \"BELEGUNG.DB\" B LEFT JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = B.\"Knd-Nr.\"\n"
+        "SELECT B.*, (SELECT K.\"Name\" FROM \"KUNDE.DB\" K WHERE K.\"Nummer\" = B.\"Knd-Nr.\") AS \"Kundenname\",\n"
+        "  (SELECT K.\"Vorname\" FROM \"KUNDE.DB\" K WHERE K.\"Nummer\" = B.\"Knd-Nr.\") AS \"Kundenvorname\"\n"
+        "FROM \"BELEGUNG.DB\" B\n"
         "WHERE %1 >= :von AND %1 <= :bis").arg(datum) + orderBy(QStringLiteral("BELEGUNG"), QStringLiteral("B"), indexName);
     reopen(q, sql, [&] { bindPeriod(q, von, bis); });
 }
@@ -272,10 +279,14 @@ void OeffneLeistungsliste(TQuery* q, TLeistArt art, const TLeistAuswahl& a, cons
 {
     const bool standard = art == TLeistArt::Standard;
     const QString nrFeld = standard ? QStringLiteral("L.\"Std-Leistung-Nr.\"") : QStringLiteral("L.\"Zus-Leistung-Nr.\"");
+    // Guest and customer looked up by key for each row of the period: the server would otherwise hash
+    // every guest and customer for a month's services. A guest number names one guest.
     QString sql = QStringLiteral(
-        "SELECT L.*, W.\"Name\" AS \"Gastname\", K.\"Name\" AS \"Kundenname\"%1\n"
-        "FROM %2 L LEFT JOIN \"WOHNT.DB\" W ON W.\"Buch-Nr.\" = L.\"Buch-Nr.\" AND W.\"Person-Nr.\" = L.\"Person-Nr.\"\n"
-        "  LEFT JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = L.\"Knd-Nr.\"\n")
+        "SELECT L.*,\n"
+        "  (SELECT W.\"Name\" FROM \"WOHNT.DB\" W WHERE W.\"Buch-Nr.\" = L.\"Buch-Nr.\" AND W.\"Person-Nr.\" = L.\"Person-Nr.\"\n"
+        "   LIMIT 1) AS \"Gastname\",\n"
+        "  (SELECT K.\"Name\" FROM \"KUNDE.DB\" K WHERE K.\"Nummer\" = L.\"Knd-Nr.\") AS \"Kundenname\"%1\n"
+        "FROM %2 L\n")
                       .arg(standard ? QString() : QStringLiteral(", Z.\"Typ\" AS \"Kategorie\""),
                            standard ? QStringLiteral("\"LSTSTD.DB\"") : QStringLiteral("\"LSTZUS.DB\""));
     if (!standard)
