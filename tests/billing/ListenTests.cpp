@@ -185,15 +185,17 @@ TEST_F(ListenTest, EmptySortFieldsComeFirstOnEitherEngine)
 {
     belegung(1, 101, At(10, 5), At(12, 5), {}, {}, "Albers"); // booking 1, guest 10
     exec(dir, [](TDatabase& db) {
-        // services of 11 May: (number, booking, customer, room, guest)
+        // services of 11 May: (number, booking, customer, room, guest, minute after 8:00, service)
         const QVariant none;
-        const std::tuple<int, QVariant, QVariant, QVariant, QVariant> rows[] = {
-            {1, 1, 1, 101, 10}, {2, 1, 1, none, 10}, {3, none, 1, 101, none}, {4, 1, none, 101, 99}, {5, 1, 1, 102, none},
+        const std::tuple<int, QVariant, QVariant, QVariant, QVariant, int, QVariant> rows[] = {
+            {1, 1, 1, 101, 10, 1, 1}, {2, 1, 1, none, 10, 2, 1}, {3, none, 1, 101, none, 3, 1},
+            {4, 1, none, 101, 99, 4, 1}, {5, 1, 1, 102, none, 4, none},
         };
-        for (const auto& [n, b, k, z, p] : rows)
+        for (const auto& [n, b, k, z, p, minute, nr] : rows)
             db.ExecSQL("insert into \"LstStd.DB\" (\"Nummer\", \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Person-Nr.\", "
-                       "\"Datum/Zeit\", \"Std-Leistung-Nr.\", \"Anzahl\", \"Summe\") values (:n, :b, :k, :z, :p, :at, 1, 1, 1)",
-                       {{"n", n}, {"b", b}, {"k", k}, {"z", z}, {"p", p}, {"at", DateTimeToIso(At(11, 5, 8))}});
+                       "\"Datum/Zeit\", \"Std-Leistung-Nr.\", \"Anzahl\", \"Summe\") values (:n, :b, :k, :z, :p, :at, :nr, 1, 1)",
+                       {{"n", n}, {"b", b}, {"k", k}, {"z", z}, {"p", p}, {"nr", nr},
+                        {"at", DateTimeToIso(At(11, 5, 8) + minute / 1440.0)}});
         // arrivals of 11 May, one without a departure
         db.ExecSQL("insert into \"BELEGUNG.DB\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\") "
                    "values (20, 2, 102, :von, :bis), (21, 2, 104, :von, null)",
@@ -207,6 +209,7 @@ TEST_F(ListenTest, EmptySortFieldsComeFirstOnEitherEngine)
         QStringList values;
     } cases[] = {
         {"LstStd", "Buch-Nr/Knd-Nr/Zimmer-Nr", "Nummer", {"3", "4", "2", "1", "5"}},
+        {"LstStd", "DatumZeitStdLeistNr", "Nummer", {"1", "2", "3", "5", "4"}}, // read along the date index
         {"LstStd", "Buch-Nr/Knd-Nr/Zimmer-Nr", "Gastname", {"", "", "Albers", "Albers", ""}}, // looked up by booking and guest
         {"LstStd", "Buch-Nr/Knd-Nr/Zimmer-Nr", "Kundenname", {"Albers", "", "Albers", "Albers", "Albers"}},
         {"Anreise", "Belegt_bis", "Buch-Nr.", {"21", "20"}},

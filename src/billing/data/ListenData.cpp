@@ -5,6 +5,7 @@
 #include "DruckManager.h"
 #include "Exceptions.h"
 #include "Mwst.h"
+#include "SqlEngine.h"
 #include "TableCatalogue.h"
 
 #include <functional>
@@ -29,15 +30,24 @@ QString quoted(const QString& name)
 }
 
 // ORDER BY of the index on the table read under alias; only catalogue names reach the text.
-// Empty fields come first, as the embedded engine sorts them; spelled out, so that the server
-// (which puts them last) sorts alike. No index holds that order: both engines read the period's
-// range and sort its rows, never a whole index in the list's order.
-QString orderBy(const QString& tableName, const QString& alias, const QString& indexName)
+// Empty fields come first, as the embedded engine sorts them and the server does only when told.
+// An index whose first field bounds the period (rangeField) is read in its order over the range:
+// the engine's own spelling, which its indexes hold. Any other order is spelled with IS NOT NULL,
+// which no index holds, so that the server sorts the period's rows rather than reading a whole
+// index in the list's order.
+QString orderBy(TQuery* q, const QString& tableName, const QString& alias, const QString& indexName,
+                const QString& rangeField = QString())
 {
+    const QStringList fields = ListenIndexFelder(tableName, indexName);
+    const TDatabase* db = q->Database();
+    const bool alongRange = !rangeField.isEmpty() && !fields.isEmpty() && fields.first() == rangeField && db && db->Engine();
     QStringList order;
-    for (const QString& f : ListenIndexFelder(tableName, indexName)) {
+    for (const QString& f : fields) {
         const QString field = alias + u'.' + quoted(f);
-        order << field + QStringLiteral(" IS NOT NULL") << field;
+        if (alongRange)
+            order << field + db->Engine()->Dialect().ascending;
+        else
+            order << field + QStringLiteral(" IS NOT NULL") << field;
     }
     return QStringLiteral("\nORDER BY ") + order.join(QStringLiteral(", "));
 }
@@ -133,7 +143,7 @@ void OeffneBelegungsliste(TQuery* q, const TBelegAuswahl& a, const QString& inde
     }
     if (a.ZimmerFiltern)
         sql += QStringLiteral("\n  AND B.\"Zimmer-Nr.\" >= :zimmerVon AND B.\"Zimmer-Nr.\" <= :zimmerBis");
-    sql += orderBy(QStringLiteral("BELEGUNG"), QStringLiteral("B"), indexName);
+    sql += orderBy(q, QStringLiteral("BELEGUNG"), QStringLiteral("B"), indexName, QStringLiteral("Belegt von"));
     reopen(q, sql, [&] {
         bindPeriod(q, a.DatumVon, a.DatumBis);
         if (a.ZimmerFiltern) {
@@ -166,7 +176,7 @@ void OeffneGaesteliste(TQuery* q, TDateTime von, TDateTime bis, const QString& i
         "SELECT W.*, B.\"Belegt von\", B.\"Belegt bis\"\n"
         "FROM \"BELEGUNG.DB\" B JOIN \"WOHNT.DB\" W ON W.\"Buch-Nr.\" = B.\"Buch-Nr.\"\n"
         "  AND W.\"Knd-Nr.\" = B.\"Knd-Nr.\" AND W.\"Zimmer-Nr.\" = B.\"Zimmer-Nr.\"\n"
-        "WHERE ") + kUeberlappt + orderBy(QStringLiteral("WOHNT"), QStringLiteral("W"), indexName);
+        "WHERE ") + kUeberlappt + orderBy(q, QStringLiteral("WOHNT"), QStringLiteral("W"), indexName);
     reopen(q, sql, [&] { bindPeriod(q, von, bis); });
 }
 
@@ -196,7 +206,9 @@ void OeffneAnAbreiseliste(TQuery* q, TAnAbreise art, TDateTime von, TDateTime bi
         "SELECT B.*, (SELECT K.\"Name\" FROM \"KUNDE.DB\" K WHERE K.\"Nummer\" = B.\"Knd-Nr.\") AS \"Kundenname\",\n"
         "  (SELECT K.\"Vorname\" FROM \"KUNDE.DB\" K WHERE K.\"Nummer\" = B.\"Knd-Nr.\") AS \"Kundenvorname\"\n"
         "FROM \"BELEGUNG.DB\" B\n"
-        "WHERE %1 >= :von AND %1 <= :bis").arg(datum) + orderBy(QStringLiteral("BELEGUNG"), QStringLiteral("B"), indexName);
+        "WHERE %1 >= :von AND %1 <= :bis").arg(datum)
+                          + orderBy(q, QStringLiteral("BELEGUNG"), QStringLiteral("B"), indexName,
+                                    art == TAnAbreise::Anreise ? QStringLiteral("Belegt von") : QStringLiteral("Belegt bis"));
     reopen(q, sql, [&] { bindPeriod(q, von, bis); });
 }
 
@@ -298,7 +310,7 @@ void OeffneLeistungsliste(TQuery* q, TLeistArt art, const TLeistAuswahl& a, cons
         sql += QStringLiteral(" AND ") + nrFeld + QStringLiteral(" = :nr");
     if (nachKategorie)
         sql += QStringLiteral(" AND Z.\"Typ\" = :typ"); // a service that is missing has no type: left out
-    sql += orderBy(lstTable(art), QStringLiteral("L"), indexName);
+    sql += orderBy(q, lstTable(art), QStringLiteral("L"), indexName, QStringLiteral("Datum/Zeit"));
     reopen(q, sql, [&] {
         bindPeriod(q, a.DatumVon, a.DatumBis);
         if (nachLeistung)
