@@ -655,17 +655,24 @@ PGresult* PgEngine::Execute(PgCursor& cursor, int count, const char* const* valu
     std::vector<PGresult*> results = ReadToSync();
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
     if (prepare && !results.empty() && !Failed(results.front())) cursor.SetPrepared();
+    return LastOfExchange(aheadFailure, results, !results.empty(), cursor, false);
+}
+
+PGresult* PgEngine::LastOfExchange(PGresult* aheadFailure, const std::vector<PGresult*>& results, bool complete,
+                                   const PgCursor& cursor, bool endsRead)
+{
     PGresult* failure = aheadFailure;
     for (PGresult* r : results)
         if (!failure && Failed(r)) failure = r;
-    PGresult* last = failure || results.empty() ? nullptr : results.back();
+    PGresult* last = failure || !complete ? nullptr : results.back();
     for (PGresult* r : results)
         if (r != failure && r != last) PQclear(r);
-    if (failure) {
+    if (failure || !last) {
         if (failure != aheadFailure) PQclear(aheadFailure);
+        if (endsRead) AbandonReadTransaction();
+        if (!failure) RaiseResult(nullptr);
         RaiseResult(failure, failure == aheadFailure ? QString() : QString::fromUtf8(cursor.ServerSql()));
     }
-    if (!last) RaiseResult(nullptr);
     return last;
 }
 
@@ -696,18 +703,7 @@ PGresult* PgEngine::OpenCursor(PgCursor& cursor, int count, const char* const* v
         cursor.m_scope = m_scopes.empty() ? 0 : m_scopes.back().no;
         m_cursors.append(&cursor);
     }
-    PGresult* failure = aheadFailure;
-    for (PGresult* r : results)
-        if (!failure && Failed(r)) failure = r;
-    PGresult* last = failure || results.size() != declared + 2 ? nullptr : results.back();
-    for (PGresult* r : results)
-        if (r != failure && r != last) PQclear(r);
-    if (failure || !last) {
-        if (failure != aheadFailure) PQclear(aheadFailure);
-        AbandonReadTransaction();
-        if (!failure) RaiseResult(nullptr);
-        RaiseResult(failure, failure == aheadFailure ? QString() : QString::fromUtf8(cursor.ServerSql()));
-    }
+    PGresult* last = LastOfExchange(aheadFailure, results, results.size() == declared + 2, cursor, true);
     cursor.m_batch = std::min(2 * kFirstBatch, kLargestBatch);
     cursor.m_more = PQntuples(last) == kFirstBatch;
     if (!cursor.m_more) CloseCursor(cursor);
@@ -731,18 +727,7 @@ PGresult* PgEngine::FetchMore(PgCursor& cursor)
     PGresult* aheadFailure = ReadAhead();
     std::vector<PGresult*> results = ReadToSync();
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
-    PGresult* failure = aheadFailure;
-    for (PGresult* r : results)
-        if (!failure && Failed(r)) failure = r;
-    PGresult* last = failure || results.empty() ? nullptr : results.back();
-    for (PGresult* r : results)
-        if (r != failure && r != last) PQclear(r);
-    if (failure || !last) {
-        if (failure != aheadFailure) PQclear(aheadFailure);
-        AbandonReadTransaction();
-        if (!failure) RaiseResult(nullptr);
-        RaiseResult(failure, failure == aheadFailure ? QString() : QString::fromUtf8(cursor.ServerSql()));
-    }
+    PGresult* last = LastOfExchange(aheadFailure, results, !results.empty(), cursor, true);
     cursor.m_batch = std::min(2 * n, kLargestBatch);
     cursor.m_more = PQntuples(last) == n;
     if (!cursor.m_more) CloseCursor(cursor);

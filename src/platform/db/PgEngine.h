@@ -174,6 +174,11 @@ private:
     // the start of a write, the release of a lock. A failure that matters is raised then.
     void SendAhead(const QByteArray& sql, bool failureMatters, const QList<QByteArray>& params = {});
     std::vector<pg_result*> ReadToSync();
+    // The result an exchange ends with (complete: every statement answered), the others cleared;
+    // the first failure, or a missing answer, is raised (after ending the read transaction when
+    // endsRead: a cursor's exchange).
+    pg_result* LastOfExchange(pg_result* aheadFailure, const std::vector<pg_result*>& results, bool complete,
+                              const PgCursor& cursor, bool endsRead);
     // Something sent ahead whose failure matters is unread (a write's start, a lock).
     bool AheadMatters() const { return std::find(m_ahead.begin(), m_ahead.end(), true) != m_ahead.end(); }
     // Reads the answers to what was sent ahead; the first failure that matters (to be freed) or nullptr.

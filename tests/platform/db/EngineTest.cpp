@@ -1121,6 +1121,44 @@ TEST(Engine, ServerResultIsFetchedInBatches)
     EXPECT_EQ(q.RecNo(), 19900);
 }
 
+namespace {
+
+// The stays overlapping a span over "ZEITEN.DB", found plainly and bounded below by the longest
+// stay the table has held: both must find the same rows.
+struct OverlapQueries {
+    TQuery plain, bounded;
+    OverlapQueries()
+    {
+        for (TQuery* q : {&plain, &bounded}) {
+            q->SetDatabaseName("dbHotel");
+            q->SQL().Add("select Nummer from \"ZEITEN.DB\" where Von < :bis and Bis > :von");
+        }
+        bounded.SQL().Add("and Von >= EARLIEST_START('ZEITEN.DB', 'Von', 'Bis', :von)");
+    }
+    static QList<int> Rows(TQuery& q, TDateTime from, TDateTime to)
+    {
+        q.Close();
+        q.ParamByName("von").SetAsDateTime(from);
+        q.ParamByName("bis").SetAsDateTime(to);
+        q.Open();
+        QList<int> rows;
+        for (; !q.Eof(); q.Next()) rows << q.Fields(0)->AsInteger();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    static inline const TDateTime kFroms[] = {EncodeDate(2010, 1, 1), EncodeDate(2010, 3, 1) + 0.5, EncodeDate(2011, 2, 27),
+                                             EncodeDate(2015, 1, 1)};
+    // sixty days from each of the dates above
+    void ExpectSameRows(const char* what)
+    {
+        for (const TDateTime from : kFroms)
+            EXPECT_EQ(Rows(bounded, from, from + 60), Rows(plain, from, from + 60))
+                << what << " from " << DateToIso(from).toStdString();
+    }
+};
+
+} // namespace
+
 // A query for the periods overlapping a span is bounded below by the longest period the
 // table has held: the bound follows every writer, and the rows stay exactly the overlap.
 TEST(Engine, LongestPeriodBoundsTheOverlapOnEveryEngine)
@@ -1142,28 +1180,13 @@ TEST(Engine, LongestPeriodBoundsTheOverlapOnEveryEngine)
                       .arg(DateToIso(first + n / 5), DateToIso(first + n / 5 + 1 + n % 3));
     fx.db->ExecSQL("insert into Zeiten (Nummer, Von, Bis) values " + values.join(','));
     double longest = 2 + 21.0 / 24;
-    TQuery plain, bounded, bound;
-    for (TQuery* q : {&plain, &bounded}) {
-        q->SetDatabaseName("dbHotel");
-        q->SQL().Add("select Nummer from \"ZEITEN.DB\" where Von < :bis and Bis > :von");
-    }
-    bounded.SQL().Add("and Von >= EARLIEST_START('ZEITEN.DB', 'Von', 'Bis', :von)");
+    OverlapQueries overlap;
+    TQuery bound;
     bound.SetDatabaseName("dbHotel");
     bound.SQL().Add("select EARLIEST_START('ZEITEN.DB', 'Von', 'Bis', :von) as Grenze");
-    const auto rowsOf = [](TQuery& q, TDateTime from, TDateTime to) {
-        q.Close();
-        q.ParamByName("von").SetAsDateTime(from);
-        if (q.ParamCount() > 1) q.ParamByName("bis").SetAsDateTime(to);
-        q.Open();
-        QList<int> rows;
-        for (; !q.Eof(); q.Next()) rows << q.Fields(0)->AsInteger();
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    };
     const auto check = [&](const char* what) {
-        for (const TDateTime from : {EncodeDate(2010, 1, 1), EncodeDate(2010, 3, 1) + 0.5, EncodeDate(2011, 2, 27), EncodeDate(2015, 1, 1)}) {
-            const QList<int> want = rowsOf(plain, from, from + 60);
-            EXPECT_EQ(rowsOf(bounded, from, from + 60), want) << what << " from " << DateToIso(from).toStdString();
+        overlap.ExpectSameRows(what);
+        for (const TDateTime from : OverlapQueries::kFroms) {
             bound.Close();
             bound.ParamByName("von").SetAsDateTime(from);
             bound.Open();
@@ -1301,28 +1324,11 @@ TEST(Engine, RowCountsAndLongestPeriodsAreKeptForEveryWriter)
                                   "strftime('%Y-%m-%dT%H:%M:%f', '2010-01-02 11:00', '+' || (x / 10 + x % 3) || ' days') from n")
                        .arg(kRows));
     SqlEngine* e = fx.db->Engine();
-    TQuery plain, bounded;
-    for (TQuery* q : {&plain, &bounded}) {
-        q->SetDatabaseName("dbHotel");
-        q->SQL().Add("select Nummer from \"ZEITEN.DB\" where Von < :bis and Bis > :von");
-    }
-    bounded.SQL().Add("and Von >= EARLIEST_START('ZEITEN.DB', 'Von', 'Bis', :von)");
-    const auto rowsOf = [](TQuery& q, TDateTime from, TDateTime to) {
-        q.Close();
-        q.ParamByName("von").SetAsDateTime(from);
-        q.ParamByName("bis").SetAsDateTime(to);
-        q.Open();
-        QList<int> rows;
-        for (; !q.Eof(); q.Next()) rows << q.Fields(0)->AsInteger();
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    };
-    const auto sameRows = [&](const char* what) {
-        for (const TDateTime from : {EncodeDate(2010, 1, 1), EncodeDate(2010, 3, 1) + 0.5, EncodeDate(2011, 2, 27), EncodeDate(2015, 1, 1)}) {
-            const QList<int> want = rowsOf(plain, from, from + 60);
-            EXPECT_EQ(rowsOf(bounded, from, from + 60), want) << what << " from " << DateToIso(from).toStdString();
-        }
-    };
+    OverlapQueries overlap;
+    const auto sameRows = [&](const char* what) { overlap.ExpectSameRows(what); };
+    const auto rowsOf = &OverlapQueries::Rows;
+    TQuery& plain = overlap.plain;
+    TQuery& bounded = overlap.bounded;
     sameRows("short stays");
     // short stays: a range of a few days before the period, not the table
     const QList<int> want = rowsOf(plain, EncodeDate(2011, 6, 1), EncodeDate(2011, 7, 31));
