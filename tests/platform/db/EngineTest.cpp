@@ -1123,6 +1123,18 @@ TEST(Engine, ServerResultIsFetchedInBatches)
 
 namespace {
 
+// "Zeiten": stays with their start and end, indexed along the start.
+TableDef ZeitenTable()
+{
+    TableDef zeiten;
+    zeiten.name = "Zeiten";
+    zeiten.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Von", TFieldType::ftDateTime),
+                     schema::F("Bis", TFieldType::ftDateTime)};
+    zeiten.primaryKey = {"Nummer"};
+    zeiten.indexes = {IndexDef{"Von", {"Von", "Bis"}, false, false, true}};
+    return zeiten;
+}
+
 // The stays overlapping a span over "ZEITEN.DB", found plainly and bounded below by the longest
 // stay the table has held: both must find the same rows.
 struct OverlapQueries {
@@ -1164,13 +1176,7 @@ struct OverlapQueries {
 TEST(Engine, LongestPeriodBoundsTheOverlapOnEveryEngine)
 {
     Fixture fx;
-    TableDef zeiten;
-    zeiten.name = "Zeiten";
-    zeiten.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Von", TFieldType::ftDateTime),
-                     schema::F("Bis", TFieldType::ftDateTime)};
-    zeiten.primaryKey = {"Nummer"};
-    zeiten.indexes = {IndexDef{"Von", {"Von", "Bis"}, false, false, true}};
-    fx.db->CreateTable(zeiten);
+    fx.db->CreateTable(ZeitenTable());
     // stays of one to three nights, five arriving each day
     const TDateTime first = EncodeDate(2010, 1, 1);
     QStringList values;
@@ -1309,13 +1315,7 @@ TEST(Engine, RowCountsAndLongestPeriodsAreKeptForEveryWriter)
 {
     if (dbtest::OnServer()) GTEST_SKIP() << "the embedded engine's kept counts";
     Fixture fx;
-    TableDef zeiten;
-    zeiten.name = "Zeiten";
-    zeiten.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Von", TFieldType::ftDateTime),
-                     schema::F("Bis", TFieldType::ftDateTime)};
-    zeiten.primaryKey = {"Nummer"};
-    zeiten.indexes = {IndexDef{"Von", {"Von", "Bis"}, false, false, true}};
-    fx.db->CreateTable(zeiten);
+    fx.db->CreateTable(ZeitenTable());
     // stays of one to three nights, ten arriving each day
     constexpr int kRows = 20000;
     fx.db->ExecSQL(QStringLiteral("insert into Zeiten (Nummer, Von, Bis) with recursive n(x) as (select 1 union all "
