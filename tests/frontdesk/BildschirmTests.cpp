@@ -6,6 +6,7 @@
 #include "BuchungSuche.h"
 #include "CheckIn.h"
 #include "Controls.h"
+#include "FrontDeskDriver.h"
 #include "GastSuche.h"
 #include "ColumnsCut.h"
 #include "KndSuche.h"
@@ -38,22 +39,19 @@ namespace {
 
 const testing_support::TestScreen screen(1280, 800);
 
-class BildschirmTest : public BuchungFixture {
+class BildschirmTest : public FrontDeskFixture {
 protected:
     void SetUp() override
     {
-        BuchungFixture::SetUp();
+        FrontDeskFixture::SetUp();
         if (HasFatalFailure())
             return;
-        DM->UserVerwaltung->CurrentUser = DM->UserVerwaltung->Users.FindUser("ADMIN");
         SetNowProvider([] { return EncodeDateTime(2026, 12, 9, 12, 0, 0, 0); });
     }
     void TearDown() override
     {
         SetNowProvider(nullptr);
-        if (DM)
-            DM->UserVerwaltung->CurrentUser = nullptr;
-        BuchungFixture::TearDown();
+        FrontDeskFixture::TearDown();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "BuchungForm.h"
 #include "Controls.h"
 #include "DMBuchungen.h"
+#include "FrontDeskDriver.h"
 #include "QStringPrint.h"
 #include "TelGebSpy.h"
 #include "UserVerw.h"
@@ -17,21 +18,8 @@ using testing_support::ScriptedMessages;
 
 namespace {
 
-class StornoTest : public ZweiZimmerFixture {
+class StornoTest : public AdminLoggedIn<ZweiZimmerFixture> {
 protected:
-    void SetUp() override
-    {
-        ZweiZimmerFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        DM->UserVerwaltung->CurrentUser = DM->UserVerwaltung->Users.FindUser("ADMIN");
-    }
-    void TearDown() override
-    {
-        if (DM)
-            DM->UserVerwaltung->CurrentUser = nullptr;
-        ZweiZimmerFixture::TearDown();
-    }
     void sql(const char* statement)
     {
         exec(dir, [&](TDatabase& db) { db.ExecSQL(statement); });

@@ -58,13 +58,14 @@ Result runModal(const std::function<Result()>& show, const std::function<void(QD
 
 } // namespace frontdesk_driver
 
-// The booking fixture with the administrator logged in.
-class FrontDeskFixture : public BuchungFixture {
+// A data-module fixture with the administrator logged in.
+template <class Base>
+class AdminLoggedIn : public Base {
 public:
     void SetUp() override
     {
-        BuchungFixture::SetUp();
-        if (HasFatalFailure())
+        Base::SetUp();
+        if (::testing::Test::HasFatalFailure())
             return;
         DM->UserVerwaltung->CurrentUser = DM->UserVerwaltung->Users.FindUser("ADMIN");
     }
@@ -72,6 +73,9 @@ public:
     {
         if (DM)
             DM->UserVerwaltung->CurrentUser = nullptr;
-        BuchungFixture::TearDown();
+        Base::TearDown();
     }
 };
+
+// The booking fixture with the administrator logged in.
+class FrontDeskFixture : public AdminLoggedIn<BuchungFixture> {};
