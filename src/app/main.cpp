@@ -16,6 +16,7 @@
 #include "DruckModul_Main.h"
 #include "GermanLanguage.h"
 #include "MainForm.h"
+#include "ProgramModules.h"
 #include "QuarnelWrapper.h"
 #include "VantrioDlg.h"
 #include "VlxWaitDlg.h"
@@ -35,14 +36,8 @@ int main(int argc, char** argv)
     // Module initialisation, before any window.
     InitConfigStatusModule();
 
-    // The data modules that every opening of the database creates, in this order;
-    // the print manager stays the last of them.
-    TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMBuchung"), CreateDMBuchung, true};
+    TDM::DataModuleFactories() = ProgramDataModules();
     TDMBuchung::BuchungDrucken = PrintBuchungsbestaetigung;
-    TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMRechnungDruck"), CreateDMRechnungDruck, true};
-    TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMRech"), CreateDMRech, true};
-    TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMTelGeb"), CreateDMTelGeb, true};
-    TDM::DataModuleFactories() << TDataModuleFactory{QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false};
     TDMDruck::ShowReportDialog() = ShowReportDialog;
     TfrmMain::ExecuteBackup = ExecuteBackup;
     TfrmMain::ExecuteBackupAtEnd = ExecuteBackupDirect;

@@ -10,6 +10,7 @@
 #include "DataDirFixture.h"
 #include "Datenbank.h"
 #include "DruckManager.h"
+#include "ProgramModules.h"
 #include "MainForm.h"
 #include "QuarnelWrapper.h"
 #include "TestSupport.h"
@@ -170,13 +171,7 @@ protected:
         InitConfigStatusModule();
         SetQuarnelLibraryPath(testing_support::NewTempDir("nolib") + "/libquarnel.so");
         m_saved = TDM::DataModuleFactories();
-        // every data module, as the program block wires them
-        TDM::DataModuleFactories() = {
-            {QStringLiteral("DMBuchung"), CreateDMBuchung, true},
-            {QStringLiteral("DMRechnungDruck"), CreateDMRechnungDruck, true},
-            {QStringLiteral("DMRech"), CreateDMRech, true},
-            {QStringLiteral("DMTelGeb"), CreateDMTelGeb, true},
-            {QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false}};
+        TDM::DataModuleFactories() = ProgramDataModules();
         CfgStatus->DatabaseDir = testing_support::NewDataDir();
         form = new TfrmMain();
         ASSERT_EQ(DM->OpenError, 0);

@@ -10,6 +10,7 @@
 #include "Datenbank.h"
 #include "Dialogs.h"
 #include "DruckManager.h"
+#include "ProgramModules.h"
 #include "MainForm.h"
 #include "QuarnelWrapper.h"
 #include "UserVerw.h"
@@ -29,12 +30,7 @@ namespace bench {
 MainWindowRun::MainWindowRun(const QString& root) : m_root(root)
 {
     SetQuarnelLibraryPath(root + QStringLiteral("/nolib/libquarnel.so"));
-    TDM::DataModuleFactories() = {
-        {QStringLiteral("DMBuchung"), CreateDMBuchung, true},
-        {QStringLiteral("DMRechnungDruck"), CreateDMRechnungDruck, true},
-        {QStringLiteral("DMRech"), CreateDMRech, true},
-        {QStringLiteral("DMTelGeb"), CreateDMTelGeb, true},
-        {QStringLiteral("DMDruck"), [](QObject* owner) -> QObject* { return new TDMDruck(owner); }, false}};
+    TDM::DataModuleFactories() = ProgramDataModules();
     SetMessageHandler([this](const MessageRequest& r) {
         m_messages << r.text;
         Say(QStringLiteral("message box: %1").arg(QString(r.text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
