@@ -5,8 +5,9 @@
 #include "Dialogs.h"
 #include "SysUtils.h"
 
-#include <QBarCategoryAxis>
+#include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QClipboard>
 #include <QGraphicsSimpleTextItem>
@@ -16,7 +17,6 @@
 #include <QLocale>
 #include <QScreen>
 #include <QSet>
-#include <QStackedBarSeries>
 #include <QToolTip>
 #include <QValueAxis>
 #include <cmath>
@@ -129,6 +129,8 @@ bool TGraf_DLG::Compute()
                                                                 Run.CategoryRows.isEmpty()))
         return false;
     ShowChart();
+    // the table's lines made at once, not one by one as each row is added
+    ui->DataGrid->setRowCount(std::max(ui->DataGrid->rowCount(), int(Run.Points.size())));
     for (int i = 0; i < Run.Points.size(); ++i)
         AddStatRow(i, Run.Points.at(i).Label, Run.Points.at(i).Value);
     return true;
@@ -142,38 +144,38 @@ void TGraf_DLG::ShowChart()
         chart->removeAxis(axis);
     // what placed the marks and labels of the chart shown before goes with it
     disconnect(chart, &QChart::plotAreaChanged, this, nullptr);
+    qDeleteAll(m_marks);
+    m_marks.clear();
     chart->setTitle(Run.Title);
     ui->ChartFoot->setText(Run.Foot.join(QLatin1Char('\n')));
     ui->ChartFoot->setVisible(!Run.Foot.isEmpty());
 
-    // A stacked series of one set per colour: each bar takes the colour of the one set that
-    // holds its value, the other sets stay empty there. (A set per point would grow with the
-    // square of the rows, and a year's customers are thousands.)
-    auto* series = new QStackedBarSeries;
-    series->setName(QStringLiteral("Balken"));
-    QStringList categories;
-    QSet<QString> used;
-    double maxValue = 0;
+    // One set per colour, side by side in each group of the series: group k holds the bars
+    // k * colours to k * colours + colours - 1, so each bar takes its own colour from its own
+    // set and the chart holds one item per bar (a set per point, or a stacked set per colour,
+    // would hold one per bar and colour: 120,000 for a year's customers). An empty set after
+    // each keeps a gap after every bar, where the bars are few enough for gaps to show.
     const int n = int(Run.Points.size());
-    const int colours = std::min(n, int(std::size(kBarColors)));
-    const QString lead = CommonLead(Run.Points);
-    QList<QList<qreal>> values(colours, QList<qreal>(n, 0.0));
-    QStringList tips;
-    for (int i = 0; i < n; ++i) {
-        const TStatPoint& point = Run.Points.at(i);
-        values[i % colours][i] = point.Value;
-        tips << point.Label + QStringLiteral(": ") + ValueText(point.Value);
-        // Equal labels (two customers of one name) must stay two categories.
-        QString category = point.Label.mid(lead.size());
-        while (used.contains(category))
-            category += QChar(0x200B);
-        used.insert(category);
-        categories << category;
+    const int colours = std::max(1, std::min(n, int(std::size(kBarColors))));
+    const int groups = (n + colours - 1) / colours;
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const bool gaps = n * 3 <= (shownOn ? shownOn->availableGeometry().width() : 1600);
+    // where bar i stands on the bottom axis: each bar and its gap take 1 / colours of a group
+    const qreal bar = 1.0 / colours / (gaps ? 2 : 1);
+    const qreal gap = gaps ? bar : 0;
+    const auto barAt = [colours, bar](int i) { return qreal(i) / colours - 0.5 + bar / 2; };
+    auto* series = new QBarSeries;
+    series->setName(QStringLiteral("Balken"));
+    series->setBarWidth(1.0);
+    double maxValue = 0;
+    for (const TStatPoint& point : std::as_const(Run.Points))
         maxValue = std::max(maxValue, point.Value);
-    }
     for (int c = 0; c < colours; ++c) {
+        QList<qreal> values(groups, 0.0);
+        for (int k = 0; k < groups && k * colours + c < n; ++k)
+            values[k] = Run.Points.at(k * colours + c).Value;
         auto* set = new QBarSet(colours == n ? Run.Points.at(c).Label : QString());
-        set->append(values.at(c));
+        set->append(values);
         const QColor color = kBarColors[c];
         QLinearGradient gradient(0, 0, 0, 1);
         gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
@@ -181,59 +183,80 @@ void TGraf_DLG::ShowChart()
         gradient.setColorAt(1, color);
         set->setBrush(gradient);
         set->setPen(QPen(color.darker(130)));
-        connect(set, &QBarSet::hovered, this, [tips](bool status, int index) {
-            if (status && index >= 0 && index < tips.size())
-                QToolTip::showText(QCursor::pos(), tips.at(index));
+        connect(set, &QBarSet::hovered, this, [this, colours, c](bool status, int index) {
+            const int i = index * colours + c;
+            if (status && index >= 0 && i < Run.Points.size())
+                QToolTip::showText(QCursor::pos(), Run.Points.at(i).Label + QStringLiteral(": ") +
+                                                       ValueText(Run.Points.at(i).Value));
             else
                 QToolTip::hideText();
         });
         series->append(set);
+        if (gaps) {
+            auto* empty = new QBarSet(QString());
+            empty->append(QList<qreal>(groups, 0.0));
+            empty->setPen(Qt::NoPen);
+            empty->setBrush(Qt::NoBrush);
+            series->append(empty);
+        }
     }
-    chart->addSeries(series);
 
-    auto* axisX = new QBarCategoryAxis;
+    const QString lead = CommonLead(Run.Points);
+    QStringList categories;
+    for (const TStatPoint& point : std::as_const(Run.Points))
+        categories << point.Label.mid(lead.size());
+    auto* axisX = new QCategoryAxis;
     axisX->setObjectName(QStringLiteral("BottomAxis"));
-    axisX->append(categories);
+    axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axisX->setGridLineVisible(false);
+    const qreal left = -0.5 - gap / 2, right = qreal(n) / colours - 0.5 - gap / 2;
+    axisX->setRange(left, right);
+    axisX->setStartValue(left);
     axisX->setTitleText(lead.trimmed());
     // Labels wider than their bars are turned upright; where even turned ones do not fit under
     // their bars, every so many bars get theirs, always whole; pointing at a bar names it, and
-    // the table names every one. The plot's width decides, again whenever it changes.
+    // the table names every one. The plot's width decides, again whenever it changes. Only the
+    // labels drawn are on the axis.
     axisX->setTruncateLabels(false);
-    const QFontMetrics labelMetrics(axisX->labelsFont());
-    int widest = 0;
-    for (const QString& category : std::as_const(categories))
-        widest = std::max(widest, labelMetrics.horizontalAdvance(category));
-    auto labelled = std::make_shared<std::pair<int, bool>>(0, false);   // the step and the turn shown
-    const auto label = [axisX, categories, widest, labelled, lineHeight = labelMetrics.height()](qreal plotWidth) {
-        const int count = int(categories.size());
+    struct Labels {
+        QStringList categories;
+        QFontMetrics metrics;
+        int widest = -1;          // measured when a bar is at least as wide as the first label
+        std::pair<int, bool> shown{0, false}; // the step and the turn
+    };
+    auto labels = std::make_shared<Labels>(Labels{categories, QFontMetrics(axisX->labelsFont())});
+    const auto label = [axisX, labels, barAt](qreal plotWidth) {
+        const int count = int(labels->categories.size());
         if (count == 0 || plotWidth <= 0)
             return;
-        const qreal pitch = plotWidth / count;
-        const bool turned = widest + 8 > pitch;
-        const int step = turned ? std::max(1, int(std::ceil((lineHeight + 4) / pitch))) : 1;
-        if (*labelled == std::pair{step, turned})
-            return;
-        *labelled = {step, turned};
-        axisX->setLabelsAngle(turned ? -90 : 0);
-        // a bar without a label gets a category of its own that draws nothing: its index in
-        // two zero-width characters
-        QStringList shown;
-        for (int i = 0; i < count; ++i) {
-            if (i % step == 0) {
-                shown << categories.at(i);
-                continue;
-            }
-            QString blank;
-            for (int rest = i; rest > 0; rest /= 2)
-                blank += QChar(rest % 2 ? 0x200D : 0x200C);
-            shown << blank;
+        const qreal width = plotWidth / count;
+        bool turned = labels->metrics.horizontalAdvance(labels->categories.first()) + 8 > width;
+        if (!turned) {
+            if (labels->widest < 0)
+                for (const QString& category : std::as_const(labels->categories))
+                    labels->widest = std::max(labels->widest, labels->metrics.horizontalAdvance(category));
+            turned = labels->widest + 8 > width;
         }
-        axisX->setCategories(shown);
+        const int step = turned ? std::max(1, int(std::ceil((labels->metrics.height() + 4) / width))) : 1;
+        if (labels->shown == std::pair{step, turned})
+            return;
+        labels->shown = {step, turned};
+        axisX->setLabelsAngle(turned ? -90 : 0);
+        for (const QString& old : axisX->categoriesLabels())
+            axisX->remove(old);
+        // the axis takes each label once: equal labels (two customers of one name) are told
+        // apart by zero-width spaces
+        QSet<QString> used;
+        for (int i = 0; i < count; i += step) {
+            QString category = labels->categories.at(i);
+            while (used.contains(category))
+                category += QChar(0x200B);
+            used.insert(category);
+            axisX->append(category, barAt(i));
+        }
     };
     label(std::max(ui->Chart->width(), width()) - 120);
     connect(chart, &QChart::plotAreaChanged, this, [label](const QRectF& plot) { label(plot.width()); });
-    chart->addAxis(axisX, Qt::AlignBottom);
-    series->attachAxis(axisX);
 
     const double top = Run.LeftAxisMax > 0 ? Run.LeftAxisMax : (maxValue > 0 ? maxValue * 1.1 : 1.0);
     auto* axisY = new QValueAxis;
@@ -243,8 +266,9 @@ void TGraf_DLG::ShowChart()
         axisY->applyNiceNumbers();
     axisY->setLabelFormat(axisY->max() >= 5 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
     axisY->setTitleText(Run.LeftAxisCaption);
+
+    chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
-    series->attachAxis(axisY);
     if (!Run.RightAxisCaption.isEmpty()) {
         auto* right = new QValueAxis;
         right->setObjectName(QStringLiteral("RightAxis"));
@@ -254,26 +278,46 @@ void TGraf_DLG::ShowChart()
         right->setTitleText(Run.RightAxisCaption);
         chart->addAxis(right, Qt::AlignRight);
     }
+    chart->addSeries(series);
+    series->attachAxis(axisX);
+    series->attachAxis(axisY);
+    // attaching fits the axes to the series: the margins and the nice numbers back
+    axisX->setRange(left, right);
+    axisY->setRange(0, top);
+    if (Run.LeftAxisMax <= 0)
+        axisY->applyNiceNumbers();
 
-    // Value marks above the bars, placed again whenever the plot area changes.
-    auto marks = std::make_shared<QList<QGraphicsSimpleTextItem*>>();
-    for (int i = 0; i < n; ++i) {
-        auto* mark = new QGraphicsSimpleTextItem(ValueText(Run.Points.at(i).Value), chart);
-        mark->setZValue(1000); // over the neighbouring bars, never hidden by them
-        marks->append(mark);
-    }
-    // A mark that would run into the one before it is left out; the table has every value.
-    const auto place = [chart, series, marks, this] {
+    // Value marks above the bars, placed again whenever the plot area changes. A mark that
+    // would run into the one before it is left out (the table has every value); only the
+    // marks shown are items of the chart.
+    const auto place = [this, chart, series, barAt] {
+        const QPointF origin = chart->mapToPosition(QPointF(0, 0), series);
+        const QPointF perX = chart->mapToPosition(QPointF(1, 0), series) - origin;
+        const QPointF perY = chart->mapToPosition(QPointF(0, 1), series) - origin;
         qreal free = -1e9;
-        for (int i = 0; i < marks->size(); ++i) {
-            QGraphicsSimpleTextItem* mark = marks->at(i);
-            const QPointF at = chart->mapToPosition(QPointF(i, Run.Points.at(i).Value), series);
+        int shown = 0;
+        for (int i = 0; i < Run.Points.size(); ++i) {
+            const double value = Run.Points.at(i).Value;
+            const QPointF at = origin + perX * barAt(i) + perY * value;
+            if (at.x() < free)
+                continue;
+            if (shown == m_marks.size()) {
+                auto* mark = new QGraphicsSimpleTextItem(chart);
+                mark->setZValue(1000); // over the neighbouring bars, never hidden by them
+                m_marks.append(mark);
+            }
+            QGraphicsSimpleTextItem* mark = m_marks.at(shown);
+            mark->setText(ValueText(value));
             const QRectF box = mark->boundingRect();
+            if (at.x() - box.width() / 2 < free)
+                continue;
             mark->setPos(at.x() - box.width() / 2, at.y() - box.height() - 2);
-            mark->setVisible(mark->pos().x() >= free);
-            if (mark->isVisible())
-                free = mark->pos().x() + box.width() + 2;
+            mark->setVisible(true);
+            free = at.x() + box.width() / 2 + 2;
+            ++shown;
         }
+        for (int i = shown; i < m_marks.size(); ++i)
+            m_marks.at(i)->setVisible(false);
     };
     connect(chart, &QChart::plotAreaChanged, this, place);
     place();

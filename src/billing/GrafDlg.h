@@ -4,9 +4,11 @@
 #include "Statistik.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 class QChart;
+class QGraphicsSimpleTextItem;
 
 namespace Ui {
 class TGraf_DLG;
@@ -53,6 +55,8 @@ private slots:
 private:
     void ShowChart();
     Ui::TGraf_DLG* ui;
+    // the value marks over the bars, as many as were shown at once
+    QList<QGraphicsSimpleTextItem*> m_marks;
 };
 
 // Shows the statistic of kind with the parameters of params modally over owner; reports

@@ -10,14 +10,16 @@
 #include "ReportJob.h"
 #include "ShotWindow.h"
 #include "StatistikDlg.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 #include "WhenShown.h"
 
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -41,10 +43,14 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace testing_support;
 
 namespace {
+
+// the statistics window takes most of the main window, as large as the screen lets it
+const TestScreen screen(1600, 1000);
 
 TDateTime D(int day, int month, int year = 2012, int hour = 0)
 {
@@ -215,8 +221,9 @@ TEST_F(StatistikWindowTest, ChartTableAndClipboard)
         EXPECT_EQ(chart->title(), "Häufigkeit der Standardleistungen vom 01.02.2012 bis 29.02.2012");
         const auto categories = chart->axes(Qt::Horizontal);
         ASSERT_EQ(categories.size(), 1);
-        EXPECT_EQ(static_cast<QBarCategoryAxis*>(categories.first())->categories(),
-                  (QStringList{"Frühstück", "Halbpension", "Parkplatz"}));
+        auto* bars = qobject_cast<QCategoryAxis*>(categories.first());
+        ASSERT_NE(bars, nullptr);
+        EXPECT_EQ(bars->categoriesLabels(), (QStringList{"Frühstück", "Halbpension", "Parkplatz"}));
         EXPECT_EQ(chart->axes(Qt::Vertical).first()->titleText(), "Anzahl");
         w->resize(640, 420);
         ShotWindow(w, "statistik-balken.png");
@@ -275,8 +282,9 @@ TEST_F(StatistikWindowTest, WindowRowsOfSeveralStatistics)
         QRect placed;
         WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
             title = Child<QChartView>(w, "Chart")->chart()->title();
-            auto* axis = static_cast<QBarCategoryAxis*>(Child<QChartView>(w, "Chart")->chart()->axes(Qt::Horizontal).first());
-            bars = axis->categories().mid(0, c.bars.size());
+            auto* axis = qobject_cast<QCategoryAxis*>(Child<QChartView>(w, "Chart")->chart()->axes(Qt::Horizontal).first());
+            ASSERT_NE(axis, nullptr);
+            bars = axis->categoriesLabels().mid(0, c.bars.size());
             barsTitle = axis->titleText();
             placed = w->geometry();
             text = w->TableText();
@@ -299,6 +307,123 @@ TEST_F(StatistikWindowTest, WindowRowsOfSeveralStatistics)
     }
 }
 
+// What a statistics window draws, read from its chart's scene: the bars left to right, the labels
+// under them and the values over them, with every fault of the drawing (a label cut, outside the
+// chart, over another; a value over another or under a bar; a bar, label or value not where its
+// row puts it).
+struct DrawnChart {
+    QStringList labels;   // the bar labels drawn, left to right
+    QList<QRectF> boxes;  // their places
+    int bars = 0;
+    int items = 0;        // every item of the chart's scene
+    QStringList faults;
+};
+
+DrawnChart Drawn(TGraf_DLG* w)
+{
+    DrawnChart drawn;
+    QChart* chart = Child<QChartView>(w, "Chart")->chart();
+    const QRectF plot = chart->plotArea();
+    const auto* axisY = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).first());
+    const QAbstractAxis* axisX = chart->axes(Qt::Horizontal).value(0);
+    const QList<QGraphicsItem*> items = chart->scene()->items(Qt::AscendingOrder);
+    drawn.items = int(items.size());
+    // the bars: the rectangles of the plot that draw something
+    QList<QRectF> bars;
+    for (QGraphicsItem* item : items)
+        if (auto* bar = dynamic_cast<QGraphicsRectItem*>(item);
+            bar && bar->isVisible() && (bar->pen().style() != Qt::NoPen || bar->brush().style() != Qt::NoBrush) &&
+            bar->sceneBoundingRect().width() < plot.width() / 2 && plot.adjusted(-1, -1, 1, 1).contains(bar->sceneBoundingRect()))
+            bars << bar->sceneBoundingRect();
+    std::sort(bars.begin(), bars.end(), [](const QRectF& a, const QRectF& b) { return a.center().x() < b.center().x(); });
+    drawn.bars = int(bars.size());
+    // a row of 0 draws no bar
+    const QList<TStatPoint>& points = w->Run.Points;
+    QList<int> rowOf;
+    for (int i = 0; i < points.size(); ++i)
+        if (points.at(i).Value != 0)
+            rowOf << i;
+    if (bars.size() != rowOf.size() || !axisX || !axisY) {
+        drawn.faults << QStringLiteral("%1 bars for %2 rows with values").arg(bars.size()).arg(rowOf.size());
+        return drawn;
+    }
+    const qreal pitch = plot.width() / points.size();
+    for (int b = 0; b < bars.size(); ++b) {
+        const qreal height = points.at(rowOf.at(b)).Value / axisY->max() * plot.height();
+        if (std::abs(bars.at(b).height() - height) > 1.5 || std::abs(bars.at(b).bottom() - plot.bottom()) > 1.5)
+            drawn.faults << QStringLiteral("bar %1 %2 px high, its row %3").arg(rowOf.at(b)).arg(bars.at(b).height()).arg(height);
+    }
+    const QString lead = axisX->titleText().isEmpty() ? QString() : axisX->titleText() + QLatin1Char(' ');
+    QList<QRectF> marks;
+    for (QGraphicsItem* item : items) {
+        // the values over the bars: none over another, each over a bar of its value
+        if (auto* mark = dynamic_cast<QGraphicsSimpleTextItem*>(item); mark && mark->isVisible()) {
+            const QRectF box = mark->sceneBoundingRect();
+            for (const QRectF& other : std::as_const(marks))
+                if (box.adjusted(1, 1, -1, -1).intersects(other))
+                    drawn.faults << mark->text() + QStringLiteral(" over another value");
+            marks << box;
+            bool over = false;
+            for (int b = 0; b < bars.size(); ++b)
+                over = over || (std::abs(bars.at(b).center().x() - box.center().x()) <= std::max(1.0, pitch / 2) &&
+                                std::abs(bars.at(b).top() - box.bottom()) <= 4 &&
+                                FormatFloat(QStringLiteral("0.##"), points.at(rowOf.at(b)).Value) == mark->text());
+            if (!over)
+                drawn.faults << mark->text() + QStringLiteral(" over no bar of that value");
+            // and over the bars next to it
+            const QList<QGraphicsItem*> top =
+                chart->scene()->items(box.center(), Qt::IntersectsItemBoundingRect, Qt::DescendingOrder);
+            if (top.isEmpty() || top.first() != mark)
+                drawn.faults << mark->text() + QStringLiteral(" under a bar");
+        }
+        auto* label = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!label || !label->isVisible() || label->sceneBoundingRect().top() < plot.bottom())
+            continue;
+        QString text = label->toPlainText();
+        text.removeIf([](QChar ch) { return ch.category() == QChar::Other_Format; });
+        if (text.isEmpty() || text == axisX->titleText())
+            continue; // the axis title
+        const QRectF box = label->sceneBoundingRect();
+        drawn.labels << text;
+        drawn.boxes << box;
+        if (!chart->rect().contains(box))
+            drawn.faults << text + QStringLiteral(" outside the chart");
+        // under the bar of its row, where that row has one
+        bool under = false;
+        for (int b = 0; b < bars.size(); ++b)
+            under = under || (points.at(rowOf.at(b)).Label == lead + text &&
+                              std::abs(bars.at(b).center().x() - box.center().x()) <= std::max(2.0, pitch / 2));
+        for (const TStatPoint& point : points)
+            under = under || (point.Label == lead + text && point.Value == 0);
+        if (!under)
+            drawn.faults << text + QStringLiteral(" under no bar of its row");
+    }
+    // left to right; none over another
+    QList<int> order(drawn.boxes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return drawn.boxes.at(a).left() < drawn.boxes.at(b).left(); });
+    QStringList labels;
+    QList<QRectF> boxes;
+    for (int i : order) {
+        for (const QRectF& other : std::as_const(boxes))
+            if (drawn.boxes.at(i).adjusted(1, 1, -1, -1).intersects(other))
+                drawn.faults << drawn.labels.at(i) + QStringLiteral(" over another label");
+        labels << drawn.labels.at(i);
+        boxes << drawn.boxes.at(i);
+    }
+    drawn.labels = labels;
+    drawn.boxes = boxes;
+    return drawn;
+}
+
+// Labels thinned no more than they must be: no room for another label between two neighbours.
+void ExpectThinnedNoMore(const DrawnChart& drawn)
+{
+    for (int i = 1; i < drawn.boxes.size(); ++i)
+        EXPECT_LT(drawn.boxes.at(i).left() - drawn.boxes.at(i - 1).right(), drawn.boxes.at(i - 1).width())
+            << drawn.labels.join(' ').toStdString();
+}
+
 // A hotel of 120 rooms: the bars of the room occupancy are labelled with their room numbers as
 // drawn, turned or thinned, each label whole, none over another, all inside the chart; the
 // values over the bars are thinned likewise and drawn over the neighbouring bars.
@@ -310,6 +435,8 @@ TEST_F(StatistikWindowTest, ManyRoomsGetReadableBarLabels)
             const int nr = floor * 100 + i;
             db->ExecSQL("insert into \"ZIMMER.DB\" (\"Nummer\", \"Typ\", \"Personen\", \"Aktiv\") values (:n, 'DZ', 2, 1)",
                         {{"n", nr}});
+            // each room its own share of February
+            belegung(nr, nr, 1, D(1, 2, 2012, 14), D(2 + nr % 27, 2, 2012, 10), "DE");
             rooms << QString::number(nr);
         }
     QWidget mainWindow;
@@ -317,56 +444,61 @@ TEST_F(StatistikWindowTest, ManyRoomsGetReadableBarLabels)
     TStatRun params;
     params.From = D(1, 2);
     params.To = D(29, 2);
-    QStringList drawn, faults;
-    QList<QRectF> boxes;
+    DrawnChart drawn;
     WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
         QApplication::processEvents();
-        QChart* chart = Child<QChartView>(w, "Chart")->chart();
-        const QRectF plot = chart->plotArea();
-        QList<QRectF> placed, marks;
-        for (QGraphicsItem* item : chart->scene()->items(Qt::AscendingOrder)) {
-            // the values over the bars: none over another
-            if (auto* mark = dynamic_cast<QGraphicsSimpleTextItem*>(item); mark && mark->isVisible()) {
-                for (const QRectF& other : std::as_const(marks))
-                    if (mark->sceneBoundingRect().adjusted(1, 1, -1, -1).intersects(other))
-                        faults << mark->text() + QStringLiteral(" over another value");
-                marks << mark->sceneBoundingRect();
-                // and over the bars next to it
-                const QList<QGraphicsItem*> top = chart->scene()->items(
-                    mark->sceneBoundingRect().center(), Qt::IntersectsItemBoundingRect, Qt::DescendingOrder);
-                if (top.isEmpty() || top.first() != mark)
-                    faults << mark->text() + QStringLiteral(" under a bar");
-            }
-            auto* label = dynamic_cast<QGraphicsTextItem*>(item);
-            if (!label || !label->isVisible() || label->sceneBoundingRect().top() < plot.bottom())
-                continue;
-            QString text = label->toPlainText();
-            text.removeIf([](QChar ch) { return ch.category() == QChar::Other_Format; });
-            if (text.isEmpty() || text == QStringLiteral("Zimmer"))
-                continue; // a bar left without a label, the axis title
-            drawn << text;
-            const QRectF box = label->sceneBoundingRect();
-            if (!chart->rect().contains(box))
-                faults << text + QStringLiteral(" outside the chart");
-            for (const QRectF& other : std::as_const(placed))
-                if (box.adjusted(1, 1, -1, -1).intersects(other))
-                    faults << text + QStringLiteral(" over another label");
-            placed << box;
-        }
-        boxes = placed;
+        drawn = Drawn(w);
         ShotWindow(w, "statistik-120-zimmer.png");
         w->reject();
     });
     ShowStatWindow(&mainWindow, skZimmerAuslastung, params);
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(", ").toStdString();
-    // every label a whole room number, thinned no more than it must be: no room for another
-    // label between two neighbours
-    for (const QString& text : std::as_const(drawn))
+    EXPECT_TRUE(drawn.faults.isEmpty()) << drawn.faults.join(", ").toStdString();
+    EXPECT_EQ(drawn.bars, 119); // room 103 empty
+    // every label a whole room number
+    for (const QString& text : std::as_const(drawn.labels))
         EXPECT_TRUE(rooms.contains(text)) << text.toStdString();
-    EXPECT_GE(drawn.size(), 10) << drawn.join(' ').toStdString();
-    std::sort(boxes.begin(), boxes.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
-    for (int i = 1; i < boxes.size(); ++i)
-        EXPECT_LT(boxes.at(i).left() - boxes.at(i - 1).right(), boxes.at(i - 1).width()) << drawn.join(' ').toStdString();
+    EXPECT_GE(drawn.labels.size(), 10) << drawn.labels.join(' ').toStdString();
+    ExpectThinnedNoMore(drawn);
+}
+
+// A year's customers are thousands of bars: each drawn as one item of the chart (not one per
+// bar and colour, nor a label and a value for every bar that cannot show them), under readable
+// labels and values, at the front desk's window sizes.
+TEST_F(StatistikWindowTest, ThousandsOfCustomersAreDrawnAsOneItemPerBar)
+{
+    constexpr int kCustomers = 3000;
+    db->StartTransaction();
+    for (int i = 0; i < kCustomers; ++i) {
+        const int nr = 10 + i;
+        db->ExecSQL("insert into \"KUNDE.DB\" (\"Nummer\", \"Name\") values (:n, :a)",
+                    {{"n", nr}, {"a", QStringLiteral("Gast %1").arg(nr, 4, 10, QLatin1Char('0'))}});
+        belegung(nr, 101, nr, D(1 + i % 10, 2, 2012, 14), D(2 + i % 10 + i % 9, 2, 2012, 10), "DE");
+    }
+    db->Commit();
+    for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+        QWidget mainWindow;
+        mainWindow.setGeometry(QRect(QPoint(0, 0), size));
+        TStatRun params;
+        params.From = D(1, 2);
+        params.To = D(1, 3);
+        DrawnChart drawn;
+        int rows = 0;
+        WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
+            QApplication::processEvents();
+            drawn = Drawn(w);
+            rows = Child<QTableWidget>(w, "DataGrid")->rowCount();
+            ShotWindow(w, QStringLiteral("statistik-kunden-%1.png").arg(size.width()).toLatin1().constData());
+            w->reject();
+        });
+        ShowStatWindow(&mainWindow, skKundenHaeufigkeit, params);
+        const std::string at = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString();
+        EXPECT_TRUE(drawn.faults.isEmpty()) << at << ": " << drawn.faults.mid(0, 20).join(", ").toStdString();
+        EXPECT_EQ(rows, kCustomers + 2) << at; // Albers and Brandt of every test besides
+        EXPECT_EQ(drawn.bars, kCustomers + 2) << at;
+        EXPECT_LT(drawn.items, 2 * kCustomers) << at;
+        EXPECT_GE(drawn.labels.size(), 20) << at;
+        ExpectThinnedNoMore(drawn);
+    }
 }
 
 TEST_F(StatistikWindowTest, EmptyPeriodShowsTheMessageAndNoWindow)
