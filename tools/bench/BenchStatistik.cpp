@@ -30,11 +30,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -128,6 +133,37 @@ const Figure kFigures[] = {
      -1, false},
 };
 
+// The front desk's screen and main window, in which the statistics window opens.
+constexpr int kMainWidth = 1600, kMainHeight = 1000;
+
+// The offscreen platform's screen made as large as the front desk's (its own is 800 x 600, which
+// would bound the statistics window); new processes of the run inherit it.
+bool UseFrontDeskScreen(const QString& folder)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return true;
+    const QJsonObject screen{{"name", "Front desk"}, {"x", 0}, {"y", 0}, {"width", kMainWidth}, {"height", kMainHeight},
+                             {"logicalDpi", 96}, {"logicalBaseDpi", 96}, {"dpr", 1}};
+    const QString config = folder + QStringLiteral("/screen.json");
+    QSaveFile file(config);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{screen}}}).toJson()) < 0 || !file.commit())
+        return false;
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    return true;
+}
+
+// That platform says of every window shown that it cannot pass size hints on; nothing else of
+// its output is left out.
+void QuietSizeHints()
+{
+    static const QtMessageHandler next = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (next && !text.contains(QLatin1String("does not support propagateSizeHints")))
+            next(type, context, text);
+    });
+}
+
 QString LoadNow()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -192,13 +228,18 @@ public:
     {
         delete m_lodging;
         m_dialog.reset();
+        m_main.reset();
         if (DMStData == m_module.get())
             DMStData = nullptr;
     }
 
     int Run()
     {
-        Say(QStringLiteral("the year %1, from %2 to %3").arg(year).arg(DateToStr(from), DateToStr(bis)));
+        Say(QStringLiteral("the year %1, from %2 to %3; the statistics windows open over a main window of %4 x %5")
+                .arg(year)
+                .arg(DateToStr(from), DateToStr(bis))
+                .arg(kMainWidth)
+                .arg(kMainHeight));
         for (int i = 0; i < int(std::size(kFigures)); ++i)
             for (bool window : {false, true})
                 Measure(i, window);
@@ -229,7 +270,15 @@ public:
         } else {
             TStatRun run;
             if (window) {
-                ns = StatWindow(f, run);
+                QSize size;
+                ns = StatWindow(f, run, size);
+                // over most of the main window, as far as the screen shows it
+                const QSize main =
+                    m_main->geometry().intersected(m_main->screen()->availableGeometry()).size() * 8 / 10;
+                if (ns >= 0 && (size.width() < main.width() || size.height() < main.height()))
+                    faults << QStringLiteral("the window opened at %1 x %2, not over most of the main window")
+                                  .arg(size.width())
+                                  .arg(size.height());
             } else {
                 timer.start();
                 Compute(f.kind, run);
@@ -355,7 +404,11 @@ private:
         m_module = std::make_unique<TDMStData>();
         DMStData = m_module.get();
         m_module->Open();
-        m_dialog = std::make_unique<TdlgStatistik>(nullptr);
+        // the main window the dialog belongs to: the chart takes most of it, as at the front desk
+        m_main = std::make_unique<QWidget>();
+        m_main->setGeometry(0, 0, kMainWidth, kMainHeight);
+        m_main->show();
+        m_dialog = std::make_unique<TdlgStatistik>(m_main.get());
         m_dialog->FormShow();
         m_dialog->show();
         QApplication::processEvents();
@@ -363,7 +416,7 @@ private:
 
     // The user's path: the statistic and the year chosen, "Statistik anzeigen" pressed; timed
     // until the window shows the result, painted.
-    double StatWindow(const Figure& f, TStatRun& out)
+    double StatWindow(const Figure& f, TStatRun& out, QSize& size)
     {
         OpenDialog();
         Settle();
@@ -379,6 +432,7 @@ private:
             w->repaint();
             ns = double(timer.nsecsElapsed());
             out = static_cast<TGraf_DLG*>(w)->Run;
+            size = w->size();
             static_cast<TGraf_DLG*>(w)->reject();
         });
         timer.start();
@@ -394,6 +448,7 @@ private:
             return;
         // The dialog "Statistik" is modal: closed before another window is opened.
         m_dialog.reset();
+        m_main.reset();
         if (DMStData == m_module.get())
             DMStData = nullptr;
         m_module.reset();
@@ -591,6 +646,7 @@ private:
     TDateTime from = 0, bis = 0, next = 0;
     ShownHook m_hook;
     std::unique_ptr<TDMStData> m_module;
+    std::unique_ptr<QWidget> m_main;
     std::unique_ptr<TdlgStatistik> m_dialog;
     TfrmBeherbergstat* m_lodging = nullptr; // deletes itself on close
 };
@@ -627,14 +683,16 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
+        QuietSizeHints();
         return FirstProbe(atoi(argv[2]), qstrcmp(argv[3], "window") == 0, QString::fromLocal8Bit(argv[4]),
                           argc > 5 && qstrcmp(argv[5], "--small") == 0);
     }
     Options options;
     const std::unique_ptr<QTemporaryDir> root = StartRun(argc, argv, options);
-    if (!root)
+    if (!root || !UseFrontDeskScreen(root->path()))
         return 2;
     QApplication app(argc, argv);
+    QuietSizeHints();
     QStringList messages;
     SetMessageHandler(RecordingMessages(&messages));
     return RunOnHotel(root->path(), options.small, kSeed, WriteExtras, [&](const HotelModel& model, TDatabase& db) {
