@@ -6,6 +6,8 @@
 #include "DateTime.h"
 #include "DruckManager.h"
 #include "ReportJob.h"
+#include "Schema.h"
+#include "Statistik.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,83 @@ TEST_F(BeherbergstatTest, MissingDatesFromOccupanciesOutsideThePeriod)
     }
     EXPECT_EQ(stat.Bettentage, 38 + 4); // room 103 has no other guest from 1 to 4 February
     EXPECT_EQ(stat.Zimmertage, 36);
+}
+
+// Over a year, each guest counts by the own dates wherever the stay lies, and by the stay's dates
+// where the own are missing; guests across the year's ends count the nights inside. The year's
+// guests are read along the indexes of the guests' dates (bounded by the longest guest stay,
+// which a changed guest widens), or all of them in a directory made before those indexes.
+TEST_F(BeherbergstatTest, GuestsOfAYearByTheirOwnDatesOrTheirStays)
+{
+    stat.DatumVon = D(1, 1);
+    stat.DatumBis = D(31, 12);
+    struct Case {
+        const char* land;
+        TDateTime belegtVon, belegtBis; // 0: no occupancy
+        TDateTime anreise, abreise;     // 0: empty
+        int anreisen, abreisen, naechte;
+    } const cases[] = {
+        {"LI", D(10, 3), D(14, 3), D(10, 3), D(14, 3), 1, 1, 4},                       // stay and dates inside
+        {"LU", D(1, 5, 2010), D(5, 5, 2010), D(1, 5), D(3, 5), 1, 1, 2},               // stay two years earlier
+        {"CZ", D(1, 6), D(5, 6), D(1, 6, 2014), D(5, 6, 2014), 0, 0, 0},               // own dates two years later
+        {"ES", D(28, 12, 2011), D(3, 1), D(28, 12, 2011), D(3, 1), 0, 1, 2},           // across New Year's Day
+        {"LV", D(30, 12, 2011), D(1, 1), D(30, 12, 2011), D(1, 1, 2012, 8), 0, 1, 0},  // leaves on the first morning
+        {"PT", D(30, 12), D(2, 1, 2013), D(30, 12), D(2, 1, 2013), 1, 0, 2},           // across New Year's Eve
+        {"EE", D(31, 12), D(1, 1, 2013), D(31, 12, 2012, 22), D(1, 1, 2013, 10), 1, 0, 1}, // arrives late on the last day
+        {"GB", D(15, 12, 2011), D(10, 1, 2013), D(15, 12, 2011), D(10, 1, 2013), 0, 0, 366}, // the whole leap year
+        {"IE", D(1, 1, 2009), D(10, 1), D(1, 1, 2009), 0, 0, 1, 9},                    // arrived long before, not left
+        {"SI", D(20, 12), D(5, 1, 2013), D(20, 12), 0, 1, 0, 12},                      // arrived, leaves next year
+        {"HR", D(2, 1, 2013), D(5, 1, 2013), D(2, 1, 2013), 0, 0, 0, 0},               // arrives after the year
+        {"FI", D(1, 8), D(4, 8), 0, 0, 1, 1, 3},                                       // no dates: the stay's
+        {"BG", D(28, 12, 2011), D(3, 1), 0, 0, 0, 1, 2},                               // no dates, stay across
+        {"GR", D(1, 3, 2013), D(5, 3, 2013), 0, D(20, 12), 0, 1, 0},                   // no arrival, stay later
+        {"HU", D(1, 3, 2011), D(5, 3, 2011), 0, D(5, 1, 2013), 0, 0, 366},             // no arrival, stay earlier
+        {"SK", 0, 0, 0, D(3, 1, 2013), 0, 0, 366},                                     // no arrival, no occupancy
+        {"IS", 0, 0, 0, 0, 0, 0, 0},                                                   // nothing known
+        {"TR", D(1, 2, 2011), D(3, 2, 2011), D(1, 2, 2011), D(3, 2, 2011), 0, 0, 0},   // a year before
+    };
+    for (const bool indexed : {true, false}) {
+        SCOPED_TRACE(indexed ? "guests' dates indexed" : "a directory made before those indexes");
+        if (!indexed) {
+            TableDef wohnt = db->GetTableDef("WOHNT");
+            wohnt.indexes.clear();
+            db->DropTable("WOHNT");
+            db->CreateTable(wohnt);
+        }
+        for (const Case& c : cases) {
+            if (c.belegtVon != 0) {
+                belegung(103, c.belegtVon, c.belegtBis);
+                gast(m_buchung, c.land, c.anreise, c.abreise);
+            } else {
+                gast(999, c.land, c.anreise, c.abreise, 103);
+            }
+        }
+        // a guest whose dates are corrected afterwards to a stay of seven years
+        belegung(101, D(1, 1, 2005), D(2, 1));
+        gast(m_buchung, "RO", D(1, 12, 2011), D(2, 12, 2011));
+        const int ro = m_buchung;
+        for (const bool stretched : {false, true}) {
+            SCOPED_TRACE(stretched ? "one guest's stay stretched to seven years" : "guest stays of at most 392 days");
+            if (stretched) {
+                db->ExecSQL("update \"WOHNT.DB\" set \"Anreisedatum\" = :a, \"Abreisedatum\" = :d where \"Buch-Nr.\" = :b",
+                            {{"a", DateTimeToIso(D(1, 1, 2005))}, {"d", DateTimeToIso(D(2, 1))}, {"b", ro}});
+                if (indexed) {
+                    auto bound = OpenStatQuery(db.get(), "select EARLIEST_START('WOHNT', 'Anreisedatum', 'Abreisedatum', :von)",
+                                               {{"von", stat.DatumVon}});
+                    EXPECT_EQ(bound->Fields(0)->AsString(), DateToIso(D(1, 1, 2005) - 2)); // a day more for rounding
+                }
+            }
+            stat.Recompute();
+            for (const Case& c : cases) {
+                const TLNEntry& e = land(QString::fromLatin1(c.land));
+                EXPECT_EQ(e.Anreisen, c.anreisen) << c.land;
+                EXPECT_EQ(e.Abreisen, c.abreisen) << c.land;
+                EXPECT_EQ(e.Uebernachtungen, c.naechte) << c.land;
+            }
+            EXPECT_EQ(land("RO").Abreisen, stretched ? 1 : 0);
+            EXPECT_EQ(land("RO").Uebernachtungen, stretched ? 1 : 0);
+        }
+    }
 }
 
 // Two occupancies of one room from the same moment: the one first by its key takes the

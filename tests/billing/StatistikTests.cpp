@@ -352,6 +352,31 @@ TEST_F(StatistikTest, CustomerNightsWithinThePeriod)
     EXPECT_EQ(r.Title, QString::fromUtf8("Belegungshäufigkeit der Kunden vom 01.02.2012 bis 29.02.2012"));
 }
 
+// The customers' rows come in the order of the occupancies' ends, of equal ends the earlier arrival
+// first; an occupancy whose customer is missing counts for nobody.
+TEST_F(StatistikTest, CustomerNightsInTheOrderOfDepartures)
+{
+    belegung(103, 3, D(10, 4), D(15, 4, 2012, 12));
+    belegung(102, 2, D(5, 4), D(15, 4, 2012, 12));
+    belegung(101, 9, D(1, 4), D(20, 4));
+    belegung(101, 1, D(12, 4), D(14, 4));
+    const struct {
+        TDateTime from, to;
+        int sort;
+        QStringList shown;
+    } cases[] = {
+        {D(1, 4), D(1, 5), 0, L({"Albers=2.00", "Brandt=10.00", "Albers=5.00"})},
+        {D(1, 4), D(1, 5), 1, L({"Brandt=10.00", "Albers=5.00", "Albers=2.00"})},
+        {D(14, 4), D(1, 5), 0, L({"Brandt=1.00", "Albers=1.00"})},
+        {D(1, 4), D(12, 4), 0, L({"Brandt=7.00", "Albers=2.00"})},
+    };
+    for (const auto& c : cases) {
+        TStatRun r = run(c.sort);
+        stat.StatKundenHaeufigkeit(r, c.from, c.to);
+        EXPECT_EQ(Shown(r), c.shown) << DateToStr(c.from).toStdString() << " sort " << c.sort;
+    }
+}
+
 TEST_F(StatistikTest, CustomerRevenueOfThePeriod)
 {
     // To is Bis itself; 50.50 rounds to 50, 201.50 to 202.

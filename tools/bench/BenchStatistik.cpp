@@ -123,13 +123,13 @@ const Figure kFigures[] = {
     {Kind::Zimmer, "room occupancy of one year", 75, "one query along \"Belegt_von\" over all rooms", 3, false},
     {Kind::ZimmerKategorien, "room-category occupancy of one year", 75, "the same query, rooms summed per category", 4, false},
     {Kind::Jahr, "monthly occupancy of one year", 75, "one query along \"Belegt_von\", nights counted per month", 5, false},
-    {Kind::KundenNaechte, "nights per customer of one year", 75, "one query along \"Belegt_von\" joined to the customers", 6,
-     false},
+    {Kind::KundenNaechte, "nights per customer of one year", 75,
+     "the occupancies along \"Belegt_von\", their customers' names by a second query in the order of their numbers", 6, false},
     {Kind::KundenUmsatz, "revenue per customer of one year", 75, "one grouped query along \"Daten\" joined to the customers",
      6, true},
     {Kind::Beherberg, "lodging statistics of one year", 100,
-     "the occupancies along \"Belegt_von\", every guest in one pass (no index holds their dates), a missing date "
-     "from those occupancies or, for the others, from one query",
+     "the occupancies along \"Belegt_von\", the guests along the indexes of their dates (arrivals bounded by the longest "
+     "guest stay, and those not departed), a missing date from those occupancies or, for the others, from one query",
      -1, false},
 };
 

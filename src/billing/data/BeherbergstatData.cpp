@@ -40,9 +40,42 @@ struct OccKey {
     bool operator==(const OccKey& o) const { return buch == o.buch && knd == o.knd && zimmer == o.zimmer; }
 };
 
+// Booking numbers run on and rooms are few: combined unmixed, the keys of a year crowd into
+// runs of neighbouring buckets. One 64-bit value is mixed whole.
 size_t qHash(const OccKey& k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.buch, k.knd, k.zimmer);
+    const quint64 packed = (quint64(quint32(k.buch)) << 32 | quint32(k.zimmer)) ^ (quint64(quint32(k.knd)) * 0x9E3779B97F4A7C15ull);
+    return ::qHash(packed, seed);
+}
+
+// The guests whose own dates let them count in [:von, :bis): arrival empty or before :bis, and
+// departure empty or from :von on. Where the guests' dates are indexed, this is read as three
+// ranges that together hold exactly those guests: arrivals from the earliest start the longest
+// stay allows (a guest who arrived before it left before :von, or has not left); guests not
+// departed who arrived before that start or not at all; guests who departed from :von on without
+// an arrival date. Directories made before those indexes read every guest.
+QStringList GuestConditions(TDatabase* db)
+{
+    const QString all = QStringLiteral("(\"Anreisedatum\" IS NULL OR \"Anreisedatum\" < :bis)\n"
+                                       " AND (\"Abreisedatum\" IS NULL OR \"Abreisedatum\" >= :von)");
+    TDatabase* database = db ? db : TDatabase::FindDatabase(QStringLiteral("dbHotel"));
+    if (!database || !database->Connected())
+        return {all};
+    const auto is = [](const QStringList& fields, int i, const char* name) {
+        return fields.size() > i && fields.at(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    bool byArrival = false, byDeparture = false;
+    for (const IndexDef& index : database->GetTableDef(QStringLiteral("WOHNT")).indexes) {
+        byArrival = byArrival || (is(index.fields, 0, "Anreisedatum") && is(index.fields, 1, "Abreisedatum"));
+        byDeparture = byDeparture || is(index.fields, 0, "Abreisedatum");
+    }
+    if (!byArrival || !byDeparture)
+        return {all};
+    const QString earliest = QStringLiteral("EARLIEST_START('WOHNT', 'Anreisedatum', 'Abreisedatum', :von)");
+    return {QStringLiteral("\"Anreisedatum\" >= %1 AND \"Anreisedatum\" < :bis\n"
+                           " AND (\"Abreisedatum\" IS NULL OR \"Abreisedatum\" >= :von)").arg(earliest),
+            QStringLiteral("\"Abreisedatum\" IS NULL AND (\"Anreisedatum\" IS NULL OR \"Anreisedatum\" < %1)").arg(earliest),
+            QStringLiteral("\"Anreisedatum\" IS NULL AND \"Abreisedatum\" >= :von")};
 }
 
 struct Occupancy {
@@ -233,13 +266,16 @@ void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms, Occupanci
         int country = 0, a = 0, d = 0;
     };
     std::vector<Pending> pending; // guests without a date whose occupancy lies outside the period
-    {
+    for (const QString& where : GuestConditions(m_db)) {
+        QList<std::pair<QString, TDateTime>> dates;
+        for (const auto& [name, value] : {std::pair{QStringLiteral("von"), DatumVon}, std::pair{QStringLiteral("bis"), DatumBis + 1}})
+            if (where.contains(QLatin1Char(':') + name))
+                dates.append({name, value});
         auto q = OpenStatQuery(
             m_db,
             QStringLiteral("SELECT \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Person-Nr.\", \"Land\", \"Anreisedatum\", \"Abreisedatum\"\n"
-                           "FROM \"WOHNT.DB\" WHERE (\"Anreisedatum\" IS NULL OR \"Anreisedatum\" < :bis)\n"
-                           " AND (\"Abreisedatum\" IS NULL OR \"Abreisedatum\" >= :von)"),
-            {{QStringLiteral("von"), DatumVon}, {QStringLiteral("bis"), DatumBis + 1}});
+                           "FROM \"WOHNT.DB\" WHERE ") + where,
+            dates);
         for (; !q->Eof(); q->Next()) {
             if (NurAngereist && q->Fields(5)->IsNull())
                 continue;

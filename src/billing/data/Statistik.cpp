@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -403,26 +404,53 @@ void TStatistik::StatJahresAuslastung(TStatRun& run)
     run.Foot = {QStringLiteral("Gesamtauslastung: ") + QString::number(whole) + QStringLiteral(" %")};
 }
 
+// The occupancies are read along "Belegt_von" and put in the order of "Belegt bis" here (of equal
+// departures the earlier arrival first, as the index gives them); the names of their customers
+// come from a second query in the order of the customer numbers: joined per occupancy, each
+// customer would be sought on its own, scattered over the table.
 void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime To)
 {
     const int from = DayNumber(From);
     const int to = DayNumber(To);
     run.Rows.clear();
     TRowIndex index(run.Rows);
-    auto q = OpenStatQuery(m_db,
-                       QStringLiteral("SELECT B.\"Knd-Nr.\", K.\"Name\", B.\"Belegt von\", B.\"Belegt bis\"\n"
-                                      "FROM \"BELEGUNG.DB\" B JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = B.\"Knd-Nr.\"\n"
-                                      "WHERE B.\"Belegt bis\" >= :von AND B.\"Belegt von\" < :bis\n"
-                                      "AND B.\"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)\n"
-                                      "ORDER BY B.\"Belegt bis\""),
-                       {{QStringLiteral("von"), DateOf(From)}, {QStringLiteral("bis"), DateOf(To)}});
-    for (; !q->Eof(); q->Next()) {
-        const int v = std::max(DayNumber(q->Fields(2)->AsDateTime()), from);
-        const int b = std::min(DayNumber(q->Fields(3)->AsDateTime()), to);
+    const QString period = QStringLiteral("B.\"Belegt bis\" >= :von AND B.\"Belegt von\" < :bis\n"
+                                          "AND B.\"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)");
+    const QList<std::pair<QString, TDateTime>> dates{{QStringLiteral("von"), DateOf(From)}, {QStringLiteral("bis"), DateOf(To)}};
+    QHash<int, QString> names;
+    {
+        auto q = OpenStatQuery(m_db,
+                               QStringLiteral("SELECT K.\"Nummer\", K.\"Name\" FROM \"KUNDE.DB\" K\n"
+                                              "WHERE K.\"Nummer\" IN (SELECT B.\"Knd-Nr.\" FROM \"BELEGUNG.DB\" B WHERE %1)")
+                                   .arg(period),
+                               dates);
+        for (; !q->Eof(); q->Next())
+            names.insert(q->Fields(0)->AsInteger(), q->Fields(1)->AsString());
+    }
+    struct Stay {
+        TDateTime von, bis;
+        int key;
+    };
+    std::vector<Stay> stays;
+    {
+        auto q = OpenStatQuery(m_db,
+                               QStringLiteral("SELECT B.\"Knd-Nr.\", B.\"Belegt von\", B.\"Belegt bis\" FROM \"BELEGUNG.DB\" B WHERE ") + period,
+                               dates);
+        for (; !q->Eof(); q->Next()) {
+            stays.push_back({q->Fields(1)->AsDateTime(), q->Fields(2)->AsDateTime(), q->Fields(0)->AsInteger()});
+        }
+    }
+    std::stable_sort(stays.begin(), stays.end(),
+                     [](const Stay& x, const Stay& y) { return x.bis < y.bis || (x.bis == y.bis && x.von < y.von); });
+    for (const Stay& stay : stays) {
+        const auto name = names.constFind(stay.key);
+        if (name == names.constEnd())
+            continue; // the customer is missing
+        const int v = std::max(DayNumber(stay.von), from);
+        const int b = std::min(DayNumber(stay.bis), to);
         if (v > to || b < from || b <= v)
             continue;
-        const int key = q->Fields(0)->AsInteger();
-        TSumListElement& row = index.RowFor(key, [&q] { return q->Fields(1)->AsString(); });
+        TSumListElement& row = index.RowFor(stay.key, [&name] { return *name; });
         row.Count = checked::Add(row.Count, b - v);
     }
     run.Rows.removeIf([](const TSumListElement& r) { return r.Count == 0; });

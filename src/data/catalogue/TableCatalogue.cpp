@@ -526,8 +526,15 @@ TableDef Wohnt()
                         A("Ort", 50), A("Land", 3), Date("Geb.-Datum"), A("Pass-Nr.", 20), A("Bemerkung", 255),
                         A("Tel. privat", 30), A("Tel. geschäftl.", 30), A("Fax", 30), A("EMail", 250)},
                        Names({"Buch-Nr.", "Knd-Nr.", "Zimmer-Nr.", "Person-Nr."}));
+    t.indexes = {
+        Index("Anreisedatum", {"Anreisedatum", "Abreisedatum"}),
+        Index("Abreisedatum", {"Abreisedatum"}),
+    };
     t.references = {RefAnrede(), RefLand()};
-    t.note = S("\"Person-Nr.\" is an autoincrement field that the number range fills. No secondary index.");
+    t.note = S("\"Person-Nr.\" is an autoincrement field that the number range fills. Indexes: \"Anreisedatum\" = "
+               "arrival, departure (the guests of a period, bounded by the longest stay); \"Abreisedatum\" = departure "
+               "(the guests not departed yet). The lodging statistics read a year's guests along them instead of "
+               "every guest.");
     return t;
 }
 
