@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <poll.h>
 
 #include <libpq-fe.h>
@@ -169,11 +170,14 @@ PGresult* PgEngine::ExecNow(const char* sql)
         LeaveReadTransaction();
         Settle(false);
     }
+    const PgExchangeTrace trace("exec");
     if (!PQsendQuery(m_conn, sql)) return nullptr;
     Track(sql);
     const QByteArray head = QByteArray(sql).trimmed().left(7).toUpper();
     m_committing = head.startsWith("COMMIT") || head.startsWith("RELEASE");
-    return LastResult();
+    PGresult* r = LastResult();
+    trace.Done(sql, r);
+    return r;
 }
 
 PGresult* PgEngine::LastResult()
@@ -199,4 +203,10 @@ PGresult* PgEngine::LastResult()
     }
     m_committing = false;
     return last;
+}
+
+void PgExchangeTrace::Write(const QByteArray& sql, const PGresult* last) const
+{
+    std::fprintf(stderr, "pg %-8s %8.3f ms %6d rows  %s\n", m_kind, static_cast<double>(m_timer.nsecsElapsed()) / 1e6,
+                 last ? PQntuples(last) : -1, sql.left(200).constData());
 }

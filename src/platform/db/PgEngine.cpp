@@ -12,6 +12,9 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <malloc.h>
+#include <mutex>
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -434,6 +437,13 @@ QVariant PgCursor::Column(int i, TFieldType type, bool keepFraction) const
     case TFieldType::ftBCD:
     case TFieldType::ftFMTBcd:
         return QVariant(std::strtod(v, nullptr));
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp:
+        // a board's or a list's rows hold several dates each: no text made for the common forms
+        if (TDateTime d; !IsFloatOid(t) && !IsIntOid(t) && dbutil::StoredDateTime(v, PQgetlength(m_result, m_row, i), d))
+            return QVariant(d);
+        return SqlEngine::FromStorage(type, Column(i));
     default:
         return SqlEngine::FromStorage(type, Column(i));
     }
@@ -536,8 +546,11 @@ bool PgEngine::Connect(bool fresh)
         }
     }
     // the session's settings travel with the start of the connection: no exchange of their own
-    // (after the environment's own, which the option would otherwise replace)
-    const QByteArray options = (qgetenv("PGOPTIONS") + " -c datestyle=ISO -c lock_timeout=10s").trimmed();
+    // (beside the environment's own, which the option would otherwise replace). The program's
+    // queries are short: starting parallel workers or compiling a plan costs more than they
+    // take (settings the environment may change); the date style and the lock wait are ours.
+    const QByteArray options =
+        ("-c jit=off -c max_parallel_workers_per_gather=0 " + qgetenv("PGOPTIONS") + " -c datestyle=ISO -c lock_timeout=10s").trimmed();
     // A server that does not answer is noticed: the set-up within seconds, an idle TCP
     // connection by its keepalives; the answers to statements are waited for with a limit.
     const char* keys[] = {"dbname", "application_name", "client_encoding", "options", "connect_timeout",
@@ -551,6 +564,13 @@ bool PgEngine::Connect(bool fresh)
                                                     "hergestellt werden: %2").arg(config.Database, reason));
     }
     PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    // Each batch of rows is hundreds of small blocks, freed together when the next arrives: given
+    // back to the system each time, the memory costs more to map again than the rows to convert.
+    static std::once_flag keepFreedMemory;
+    std::call_once(keepFreedMemory, [] {
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    });
     m_conn = c;
     m_connectionNo = ++g_connectionNo;
     return false;
@@ -571,6 +591,7 @@ bool EnterPipeline(PGconn* conn)
     return PQpipelineStatus(conn) != PQ_PIPELINE_OFF || PQenterPipelineMode(conn);
 }
 
+
 } // namespace
 
 void PgEngine::SendAhead(const QByteArray& sql, bool failureMatters, const QList<QByteArray>& params)
@@ -585,6 +606,7 @@ void PgEngine::SendAhead(const QByteArray& sql, bool failureMatters, const QList
         RaiseResult(nullptr, QString::fromUtf8(sql));
     m_ahead.push_back(failureMatters);
     Track(sql);
+    PgExchangeTrace("ahead").Done(sql, nullptr);
 }
 
 // The results up to the next sync point, in order; fewer when the connection broke.
@@ -645,6 +667,7 @@ PGresult* PgEngine::Execute(PgCursor& cursor, int count, const char* const* valu
     if (!m_conn) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Datenbank ist nicht geöffnet."));
     // a write outside a transaction is committed by itself, not with the cursors' reading
     if (InReadTransaction() && !cursor.ReadsOnly()) LeaveReadTransaction();
+    const PgExchangeTrace trace("execute");
     const QByteArray name = cursor.Name().toUtf8();
     const bool prepare = !cursor.Prepared();
     // parse and run in one exchange, behind what was sent ahead
@@ -655,7 +678,9 @@ PGresult* PgEngine::Execute(PgCursor& cursor, int count, const char* const* valu
     std::vector<PGresult*> results = ReadToSync();
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
     if (prepare && !results.empty() && !Failed(results.front())) cursor.SetPrepared();
-    return LastOfExchange(aheadFailure, results, !results.empty(), cursor, false);
+    PGresult* last = LastOfExchange(aheadFailure, results, !results.empty(), cursor, false);
+    trace.Done((prepare ? "[prepared] " : "") + cursor.ServerSql(), last);
+    return last;
 }
 
 PGresult* PgEngine::LastOfExchange(PGresult* aheadFailure, const std::vector<PGresult*>& results, bool complete,
@@ -683,6 +708,7 @@ PGresult* PgEngine::OpenCursor(PgCursor& cursor, int count, const char* const* v
     const QByteArray name = cursor.Name().toUtf8();
     const bool prepare = !cursor.Prepared();
     // outside a transaction the cursor lives in a read transaction, which ends when no cursor needs it
+    const PgExchangeTrace trace("declare");
     const bool begin = m_scopes.empty();
     if (begin) m_scopes.push_back({++m_scopeNo, true});
     const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(kFirstBatch) + " FROM " + name;
@@ -706,6 +732,7 @@ PGresult* PgEngine::OpenCursor(PgCursor& cursor, int count, const char* const* v
     PGresult* last = LastOfExchange(aheadFailure, results, results.size() == declared + 2, cursor, true);
     cursor.m_batch = std::min(2 * kFirstBatch, kLargestBatch);
     cursor.m_more = PQntuples(last) == kFirstBatch;
+    trace.Done((prepare ? "[prepared] " : "") + cursor.ServerSql(), last);
     if (!cursor.m_more) CloseCursor(cursor);
     return last;
 }
@@ -719,6 +746,7 @@ PGresult* PgEngine::FetchMore(PgCursor& cursor)
         // the layer takes a result ended by a rollback up again where it was
         RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Abfrage wurde beendet, bevor alle Zeilen gelesen waren."));
     }
+    const PgExchangeTrace trace("fetch");
     const int n = cursor.m_batch;
     const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(n) + " FROM " + cursor.Name().toUtf8();
     if (!EnterPipeline(m_conn) || !PQsendQueryParams(m_conn, fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
@@ -730,6 +758,7 @@ PGresult* PgEngine::FetchMore(PgCursor& cursor)
     PGresult* last = LastOfExchange(aheadFailure, results, !results.empty(), cursor, true);
     cursor.m_batch = std::min(2 * n, kLargestBatch);
     cursor.m_more = PQntuples(last) == n;
+    trace.Done(fetch, last);
     if (!cursor.m_more) CloseCursor(cursor);
     return last;
 }
@@ -845,8 +874,11 @@ PGresult* PgEngine::Describe(PgCursor& cursor)
         PQclear(r);
         cursor.SetPrepared();
     }
+    const PgExchangeTrace trace("describe");
     if (!PQsendDescribePrepared(m_conn, name.constData())) RaiseResult(nullptr);
-    return LastResult();
+    PGresult* r = LastResult();
+    trace.Done(cursor.ServerSql(), r);
+    return r;
 }
 
 void PgEngine::Run(const char* sql)

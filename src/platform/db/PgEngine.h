@@ -7,6 +7,7 @@
 // is never read whole at its opening.
 #include "SqlEngine.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <algorithm>
@@ -17,6 +18,30 @@ struct pg_conn;
 struct pg_result;
 
 class PgEngine;
+
+// With HOTEL_PG_TRACE set, each exchange that waits for the server is written to standard
+// error with its time and rows, so that the round trips of an opening can be counted.
+class PgExchangeTrace {
+public:
+    explicit PgExchangeTrace(const char* kind) : m_kind(kind)
+    {
+        if (Enabled()) m_timer.start();
+    }
+    void Done(const QByteArray& sql, const pg_result* last) const
+    {
+        if (Enabled()) Write(sql, last);
+    }
+    static bool Enabled()
+    {
+        static const bool on = qEnvironmentVariableIsSet("HOTEL_PG_TRACE");
+        return on;
+    }
+
+private:
+    void Write(const QByteArray& sql, const pg_result* last) const;
+    const char* m_kind;
+    QElapsedTimer m_timer;
+};
 
 class PgCursor final : public SqlCursor {
 public:

@@ -192,48 +192,6 @@ QVariant SqliteCursor::Column(int i) const
     }
 }
 
-namespace {
-
-// The stored forms "YYYY-MM-DD" and "YYYY-MM-DDTHH:MM:SS.mmm" read straight from the
-// bytes, as IsoToDateTime reads them; false for any other form, which it then reads.
-bool StoredDateTime(const unsigned char* p, int n, TDateTime& out)
-{
-    if (n != 10 && n != 23) return false;
-    const auto digits = [p](int at, int len, int& v) {
-        v = 0;
-        bool ok = true;
-        for (int k = at; k < at + len; ++k) {
-            const unsigned digit = p[k] - unsigned('0');
-            ok &= digit <= 9;
-            v = v * 10 + static_cast<int>(digit);
-        }
-        return ok;
-    };
-    int y, m, d;
-    if (p[4] != '-' || p[7] != '-' || !digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d)) return false;
-    // EncodeDate's day count without its month loop: a query converts several stamps a row
-    static constexpr int kDaysBefore[2][13] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
-                                               {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
-    const int leap = IsLeapYear(y) ? 1 : 0;
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDaysBefore[leap][m] - kDaysBefore[leap][m - 1]) return false;
-    const int64_t py = y - 1;
-    const TDateTime date = static_cast<double>(py * 365 + py / 4 - py / 100 + py / 400 + kDaysBefore[leap][m - 1] + d - DateDelta1899);
-    if (n == 10) {
-        out = date;
-        return true;
-    }
-    int h, mi, sec, ms;
-    if (p[10] != 'T' || p[13] != ':' || p[16] != ':' || p[19] != '.' || !digits(11, 2, h) || !digits(14, 2, mi) ||
-        !digits(17, 2, sec) || !digits(20, 3, ms))
-        return false;
-    if (h > 23 || mi > 59 || sec > 59) return false;
-    const TDateTime time = (((h * 60.0 + mi) * 60.0 + sec) * 1000.0 + ms) / MSecsPerDay; // as EncodeTime
-    out = date >= 0 ? date + time : date - time;
-    return true;
-}
-
-} // namespace
-
 QVariant SqliteCursor::Column(int i, TFieldType type, bool keepFraction) const
 {
     // One call into the statement per column, the rest read from its value: each column call
@@ -249,7 +207,7 @@ QVariant SqliteCursor::Column(int i, TFieldType type, bool keepFraction) const
             return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
         if (type == TFieldType::ftDate || type == TFieldType::ftDateTime || type == TFieldType::ftTimeStamp) {
             TDateTime d;
-            if (StoredDateTime(sqlite3_value_text(v), sqlite3_value_bytes(v), d)) return QVariant(d);
+            if (dbutil::StoredDateTime(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), d)) return QVariant(d);
         }
     }
     switch (type) {
