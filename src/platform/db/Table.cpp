@@ -437,14 +437,17 @@ struct TTableImplAccess {
     }
 
     // Rows of the view with extra conditions in view order, one at a time until visit returns false.
+    // Without a row filter the first row is the one sought: the query asks for one row only, which a
+    // server answers at once, without a cursor.
     static void ForEach(TTable* t, const QList<Cond>& extra, const std::function<bool(TRowData&)>& visit)
     {
         auto& d = *t->d;
         if (d.masterEmpty) return;
         QVariantList binds;
         const QString where = Where(t, extra, binds);
-        const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(d.selectList, d.quotedTable) + where +
-                            QStringLiteral(" ORDER BY ") + OrderBy(t, true);
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(d.selectList, d.quotedTable) + where +
+                      QStringLiteral(" ORDER BY ") + OrderBy(t, true);
+        if (!t->HasRowFilterActive()) sql += QStringLiteral(" LIMIT 1");
         SqlStatement st = d.engine->Prepare(sql);
         st.BindAll(binds);
         while (st.Step()) {

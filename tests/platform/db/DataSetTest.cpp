@@ -476,6 +476,18 @@ TEST(DataSet, SearchesRespectTheRowFilter)
     EXPECT_EQ(b->FieldByName("Buch-Nr.")->AsInteger(), 2);
     EXPECT_FALSE(b->FindKey({102}));
     EXPECT_EQ(b->FieldByName("Buch-Nr.")->AsInteger(), 2); // a failed search does not move
+
+    // the same decided row by row in the program: the rows after a refused one are still offered
+    auto r = fx.Table("BELEGUNG");
+    r->SetIndexFieldNames("Zimmer-Nr.");
+    r->OnFilterRecord = [](TDataSet* ds, bool& accept) { accept = ds->FieldByName("Buch-Nr.")->AsInteger() == 2; };
+    r->SetFiltered(true);
+    ASSERT_TRUE(r->FindKey({101}));
+    EXPECT_EQ(r->FieldByName("Buch-Nr.")->AsInteger(), 2);
+    r->First();
+    ASSERT_TRUE(r->Locate("Zimmer-Nr.", 101));
+    EXPECT_EQ(r->FieldByName("Buch-Nr.")->AsInteger(), 2);
+    EXPECT_FALSE(r->FindKey({102}));
 }
 
 TEST(DataSet, RangeOnADescendingIndex)
