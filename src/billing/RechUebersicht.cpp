@@ -42,8 +42,8 @@ TfrmRechUebersicht::TfrmRechUebersicht(QWidget* owner)
     tbRechnung->AddCalcField(QStringLiteral("SaldoEuro"), TFieldType::ftFloat)->SetDisplayFormat(QStringLiteral("#.,00"));
     tbRechnung->AddCalcField(QStringLiteral("Gesamt-Netto"), TFieldType::ftCurrency);
     tbRechnung->AddCalcField(QStringLiteral("Gesamt-Brutto"), TFieldType::ftCurrency);
-    tbRechnung->AddLookupField(QStringLiteral("Kundenname"), TFieldType::ftString, 50, DM->tbKunde,
-                               QStringLiteral("Knd-Nr."), kNummer, QStringLiteral("Name"));
+    // "KUNDE.DB" "Name" of "Knd-Nr.", looked up once per customer until the list is refreshed
+    tbRechnung->AddCalcField(QStringLiteral("Kundenname"), TFieldType::ftString, 50);
     tbRechnung->AfterOpen = [](TDataSet* ds) {
         ds->FieldByName(QStringLiteral("Datum"))->SetDisplayFormat(QStringLiteral("ddddd t"));
         ds->FieldByName(QStringLiteral("Bezahlt am"))->SetDisplayFormat(QStringLiteral("ddddd"));
@@ -172,6 +172,16 @@ void TfrmRechUebersicht::WMOpenFilter()
 
 void TfrmRechUebersicht::tbRechnungCalcFields(TDataSet* ds)
 {
+    // each row the grid or a print reads asks for its customer's name: one lookup per
+    // customer, not per row read (on a database server each is an exchange)
+    const QVariant kunde = ds->FieldByName(QStringLiteral("Knd-Nr."))->Value();
+    if (kunde.isValid() && !kunde.isNull() && DM->tbKunde->Active()) {
+        auto it = m_kundenNamen.constFind(kunde.toInt());
+        if (it == m_kundenNamen.constEnd())
+            it = m_kundenNamen.insert(kunde.toInt(), DM->tbKunde->Lookup(kNummer, kunde, QStringLiteral("Name")));
+        if (it->isValid() && !it->isNull())
+            ds->FieldByName(QStringLiteral("Kundenname"))->SetValue(*it);
+    }
     QString text;
     GetZahlArtText(ds->FieldByName(QStringLiteral("Zahlungsart"))->AsInteger(), text);
     ds->FieldByName(QStringLiteral("ZahlArtText"))->SetAsString(text);
@@ -190,6 +200,8 @@ void TfrmRechUebersicht::updateButtons()
 
 void TfrmRechUebersicht::refresh()
 {
+    // customers changed elsewhere show with the re-read list
+    m_kundenNamen.clear();
     try {
         tbRechnung->Refresh();
     } catch (const std::exception& e) {

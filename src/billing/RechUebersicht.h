@@ -3,7 +3,9 @@
 // with every invoice operation, the list print "Rechnungsliste" and the list's export.
 #include "ReportJob.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QVariant>
 #include <QString>
 #include <QWidget>
 
@@ -66,4 +68,5 @@ private:
     TFormStorage* FormStorage;
     bool m_filling = false;
     bool m_shown = false;
+    QHash<int, QVariant> m_kundenNamen; // "Knd-Nr." -> the customer's "Name"
 };

@@ -284,6 +284,36 @@ TEST_F(RechUebersichtTest, TheFilteredListIsCountedAndPlacedWithoutReadingEveryI
     }
 }
 
+// "Kundenname" is the name of the invoice's customer, looked up once per customer; a name
+// changed elsewhere shows after the list is refreshed.
+TEST_F(RechUebersichtTest, CustomerNameOfEachInvoiceAndAfterARefresh)
+{
+    struct Case {
+        int nummer;
+        const char* kunde; // "Knd-Nr." as SQL: a customer, one that does not exist, none
+        const char* name;
+    } cases[] = {{140, "1", "Albers"}, {141, "2", "Brandt"}, {142, "1", "Albers"}, {143, "999", ""}, {144, "null", ""}};
+    for (const Case& k : cases)
+        DM->DB->ExecSQL(QString("insert into \"Rechnung.DB\" (\"Nummer\", \"Buch-Nr.\", \"Knd-Nr.\", \"Datum\", \"Name1\") "
+                                "values (:n, 1, %1, :d, 'Rechnungsname')").arg(k.kunde),
+                        {{"n", k.nummer}, {"d", DateTimeToIso(At(1, 3))}});
+    open();
+    const auto names = [&] {
+        QMap<int, QString> out;
+        for (w->tbRechnung->First(); !w->tbRechnung->Eof(); w->tbRechnung->Next())
+            out.insert(w->tbRechnung->FieldByName("Nummer")->AsInteger(), w->tbRechnung->FieldByName("Kundenname")->AsString());
+        return out;
+    };
+    QMap<int, QString> expected;
+    for (const Case& k : cases)
+        expected.insert(k.nummer, QString::fromUtf8(k.name));
+    EXPECT_EQ(names(), expected);
+    DM->DB->ExecSQL("update \"KUNDE.DB\" set \"Name\" = 'Brandt-Meyer' where \"Nummer\" = 2");
+    click("pbAktualisieren");
+    expected[141] = "Brandt-Meyer";
+    EXPECT_EQ(names(), expected);
+}
+
 TEST_F(RechUebersichtTest, FilterDialogRefusesUnreadableValuesAndKeepsWhatWasRead)
 {
     insertInvoices(march());
