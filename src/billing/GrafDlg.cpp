@@ -287,30 +287,50 @@ void TGraf_DLG::ShowChart()
     if (Run.LeftAxisMax <= 0)
         axisY->applyNiceNumbers();
 
-    // Value marks above the bars, placed again whenever the plot area changes. A mark that
-    // would run into the one before it is left out (the table has every value); only the
-    // marks shown are items of the chart.
-    const auto place = [this, chart, series, barAt] {
+    // Value marks above the bars, placed again whenever the plot area changes. A mark stands
+    // over its bar only where it is free: above every bar it spans (a mark among taller bars
+    // would name none of them) and clear of the mark before it; the others are left out (the
+    // table has every value). Only the marks shown are items of the chart.
+    const auto place = [this, chart, series, barAt, colours, bar] {
         const QPointF origin = chart->mapToPosition(QPointF(0, 0), series);
         const QPointF perX = chart->mapToPosition(QPointF(1, 0), series) - origin;
         const QPointF perY = chart->mapToPosition(QPointF(0, 1), series) - origin;
+        const int n = int(Run.Points.size());
+        const qreal first = origin.x() + perX.x() * barAt(0), pitch = perX.x() / colours;
+        const qreal halfBar = perX.x() * bar / 2;
+        if (n == 0 || pitch <= 0 || perY.y() >= 0)
+            return;
+        // whether every bar reaching into [left, right] ends below the height of value
+        const auto clear = [&](qreal left, qreal right, double value) {
+            const int from = std::max(0, int(std::ceil((left - halfBar - first) / pitch)));
+            const int to = std::min(n - 1, int(std::floor((right + halfBar - first) / pitch)));
+            const double above = value + 2 / -perY.y();
+            for (int j = from; j <= to; ++j)
+                if (Run.Points.at(j).Value > above)
+                    return false;
+            return true;
+        };
+        const QFontMetricsF metrics(m_marks.isEmpty() ? QGraphicsSimpleTextItem().font() : m_marks.first()->font());
+        const qreal narrowest = metrics.horizontalAdvance(QLatin1Char('0')) / 2;
         qreal free = -1e9;
         int shown = 0;
-        for (int i = 0; i < Run.Points.size(); ++i) {
+        for (int i = 0; i < n; ++i) {
             const double value = Run.Points.at(i).Value;
             const QPointF at = origin + perX * barAt(i) + perY * value;
-            if (at.x() < free)
+            if (at.x() - narrowest < free || !clear(at.x() - narrowest, at.x() + narrowest, value))
+                continue;
+            const QString text = ValueText(value);
+            const qreal half = metrics.horizontalAdvance(text) / 2;
+            if (at.x() - half < free || !clear(at.x() - half, at.x() + half, value))
                 continue;
             if (shown == m_marks.size()) {
                 auto* mark = new QGraphicsSimpleTextItem(chart);
-                mark->setZValue(1000); // over the neighbouring bars, never hidden by them
+                mark->setZValue(1000); // over the bars beside it, never hidden by them
                 m_marks.append(mark);
             }
             QGraphicsSimpleTextItem* mark = m_marks.at(shown);
-            mark->setText(ValueText(value));
+            mark->setText(text);
             const QRectF box = mark->boundingRect();
-            if (at.x() - box.width() / 2 < free)
-                continue;
             mark->setPos(at.x() - box.width() / 2, at.y() - box.height() - 2);
             mark->setVisible(true);
             free = at.x() + box.width() / 2 + 2;

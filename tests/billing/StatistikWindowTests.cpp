@@ -308,9 +308,9 @@ TEST_F(StatistikWindowTest, WindowRowsOfSeveralStatistics)
 }
 
 // What a statistics window draws, read from its chart's scene: the bars left to right, the labels
-// under them and the values over them, with every fault of the drawing (a label cut, outside the
-// chart, over another; a value over another or under a bar; a bar, label or value not where its
-// row puts it).
+// under them and the values over them, with every fault of the drawing (a label outside the
+// chart or over another; a value over another, under a bar or among taller bars; a bar, label or
+// value not where its row puts it).
 struct DrawnChart {
     QStringList labels;   // the bar labels drawn, left to right
     QList<QRectF> boxes;  // their places
@@ -370,6 +370,12 @@ DrawnChart Drawn(TGraf_DLG* w)
                                 FormatFloat(QStringLiteral("0.##"), points.at(rowOf.at(b)).Value) == mark->text());
             if (!over)
                 drawn.faults << mark->text() + QStringLiteral(" over no bar of that value");
+            // above every bar it spans: among taller bars it would name none of them
+            for (const QRectF& bar : std::as_const(bars))
+                if (bar.right() > box.left() + 1 && bar.left() < box.right() - 1 && bar.top() < box.bottom() - 1.5) {
+                    drawn.faults << mark->text() + QStringLiteral(" among taller bars");
+                    break;
+                }
             // and over the bars next to it
             const QList<QGraphicsItem*> top =
                 chart->scene()->items(box.center(), Qt::IntersectsItemBoundingRect, Qt::DescendingOrder);
