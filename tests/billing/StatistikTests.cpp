@@ -399,7 +399,9 @@ TEST_F(StatistikTest, CustomerRevenueOfThePeriod)
     TStatRun r = run();
     stat.StatKundenUmsatz(r, D(1, 2), D(29, 2));
     EXPECT_EQ(r.Title, QStringLiteral("Kunden-Umsatzstatistik vom 01.02.2012 bis 29.02.2012"));
-    // first invoices of one moment: by customer number; each balance rounded before it is summed
+    // first invoices of one moment: by customer number; each balance rounded before it is summed;
+    // the invoice of a customer who is missing counts for nobody
+    rechnung(9, D(1, 4, 2012, 9), 99.00);
     rechnung(3, D(2, 4, 2012, 9), 12.50);
     rechnung(2, D(2, 4, 2012, 9), 7.25);
     rechnung(3, D(3, 4), 12.50);

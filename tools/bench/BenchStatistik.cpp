@@ -125,7 +125,8 @@ const Figure kFigures[] = {
     {Kind::Jahr, "monthly occupancy of one year", 75, "one query along \"Belegt_von\", nights counted per month", 5, false},
     {Kind::KundenNaechte, "nights per customer of one year", 75,
      "the occupancies along \"Belegt_von\", their customers' names by a second query in the order of their numbers", 6, false},
-    {Kind::KundenUmsatz, "revenue per customer of one year", 75, "one grouped query along \"Daten\" joined to the customers",
+    {Kind::KundenUmsatz, "revenue per customer of one year", 75,
+     "the invoices along \"Daten\" (grouped by a server), their customers' names by a second query in the order of their numbers",
      6, true},
     {Kind::Beherberg, "lodging statistics of one year", 100,
      "the occupancies along \"Belegt_von\", the guests along the indexes of their dates (arrivals bounded by the longest "

@@ -85,6 +85,28 @@ bool GroupInQuery(TDatabase* db)
     return database && dynamic_cast<const PgEngine*>(database->Engine());
 }
 
+// The names of the customers whose numbers the subquery `numbers` gives, read in the order of
+// their numbers: joined beside each row of a period, every customer would be sought on its own,
+// scattered over the table. A missing customer has no entry. `numbered`: "Nummer: Name, Vorname";
+// otherwise the name alone.
+QHash<int, QString> CustomerNames(TDatabase* db, const QString& numbers, const QList<std::pair<QString, TDateTime>>& dates,
+                                  bool numbered)
+{
+    auto q = OpenStatQuery(db,
+                           QStringLiteral("SELECT K.\"Nummer\", K.\"Name\", K.\"Vorname\" FROM \"KUNDE.DB\" K\n"
+                                          "WHERE K.\"Nummer\" IN (%1)")
+                               .arg(numbers),
+                           dates);
+    QHash<int, QString> names;
+    for (; !q->Eof(); q->Next()) {
+        const int key = q->Fields(0)->AsInteger();
+        names.insert(key, numbered ? QString::number(key) + QStringLiteral(": ") + q->Fields(1)->AsString() +
+                                         QStringLiteral(", ") + q->Fields(2)->AsString()
+                                   : q->Fields(1)->AsString());
+    }
+    return names;
+}
+
 int CompareInts(int a, int b)
 {
     return a < b ? -1 : (a > b ? 1 : 0);
@@ -406,8 +428,7 @@ void TStatistik::StatJahresAuslastung(TStatRun& run)
 
 // The occupancies are read along "Belegt_von" and put in the order of "Belegt bis" here (of equal
 // departures the earlier arrival first, as the index gives them); the names of their customers
-// come from a second query in the order of the customer numbers: joined per occupancy, each
-// customer would be sought on its own, scattered over the table.
+// come from a second query (CustomerNames).
 void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime To)
 {
     const int from = DayNumber(From);
@@ -417,16 +438,8 @@ void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime 
     const QString period = QStringLiteral("B.\"Belegt bis\" >= :von AND B.\"Belegt von\" < :bis\n"
                                           "AND B.\"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)");
     const QList<std::pair<QString, TDateTime>> dates{{QStringLiteral("von"), DateOf(From)}, {QStringLiteral("bis"), DateOf(To)}};
-    QHash<int, QString> names;
-    {
-        auto q = OpenStatQuery(m_db,
-                               QStringLiteral("SELECT K.\"Nummer\", K.\"Name\" FROM \"KUNDE.DB\" K\n"
-                                              "WHERE K.\"Nummer\" IN (SELECT B.\"Knd-Nr.\" FROM \"BELEGUNG.DB\" B WHERE %1)")
-                                   .arg(period),
-                               dates);
-        for (; !q->Eof(); q->Next())
-            names.insert(q->Fields(0)->AsInteger(), q->Fields(1)->AsString());
-    }
+    const QHash<int, QString> names =
+        CustomerNames(m_db, QStringLiteral("SELECT B.\"Knd-Nr.\" FROM \"BELEGUNG.DB\" B WHERE ") + period, dates, false);
     struct Stay {
         TDateTime von, bis;
         int key;
@@ -461,7 +474,8 @@ void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime 
 
 // The invoices are grouped by customer and balance, so that each balance is rounded before it is
 // summed; the groups come in the order of their first invoice, then by customer. On the embedded
-// engine they are read along "Daten" and grouped here (GroupInQuery).
+// engine they are read along "Daten" and grouped here (GroupInQuery). The customers' names come
+// from a second query in the order of their numbers (CustomerNames).
 void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
 {
     struct Group {
@@ -469,42 +483,38 @@ void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
         int key = 0;
         double saldo = 0;
         double count = 0;
-        QString name;
     };
     std::vector<Group> groups;
-    const auto name = [](int key, TField* nameField, TField* vornameField) {
-        return QString::number(key) + QStringLiteral(": ") + nameField->AsString() + QStringLiteral(", ") +
-               vornameField->AsString();
-    };
     const QList<std::pair<QString, TDateTime>> period{{QStringLiteral("von"), From},
                                                       {QStringLiteral("bis"), IncDay(DateOf(To), 1)}};
+    const QString inPeriod = QStringLiteral("R.\"Datum\" >= :von AND R.\"Datum\" < :bis");
+    const QHash<int, QString> names = CustomerNames(
+        m_db, QStringLiteral("SELECT R.\"Knd-Nr.\" FROM \"Rechnung.DB\" R WHERE ") + inPeriod, period, true);
     if (GroupInQuery(m_db)) {
         auto q = OpenStatQuery(m_db,
-                               QStringLiteral("SELECT R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\", count(*) AS n\n"
-                                              "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n"
-                                              "WHERE R.\"Datum\" >= :von AND R.\"Datum\" < :bis\n"
-                                              "GROUP BY R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\"\n"
-                                              "ORDER BY min(R.\"Datum\"), R.\"Knd-Nr.\""),
+                               QStringLiteral("SELECT R.\"Knd-Nr.\", R.\"Saldo\", count(*) AS n FROM \"Rechnung.DB\" R\n"
+                                              "WHERE %1\n"
+                                              "GROUP BY R.\"Knd-Nr.\", R.\"Saldo\"\n"
+                                              "ORDER BY min(R.\"Datum\"), R.\"Knd-Nr.\"")
+                                   .arg(inPeriod),
                                period);
-        for (; !q->Eof(); q->Next()) {
-            const int key = q->Fields(0)->AsInteger();
-            groups.push_back({0, key, q->Fields(3)->AsFloat(), q->Fields(4)->AsFloat(), name(key, q->Fields(1), q->Fields(2))});
-        }
+        for (; !q->Eof(); q->Next())
+            groups.push_back({0, q->Fields(0)->AsInteger(), q->Fields(1)->AsFloat(), q->Fields(2)->AsFloat()});
     } else {
         QHash<std::pair<int, double>, size_t> groupOf;
         auto q = OpenStatQuery(m_db,
-                               QStringLiteral("SELECT R.\"Knd-Nr.\", K.\"Name\", K.\"Vorname\", R.\"Saldo\", R.\"Datum\"\n"
-                                              "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n"
-                                              "WHERE R.\"Datum\" >= :von AND R.\"Datum\" < :bis\n"
-                                              "ORDER BY R.\"Datum\""),
+                               QStringLiteral("SELECT R.\"Knd-Nr.\", R.\"Saldo\", R.\"Datum\" FROM \"Rechnung.DB\" R\n"
+                                              "WHERE %1\n"
+                                              "ORDER BY R.\"Datum\"")
+                                   .arg(inPeriod),
                                period);
         for (; !q->Eof(); q->Next()) {
             // an empty balance groups with zero: both round to nothing
-            const std::pair<int, double> id{q->Fields(0)->AsInteger(), q->Fields(3)->AsFloat() + 0.0};
+            const std::pair<int, double> id{q->Fields(0)->AsInteger(), q->Fields(1)->AsFloat() + 0.0};
             auto found = groupOf.constFind(id);
             if (found == groupOf.constEnd()) {
                 found = groupOf.insert(id, groups.size());
-                groups.push_back({q->Fields(4)->AsDateTime(), id.first, id.second, 0, name(id.first, q->Fields(1), q->Fields(2))});
+                groups.push_back({q->Fields(2)->AsDateTime(), id.first, id.second, 0});
             }
             groups[*found].count += 1;
         }
@@ -512,11 +522,14 @@ void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
             return a.first < b.first || (a.first == b.first && a.key < b.key);
         });
     }
+    // invoices of a customer who is missing count for nobody
+    groups.erase(std::remove_if(groups.begin(), groups.end(), [&names](const Group& g) { return !names.contains(g.key); }),
+                 groups.end());
     run.Rows.clear();
     TRowIndex index(run.Rows);
     for (const Group& g : groups) {
         const int sum = checked::Mul(RoundedAmount(g.saldo), checked::ToInt32(g.count));
-        TSumListElement& row = index.RowFor(g.key, [&g] { return g.name; });
+        TSumListElement& row = index.RowFor(g.key, [&names, &g] { return names.value(g.key); });
         row.Sum = checked::Add(row.Sum, sum);
     }
     Finish(run, run.Rows, true, [](const TSumListElement& r) { return TStatPoint{r.Name, double(r.Sum)}; });
