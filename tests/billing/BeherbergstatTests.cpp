@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TDateTime D(int day, int month, int year = 2012, int hour = 0)
@@ -100,6 +102,37 @@ protected:
                     {{"b", buchung}, {"z", zimmer ? zimmer : m_zimmer[buchung]}, {"p", m_person}, {"l", QString::fromUtf8(land)},
                      {"a", anreise == 0 ? QVariant() : QVariant(DateTimeToIso(anreise))},
                      {"d", abreise == 0 ? QVariant() : QVariant(DateTimeToIso(abreise))}});
+    }
+
+    // A guest in an occupancy of its own in room 103, or without an occupancy (belegtVon 0: the
+    // booking `ohne`), and what it counts in the period.
+    struct GuestCase {
+        const char* land;
+        TDateTime belegtVon, belegtBis; // 0: no occupancy
+        TDateTime anreise, abreise;     // 0: empty
+        int anreisen, abreisen, naechte;
+    };
+
+    void enter(const std::vector<GuestCase>& cases, int ohne)
+    {
+        for (const GuestCase& c : cases) {
+            if (c.belegtVon != 0) {
+                belegung(103, c.belegtVon, c.belegtBis);
+                gast(m_buchung, c.land, c.anreise, c.abreise);
+            } else {
+                gast(ohne, c.land, c.anreise, c.abreise, 103);
+            }
+        }
+    }
+
+    void expectCounts(const std::vector<GuestCase>& cases)
+    {
+        for (const GuestCase& c : cases) {
+            const TLNEntry& e = land(QString::fromLatin1(c.land));
+            EXPECT_EQ(e.Anreisen, c.anreisen) << c.land;
+            EXPECT_EQ(e.Abreisen, c.abreisen) << c.land;
+            EXPECT_EQ(e.Uebernachtungen, c.naechte) << c.land;
+        }
     }
 
     const TLNEntry& land(const QString& code) const
@@ -212,32 +245,15 @@ TEST_F(BeherbergstatTest, OnlyArrivedGuests)
 // period; a guest whose occupancy is missing keeps the date empty.
 TEST_F(BeherbergstatTest, MissingDatesFromOccupanciesOutsideThePeriod)
 {
-    struct Case {
-        const char* land;
-        TDateTime belegtVon, belegtBis; // 0: no occupancy
-        TDateTime anreise, abreise;     // 0: empty
-        int anreisen, abreisen, naechte;
-    } cases[] = {
+    const std::vector<GuestCase> cases = {
         {"BE", D(10, 3), D(15, 3), 0, D(20, 2), 0, 1, 0},  // arrives after the period by the occupancy
         {"NL", D(10, 1), D(20, 1), D(27, 2), 0, 1, 0, 0},  // leaves before it by the occupancy
         {"PL", D(5, 3), D(10, 3), 0, 0, 0, 0, 0},          // both from an occupancy after the period
         {"DK", 0, 0, 0, D(5, 2), 0, 1, 4},                 // no occupancy: nights from the first day on
     };
-    for (const Case& c : cases) {
-        if (c.belegtVon != 0) {
-            belegung(103, c.belegtVon, c.belegtBis);
-            gast(m_buchung, c.land, c.anreise, c.abreise);
-        } else {
-            gast(99, c.land, c.anreise, c.abreise, 103);
-        }
-    }
+    enter(cases, 99);
     stat.Recompute();
-    for (const Case& c : cases) {
-        const TLNEntry& e = land(QString::fromLatin1(c.land));
-        EXPECT_EQ(e.Anreisen, c.anreisen) << c.land;
-        EXPECT_EQ(e.Abreisen, c.abreisen) << c.land;
-        EXPECT_EQ(e.Uebernachtungen, c.naechte) << c.land;
-    }
+    expectCounts(cases);
     EXPECT_EQ(stat.Bettentage, 38 + 4); // room 103 has no other guest from 1 to 4 February
     EXPECT_EQ(stat.Zimmertage, 36);
 }
@@ -250,12 +266,7 @@ TEST_F(BeherbergstatTest, GuestsOfAYearByTheirOwnDatesOrTheirStays)
 {
     stat.DatumVon = D(1, 1);
     stat.DatumBis = D(31, 12);
-    struct Case {
-        const char* land;
-        TDateTime belegtVon, belegtBis; // 0: no occupancy
-        TDateTime anreise, abreise;     // 0: empty
-        int anreisen, abreisen, naechte;
-    } const cases[] = {
+    const std::vector<GuestCase> cases = {
         {"LI", D(10, 3), D(14, 3), D(10, 3), D(14, 3), 1, 1, 4},                       // stay and dates inside
         {"LU", D(1, 5, 2010), D(5, 5, 2010), D(1, 5), D(3, 5), 1, 1, 2},               // stay two years earlier
         {"CZ", D(1, 6), D(5, 6), D(1, 6, 2014), D(5, 6, 2014), 0, 0, 0},               // own dates two years later
@@ -274,6 +285,7 @@ TEST_F(BeherbergstatTest, GuestsOfAYearByTheirOwnDatesOrTheirStays)
         {"SK", 0, 0, 0, D(3, 1, 2013), 0, 0, 366},                                     // no arrival, no occupancy
         {"IS", 0, 0, 0, 0, 0, 0, 0},                                                   // nothing known
         {"TR", D(1, 2, 2011), D(3, 2, 2011), D(1, 2, 2011), D(3, 2, 2011), 0, 0, 0},   // a year before
+        {"UA", D(28, 12, 2011), D(31, 12, 2011), D(28, 12, 2011), D(31, 12, 2011, 23), 0, 0, 0}, // left the evening before
     };
     for (const bool indexed : {true, false}) {
         SCOPED_TRACE(indexed ? "guests' dates indexed" : "a directory made before those indexes");
@@ -283,14 +295,7 @@ TEST_F(BeherbergstatTest, GuestsOfAYearByTheirOwnDatesOrTheirStays)
             db->DropTable("WOHNT");
             db->CreateTable(wohnt);
         }
-        for (const Case& c : cases) {
-            if (c.belegtVon != 0) {
-                belegung(103, c.belegtVon, c.belegtBis);
-                gast(m_buchung, c.land, c.anreise, c.abreise);
-            } else {
-                gast(999, c.land, c.anreise, c.abreise, 103);
-            }
-        }
+        enter(cases, 999);
         // a guest whose dates are corrected afterwards to a stay of seven years
         belegung(101, D(1, 1, 2005), D(2, 1));
         gast(m_buchung, "RO", D(1, 12, 2011), D(2, 12, 2011));
@@ -307,12 +312,7 @@ TEST_F(BeherbergstatTest, GuestsOfAYearByTheirOwnDatesOrTheirStays)
                 }
             }
             stat.Recompute();
-            for (const Case& c : cases) {
-                const TLNEntry& e = land(QString::fromLatin1(c.land));
-                EXPECT_EQ(e.Anreisen, c.anreisen) << c.land;
-                EXPECT_EQ(e.Abreisen, c.abreisen) << c.land;
-                EXPECT_EQ(e.Uebernachtungen, c.naechte) << c.land;
-            }
+            expectCounts(cases);
             EXPECT_EQ(land("RO").Abreisen, stretched ? 1 : 0);
             EXPECT_EQ(land("RO").Uebernachtungen, stretched ? 1 : 0);
         }

@@ -50,10 +50,13 @@ size_t qHash(const OccKey& k, size_t seed = 0)
 
 // The guests whose own dates let them count in [:von, :bis): arrival empty or before :bis, and
 // departure empty or from :von on. Where the guests' dates are indexed, this is read as three
-// ranges that together hold exactly those guests: arrivals from :earliest, the earliest start the
-// longest guest stay allows (a guest who arrived before it left before :von, or has not left);
-// guests not departed who arrived before that or not at all; guests who departed from :von on
-// without an arrival date. Directories made before those indexes read every guest.
+// ranges that together hold those guests: arrivals from the earliest start the longest guest stay
+// allows (a guest who arrived before it left before :von, or has not left; of the later ones,
+// those who left before :von are passed over when counted); guests not departed who arrived
+// before that start or not at all; guests who departed from :von on without an arrival date.
+// Each condition on EARLIEST_START stands alone beside the index's range, so that a server works
+// it out once for the range, not for every row. Directories made before those indexes read
+// every guest.
 QStringList GuestConditions(TDatabase* db)
 {
     const QString all = QStringLiteral("(\"Anreisedatum\" IS NULL OR \"Anreisedatum\" < :bis)\n"
@@ -71,9 +74,9 @@ QStringList GuestConditions(TDatabase* db)
     }
     if (!byArrival || !byDeparture)
         return {all};
-    return {QStringLiteral("\"Anreisedatum\" >= :earliest AND \"Anreisedatum\" < :bis\n"
-                           " AND (\"Abreisedatum\" IS NULL OR \"Abreisedatum\" >= :von)"),
-            QStringLiteral("\"Abreisedatum\" IS NULL AND (\"Anreisedatum\" IS NULL OR \"Anreisedatum\" < :earliest)"),
+    const QString earliest = QStringLiteral("EARLIEST_START('WOHNT', 'Anreisedatum', 'Abreisedatum', :von)");
+    return {QStringLiteral("\"Anreisedatum\" >= %1 AND \"Anreisedatum\" < :bis").arg(earliest),
+            QStringLiteral("\"Abreisedatum\" IS NULL AND (\"Anreisedatum\" IS NULL OR \"Anreisedatum\" < %1)").arg(earliest),
             QStringLiteral("\"Anreisedatum\" IS NULL AND \"Abreisedatum\" >= :von")};
 }
 
@@ -266,14 +269,6 @@ void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms, Occupanci
     };
     std::vector<Pending> pending; // guests without a date whose occupancy lies outside the period
     const QStringList conditions = GuestConditions(m_db);
-    // Asked once and passed as a value: inside the guests' query a server would work it out
-    // again for every guest it tests.
-    QString earliest;
-    if (conditions.size() > 1)
-        earliest = OpenStatQuery(m_db, QStringLiteral("SELECT EARLIEST_START('WOHNT', 'Anreisedatum', 'Abreisedatum', :von)"),
-                                 {{QStringLiteral("von"), DatumVon}})
-                       ->Fields(0)
-                       ->AsString();
     for (const QString& where : conditions) {
         auto q = std::make_unique<TQuery>();
         if (m_db)
@@ -287,12 +282,12 @@ void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms, Occupanci
             q->ParamByName(QStringLiteral("von")).SetAsDateTime(DatumVon);
         if (where.contains(QLatin1String(":bis")))
             q->ParamByName(QStringLiteral("bis")).SetAsDateTime(DatumBis + 1);
-        if (where.contains(QLatin1String(":earliest")))
-            q->ParamByName(QStringLiteral("earliest")).SetAsString(earliest);
         q->Open();
         for (; !q->Eof(); q->Next()) {
             if (NurAngereist && q->Fields(5)->IsNull())
                 continue;
+            if (!q->Fields(6)->IsNull() && q->Fields(6)->AsDateTime() < DatumVon)
+                continue; // departed before the period
             int a = DayOrZero(q->Fields(5));
             int d = DayOrZero(q->Fields(6));
             if (a < 0 || a > bis || (d != 0 && d < von))
