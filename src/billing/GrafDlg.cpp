@@ -212,7 +212,7 @@ void TGraf_DLG::ShowChart()
     const qreal left = -0.5 - gap / 2, right = qreal(n) / colours - 0.5 - gap / 2;
     axisX->setRange(left, right);
     axisX->setStartValue(left);
-    axisX->setTitleText(lead.trimmed());
+    axisX->setTitleText(lead.trimmed().toHtmlEscaped());
     // Labels wider than their bars are turned upright; where even turned ones do not fit under
     // their bars, every so many bars get theirs, always whole; pointing at a bar names it, and
     // the table names every one. The plot's width decides, again whenever it changes. Only the
@@ -245,10 +245,10 @@ void TGraf_DLG::ShowChart()
         for (const QString& old : axisX->categoriesLabels())
             axisX->remove(old);
         // the axis takes each label once: equal labels (two customers of one name) are told
-        // apart by zero-width spaces
+        // apart by zero-width spaces; it reads them as markup, so a name's "<" or "&" is escaped
         QSet<QString> used;
         for (int i = 0; i < count; i += step) {
-            QString category = labels->categories.at(i);
+            QString category = labels->categories.at(i).toHtmlEscaped();
             while (used.contains(category))
                 category += QChar(0x200B);
             used.insert(category);

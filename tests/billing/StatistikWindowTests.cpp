@@ -507,6 +507,32 @@ TEST_F(StatistikWindowTest, ThousandsOfCustomersAreDrawnAsOneItemPerBar)
     }
 }
 
+// Customers' names are drawn as they are written: two of one name are two bars of that name,
+// and characters that mean markup elsewhere are drawn as characters.
+TEST_F(StatistikWindowTest, CustomerNamesAreDrawnAsWritten)
+{
+    for (auto [nr, name] : {std::pair{3, "Albers"}, {4, "Kühn & <Söhne>"}}) {
+        db->ExecSQL("insert into \"KUNDE.DB\" (\"Nummer\", \"Name\") values (:n, :a)", {{"n", nr}, {"a", name}});
+        belegung(nr, 103, nr, D(20, 2, 2012, 14), D(21, 2, 2012, 10), "DE");
+    }
+    QWidget mainWindow;
+    mainWindow.setGeometry(0, 0, 1280, 800);
+    TStatRun params;
+    params.From = D(1, 2);
+    params.To = D(1, 3);
+    DrawnChart drawn;
+    WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
+        QApplication::processEvents();
+        drawn = Drawn(w);
+        w->reject();
+    });
+    ShowStatWindow(&mainWindow, skKundenHaeufigkeit, params);
+    EXPECT_TRUE(drawn.faults.isEmpty()) << drawn.faults.join(", ").toStdString();
+    QStringList sorted = drawn.labels;
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{"Albers", "Albers", "Brandt", "Kühn & <Söhne>"}));
+}
+
 TEST_F(StatistikWindowTest, EmptyPeriodShowsTheMessageAndNoWindow)
 {
     ScriptedMessages messages;
