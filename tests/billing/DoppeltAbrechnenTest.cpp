@@ -144,3 +144,51 @@ TEST_F(RechnungFixture, AWorkstationKilledWhileMakingAnInvoiceLeavesNone)
     EXPECT_EQ(createRechnung(0), 1);
     EXPECT_EQ(positions(1).size(), 5);
 }
+
+// A source or the booking held in edit by another workstation refuses the whole final invoice
+// with the lock's message: nothing is stored, no number used; once it is let go, the same
+// invoice is made whole. The sources of a kind are locked together, so this is also the
+// guard that no lock taken for the others stays behind.
+TEST_F(RechnungFixture, ARowHeldElsewhereRefusesTheWholeFinalInvoice)
+{
+    const QStringList before = invoiceState();
+    const struct {
+        const char* what;
+        QStringList row;
+    } held[] = {
+        {"a standard service in the middle", {"LstStd.DB", "Nummer", "2"}},
+        {"the additional service", {"LstZus.DB", "Nummer", "1"}},
+        {"a room", {"BELEGUNG.DB", "Zimmer-Nr.", "102"}},
+        {"the booking", {"BUCHUNG.DB", "Nummer", "1"}},
+    };
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.what);
+        SecondProcess other(QStringLiteral(RECHNUNG_WORKSTATION), QStringList{dir, "sperren"} + h.row);
+        ASSERT_TRUE(other.Ready()) << other.FirstLine().toStdString() << other.Errors().toStdString();
+        testing_support::ScriptedMessages messages;
+        try {
+            createRechnung(0);
+            ADD_FAILURE() << "stored despite the lock";
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(e.Errors(0).ErrorCode, DBIERR_LOCKED);
+            EXPECT_EQ(e.Message(), "Der Datensatz ist durch einen anderen Benutzer gesperrt.");
+        }
+        if (R->tbRechnung->State() == dsInsert)
+            R->tbRechnung->Cancel();
+        EXPECT_EQ(invoiceState(), before);
+        other.Write("ende");
+        EXPECT_EQ(other.Finish(), 0) << other.Errors().toStdString();
+    }
+    testing_support::ScriptedMessages messages;
+    EXPECT_EQ(createRechnung(0), 1);
+    EXPECT_EQ(positions(1).size(), 5);
+    EXPECT_EQ(billed(), "B:True R:101=True,102=True S:1=True,2=True Z:1=True");
+    // no lock of this workstation stayed on a source: another one takes each
+    for (const auto& h : held) {
+        SecondProcess other(QStringLiteral(RECHNUNG_WORKSTATION), QStringList{dir, "sperren"} + h.row);
+        EXPECT_TRUE(other.Ready()) << h.what << other.FirstLine().toStdString();
+        other.Write("ende");
+        EXPECT_EQ(other.Finish(), 0);
+    }
+}
+

@@ -3,6 +3,7 @@
 #include "Mwst.h"
 #include "RechnungFixture.h"
 #include "SmallDisk.h"
+#include "SqlEngine.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -351,15 +352,18 @@ TEST_F(RechnungFixture, ANewInvoiceThatCannotBeStoredWholeLeavesNothing)
         const char* name;
         const char* table;
         const char* event;
+        const char* condition;
     } failures[] = {
-        {"the invoice row", "Rechnung.DB", "insert"},
-        {"the first position, after the row", "RechDet.db", "insert"},
-        {"the last billed mark", "LstZus.DB", "update"},
-        {"the booking billed last", "BUCHUNG.DB", "update"},
+        {"the invoice row", "Rechnung.DB", "insert", ""},
+        {"the first position, after the row", "RechDet.db", "insert", ""},
+        // written with the others in one go (to a server without waiting for each)
+        {"a position in the middle", "RechDet.db", "insert", "new.\"Pos-Art\" = 1 and new.\"ID\" = 2"},
+        {"the last billed mark", "LstZus.DB", "update", ""},
+        {"the booking billed last", "BUCHUNG.DB", "update", ""},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.name);
-        testing_support::RefuseWrites(*DM->DB, "geplant", f.table, f.event, "Geplanter Fehler");
+        testing_support::RefuseWrites(*DM->DB, "geplant", f.table, f.event, "Geplanter Fehler", f.condition);
         ScriptedMessages messages;
         try {
             createRechnung(0);
@@ -436,3 +440,35 @@ TEST_F(RechnungFixture, ACancelOrDeleteThatFailsPartWayChangesNothing)
     EXPECT_EQ(count("Rechnung.DB"), 0);
     EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:1=False");
 }
+
+// On a database server the final invoice costs a few exchanges per invoice, not several per
+// position: 40 more services cost no more exchanges, and rooms none per room beyond a few.
+TEST_F(RechnungFixture, AFinalInvoiceExchangesLittleWithTheServerWhateverItsPositions)
+{
+    if (!dbtest::OnServer())
+        GTEST_SKIP() << "the embedded database has no exchanges";
+    const SqlEngine* engine = DM->DB->Engine();
+    const auto exchangesOfAFinalInvoice = [&] {
+        ScriptedMessages messages;
+        const qint64 before = engine->ExchangesTaken();
+        EXPECT_NE(createRechnung(0), 0);
+        const qint64 taken = engine->ExchangesTaken() - before;
+        EXPECT_TRUE(R->WithdrawRechnung(true));
+        return taken;
+    };
+    exchangesOfAFinalInvoice(); // the statements prepared once
+    const qint64 few = exchangesOfAFinalInvoice();
+    exec(dir, [&](TDatabase& db) {
+        for (int n = 3; n <= 42; ++n)
+            db.ExecSQL("insert into \"LstStd.DB\" (\"Nummer\", \"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", "
+                       "\"Datum/Zeit\", \"Std-Leistung-Nr.\", \"Anzahl\", \"Summe\", \"Bezeichnung\", \"Abgerechnet\") "
+                       "values (:n, 1, 1, 101, :d, 1, 1, 12.5, 'Frühstück', 0)",
+                       {{"n", n}, {"d", DateTimeToIso(At(11, 5, 8))}});
+    });
+    exchangesOfAFinalInvoice();
+    const qint64 many = exchangesOfAFinalInvoice();
+    EXPECT_LE(many, few + 2) << "5 positions: " << few << " exchanges, 45 positions: " << many;
+    EXPECT_EQ(createRechnung(0), 1);
+    EXPECT_EQ(positions(1).size(), 45);
+}
+

@@ -9,6 +9,9 @@
 // after "go" stores it (CREATED and its number, or REFUSED); after the next line saves it
 // as the editor's OK does (SAVED). With halt it stops after the invoice row was posted,
 // before its first position, prints HEADER and the number and waits there for good.
+//   rechnung_workstation DIR sperren TABLE FIELD VALUE
+// holds the row of TABLE whose FIELD is VALUE in edit (its record lock) and prints READY
+// (NOTFOUND without such a row); the next line ends the edit.
 #include "ConfigStatus.h"
 #include "DBTables.h"
 #include "DMBuchungen.h"
@@ -79,6 +82,22 @@ void finalInvoice(bool halt)
     Reply(QStringLiteral("SAVED"));
 }
 
+void holdRow(const QString& tableName, const QString& field, const QString& value)
+{
+    TTable table;
+    table.SetDatabaseName(QStringLiteral("dbHotel"));
+    table.SetTableName(tableName);
+    table.Open();
+    if (!table.Locate(field, value.toInt())) {
+        Reply(QStringLiteral("NOTFOUND"));
+        return;
+    }
+    table.Edit();
+    Reply(QStringLiteral("READY"));
+    waitForLine();
+    table.Cancel();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,6 +122,8 @@ int main(int argc, char** argv)
         if (!DM->OpenDatabase()) {
             Reply(QStringLiteral("ERROR ") + DM->OpenErrorText);
             rc = 1;
+        } else if (args.at(2) == QLatin1String("sperren")) {
+            holdRow(args.value(3), args.value(4), args.value(5));
         } else if (args.at(2) == QLatin1String("endabrechnung")) {
             finalInvoice(args.value(3) == QLatin1String("halt"));
         } else {

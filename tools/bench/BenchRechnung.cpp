@@ -26,6 +26,7 @@
 #include "HotelSettings.h"
 #include "ReportDocument.h"
 #include "ReportJob.h"
+#include "SqlEngine.h"
 #include "TelGebLink.h"
 
 #include <QElapsedTimer>
@@ -225,11 +226,14 @@ private:
     int FinalInvoice()
     {
         const QString figure = QStringLiteral("final invoice of %1 positions").arg(g.positions);
-        std::vector<double> times, cpu;
+        std::vector<double> times, cpu, exchanges;
         double first = -1;
         int rnr = 0;
+        const SqlEngine* engine = DMRech->tbRechnung->Database()->Engine();
         for (int run = 0; run < s.builds; ++run) {
+            const qint64 exchanges0 = engine->ExchangesTaken();
             const double ns = Elapsed([&] { rnr = MakeFinalInvoice(); }, &cpu);
+            exchanges.push_back(double(engine->ExchangesTaken() - exchanges0));
             times.push_back(ns);
             if (run == 0)
                 first = ns;
@@ -261,8 +265,10 @@ private:
                    QStringLiteral("as the invoice editor makes a new final invoice: the row inserted, telephone charges, "
                                   "TDMRech::UnbilledSources, TDMRech::CreateRechnung (number, address, positions, billed marks, "
                                   "booking billed, totals, one transaction); withdrawn again after each run (not timed); "
-                                  "the first call of the process beside the median of all; CPU time of the thread: median %1")
-                       .arg(FormatDuration(Summarise(cpu).median)),
+                                  "the first call of the process beside the median of all; CPU time of the thread: median %1; "
+                                  "exchanges with the database server per invoice (round trips): median %2")
+                       .arg(FormatDuration(Summarise(cpu).median))
+                       .arg(Summarise(exchanges).median, 0, 'f', 0),
                    first, Summarise(times), 50e6, QStringLiteral("< 50 ms"));
         return rnr;
     }

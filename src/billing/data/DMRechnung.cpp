@@ -390,6 +390,34 @@ void TDMRech::AddRoomPositions(int kind, int room)
     addRoomPositions(unbilledRooms(kind, room));
 }
 
+namespace {
+
+// Record locks held on rows of a table while they are billed: released when it goes, also on failure.
+class THeldRows {
+public:
+    THeldRows(TTable* table, const QList<int>& keys, const QString& field) : m_table(table)
+    {
+        QVariantList values;
+        for (int k : keys)
+            values << k;
+        m_rows = table->LockRowsWhere(field, values); // the locks of all, and the rows as stored now
+        for (const TRowData& row : std::as_const(m_rows))
+            m_byKey.insert(table->RowValue(row, field).toInt(), &row);
+    }
+    ~THeldRows() { m_table->UnlockRows(m_rows); }
+    THeldRows(const THeldRows&) = delete;
+    THeldRows& operator=(const THeldRows&) = delete;
+    // the row of a key, null when it is gone
+    const TRowData* Row(int key) const { return m_byKey.value(key); }
+
+private:
+    TTable* m_table;
+    QList<TRowData> m_rows;
+    QHash<int, const TRowData*> m_byKey;
+};
+
+} // namespace
+
 void TDMRech::addRoomPositions(const QList<int>& zimmer)
 {
     if (zimmer.isEmpty())
@@ -397,50 +425,69 @@ void TDMRech::addRoomPositions(const QList<int>& zimmer)
     TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, tbBelegung});
     const int rnr = tbRechnung->FieldByName(kNummer)->AsInteger();
     const TDateTime datum = tbRechnung->FieldByName(kDatum)->AsDateTime();
+    const THeldRows held(tbBelegung, zimmer, kZimmerNr);
+    // the rooms read together, each billing interval looked up once (the field "AbrArtInt")
+    QVariantList keys;
+    for (const int zimmerNr : zimmer)
+        keys << zimmerNr;
+    QHash<int, TRowData> rooms;
+    for (TRowData& room : tbZimmer->ReadRowsWhere(kNummer, keys))
+        rooms.insert(tbZimmer->RowValue(room, kNummer).toInt(), std::move(room));
+    QHash<QString, double> intervals;
+    const auto interval = [&](const QVariant& abrArt) {
+        TTable* abrArten = DM->tbAbrArt;
+        if (abrArt.isNull() || !abrArten || !abrArten->Active())
+            return 0.0;
+        const auto known = intervals.constFind(abrArt.toString());
+        if (known != intervals.constEnd())
+            return known.value();
+        const QVariant found = abrArten->Lookup(kNummer, abrArt, QStringLiteral("Intervall"));
+        return intervals.insert(abrArt.toString(), found.isNull() ? 0.0 : found.toDouble()).value();
+    };
+    QList<TRowData> billed;
     for (const int zimmerNr : zimmer) {
-        if (!tbBelegung->Locate(kZimmerNr, zimmerNr))
+        const TRowData* row = held.Row(zimmerNr);
+        if (!row)
             continue; // gone meanwhile
-        tbBelegung->Edit(); // the record lock, and the row as stored now
-        if (tbBelegung->FieldByName(kAbgerechnet)->AsBoolean()) {
-            tbBelegung->Cancel(); // billed meanwhile elsewhere
-            continue;
-        }
-        if (!tbZimmer->FindKey({zimmerNr})) {
-            tbBelegung->Cancel();
-            report(QStringLiteral("Zimmer %1 ist nicht im Zimmerstamm; die Belegung wurde nicht abgerechnet.").arg(zimmerNr));
-            continue;
-        }
-        const TDateTime von = tbBelegung->FieldByName(QStringLiteral("Belegt von"))->AsDateTime();
-        const TDateTime bis = tbBelegung->FieldByName(QStringLiteral("Belegt bis"))->AsDateTime();
-        const double interval = tbZimmer->FieldByName(QStringLiteral("AbrArtInt"))->AsFloat();
-        const int personen = tbBelegung->FieldByName(QStringLiteral("Personenzahl"))->AsInteger();
-        const int count = CalcAnzahl(von, bis, interval);
-        auto price = [&](const char* name) { return tbZimmer->FieldByName(QString::fromUtf8(name))->AsFloat(); };
-        const double summe =
-            personen * CalcSumme(count, price("Saisonpreis p.P."), price("Normalpreis p.P."), von, interval) +
-            CalcSumme(count, price("Saisonpreis"), price("Normalpreis"), von, interval);
-        QString text = tbZimmer->FieldByName(QStringLiteral("Rechnungstext"))->AsString();
-        if (text.trimmed().isEmpty())
-            text = QStringLiteral("Zimmer %1 (%2)").arg(zimmerNr).arg(tbZimmer->FieldByName(QStringLiteral("Typ"))->AsString());
-        if (personen > 0)
-            text += QStringLiteral(" / %1 Pers.").arg(personen);
+        tbBelegung->WithRowInBuffer(*row, [&] {
+            if (tbBelegung->FieldByName(kAbgerechnet)->AsBoolean())
+                return; // billed meanwhile elsewhere
+            const auto room = rooms.constFind(zimmerNr);
+            if (room == rooms.constEnd()) {
+                report(QStringLiteral("Zimmer %1 ist nicht im Zimmerstamm; die Belegung wurde nicht abgerechnet.").arg(zimmerNr));
+                return;
+            }
+            const auto zimmerWert = [&](const char* name) { return tbZimmer->RowValue(*room, QString::fromUtf8(name)); };
+            const TDateTime von = tbBelegung->FieldByName(QStringLiteral("Belegt von"))->AsDateTime();
+            const TDateTime bis = tbBelegung->FieldByName(QStringLiteral("Belegt bis"))->AsDateTime();
+            const double intervall = interval(zimmerWert("Abrechnungsart"));
+            const int personen = tbBelegung->FieldByName(QStringLiteral("Personenzahl"))->AsInteger();
+            const int count = CalcAnzahl(von, bis, intervall);
+            auto price = [&](const char* name) { return zimmerWert(name).toDouble(); };
+            const double summe =
+                personen * CalcSumme(count, price("Saisonpreis p.P."), price("Normalpreis p.P."), von, intervall) +
+                CalcSumme(count, price("Saisonpreis"), price("Normalpreis"), von, intervall);
+            QString text = zimmerWert("Rechnungstext").toString();
+            if (text.trimmed().isEmpty())
+                text = QStringLiteral("Zimmer %1 (%2)").arg(zimmerNr).arg(zimmerWert("Typ").toString());
+            if (personen > 0)
+                text += QStringLiteral(" / %1 Pers.").arg(personen);
 
-        tbRechDet->Insert();
-        tbRechDet->FieldByName(kRNr)->SetAsInteger(rnr);
-        tbRechDet->FieldByName(kPosArt)->SetAsInteger(0);
-        tbRechDet->FieldByName(QStringLiteral("ID"))->SetAsInteger(zimmerNr);
-        tbRechDet->FieldByName(QStringLiteral("Text"))->SetAsString(text);
-        tbRechDet->FieldByName(QStringLiteral("Anzahl"))->SetAsInteger(count);
-        tbRechDet->FieldByName(kSumme)->SetAsFloat(summe);
-        tbRechDet->FieldByName(kStKZ)->SetValue(tbZimmer->FieldByName(QStringLiteral("StKz"))->Value());
-        tbRechDet->FieldByName(QStringLiteral("Netto"))->SetAsBoolean(tbZimmer->FieldByName(QStringLiteral("Netto"))->AsBoolean());
-        tbRechDet->FieldByName(QStringLiteral("rabattierbar"))->SetAsBoolean(true);
-        tbRechDet->Post();
-
-        tbBelegung->FieldByName(kAbgerechnet)->SetAsBoolean(true);
-        tbBelegung->FieldByName(kAbgerechnetAm)->SetAsDateTime(datum);
-        tbBelegung->Post();
+            tbRechDet->Insert();
+            tbRechDet->FieldByName(kRNr)->SetAsInteger(rnr);
+            tbRechDet->FieldByName(kPosArt)->SetAsInteger(0);
+            tbRechDet->FieldByName(QStringLiteral("ID"))->SetAsInteger(zimmerNr);
+            tbRechDet->FieldByName(QStringLiteral("Text"))->SetAsString(text);
+            tbRechDet->FieldByName(QStringLiteral("Anzahl"))->SetAsInteger(count);
+            tbRechDet->FieldByName(kSumme)->SetAsFloat(summe);
+            tbRechDet->FieldByName(kStKZ)->SetValue(zimmerWert("StKz"));
+            tbRechDet->FieldByName(QStringLiteral("Netto"))->SetAsBoolean(zimmerWert("Netto").toBool());
+            tbRechDet->FieldByName(QStringLiteral("rabattierbar"))->SetAsBoolean(true);
+            tbRechDet->Post();
+            billed << *row;
+        });
     }
+    tbBelegung->UpdateRows(billed, {kAbgerechnet, kAbgerechnetAm}, {true, datum});
     transaction.Commit();
 }
 
@@ -466,6 +513,42 @@ bool TDMRech::addServicePosition(TTable* lst, int posArt)
         transaction.Commit();
         return false;
     }
+    writeServicePosition(f, posArt);
+    f.abgerechnet->SetAsBoolean(true);
+    f.abgerechnetAm->SetAsDateTime(f.rechDatum->AsDateTime());
+    lst->Post();
+    transaction.Commit();
+    return true;
+}
+
+void TDMRech::addServicePositions(TTable* lst, const QList<int>& nummern, int posArt)
+{
+    if (nummern.isEmpty())
+        return;
+    const bool standard = posArt == 1;
+    const TLeistFelder f = m_haveFelder ? m_felder[standard ? 0 : 1] : leistFelder(lst, standard);
+    TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, lst});
+    const THeldRows held(lst, nummern, kNummer);
+    QList<TRowData> billed;
+    for (const int nummer : nummern) {
+        const TRowData* row = held.Row(nummer);
+        if (!row)
+            continue; // gone meanwhile
+        lst->WithRowInBuffer(*row, [&] {
+            if (f.abgerechnet->AsBoolean())
+                return; // billed meanwhile elsewhere
+            writeServicePosition(f, posArt);
+            billed << *row;
+        });
+    }
+    lst->UpdateRows(billed, {kAbgerechnet, kAbgerechnetAm}, {true, f.rechDatum->AsDateTime()});
+    transaction.Commit();
+}
+
+// The position of the service in the buffer of its table.
+void TDMRech::writeServicePosition(const TLeistFelder& f, int posArt)
+{
+    const bool standard = posArt == 1;
     const QVariant leistung = f.leistung->Value();
     const auto lookup = [&] { return (standard ? tblStdLst : tblZusLst)->Lookup(kNummer, leistung, QStringLiteral("Rabattfähig")); };
     QVariant rabattfaehig;
@@ -490,12 +573,6 @@ bool TDMRech::addServicePosition(TTable* lst, int posArt)
     f.netto->SetAsBoolean(f.lNetto->AsBoolean());
     f.rabattierbar->SetAsBoolean(rabattfaehig.isValid() && rabattfaehig.toBool());
     tbRechDet->Post();
-
-    f.abgerechnet->SetAsBoolean(true);
-    f.abgerechnetAm->SetAsDateTime(f.rechDatum->AsDateTime());
-    lst->Post();
-    transaction.Commit();
-    return true;
 }
 
 bool TDMRech::AddStdPosition() { return addServicePosition(tbLstStd, 1); }
@@ -565,16 +642,16 @@ void TDMRech::addPositions(const TRechnungsQuellen& sources)
             m_nextPosNr = first;
             m_lastPosNr = first + candidates - 1;
         }
-        // each source found again by its key and re-checked under its lock
+        // each source found again by its key and re-checked under its lock, the locks of a
+        // kind taken together; the positions written together at the end
+        tbRechDet->BeginInsertBatch();
         addRoomPositions(sources.zimmer);
-        for (int i = 0; i < 2; ++i) {
-            TTable* lst = i == 0 ? tbLstStd : tbLstZus;
-            for (int nummer : i == 0 ? sources.std : sources.zus)
-                if (lst->Locate(kNummer, nummer))
-                    addServicePosition(lst, i + 1);
-        }
+        addServicePositions(tbLstStd, sources.std, 1);
+        addServicePositions(tbLstZus, sources.zus, 2);
+        tbRechDet->EndInsertBatch();
         transaction.Commit();
     } catch (...) {
+        tbRechDet->CancelInsertBatch();
         endRun();
         tbRechDet->EnableControls();
         throw;

@@ -180,6 +180,8 @@ public:
 private:
     friend class TDeferredMessages;
     bool addServicePosition(TTable* lst, int posArt);
+    // Positions of the services of a table with these numbers (the locks of all taken together).
+    void addServicePositions(TTable* lst, const QList<int>& nummern, int posArt);
     void addPositions(const TRechnungsQuellen& sources);
     void addRoomPositions(const QList<int>& zimmer);
     bool addLeistung(TTable* lst, int nummer, int posArt);
@@ -210,6 +212,7 @@ private:
         TField *rechNummer, *rechDatum; // the invoice
     };
     TLeistFelder leistFelder(TTable* lst, bool standard) const;
+    void writeServicePosition(const TLeistFelder& f, int posArt);
     bool m_haveFelder = false;
     TLeistFelder m_felder[2] = {};
     QStringList m_deferred;

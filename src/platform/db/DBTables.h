@@ -415,6 +415,8 @@ protected:
     virtual void WriteDelete(const TRowData& row) { ReadOnlyError(); }
     virtual void LockRow(const TRowData& row) {}
     virtual void UnlockRow(const TRowData& row) {}
+    // A new row posted while its writing is held back (TTable::BeginInsertBatch): kept, true.
+    virtual bool KeepInsert(const TRowData& row) { return false; }
     virtual void InitNewRow(TRowData& row) {}
     virtual QString DisplayName() const { return objectName(); }
     virtual bool SourceCanModify() const { return false; }
@@ -426,6 +428,8 @@ protected:
     virtual bool FilterInSource() const { return false; }
 
     [[noreturn]] void ReadOnlyError() const;
+    // A value as field would hold it once set (the same conversion and checks).
+    static QVariant FieldValueOf(const TField* field, const QVariant& v) { return field->Convert(v); }
     void CheckActive() const;
     void CheckInactive() const;
     void SetState(TDataSetState s);
@@ -438,7 +442,8 @@ protected:
     void Resync();                       // re-reads the current row after a change of view
     int ColumnOf(const QString& name) const;
     QVariant ColumnValue(const TRowData& row, int column) const;
-    void CalculateFields();
+    // changed: the field whose change calls for it (null: another row or state)
+    void CalculateFields(const TField* changed = nullptr);
     void DoAfterScroll();
     void CreateFields();
     void DestroyDefaultFields();
@@ -514,6 +519,28 @@ public:
     void FlushBuffers() {}  // every post is written at once
     void EmptyTable();
 
+    // ---- many rows at once: what a post of each would write, in few exchanges with a server
+    // The rows of the view (row filter applied) whose field holds one of values, in view order.
+    QList<TRowData> ReadRowsWhere(const QString& field, const QVariantList& values);
+    // The rows of the view (row filter applied) whose field holds one of values, each under its
+    // record lock, read as stored once locked. The locks are taken together: when another
+    // workstation holds one of them none is taken and the lock error is raised.
+    QList<TRowData> LockRowsWhere(const QString& field, const QVariantList& values);
+    // Releases the record locks of rows taken by LockRowsWhere; never raises.
+    void UnlockRows(const QList<TRowData>& rows);
+    // Sets fields to values in each of rows (read by LockRowsWhere) as the post of an edit of
+    // each would, in one write: the same checks, and a row deleted meanwhile refuses them all.
+    // The cursor is read again.
+    void UpdateRows(const QList<TRowData>& rows, const QStringList& fields, const QVariantList& values);
+    // The value of a field of a row read so, as the field would give it.
+    QVariant RowValue(const TRowData& row, const QString& field) const;
+    // From BeginInsertBatch on, the post of a new row checks it and keeps it, without writing
+    // it or reading it back (the data set stays on the row it stood on); EndInsertBatch writes
+    // every row kept in one write and goes to the last row; CancelInsertBatch drops them.
+    void BeginInsertBatch();
+    void EndInsertBatch();
+    void CancelInsertBatch();
+
 protected:
     void OpenCursor() override;
     void CloseCursor() override;
@@ -530,6 +557,7 @@ protected:
     void WriteDelete(const TRowData& row) override;
     void LockRow(const TRowData& row) override;
     void UnlockRow(const TRowData& row) override;
+    bool KeepInsert(const TRowData& row) override;
     void InitNewRow(TRowData& row) override;
     QString DisplayName() const override;
     bool SourceCanModify() const override { return true; }

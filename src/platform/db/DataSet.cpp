@@ -280,17 +280,19 @@ void TDataSet::ReadCurrent(const TRowData& row)
     CalculateFields();
 }
 
-void TDataSet::CalculateFields()
+void TDataSet::CalculateFields(const TField* changed)
 {
     bool any = false;
     for (TField* f : std::as_const(m_fields)) {
         if (f->m_kind == TFieldKind::fkData) continue;
         any = true;
+        const QStringList keys = f->m_kind == TFieldKind::fkLookup ? SplitNames(f->m_keyFields) : QStringList();
+        // a field of the row changed: a looked-up value stays unless one of its keys changed
+        if (changed && f->m_kind == TFieldKind::fkLookup && !keys.contains(changed->m_fieldName, Qt::CaseInsensitive)) continue;
         m_record[f->m_index] = QVariant();
         if (f->m_kind != TFieldKind::fkLookup) continue;
         TDataSet* ld = f->m_lookupDataSet;
         if (!ld || !ld->Active()) continue;
-        const QStringList keys = SplitNames(f->m_keyFields);
         QVariantList values;
         bool empty = false;
         for (const QString& k : keys) {
@@ -387,7 +389,7 @@ void TDataSet::DoAfterScroll()
 void TDataSet::AfterFieldChange(TField* field)
 {
     if (field->m_kind == TFieldKind::fkData) m_modified = true;
-    if (field->m_kind == TFieldKind::fkData && !m_inCalc) CalculateFields();
+    if (field->m_kind == TFieldKind::fkData && !m_inCalc) CalculateFields(field);
     if (field->OnChange) field->OnChange(field);
     if (!m_inCalc) DataEvent(field);
 }
@@ -783,6 +785,20 @@ void TDataSet::Post()
     else row.values = QVector<QVariant>(m_columnNames.size());
     for (TField* f : std::as_const(m_fields))
         if (f->m_column >= 0) row.values[f->m_column] = m_record[f->m_index];
+    if (m_state == dsInsert && KeepInsert(row)) {
+        // written later with others: the data set stays on the row it stood on
+        SetState(dsBrowse);
+        if (m_hasCurrent) {
+            ReadCurrent(m_current);
+        } else {
+            ClearBuffers();
+            CalculateFields();
+        }
+        m_modified = false;
+        DataEvent(nullptr);
+        if (AfterPost) AfterPost(this);
+        return;
+    }
     if (m_state == dsEdit) {
         WriteUpdate(m_current, row);
         UnlockRow(m_current);

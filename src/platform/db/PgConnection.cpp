@@ -173,6 +173,7 @@ PGresult* PgEngine::ExecNow(const char* sql)
     const PgExchangeTrace trace("exec");
     if (!PQsendQuery(m_conn, sql)) return nullptr;
     Track(sql);
+    Exchange();
     const QByteArray head = QByteArray(sql).trimmed().left(7).toUpper();
     m_committing = head.startsWith("COMMIT") || head.startsWith("RELEASE");
     PGresult* r = LastResult();

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <malloc.h>
 #include <mutex>
-#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -311,37 +310,44 @@ void PgCursor::Reset()
     std::fill(m_formats.begin(), m_formats.end(), 0);
 }
 
+namespace {
+
+// A bound value as the server reads it; false for NULL. format 1: binary (bytes).
+bool ServerValue(const QVariant& v, QByteArray& out, int& format)
+{
+    format = 0;
+    if (!v.isValid() || v.isNull()) return false;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        out = QByteArray::number(v.toLongLong());
+        break;
+    case QMetaType::Bool:
+        out = v.toBool() ? "1" : "0";
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        out = QByteArray::number(v.toDouble(), 'g', 17);
+        break;
+    case QMetaType::QByteArray:
+        out = v.toByteArray();
+        format = 1;
+        break;
+    default:
+        out = v.toString().toUtf8();
+    }
+    return true;
+}
+
+} // namespace
+
 void PgCursor::Bind(int index, const QVariant& v)
 {
     if (index < 1 || index > static_cast<int>(m_values.size()))
         SqlEngine::RaiseCode(DBIERR_SQL, QStringLiteral("Die SQL-Anweisung hat keinen Parameter %1.").arg(index));
     const size_t i = static_cast<size_t>(index - 1);
-    m_formats[i] = 0;
-    if (!v.isValid() || v.isNull()) {
-        m_null[i] = true;
-        return;
-    }
-    m_null[i] = false;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        m_values[i] = QByteArray::number(v.toLongLong());
-        break;
-    case QMetaType::Bool:
-        m_values[i] = v.toBool() ? "1" : "0";
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        m_values[i] = QByteArray::number(v.toDouble(), 'g', 17);
-        break;
-    case QMetaType::QByteArray:
-        m_values[i] = v.toByteArray();
-        m_formats[i] = 1;
-        break;
-    default:
-        m_values[i] = v.toString().toUtf8();
-    }
+    m_null[i] = !ServerValue(v, m_values[i], m_formats[i]);
 }
 
 int PgCursor::ParameterIndex(const QString& name) const { return m_named.value(name, 0); }
@@ -594,14 +600,20 @@ bool EnterPipeline(PGconn* conn)
 
 } // namespace
 
+
 void PgEngine::SendAhead(const QByteArray& sql, bool failureMatters, const QList<QByteArray>& params)
+{
+    std::vector<const char*> values;
+    for (const QByteArray& p : params) values.push_back(p.constData());
+    SendAhead(sql, failureMatters, static_cast<int>(values.size()), values.data(), nullptr, nullptr);
+}
+
+void PgEngine::SendAhead(const QByteArray& sql, bool failureMatters, int count, const char* const* values, const int* lengths,
+                         const int* formats)
 {
     if (!m_conn) return;
     if (InReadTransaction() && !m_leaving && !FitsReadTransaction(sql)) LeaveReadTransaction();
-    std::vector<const char*> values;
-    for (const QByteArray& p : params) values.push_back(p.constData());
-    if (!EnterPipeline(m_conn) ||
-        !PQsendQueryParams(m_conn, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0) ||
+    if (!EnterPipeline(m_conn) || !PQsendQueryParams(m_conn, sql.constData(), count, nullptr, values, lengths, formats, 0) ||
         !PQpipelineSync(m_conn))
         RaiseResult(nullptr, QString::fromUtf8(sql));
     m_ahead.push_back(failureMatters);
@@ -655,6 +667,7 @@ PGresult* PgEngine::ReadAhead()
 void PgEngine::Settle(bool raise)
 {
     if (!m_conn) return;
+    if (!m_ahead.empty()) Exchange();
     PGresult* failure = ReadAhead();
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
     if (failure && raise) RaiseResult(failure);
@@ -674,6 +687,7 @@ PGresult* PgEngine::Execute(PgCursor& cursor, int count, const char* const* valu
     if (!EnterPipeline(m_conn) || (prepare && !PQsendPrepare(m_conn, name.constData(), cursor.ServerSql().constData(), 0, nullptr)) ||
         !PQsendQueryPrepared(m_conn, name.constData(), count, values, lengths, formats, 0) || !PQpipelineSync(m_conn))
         RaiseResult(nullptr, QString::fromUtf8(cursor.ServerSql()));
+    Exchange();
     PGresult* aheadFailure = ReadAhead();
     std::vector<PGresult*> results = ReadToSync();
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
@@ -718,6 +732,7 @@ PGresult* PgEngine::OpenCursor(PgCursor& cursor, int count, const char* const* v
         !PQsendQueryPrepared(m_conn, name.constData(), count, values, lengths, formats, 0) ||
         !PQsendQueryParams(m_conn, fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) || !PQpipelineSync(m_conn))
         RaiseResult(nullptr, QString::fromUtf8(cursor.ServerSql()));
+    Exchange();
     PGresult* aheadFailure = ReadAhead();
     std::vector<PGresult*> results = ReadToSync();
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
@@ -752,6 +767,7 @@ PGresult* PgEngine::FetchMore(PgCursor& cursor)
     if (!EnterPipeline(m_conn) || !PQsendQueryParams(m_conn, fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
         !PQpipelineSync(m_conn))
         RaiseResult(nullptr);
+    Exchange();
     PGresult* aheadFailure = ReadAhead();
     std::vector<PGresult*> results = ReadToSync();
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
@@ -869,6 +885,7 @@ PGresult* PgEngine::Describe(PgCursor& cursor)
     const QByteArray name = cursor.Name().toUtf8();
     if (!cursor.Prepared()) {
         if (!PQsendPrepare(m_conn, name.constData(), cursor.ServerSql().constData(), 0, nullptr)) RaiseResult(nullptr);
+        Exchange();
         PGresult* r = LastResult();
         if (PQresultStatus(r) != PGRES_COMMAND_OK) RaiseResult(r, QString::fromUtf8(cursor.ServerSql()));
         PQclear(r);
@@ -876,6 +893,7 @@ PGresult* PgEngine::Describe(PgCursor& cursor)
     }
     const PgExchangeTrace trace("describe");
     if (!PQsendDescribePrepared(m_conn, name.constData())) RaiseResult(nullptr);
+    Exchange();
     PGresult* r = LastResult();
     trace.Done(cursor.ServerSql(), r);
     return r;
@@ -1191,7 +1209,11 @@ void PgEngine::BeginWrite()
 
 void PgEngine::CommitWrite()
 {
-    if (m_writeDepth == 1) Run(m_userTransaction ? "RELEASE SAVEPOINT hotel_write" : "COMMIT");
+    // the savepoint's end is sent ahead: a failure is raised by the next exchange, at the latest the commit
+    if (m_writeDepth == 1) {
+        if (m_userTransaction) SendAhead("RELEASE SAVEPOINT hotel_write", true);
+        else Run("COMMIT");
+    }
     --m_writeDepth;
 }
 
@@ -1490,6 +1512,38 @@ QString PgEngine::OriginColumn(unsigned int tableOid, int column) const
     return name;
 }
 
+// Rows go in statements of many rows each, sent together and answered in one exchange.
+void PgEngine::InsertRows(const TableMeta& meta, const QList<QVector<QVariant>>& storageRows)
+{
+    const int columns = static_cast<int>(meta.def.fields.size());
+    if (columns == 0 || storageRows.isEmpty()) return;
+    QStringList names;
+    for (const FieldDef& f : meta.def.fields) names << Quote(f.name);
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(Quote(meta.def.name), names.join(QLatin1Char(',')));
+    const int perStatement = std::max(1, std::min(1000, 30000 / columns)); // the server takes at most 65,535 values
+    for (qsizetype from = 0; from < storageRows.size(); from += perStatement) {
+        const int n = static_cast<int>(std::min<qsizetype>(perStatement, storageRows.size() - from));
+        QString sql = head;
+        std::vector<QByteArray> values(static_cast<size_t>(n) * columns);
+        std::vector<const char*> pointers(values.size());
+        std::vector<int> lengths(values.size()), formats(values.size());
+        int p = 0;
+        for (int r = 0; r < n; ++r) {
+            const QVector<QVariant>& row = storageRows.at(from + r);
+            sql += r == 0 ? QStringLiteral("(") : QStringLiteral(",(");
+            for (int c = 0; c < columns; ++c, ++p) {
+                sql += (c == 0 ? QStringLiteral("$") : QStringLiteral(",$")) + QString::number(p + 1);
+                const bool given = ServerValue(row.value(c), values[p], formats[p]);
+                pointers[p] = given ? values[p].constData() : nullptr;
+                lengths[p] = given ? static_cast<int>(values[p].size()) : 0;
+            }
+            sql += QLatin1Char(')');
+        }
+        SendAhead(sql.toUtf8(), true, p, pointers.data(), lengths.data(), formats.data());
+    }
+    Settle(); // a failure among them refuses the write, before it ends
+}
+
 // ---------------------------------------------------------------- record locks
 
 namespace {
@@ -1507,6 +1561,62 @@ bool PgEngine::TryLockRecord(int tableId, qint64 rowId)
     return true;
 }
 
+namespace {
+QByteArray LockKeys(const QList<qint64>& rowIds)
+{
+    QByteArrayList keys;
+    for (qint64 id : rowIds) keys << QByteArray::number(static_cast<int>(static_cast<quint32>(id)));
+    return '{' + keys.join(',') + '}';
+}
+} // namespace
+
+bool PgEngine::TryLockRecords(int tableId, const QList<qint64>& rowIds)
+{
+    QList<qint64> fresh;
+    QSet<quint64> seen;
+    for (qint64 id : rowIds) {
+        const quint64 key = LockKey(tableId, id);
+        if (m_heldLocks.value(key) == 0 && !seen.contains(key)) fresh << id;
+        seen.insert(key);
+    }
+    if (!fresh.isEmpty()) {
+        // all tried in one statement; those had are given back when one is not
+        SqlStatement st = Prepare(QStringLiteral("SELECT array_to_string(array_agg(k) FILTER (WHERE pg_try_advisory_lock(?, k)), ',') "
+                                                 "FROM unnest(CAST(? AS integer[])) AS k LIMIT 1"));
+        st.BindAll({tableId, QString::fromLatin1(LockKeys(fresh))});
+        const QByteArray had = st.Step() ? st.Column(0).toString().toLatin1() : QByteArray();
+        if ((had.isEmpty() ? 0 : had.count(',') + 1) < fresh.size()) {
+            if (!had.isEmpty())
+                SendAhead("SELECT pg_advisory_unlock($1, k) FROM unnest(CAST($2 AS integer[])) AS k", false,
+                          {QByteArray::number(tableId), '{' + had + '}'});
+            return false;
+        }
+    }
+    for (qint64 id : rowIds) ++m_heldLocks[LockKey(tableId, id)];
+    return true;
+}
+
+void PgEngine::UnlockRecords(int tableId, const QList<qint64>& rowIds)
+{
+    QList<qint64> last;
+    for (qint64 id : rowIds) {
+        auto it = m_heldLocks.find(LockKey(tableId, id));
+        if (it == m_heldLocks.end()) continue;
+        if (--it.value() > 0) continue;
+        m_heldLocks.erase(it);
+        last << id;
+    }
+    // a lost connection took its locks with it; the release never raises (a cancel, a close)
+    if (last.isEmpty() || !m_conn || PQstatus(m_conn) != CONNECTION_OK) return;
+    try {
+        // sent ahead: nobody waits for the answer
+        SendAhead("SELECT pg_advisory_unlock($1, k) FROM unnest(CAST($2 AS integer[])) AS k", false,
+                  {QByteArray::number(tableId), LockKeys(last)});
+    } catch (const EDatabaseError&) {
+        // the server that does not answer ends the connection and with it the locks
+    }
+}
+
 void PgEngine::UnlockRecord(int tableId, qint64 rowId)
 {
     auto it = m_heldLocks.find(LockKey(tableId, rowId));
@@ -1516,7 +1626,9 @@ void PgEngine::UnlockRecord(int tableId, qint64 rowId)
     // a lost connection took its locks with it; the release never raises (a cancel, a close)
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return;
     try {
-        QueryBool(QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {tableId, static_cast<int>(static_cast<quint32>(rowId))});
+        // sent ahead: nobody waits for the answer
+        SendAhead("SELECT pg_advisory_unlock($1, $2)", false,
+                  {QByteArray::number(tableId), QByteArray::number(static_cast<int>(static_cast<quint32>(rowId)))});
     } catch (const EDatabaseError&) {
         // the server that does not answer ends the connection and with it the lock
     }

@@ -129,6 +129,9 @@ public:
 
     bool TryLockRecord(int tableId, qint64 rowId) override;
     void UnlockRecord(int tableId, qint64 rowId) override;
+    bool TryLockRecords(int tableId, const QList<qint64>& rowIds) override;
+    void UnlockRecords(int tableId, const QList<qint64>& rowIds) override;
+    void InsertRows(const TableMeta& meta, const QList<QVector<QVariant>>& storageRows) override;
 
     void RegisterSession() override;
     void UnregisterSession() override;
@@ -162,6 +165,8 @@ public:
 
     // A database of this program on the server named by the directory.
     static bool HasDatabase(const QString& directory);
+
+    qint64 ExchangesTaken() const override { return m_exchanges; }
 
     // The number of the connection in use: a new one after each reconnection.
     int ConnectionNo() const { return m_connectionNo; }
@@ -198,6 +203,8 @@ private:
     // Sends a statement without waiting for its answer, which is read with the next exchange:
     // the start of a write, the release of a lock. A failure that matters is raised then.
     void SendAhead(const QByteArray& sql, bool failureMatters, const QList<QByteArray>& params = {});
+    void SendAhead(const QByteArray& sql, bool failureMatters, int count, const char* const* values, const int* lengths,
+                   const int* formats);
     std::vector<pg_result*> ReadToSync();
     // The result an exchange ends with (complete: every statement answered), the others cleared;
     // the first failure, or a missing answer, is raised (after ending the read transaction when
@@ -240,6 +247,8 @@ private:
     // Runs one statement without parameters; raises on failure.
     void Run(const char* sql);
     void BeginWriter();
+    // A wait for the server's answer begins: counted.
+    void Exchange() { ++m_exchanges; }
     bool QueryBool(const QString& sql, const QVariantList& binds);
     pg_conn* m_conn = nullptr;
     QByteArray m_conninfo;
@@ -248,6 +257,7 @@ private:
     bool m_committing = false;  // the answer awaited is that of a commit
     int m_connectionNo = 0;
     int m_answerLimit = kAnswerLimitMs;
+    qint64 m_exchanges = 0;
     std::deque<bool> m_ahead;           // exchanges sent ahead, unread: does a failure matter
     QHash<QString, PgCursor*> m_cache;
     int m_statementNo = 0;

@@ -402,6 +402,53 @@ void SqlEngine::CheckReferrers(const TableMeta& meta, const QVector<QVariant>& o
     }
 }
 
+bool SqlEngine::TryLockRecords(int tableId, const QList<qint64>& rowIds)
+{
+    for (qsizetype i = 0; i < rowIds.size(); ++i) {
+        if (TryLockRecord(tableId, rowIds.at(i))) continue;
+        UnlockRecords(tableId, rowIds.mid(0, i));
+        return false;
+    }
+    return true;
+}
+
+void SqlEngine::UnlockRecords(int tableId, const QList<qint64>& rowIds)
+{
+    for (qint64 id : rowIds) UnlockRecord(tableId, id);
+}
+
+void SqlEngine::InsertRows(const TableMeta& meta, const QList<QVector<QVariant>>& storageRows)
+{
+    QStringList names, marks;
+    for (const FieldDef& f : meta.def.fields) {
+        names << Quote(f.name);
+        marks << QStringLiteral("?");
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(Quote(meta.def.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    // inside the user's transaction the rows go whole or not at all, as outside it
+    const bool inner = InTransaction();
+    if (inner) Exec(QStringLiteral("SAVEPOINT hotel_rows"));
+    try {
+        for (const QVector<QVariant>& row : storageRows) {
+            SqlStatement ins = Prepare(sql); // the statement cache hands the same one back
+            ins.BindAll(QVariantList(row.begin(), row.end()));
+            ins.Execute();
+        }
+    } catch (...) {
+        if (inner) {
+            try {
+                Exec(QStringLiteral("ROLLBACK TO hotel_rows"));
+                Exec(QStringLiteral("RELEASE hotel_rows"));
+            } catch (...) {
+                // the caller's rollback ends the transaction
+            }
+        }
+        throw;
+    }
+    if (inner) Exec(QStringLiteral("RELEASE hotel_rows"));
+}
+
 // ---------------------------------------------------------------- statements
 
 SqlStatement::~SqlStatement()

@@ -163,6 +163,12 @@ public:
     // Record locks seen by other processes on the same data.
     virtual bool TryLockRecord(int tableId, qint64 rowId) = 0;
     virtual void UnlockRecord(int tableId, qint64 rowId) = 0;
+    // The locks of many rows of a table, all or none: false (none taken) when another holds one.
+    virtual bool TryLockRecords(int tableId, const QList<qint64>& rowIds);
+    virtual void UnlockRecords(int tableId, const QList<qint64>& rowIds);
+    // Inside a write: new rows of a table in storage form, every field given and checked as the
+    // caller's posts are, in as few exchanges as the engine can; all or none.
+    virtual void InsertRows(const TableMeta& meta, const QList<QVector<QVariant>>& storageRows);
 
     // Sessions of this data directory.
     virtual void RegisterSession() = 0;
@@ -179,6 +185,8 @@ public:
     // Work done by the statements released so far (engine steps): what a search or a
     // position costs, independent of the machine's speed; 0 where the engine cannot tell.
     virtual qint64 StepsTaken() const { return 0; }
+    // Times the engine waited for a database server's answer (round trips); 0 for an embedded engine.
+    virtual qint64 ExchangesTaken() const { return 0; }
 
 protected:
     static QString LayoutToJson(const TableDef& def);

@@ -426,7 +426,8 @@ void SqliteEngine::CheckFileUnchanged() const
 
 void SqliteEngine::BeginWrite()
 {
-    if (m_writeDepth == 0) CheckFileUnchanged();
+    // the user's transaction looked at the file when it began and looks again at its commit
+    if (m_writeDepth == 0 && !m_userTransaction) CheckFileUnchanged();
     if (m_writeDepth++ == 0 && !m_userTransaction) {
         try {
             Exec(QStringLiteral("BEGIN IMMEDIATE"));

@@ -7,6 +7,7 @@
 #include "SqlEngine.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,9 @@ struct TTable::Impl {
     std::shared_ptr<FilterNode> filterFor; // held, so that its address names it
     QList<Cond> filterConds;
     bool filterExact = false;
+    // new rows posted in a batch, in storage form, not yet written
+    bool batch = false;
+    QList<QVector<QVariant>> kept;
 
     void Known(qint64 id, int index)
     {
@@ -991,22 +995,102 @@ void TTable::InitNewRow(TRowData& row)
 
 // ---- writing
 
-void TTable::WriteInsert(TRowData& row)
+namespace {
+
+// A new row in storage form: a field left empty gets the table's default, whoever cleared it.
+QVector<QVariant> NewRowStorage(const TableDef& def, const TRowData& row)
 {
-    QVector<QVariant> storage(m_def.fields.size());
-    for (int i = 0; i < m_def.fields.size(); ++i) {
-        const FieldDef& f = m_def.fields.at(i);
+    QVector<QVariant> storage(def.fields.size());
+    for (int i = 0; i < def.fields.size(); ++i) {
+        const FieldDef& f = def.fields.at(i);
         storage[i] = SqlEngine::ToStorage(f.type, row.values.value(i));
-        // a field left empty gets the table's default, whoever cleared it
         if (IsNullValue(storage[i])) storage[i] = SqlEngine::ToStorage(f.type, SqlEngine::DefaultValue(f));
     }
+    return storage;
+}
+
+// The auto-increment fields a new row left empty, numbered (inside the write).
+void NumberNewRow(SqlEngine* e, const TableDef& def, QVector<QVariant>& storage)
+{
+    for (int i = 0; i < def.fields.size(); ++i) {
+        if (def.fields.at(i).type != TFieldType::ftAutoInc || !IsNullValue(storage[i])) continue;
+        storage[i] = e->NextNumber(e->Table(def.name), def.fields.at(i).name);
+    }
+}
+
+int PaddedLength(int n, int max);
+
+// The references of many rows checked as each row's would be: the values of a one-field
+// reference looked up together, each other distinct set of values once; a missing one is
+// named by the check of its row.
+void CheckReferencesOnce(SqlEngine* e, const TableMeta& meta, const QList<QVector<QVariant>>& rows,
+                         const std::function<QString(const QString&)>& label)
+{
+    const auto empty = [](const QVariant& v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); };
+    const auto keyOf = [](const QVariant& v) { return QString::number(v.typeId()) + QLatin1Char(':') + v.toString(); };
+    bool allFound = true;
+    for (const ReferenceDef& r : meta.def.references) {
+        const TableMeta* master = r.checkValue ? e->FindTable(r.masterTable) : nullptr;
+        if (!master || r.fields.size() != 1 || r.masterFields.size() != 1) continue;
+        const int c = meta.ColumnIndex(r.fields.first());
+        QHash<QString, QVariant> distinct;
+        for (const QVector<QVariant>& row : rows) {
+            const QVariant v = c >= 0 ? row.value(c) : QVariant();
+            if (!empty(v)) distinct.insert(keyOf(v), v);
+        }
+        const QVariantList values = distinct.values();
+        for (int from = 0; from < values.size() && allFound; from += 1000) {
+            const QVariantList part = values.mid(from, 1000);
+            const int len = PaddedLength(static_cast<int>(part.size()), 1024);
+            QStringList marks;
+            QVariantList binds;
+            for (int i = 0; i < len; ++i) {
+                marks << QStringLiteral("?");
+                binds << part.at(std::min<int>(i, static_cast<int>(part.size()) - 1));
+            }
+            const QString field = e->Quote(r.masterFields.first());
+            SqlStatement st = e->Prepare(QStringLiteral("SELECT count(DISTINCT %1) FROM %2 WHERE %1 IN (%3)")
+                                             .arg(field, e->Quote(master->def.name), marks.join(QLatin1Char(','))));
+            st.BindAll(binds);
+            allFound = st.Step() && st.ColumnInt64(0) == part.size();
+        }
+    }
+    QList<int> columns;
+    for (const ReferenceDef& r : meta.def.references)
+        if (!allFound || r.fields.size() != 1 || r.masterFields.size() != 1)
+            for (const QString& f : r.fields) columns << meta.ColumnIndex(f);
+    if (columns.isEmpty()) return;
+    QSet<QString> seen;
+    for (const QVector<QVariant>& row : rows) {
+        QStringList key;
+        for (int c : std::as_const(columns)) key << (c >= 0 ? keyOf(row.value(c)) : QString());
+        if (!seen.contains(key.join(QChar(2)))) {
+            seen.insert(key.join(QChar(2)));
+            e->CheckReferences(meta, row, label);
+        }
+    }
+}
+
+// The smallest power of two from 8 holding n, at most max: lists of that length keep the number
+// of statement texts small (a list is filled up by repeating its last value).
+int PaddedLength(int n, int max)
+{
+    int len = 8;
+    while (len < n && len < max) len *= 2;
+    return len;
+}
+
+constexpr int kListChunk = 8192; // below what either engine takes as values of one statement
+
+} // namespace
+
+void TTable::WriteInsert(TRowData& row)
+{
+    QVector<QVariant> storage = NewRowStorage(m_def, row);
     SqlEngine* e = d->engine;
     e->BeginWrite();
     try {
-        for (int i = 0; i < m_def.fields.size(); ++i) {
-            if (m_def.fields.at(i).type != TFieldType::ftAutoInc || !IsNullValue(storage[i])) continue;
-            storage[i] = e->NextNumber(e->Table(m_def.name), m_def.fields.at(i).name);
-        }
+        NumberNewRow(e, m_def, storage);
         e->CheckReferences(e->Table(m_def.name), storage, [this](const QString& f) { return LabelOf(f); });
         QStringList names, marks;
         for (const FieldDef& f : m_def.fields) { names << e->Quote(f.name); marks << QStringLiteral("?"); }
@@ -1018,6 +1102,196 @@ void TTable::WriteInsert(TRowData& row)
     } catch (...) {
         e->RollbackWrite();
         throw;
+    }
+}
+
+bool TTable::KeepInsert(const TRowData& row)
+{
+    if (!d->batch) return false;
+    d->kept << NewRowStorage(m_def, row);
+    return true;
+}
+
+void TTable::BeginInsertBatch()
+{
+    CheckActive();
+    CheckBrowseMode();
+    d->batch = true;
+    d->kept.clear();
+}
+
+void TTable::CancelInsertBatch()
+{
+    d->batch = false;
+    d->kept.clear();
+}
+
+void TTable::EndInsertBatch()
+{
+    if (!d->batch) return;
+    QList<QVector<QVariant>> rows = std::exchange(d->kept, {});
+    d->batch = false;
+    if (rows.isEmpty()) return;
+    SqlEngine* e = d->engine;
+    e->BeginWrite();
+    try {
+        const TableMeta& meta = e->Table(m_def.name);
+        for (QVector<QVariant>& storage : rows) NumberNewRow(e, m_def, storage);
+        CheckReferencesOnce(e, meta, rows, [this](const QString& f) { return LabelOf(f); });
+        e->InsertRows(meta, rows);
+        e->CommitWrite();
+    } catch (...) {
+        e->RollbackWrite();
+        throw;
+    }
+    InvalidateCursor();
+    Last();
+}
+
+QVariant TTable::RowValue(const TRowData& row, const QString& field) const
+{
+    const int c = ColumnOf(field);
+    if (c < 0) throw EDatabaseError(QStringLiteral("%1: Feld '%2' nicht gefunden.").arg(DisplayName(), field));
+    return row.values.value(c);
+}
+
+QList<TRowData> TTable::ReadRowsWhere(const QString& field, const QVariantList& values)
+{
+    CheckActive();
+    const int c = ColumnOf(field);
+    if (c < 0) throw EDatabaseError(QStringLiteral("%1: Feld '%2' nicht gefunden.").arg(DisplayName(), field));
+    const FieldDef& def = m_def.fields.at(c);
+    SqlEngine* e = d->engine;
+    QList<TRowData> rows;
+    for (int from = 0; from < values.size(); from += kListChunk) {
+        const QVariantList part = values.mid(from, kListChunk);
+        Cond in{e->Quote(def.name) + QStringLiteral(" IN (")};
+        const int len = PaddedLength(static_cast<int>(part.size()), kListChunk);
+        for (int i = 0; i < len; ++i) {
+            in.sql += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            in.binds << SqlEngine::ToStorage(def.type, part.at(std::min<int>(i, static_cast<int>(part.size()) - 1)));
+        }
+        in.sql += QLatin1Char(')');
+        TTableImplAccess::ForEach(this, {in}, [&](TRowData& row) {
+            if (AcceptRow(row)) rows << std::move(row);
+            return true;
+        });
+    }
+    return rows;
+}
+
+QList<TRowData> TTable::LockRowsWhere(const QString& field, const QVariantList& values)
+{
+    const QList<TRowData> rows = ReadRowsWhere(field, values);
+    SqlEngine* e = d->engine;
+    QList<qint64> ids;
+    for (const TRowData& r : std::as_const(rows)) ids << r.id;
+    if (!e->TryLockRecords(d->tableId, ids))
+        throw EDBEngineError(DBIERR_LOCKED, QStringLiteral("Der Datensatz ist durch einen anderen Benutzer gesperrt."));
+    // inside a transaction no other workstation writes: the rows read are as stored; else read again
+    if (e->InTransaction()) return rows;
+    QList<TRowData> stored;
+    try {
+        for (const TRowData& r : std::as_const(rows)) {
+            TRowData now;
+            if (FetchById(r.id, now)) stored << std::move(now);
+            else e->UnlockRecords(d->tableId, {r.id});
+        }
+    } catch (...) {
+        UnlockRows(rows);
+        throw;
+    }
+    return stored;
+}
+
+void TTable::UnlockRows(const QList<TRowData>& rows)
+{
+    if (!d->engine || rows.isEmpty()) return;
+    QList<qint64> ids;
+    for (const TRowData& r : rows) ids << r.id;
+    try {
+        d->engine->UnlockRecords(d->tableId, ids);
+    } catch (...) {
+        // a lost connection took its locks with it
+    }
+}
+
+void TTable::UpdateRows(const QList<TRowData>& rows, const QStringList& fields, const QVariantList& values)
+{
+    CheckActive();
+    if (rows.isEmpty()) return;
+    if (!CanModify()) ReadOnlyError();
+    QList<int> columns;
+    SqlEngine* e = d->engine;
+    QStringList sets;
+    QVariantList setBinds;
+    for (int k = 0; k < fields.size(); ++k) {
+        const TField* field = FieldByName(fields.at(k));
+        const int c = ColumnOf(field->FieldName());
+        if (c < 0 || field->FieldKind() != TFieldKind::fkData)
+            throw EDatabaseError(QStringLiteral("%1: Feld '%2' nicht gefunden.").arg(DisplayName(), fields.at(k)));
+        columns << c;
+        const FieldDef& f = m_def.fields.at(c);
+        sets << e->Quote(f.name) + QStringLiteral(" = ?");
+        setBinds << SqlEngine::ToStorage(f.type, FieldValueOf(field, values.value(k)));
+    }
+    // the rows as each post would write them, for the checks
+    QList<QVector<QVariant>> oldRows, newRows;
+    QList<qint64> ids;
+    QSet<qint64> distinct;
+    for (const TRowData& r : rows) {
+        QVector<QVariant> oldStorage(m_def.fields.size());
+        for (int i = 0; i < m_def.fields.size(); ++i) oldStorage[i] = SqlEngine::ToStorage(m_def.fields.at(i).type, r.values.value(i));
+        QVector<QVariant> storage = oldStorage;
+        for (int k = 0; k < columns.size(); ++k) storage[columns.at(k)] = setBinds.at(k);
+        oldRows << oldStorage;
+        newRows << storage;
+        if (!distinct.contains(r.id)) {
+            distinct.insert(r.id);
+            ids << r.id;
+        }
+    }
+    // the rows in lists of a few lengths: "<row id> IN (?, ...)" and its values
+    const auto inList = [&](const QList<qint64>& part) {
+        const int len = PaddedLength(static_cast<int>(part.size()), kListChunk);
+        QStringList marks;
+        QVariantList binds;
+        for (int i = 0; i < len; ++i) {
+            marks << QStringLiteral("?");
+            binds << part.at(std::min<int>(i, static_cast<int>(part.size()) - 1));
+        }
+        return Cond{e->Dialect().rowId + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'), binds};
+    };
+    e->BeginWrite();
+    try {
+        const TableMeta& meta = e->Table(m_def.name);
+        CheckReferencesOnce(e, meta, newRows, [this](const QString& f) { return LabelOf(f); });
+        for (int i = 0; i < oldRows.size(); ++i) e->CheckReferrers(meta, oldRows.at(i), &newRows.at(i));
+        // every row still there before any is changed (no other workstation writes meanwhile)
+        for (int from = 0; from < ids.size(); from += kListChunk) {
+            const QList<qint64> part = ids.mid(from, kListChunk);
+            const Cond in = inList(part);
+            SqlStatement count = e->Prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(d->quotedTable, in.sql));
+            count.BindAll(in.binds);
+            if (!count.Step() || count.ColumnInt64(0) != part.size())
+                throw EDBEngineError(DBIERR_RECDELETED, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer gelöscht."));
+        }
+        for (int from = 0; from < ids.size(); from += kListChunk) {
+            const Cond in = inList(ids.mid(from, kListChunk));
+            SqlStatement st = e->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(d->quotedTable, sets.join(QLatin1Char(',')), in.sql));
+            st.BindAll(setBinds + in.binds);
+            st.Execute();
+        }
+        e->CommitWrite();
+    } catch (...) {
+        e->RollbackWrite();
+        throw;
+    }
+    InvalidateCursor();
+    if (m_hasCurrent && State() == dsBrowse) {
+        TRowData now;
+        if (FetchById(m_current.id, now)) ReadCurrent(now);
+        DataEvent(nullptr);
     }
 }
 

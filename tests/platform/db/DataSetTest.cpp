@@ -1,5 +1,6 @@
 // Cursor, states, indexes, ranges, filters, master-detail and computed fields.
 #include "DbTestSchema.h"
+#include "SqlEngine.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +353,13 @@ TEST(DataSet, LookupCalculatedAndDisplayTexts)
     umsatz->SetAsFloat(1234.5);
     kunde->FieldByName("Anrede")->SetAsString("HR");
     EXPECT_EQ(kunde->FieldByName("Anzeige")->AsString(), QString::fromUtf8("Herr|Ärger")); // recalculated on change
+    // a change of another field computes again without looking the salutation up again
+    const SqlEngine* engine = fx.db->Engine();
+    const qint64 work = engine->StepsTaken() + engine->ExchangesTaken();
+    kunde->FieldByName("Name")->SetAsString("Bauer");
+    EXPECT_EQ(kunde->FieldByName("Anzeige")->AsString(), "Herr|Bauer");
+    EXPECT_EQ(engine->StepsTaken() + engine->ExchangesTaken(), work);
+    kunde->FieldByName("Name")->SetAsString(QString::fromUtf8("Ärger"));
     kunde->Post();
     EXPECT_EQ(serien->DisplayText(), "Ja");
     EXPECT_EQ(umsatz->DisplayText(), "1.234,50");

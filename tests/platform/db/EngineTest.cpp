@@ -46,6 +46,21 @@ QString NameOfCustomer2(const QString& dir)
     return q.Fields(0)->AsString();
 }
 
+// "Name|Vorname" of a customer read on a connection of its own; empty when there is none.
+QString NameOfCustomerOf(const QString& dir, int nummer)
+{
+    TDatabase other;
+    other.SetDatabaseName("Nachsehen");
+    other.SetDirectory(dir);
+    other.Open();
+    TQuery q;
+    q.SetDatabase(&other);
+    q.SQL().SetText("select \"Name\", \"Vorname\" from KUNDE where \"Nummer\" = :n");
+    q.ParamByName("n").Value = nummer;
+    q.Open();
+    return q.Eof() ? QString() : q.Fields(0)->AsString() + "|" + q.Fields(1)->AsString();
+}
+
 void RenameCustomer2(TTable& k, const QString& name)
 {
     ASSERT_TRUE(k.FindKey({2}));
@@ -842,6 +857,126 @@ TEST(Engine, WritingAfterTheDataDirectoryWasRemoved)
         EXPECT_EQ(f.code, DBIERR_DBGONE) << c.what;
         EXPECT_TRUE(f.message.contains("nicht mehr vorhanden")) << f.message.toStdString();
     }
+}
+
+// Many rows at once, as a post of each would write them: their record locks are taken all or
+// none against another workstation, a change refused for one row (gone meanwhile, a missing
+// reference) changes none, and new rows kept in a batch are written at its end, a failure among
+// them (sent to a server without waiting) reported there and leaving none, the user's
+// transaction still usable.
+TEST(Engine, ManyRowsAtOnceAsThePostOfEach)
+{
+    Fixture fx;
+    auto k = fx.Table("KUNDE");
+    const auto name = [&](int nummer) {
+        EXPECT_TRUE(k->FindKey({nummer}));
+        return k->FieldByName("Name")->AsString();
+    };
+    {
+        DbWorkstation holder({"lock", fx.dir, "KUNDE", "2"});
+        ASSERT_EQ(holder.FirstLine(), "READY");
+        EXPECT_EQ(EngineCode([&] { k->LockRowsWhere("Nummer", {1, 2, 3}); }), DBIERR_LOCKED);
+        DbWorkstation other({"lock", fx.dir, "KUNDE", "3"}); // none of the others is held
+        EXPECT_EQ(other.FirstLine(), "READY");
+    }
+    const QList<TRowData> rows = k->LockRowsWhere("Nummer", {3, 1, 99});
+    ASSERT_EQ(rows.size(), 2); // 99 is no row
+    {
+        DbWorkstation blocked({"lock", fx.dir, "KUNDE", "3"});
+        EXPECT_TRUE(blocked.FirstLine().startsWith("ERROR 10241")) << blocked.FirstLine().toStdString();
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        QStringList fields;
+        QVariantList values;
+        int code;
+    } cases[] = {
+        {"a salutation outside its table", [] {}, {"Anrede"}, {"XX"}, DBIERR_FOREIGNKEYERR},
+        {"a text too long for its field", [] {}, {"Name"}, {QString(200, QLatin1Char('x'))}, -1},
+        {"one row deleted by another workstation", [&] {
+             DbWorkstation other({"sql", fx.dir, "delete from Kunde where Nummer = 3"});
+             EXPECT_EQ(other.FirstLine(), "DONE 1");
+         }, {"Name"}, {"Beide"}, DBIERR_RECDELETED},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        int code = 0;
+        try {
+            k->UpdateRows(rows, c.fields, c.values);
+        } catch (const EDBEngineError& e) {
+            code = e.Errors(0).ErrorCode;
+        } catch (const EDatabaseError&) {
+            code = -1;
+        }
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(name(1), QString::fromUtf8("Müller")) << c.what;
+    }
+    k->UnlockRows(rows);
+    {
+        DbWorkstation other({"lock", fx.dir, "KUNDE", "1"});
+        EXPECT_EQ(other.FirstLine(), "READY");
+    }
+    const QList<TRowData> one = k->LockRowsWhere("Nummer", {1});
+    k->UpdateRows(one, {"Name", "Vorname"}, {"Beide", "Zwei"});
+    k->UnlockRows(one);
+    EXPECT_EQ(NameOfCustomerOf(fx.dir, 1), "Beide|Zwei");
+
+    // new rows kept until the end of the batch; one of them refused by its key
+    const int count = k->RecordCount();
+    fx.db->StartTransaction();
+    k->BeginInsertBatch();
+    for (int nummer : {50, 51, 2, 52}) {
+        k->Insert();
+        k->FieldByName("Nummer")->SetAsInteger(nummer);
+        k->FieldByName("Name")->SetAsString("Neu");
+        k->Post();
+        EXPECT_EQ(k->State(), dsBrowse);
+    }
+    EXPECT_EQ(NameOfCustomerOf(fx.dir, 50), "");
+    EXPECT_EQ(EngineCode([&] { k->EndInsertBatch(); }), DBIERR_KEYVIOL);
+    k->Insert();
+    k->FieldByName("Nummer")->SetAsInteger(60);
+    k->Post();
+    fx.db->Commit();
+    k->Refresh();
+    EXPECT_EQ(k->RecordCount(), count + 1);
+    EXPECT_FALSE(k->FindKey({50}));
+    EXPECT_TRUE(k->FindKey({60}));
+    // and written whole
+    k->BeginInsertBatch();
+    for (int nummer : {70, 71}) {
+        k->Insert();
+        k->FieldByName("Nummer")->SetAsInteger(nummer);
+        k->Post();
+    }
+    k->EndInsertBatch();
+    EXPECT_EQ(k->RecordCount(), count + 3);
+    EXPECT_EQ(k->FieldByName("Nummer")->AsInteger(), 71); // on the last row written
+}
+
+// The embedded engine looks at its file when the user's transaction begins and at its
+// commit, not at each write within it: a file gone meanwhile refuses the commit.
+TEST(Engine, ATransactionWhoseDataDirectoryWentIsNotCommitted)
+{
+    if (dbtest::OnServer()) GTEST_SKIP() << "the server engine keeps no database file in the directory";
+    Fixture fx;
+    auto k = fx.Table("KUNDE");
+    ASSERT_TRUE(k->FindKey({4}));
+    k->Edit(); // the lock file opened
+    k->Cancel();
+    fx.db->StartTransaction();
+    ASSERT_TRUE(QDir(fx.dir).removeRecursively());
+    const EngineFailure f = FailureOf([&] {
+        k->Edit();
+        k->FieldByName("Name")->SetAsString("Verloren");
+        k->Post();
+        fx.db->Commit();
+    });
+    EXPECT_EQ(f.code, DBIERR_DBGONE);
+    EXPECT_TRUE(f.message.contains("nicht mehr vorhanden")) << f.message.toStdString();
+    EXPECT_FALSE(fx.db->InTransaction());
 }
 
 TEST(Engine, RowDeletedByAnotherWorkstation)
