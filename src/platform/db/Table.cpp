@@ -13,6 +13,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -1172,10 +1173,10 @@ QList<TRowData> TTable::ReadRowsWhere(const QString& field, const QVariantList& 
             in.binds << SqlEngine::ToStorage(def.type, part.at(std::min<int>(i, static_cast<int>(part.size()) - 1)));
         }
         in.sql += QLatin1Char(')');
-        TTableImplAccess::ForEach(this, {in}, [&](TRowData& row) {
+        std::deque<TRowData> found; // every match, not the first only
+        TTableImplAccess::Query(this, {in}, true, std::numeric_limits<int>::max(), found);
+        for (TRowData& row : found)
             if (AcceptRow(row)) rows << std::move(row);
-            return true;
-        });
     }
     return rows;
 }
