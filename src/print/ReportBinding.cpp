@@ -19,6 +19,8 @@ void define(ReportJob& LL, Declare as, const QString& name, ReportValueKind kind
 
 void publish(ReportJob& LL, Declare as, const QString& prefix, TDataSet* dataSet, bool empty)
 {
+    if (!LL.isPrefixUsed(prefix))
+        return; // no name under it is used
     const bool blank = empty || dataSet->Eof();
     for (int i = 0; i < dataSet->FieldCount(); ++i) {
         const TField* field = dataSet->Fields(i);

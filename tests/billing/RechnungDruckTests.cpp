@@ -6,6 +6,7 @@
 #include "DruckManager.h"
 #include "RechnungFixture.h"
 #include "ReportDocument.h"
+#include "ReportJob.h"
 #include "ReportLayout.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -165,6 +166,96 @@ TEST_F(RechnungDruckFixture, PositionFieldsAndRecordTypes)
     EXPECT_EQ(PrintRecordIndex, 0);
     EXPECT_EQ(D->tbRechDet->RecNo(), 1);
     D->ResetTables();
+}
+
+// A report that shows one name: the job the report chooser hands over with it loaded.
+ReportJob jobShowing(const QString& name)
+{
+    ReportObject shown;
+    shown.value = ReportExpression::parse(name);
+    ReportLayout layout;
+    layout.title.objects.append(shown);
+    ReportJob job;
+    job.setLayout(layout, "Rechnung.lst");
+    return job;
+}
+
+// The value of name declared for each position of a run of the invoice, as the report reads it.
+QStringList shownPerPosition(TDMRechnungDruck* D, int rnr, const QString& name)
+{
+    ReportJob job = jobShowing(name);
+    D->OpenRechnung(rnr);
+    D->LLDefineVariables(job);
+    QStringList values;
+    int percentage = 0;
+    bool last = false;
+    while (!last) {
+        D->LLDefineFields(job, false, percentage, last);
+        ReportValue v;
+        values << (job.lookup(name, v) ? v.toDisplay() : QString("(nicht erklärt)"));
+    }
+    D->ResetTables();
+    return values;
+}
+
+// A report showing a single group still gets that group's row for each position, also a group
+// that hangs on another one the report does not show (the category on the room, a catalogue
+// entry on its booked service), after positions that had the same row or none. Positions:
+// room 101, room 102, breakfast 1 and 2, minibar 1 (a service group follows the position's
+// number whatever its kind).
+TEST_F(RechnungDruckFixture, EachGroupFollowsThePositionsWhenTheReportShowsItAlone)
+{
+    const int rnr = finalInvoice();
+    const struct {
+        const char* name;
+        QStringList values;
+    } cases[] = {
+        {"Zimmer.Typ", {"DZ", "EZ", "", "", ""}},
+        {"Kategorie.Bezeichnung", {"Doppelzimmer", "Einzelzimmer", "", "", ""}},
+        {"Belegung.Personenzahl", {"2", "1", "0", "0", "0"}},
+        {"Standardleistung.Anzahl", {"0", "0", "2", "1", "2"}},
+        {"Standardleistungsstamm.Bezeichnung", {"", "", "Frühstück", "Frühstück", "Frühstück"}},
+        {"Zusatzleistung.Summe", {"0", "0", "7,35", "0", "7,35"}},
+        {"Zusatzleistungsstamm.Bezeichnung", {"", "", "Minibar", "", "Minibar"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shownPerPosition(D, rnr, c.name), c.values);
+    }
+}
+
+// Each room position lists the guests of its own room of the invoice's booking and customer,
+// by person number, as they are at each print: guests are added and renamed between prints.
+TEST_F(RechnungDruckFixture, GuestListsOfEachRoomAsTheyAreAtThePrint)
+{
+    const int rnr = finalInvoice();
+    const QString guest = "insert into \"WOHNT.DB\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Person-Nr.\", "
+                          "\"Name\", \"Vorname\", \"Anrede\") values ";
+    const struct {
+        const char* change;
+        QString sql;
+        QString room101, room102;
+    } cases[] = {
+        {"as booked", {}, "Frau Anna Albers", "Herr Bernd Bode"},
+        {"a guest of room 101 of another customer", guest + "(1, 2, 101, 3, 'Cramer', 'Carl', 'HR')", "Frau Anna Albers",
+         "Herr Bernd Bode"},
+        {"a guest of room 101 of another booking", guest + "(2, 1, 101, 4, 'Dorn', 'Doris', 'FR')", "Frau Anna Albers",
+         "Herr Bernd Bode"},
+        {"a second guest of room 101, without salutation", guest + "(1, 1, 101, 5, 'Ernst', 'Emil', NULL)",
+         "Frau Anna Albers; Emil Ernst", "Herr Bernd Bode"},
+        {"a guest of room 102 numbered before its first", guest + "(1, 1, 102, 1, 'Falk', 'Frida', 'FR')",
+         "Frau Anna Albers; Emil Ernst", "Frau Frida Falk; Herr Bernd Bode"},
+        {"a guest renamed", "update \"WOHNT.DB\" set \"Name\" = 'Albers-Bode' where \"Name\" = 'Albers'",
+         "Frau Anna Albers-Bode; Emil Ernst", "Frau Frida Falk; Herr Bernd Bode"},
+        {"the guests of room 101 gone", "delete from \"WOHNT.DB\" where \"Buch-Nr.\" = 1 and \"Zimmer-Nr.\" = 101", "",
+         "Frau Frida Falk; Herr Bernd Bode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        if (!c.sql.isEmpty())
+            DM->DB->ExecSQL(c.sql);
+        EXPECT_EQ(shownPerPosition(D, rnr, "Position.Gast_Liste_Linear"), (QStringList{c.room101, c.room102, "", "", ""}));
+    }
 }
 
 TEST_F(RechnungDruckFixture, InvoiceAsPdf)

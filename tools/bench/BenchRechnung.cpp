@@ -309,10 +309,13 @@ private:
             pages = doc.pageCount();
             doc.writePdf(pdf);
         };
-        std::vector<double> times;
+        std::vector<double> times, exchanges;
         double first = -1;
+        const SqlEngine* engine = DMRechnungDruck->quRechnung->Database()->Engine();
         for (int run = 0; run < s.pdfs; ++run) {
+            const qint64 exchanges0 = engine->ExchangesTaken();
             const double ns = Elapsed([&] { DMRechnungDruck->PrintRechnung(rnr); });
+            exchanges.push_back(double(engine->ExchangesTaken() - exchanges0));
             times.push_back(ns);
             if (run == 0)
                 first = ns;
@@ -323,7 +326,8 @@ private:
                        .arg(useShipped ? QStringLiteral("shipped template") : QStringLiteral("plain layout"))
                        .arg(pages),
                    QStringLiteral("warm, TDMRechnungDruck::PrintRechnung: rows read, laid out, written as PDF; first call "
-                                  "beside the median"),
+                                  "beside the median; exchanges with the database server per print (round trips): median %1")
+                       .arg(Summarise(exchanges).median, 0, 'f', 0),
                    first, Summarise(times), 300e6, QStringLiteral("< 300 ms"));
     }
 

@@ -33,11 +33,6 @@ QString joinTrimmed(const QString& a, const QString& b)
     return (a.trimmed() + QLatin1Char(' ') + b.trimmed()).trimmed();
 }
 
-void setRange(TTable* table, const QVariantList& key)
-{
-    table->SetRange(key, key);
-}
-
 } // namespace
 
 TDMRechnungDruck::TDMRechnungDruck(QObject* owner) : QObject(owner)
@@ -68,6 +63,9 @@ TDMRechnungDruck::TDMRechnungDruck(QObject* owner) : QObject(owner)
     tbDruckStdLst = newTable(this, "tbDruckStdLst", "STDLEIST.DB", "Nummer");
     tbDruckZusLst = newTable(this, "tbDruckZusLst", "ZUSLEIST.DB", "Nummer");
     tbDruckWohnt = newTable(this, "tbDruckWohnt", "wohnt.db", "Buch-Nr.;Knd-Nr.;Zimmer-Nr.;Person-Nr.");
+    for (TTable* group : {tbDruckZimmer, tbDruckKategorie, tbDruckBelegung, tbDruckLstStd, tbDruckLstZus, tbDruckStdLst,
+                          tbDruckZusLst})
+        group->AfterClose = [this](TDataSet* ds) { m_followed.remove(static_cast<TTable*>(ds)); };
 
     quRechnung->AddLookupField(QStringLiteral("Kundenname"), TFieldType::ftString, 50, DM->tbKunde, kKndNr,
                                QStringLiteral("Nummer"), QStringLiteral("Name"));
@@ -133,11 +131,21 @@ void TDMRechnungDruck::ResetTables()
         }
     }
     quRechnung->Close();
+    forgetReads();
+}
+
+void TDMRechnungDruck::forgetReads()
+{
+    m_followed.clear();
+    m_guestsRead = false;
+    m_guests.clear();
+    m_anreden.clear();
 }
 
 void TDMRechnungDruck::OpenRechnung(int nummer)
 {
     m_imHundert.Forget(); // the rates as they are now
+    forgetReads();
     quRechnung->Close();
     OpenTables();
     quRechnung->ParamByName(QStringLiteral("RechNr")).SetAsInteger(nummer);
@@ -224,38 +232,65 @@ void TDMRechnungDruck::tbRechDetCalcFields(TDataSet* ds)
     field("Belegung_ZimmerNr")->SetAsInteger(zimmerNr);
     for (const char* name : {"Gast_Anredetext", "Gast_Vorname", "Gast_Name", "Gast_Namekomplett", "Gast_Liste", "Gast_Liste_Linear"})
         field(name)->Clear();
-    if (!zimmerPosition || !tbDruckWohnt->Active())
+    // without an invoice there is no position, only an empty buffer
+    if (!zimmerPosition || !haveInvoice || !tbDruckWohnt->Active())
         return;
-
-    setRange(tbDruckWohnt, {buchNr, kndNr, zimmerNr});
-    QStringList entries;
-    bool first = true;
-    for (tbDruckWohnt->First(); !tbDruckWohnt->Eof(); tbDruckWohnt->Next()) {
-        const QString anrede = DM->tbAnrede->Lookup(QStringLiteral("Kuerzel"),
-                                                    tbDruckWohnt->FieldByName(QStringLiteral("Anrede"))->Value(),
-                                                    QStringLiteral("Anredetext")).toString();
-        const QString vorname = tbDruckWohnt->FieldByName(QStringLiteral("Vorname"))->AsString();
-        const QString name = tbDruckWohnt->FieldByName(QStringLiteral("Name"))->AsString();
-        const QString komplett = joinTrimmed(vorname, name);
-        if (first) {
-            field("Gast_Anredetext")->SetAsString(anrede.left(30));
-            field("Gast_Vorname")->SetAsString(vorname);
-            field("Gast_Name")->SetAsString(name);
-            field("Gast_Namekomplett")->SetAsString(komplett);
-            first = false;
-        }
-        entries << joinTrimmed(anrede, komplett);
+    const QList<Gast>& guests = guestsOf(buchNr, kndNr, zimmerNr);
+    if (!guests.isEmpty()) {
+        const Gast& first = guests.front();
+        field("Gast_Anredetext")->SetAsString(first.anrede.left(30));
+        field("Gast_Vorname")->SetAsString(first.vorname);
+        field("Gast_Name")->SetAsString(first.name);
+        field("Gast_Namekomplett")->SetAsString(joinTrimmed(first.vorname, first.name));
     }
-    tbDruckWohnt->CancelRange();
+    QStringList entries;
+    for (const Gast& gast : guests)
+        entries << joinTrimmed(gast.anrede, joinTrimmed(gast.vorname, gast.name));
     field("Gast_Liste")->SetAsString(entries.join(QStringLiteral("\r\n")).left(kListMax));
     field("Gast_Liste_Linear")->SetAsString(entries.join(QStringLiteral("; ")).left(kListMax));
+}
+
+// The whole booking's guests in one range of the index (Buch-Nr., Knd-Nr., Zimmer-Nr.,
+// Person-Nr.): a room's guests come in the order a range on all three numbers gives.
+const QList<TDMRechnungDruck::Gast>& TDMRechnungDruck::guestsOf(const QVariant& buchNr, const QVariant& kndNr, int zimmerNr)
+{
+    const QVariantList booking{buchNr, kndNr};
+    if (!m_guestsRead || m_guestsOf != booking) {
+        m_guests.clear();
+        tbDruckWohnt->SetRange(booking, booking);
+        TField* zimmer = tbDruckWohnt->FieldByName(QStringLiteral("Zimmer-Nr."));
+        TField* anrede = tbDruckWohnt->FieldByName(QStringLiteral("Anrede"));
+        TField* vorname = tbDruckWohnt->FieldByName(QStringLiteral("Vorname"));
+        TField* name = tbDruckWohnt->FieldByName(QStringLiteral("Name"));
+        for (tbDruckWohnt->First(); !tbDruckWohnt->Eof(); tbDruckWohnt->Next()) {
+            if (!zimmer->IsNull())
+                m_guests[zimmer->AsInteger()].append(Gast{anredeText(anrede->Value()), vorname->AsString(), name->AsString()});
+        }
+        m_guestsOf = booking;
+        m_guestsRead = true;
+    }
+    static const QList<Gast> none;
+    const auto it = m_guests.constFind(zimmerNr);
+    return it == m_guests.constEnd() ? none : *it;
+}
+
+QString TDMRechnungDruck::anredeText(const QVariant& kuerzel)
+{
+    for (const auto& [key, text] : m_anreden)
+        if (key.typeId() == kuerzel.typeId() && key == kuerzel)
+            return text;
+    const QString text = DM->tbAnrede->Lookup(QStringLiteral("Kuerzel"), kuerzel, QStringLiteral("Anredetext")).toString();
+    m_anreden.append({kuerzel, text});
+    return text;
 }
 
 // ---------------------------------------------------------------- report events
 
 void TDMRechnungDruck::LLDefineVariables(ReportJob& job)
 {
-    // Every run starts at the first position, also after a run that stopped half-way.
+    // Every run starts at the first position, also after a run that stopped half-way, and
+    // reads the positions' groups and guests anew.
+    forgetReads();
     if (tbRechDet->Active() && !job.isDesignMode())
         tbRechDet->First();
     PrintRecordIndex = 0;
@@ -264,24 +299,42 @@ void TDMRechnungDruck::LLDefineVariables(ReportJob& job)
     LLDefineDataSetVars(job, QStringLiteral("Kopf"), quRechnung, !quRechnung->Active() || quRechnung->Eof());
 }
 
-void TDMRechnungDruck::positionGroups()
+void TDMRechnungDruck::follow(TTable* table, const QVariantList& key)
 {
+    const auto it = m_followed.constFind(table);
+    if (it != m_followed.constEnd() && *it == key && table->Active())
+        return;
+    table->SetRange(key, key);
+    m_followed.insert(table, key);
+}
+
+void TDMRechnungDruck::positionGroups(const ReportJob& job, bool isDesignMode)
+{
+    // the category hangs on the room, a catalogue entry on its booked service
+    const auto shown = [&](const char* group) { return isDesignMode || job.isPrefixUsed(QString::fromLatin1(group)); };
     const bool atEnd = !tbRechDet->Active() || tbRechDet->Eof();
     const int zimmerNr = atEnd ? 0 : tbRechDet->FieldByName(QStringLiteral("Belegung_ZimmerNr"))->AsInteger();
     const QVariant id = atEnd ? QVariant(-1) : tbRechDet->FieldByName(QStringLiteral("ID"))->Value();
-    setRange(tbDruckZimmer, {zimmerNr});
-    setRange(tbDruckKategorie, {tbDruckZimmer->Eof() ? QVariant(QString()) : tbDruckZimmer->FieldByName(QStringLiteral("Typ"))->Value()});
-    setRange(tbDruckBelegung, {atEnd ? QVariant() : tbRechDet->FieldByName(QStringLiteral("Belegung_BuchNr"))->Value(),
-                               atEnd ? QVariant() : tbRechDet->FieldByName(QStringLiteral("Belegung_KndNr"))->Value(), zimmerNr});
-    setRange(tbDruckLstStd, {id});
-    setRange(tbDruckLstZus, {id});
-    setRange(tbDruckStdLst, {tbDruckLstStd->Eof() ? QVariant(-1) : tbDruckLstStd->FieldByName(QStringLiteral("Std-Leistung-Nr."))->Value()});
-    setRange(tbDruckZusLst, {tbDruckLstZus->Eof() ? QVariant(-1) : tbDruckLstZus->FieldByName(QStringLiteral("Zus-Leistung-Nr."))->Value()});
+    if (shown("Zimmer") || shown("Kategorie"))
+        follow(tbDruckZimmer, {zimmerNr});
+    if (shown("Kategorie"))
+        follow(tbDruckKategorie, {tbDruckZimmer->Eof() ? QVariant(QString()) : tbDruckZimmer->FieldByName(QStringLiteral("Typ"))->Value()});
+    if (shown("Belegung"))
+        follow(tbDruckBelegung, {atEnd ? QVariant() : tbRechDet->FieldByName(QStringLiteral("Belegung_BuchNr"))->Value(),
+                                 atEnd ? QVariant() : tbRechDet->FieldByName(QStringLiteral("Belegung_KndNr"))->Value(), zimmerNr});
+    if (shown("Standardleistung") || shown("Standardleistungsstamm"))
+        follow(tbDruckLstStd, {id});
+    if (shown("Zusatzleistung") || shown("Zusatzleistungsstamm"))
+        follow(tbDruckLstZus, {id});
+    if (shown("Standardleistungsstamm"))
+        follow(tbDruckStdLst, {tbDruckLstStd->Eof() ? QVariant(-1) : tbDruckLstStd->FieldByName(QStringLiteral("Std-Leistung-Nr."))->Value()});
+    if (shown("Zusatzleistungsstamm"))
+        follow(tbDruckZusLst, {tbDruckLstZus->Eof() ? QVariant(-1) : tbDruckLstZus->FieldByName(QStringLiteral("Zus-Leistung-Nr."))->Value()});
 }
 
 void TDMRechnungDruck::LLDefineFields(ReportJob& job, bool isDesignMode, int& percentage, bool& isLastRecord)
 {
-    positionGroups();
+    positionGroups(job, isDesignMode);
     const std::pair<const char*, TTable*> groups[] = {
         {"Zimmer", tbDruckZimmer},          {"Kategorie", tbDruckKategorie},
         {"Belegung", tbDruckBelegung},      {"Standardleistung", tbDruckLstStd},

@@ -6,6 +6,7 @@
 #include "DMRechnung.h"
 #include "ReportJob.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -48,8 +49,25 @@ public:
     void LLDefineFields(ReportJob& job, bool isDesignMode, int& percentage, bool& isLastRecord);
 
 private:
-    void positionGroups();
+    struct Gast {
+        QString anrede, vorname, name;
+    };
+    // The groups the report shows (or that lead to one it shows) follow the position.
+    void positionGroups(const ReportJob& job, bool isDesignMode);
+    // A group's range set to key unless it holds that range already.
+    void follow(TTable* table, const QVariantList& key);
+    // The guests of a room of the invoice's booking, by "Person-Nr."; read once per run.
+    const QList<Gast>& guestsOf(const QVariant& buchNr, const QVariant& kndNr, int zimmerNr);
+    QString anredeText(const QVariant& kuerzel);
+    // What a run read and kept is read again by the next.
+    void forgetReads();
+
     TMwstImHundert m_imHundert;
+    QHash<TTable*, QVariantList> m_followed;
+    bool m_guestsRead = false;
+    QVariantList m_guestsOf; // booking and customer
+    QHash<int, QList<Gast>> m_guests; // by room
+    QList<std::pair<QVariant, QString>> m_anreden;
 };
 
 extern TDMRechnungDruck* DMRechnungDruck;

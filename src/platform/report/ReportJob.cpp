@@ -49,13 +49,26 @@ void ReportJob::setLayout(const ReportLayout& layout, const QString& fileName)
     m_layout = layout;
     m_fileName = fileName;
     m_usedKeys.clear();
-    for (const QString& n : m_layout.usedNames())
-        m_usedKeys.insert(nameKey(n));
+    m_usedPrefixes.clear();
+    for (const QString& n : m_layout.usedNames()) {
+        const QString key = nameKey(n);
+        m_usedKeys.insert(key);
+        for (qsizetype dot = key.indexOf(u'.'); dot >= 0; dot = key.indexOf(u'.', dot + 1))
+            m_usedPrefixes.insert(key.left(dot));
+    }
 }
 
 QString ReportJob::nameKey(const QString& name) const
 {
-    return m_options.varsCaseSensitive ? name : name.toLower();
+    if (m_options.varsCaseSensitive)
+        return name;
+    // A run asks for the same few names on every row; lowering each anew cost more than the rest.
+    const auto it = m_lowered.constFind(name);
+    if (it != m_lowered.constEnd())
+        return *it;
+    if (m_lowered.size() >= 4096)
+        m_lowered.clear();
+    return *m_lowered.insert(name, name.toLower());
 }
 
 bool ReportJob::define(QHash<QString, Entry>& into, const QString& name, ReportValueKind kind, const QString& text)
@@ -98,6 +111,11 @@ bool ReportJob::isVariableUsed(const QString& name) const
 bool ReportJob::isFieldUsed(const QString& name) const
 {
     return isVariableUsed(name);
+}
+
+bool ReportJob::isPrefixUsed(const QString& prefix) const
+{
+    return m_designMode || m_usedPrefixes.contains(nameKey(prefix));
 }
 
 void ReportJob::registerFunction(const QString& name, HostFunction f)

@@ -69,6 +69,9 @@ public:
     // Whether the loaded report refers to the name; in design mode every name counts as used.
     bool isVariableUsed(const QString& name) const;
     bool isFieldUsed(const QString& name) const;
+    // Whether the loaded report refers to any name under prefix ("prefix.…"); in design
+    // mode every prefix counts as used. A caller skips reading what no name would show.
+    bool isPrefixUsed(const QString& prefix) const;
     bool isDesignMode() const { return m_designMode; }
 
     void setVariablesHandler(VariablesHandler h) { m_variablesHandler = std::move(h); }
@@ -120,6 +123,8 @@ private:
     QString m_fileName;
     QString m_title;
     QSet<QString> m_usedKeys;
+    QSet<QString> m_usedPrefixes; // every part of a used key before one of its points
+    mutable QHash<QString, QString> m_lowered; // names and their keys without regard to case
     QHash<QString, Entry> m_variables;
     QHash<QString, Entry> m_fields;
     QHash<QString, HostFunction> m_functions;

@@ -86,6 +86,27 @@ TEST(ReportJob, UsedNamesWithoutRegardToCase)
     EXPECT_FALSE(job.isFieldUsed("kunde.knd_nr_"));
 }
 
+// A caller publishing a data set under a prefix skips it when no used name lies under it.
+TEST(ReportJob, UsedPrefixesOfNames)
+{
+    ReportJob job = jobShowing("Position.Gast_Liste & Zimmer.Typ.Kurz");
+    const struct {
+        const char* prefix;
+        bool used, usedWithCase;
+    } cases[] = {
+        {"Position", true, true},   {"POSITION", true, false}, {"Positio", false, false},
+        {"Gast_Liste", false, false}, {"Position.Gast_Liste", false, false}, {"Zimmer", true, true},
+        {"zimmer.typ", true, false}, {"Zimmer.Typ", true, true}, {"Typ", false, false},
+        {"Zimmer.Typ.Kurz", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(job.isPrefixUsed(c.prefix), c.used) << c.prefix;
+    job.options().varsCaseSensitive = true;
+    job.setLayout(job.layout(), job.fileName());
+    for (const auto& c : cases)
+        EXPECT_EQ(job.isPrefixUsed(c.prefix), c.usedWithCase) << c.prefix << ", case counts";
+}
+
 TEST(ReportJob, RowLoopAsksForRowsAndReportsPercentages)
 {
     ReportJob job;
