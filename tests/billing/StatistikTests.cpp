@@ -411,4 +411,60 @@ TEST_F(StatistikTest, CustomerRevenueOfThePeriod)
     EXPECT_EQ(Shown(april), L({"2: Brandt, Bernd=7.00", "3: Albers, Carl=38.00"}));
 }
 
+// Both customer statistics over 2013 beside customers of one name, a customer without a name and a
+// deleted one, stays reaching over the year's ends and equal values: the rows, their customers and
+// their order, also of rows made at one moment.
+TEST_F(StatistikTest, CustomerRowsWhateverTheirNamesAndTies)
+{
+    db->ExecSQL("insert into \"KUNDE.DB\" (\"Nummer\") values (4)");
+    db->ExecSQL("insert into \"KUNDE.DB\" (\"Nummer\", \"Name\", \"Vorname\") values (5, 'Albers', 'Anna')");
+    db->ExecSQL("insert into \"KUNDE.DB\" (\"Nummer\", \"Name\", \"Vorname\") values (6, 'Cordes', 'Doris')");
+    // customers 4 and 5 stay in the same hours; customer 1 also stays from 20.11.2012 (set up above)
+    belegung(101, 4, D(28, 12, 2012, 14), D(3, 1, 2013, 10));
+    belegung(102, 5, D(28, 12, 2012, 14), D(3, 1, 2013, 10));
+    belegung(103, 6, D(5, 1, 2013), D(8, 1, 2013));
+    belegung(101, 3, D(10, 1, 2013), D(12, 1, 2013));
+    belegung(103, 1, D(30, 12, 2013), D(4, 1, 2014));
+    rechnung(6, D(1, 1, 2013), 30.00);
+    rechnung(3, D(1, 1, 2013), 12.50);
+    rechnung(5, D(2, 1, 2013, 9), 20.50);
+    rechnung(4, D(2, 1, 2013, 9), 20.50);
+    rechnung(5, D(3, 1, 2013), 20.50);
+    rechnung(1, D(31, 12, 2013, 18), 19.50);
+    rechnung(3, D(1, 1, 2014), 99.00);
+    db->ExecSQL("delete from \"KUNDE.DB\" where \"Nummer\" = 6");
+
+    // "key label=value" of each shown row
+    const auto rows = [](const TStatRun& r) {
+        QStringList out;
+        for (int i = 0; i < r.Points.size(); ++i)
+            out << QString::number(r.Rows.at(i).Key) + QLatin1Char(' ') + r.Points.at(i).Label + QLatin1Char('=') +
+                       QString::number(r.Points.at(i).Value);
+        return out;
+    };
+    const struct {
+        bool revenue;
+        int sort, topN;
+        QStringList shown;
+    } cases[] = {
+        // nights: in the order of the stays' ends; of equal ends and arrivals, as they were booked
+        {false, 0, -1, L({"4 =2", "5 Albers=2", "1 Albers=6", "3 Albers=2"})},
+        {false, 1, -1, L({"1 Albers=6", "4 =2", "5 Albers=2", "3 Albers=2"})},
+        {false, 2, -1, L({"4 =2", "5 Albers=2", "3 Albers=2", "1 Albers=6"})},
+        {false, 1, 1, L({"1 Albers=6", "4 =2"})},
+        // revenue: in the order of the first invoices, of one moment by customer; each balance rounded
+        {true, 0, -1, L({"3 3: Albers, Carl=12", "4 4: , =20", "5 5: Albers, Anna=40", "1 1: Albers, Anna=20"})},
+        {true, 1, -1, L({"5 5: Albers, Anna=40", "4 4: , =20", "1 1: Albers, Anna=20", "3 3: Albers, Carl=12"})},
+        {true, 2, -1, L({"3 3: Albers, Carl=12", "4 4: , =20", "1 1: Albers, Anna=20", "5 5: Albers, Anna=40"})},
+    };
+    for (const auto& c : cases) {
+        TStatRun r = run(c.sort, c.topN);
+        if (c.revenue)
+            stat.StatKundenUmsatz(r, D(1, 1, 2013), D(31, 12, 2013));
+        else
+            stat.StatKundenHaeufigkeit(r, D(1, 1, 2013), D(1, 1, 2014));
+        EXPECT_EQ(rows(r), c.shown) << (c.revenue ? "revenue" : "nights") << " sort " << c.sort << " top " << c.topN;
+    }
+}
+
 } // namespace

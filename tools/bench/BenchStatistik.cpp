@@ -124,9 +124,9 @@ const Figure kFigures[] = {
     {Kind::ZimmerKategorien, "room-category occupancy of one year", 75, "the same query, rooms summed per category", 4, false},
     {Kind::Jahr, "monthly occupancy of one year", 75, "one query along \"Belegt_von\", nights counted per month", 5, false},
     {Kind::KundenNaechte, "nights per customer of one year", 75,
-     "the occupancies along \"Belegt_von\", their customers' names by a second query in the order of their numbers", 6, false},
+     "the occupancies along \"Belegt_von\" with their customers' names (on a server the names by a second query)", 6, false},
     {Kind::KundenUmsatz, "revenue per customer of one year", 75,
-     "the invoices along \"Daten\" (grouped by a server), their customers' names by a second query in the order of their numbers",
+     "the invoices along \"Daten\" with their customers' names (a server groups them and reads the names by a second query)",
      6, true},
     {Kind::Beherberg, "lodging statistics of one year", 100,
      "the occupancies along \"Belegt_von\", the guests along the indexes of their dates (arrivals bounded by the longest "

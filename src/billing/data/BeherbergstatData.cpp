@@ -81,6 +81,8 @@ QStringList GuestConditions(TDatabase* db)
 }
 
 struct Occupancy {
+    TDateTime start = 0, end = 0; // as stored, for the order of the room-days
+    OccKey key;
     int von = 0, bis = 0; // days
     bool checkedIn = false;
     int firstPerson = -1; // the first counted guest, whose country the room-days go to
@@ -89,9 +91,15 @@ struct Occupancy {
 
 } // namespace
 
+// The period's occupancies as read, and their positions by key.
 struct TBeherbergStat::Occupancies {
-    QHash<OccKey, Occupancy> byKey;
-    QList<OccKey> order; // by arrival: of two occupancies of one room and day, the earlier counts
+    std::vector<Occupancy> rows;
+    QHash<OccKey, int> byKey;
+    Occupancy* Find(const OccKey& key)
+    {
+        const auto found = byKey.constFind(key);
+        return found == byKey.constEnd() ? nullptr : &rows[size_t(*found)];
+    }
 };
 
 void TBeherbergStat::ClearData()
@@ -162,8 +170,9 @@ int TBeherbergStat::CountryIndex(const QString& land) const
 }
 
 // The occupancies reaching into the period (from its first day on, so that a departure on
-// that day is found as well), read along "Belegt_von" and put in order here: sorting them in
-// the query would cost more than reading them.
+// that day is found as well), read along "Belegt_von" and put in order here (by arrival,
+// departure and key: of two occupancies of one room and day, the earlier counts): sorting them
+// in the query would cost more than reading them.
 void TBeherbergStat::ReadOccupancies(Occupancies& occ)
 {
     auto q = OpenStatQuery(
@@ -172,23 +181,28 @@ void TBeherbergStat::ReadOccupancies(Occupancies& occ)
                        "FROM \"BELEGUNG.DB\" WHERE \"Belegt von\" < :bis AND \"Belegt bis\" >= :von\n"
                        " AND \"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)"),
         {{QStringLiteral("von"), DatumVon}, {QStringLiteral("bis"), DatumBis + 1}});
-    // by arrival, departure and key
-    std::vector<std::tuple<TDateTime, TDateTime, int, int, int>> order;
+    TField* buch = q->Fields(0);
+    TField* knd = q->Fields(1);
+    TField* zimmer = q->Fields(2);
+    TField* start = q->Fields(3);
+    TField* end = q->Fields(4);
+    TField* checkedIn = q->Fields(5);
     for (; !q->Eof(); q->Next()) {
-        Occupancy o;
-        const TDateTime start = q->Fields(3)->AsDateTime();
-        const TDateTime end = q->Fields(4)->AsDateTime();
-        o.von = Day(start);
-        o.bis = Day(end);
-        o.checkedIn = q->Fields(5)->AsBoolean();
-        const OccKey key{q->Fields(0)->AsInteger(), q->Fields(1)->AsInteger(), q->Fields(2)->AsInteger()};
-        occ.byKey.insert(key, o);
-        order.emplace_back(start, end, key.buch, key.knd, key.zimmer);
+        Occupancy& o = occ.rows.emplace_back();
+        o.start = start->AsDateTime();
+        o.end = end->AsDateTime();
+        o.key = {buch->AsInteger(), knd->AsInteger(), zimmer->AsInteger()};
+        o.von = Day(o.start);
+        o.bis = Day(o.end);
+        o.checkedIn = checkedIn->AsBoolean();
     }
-    std::sort(order.begin(), order.end());
-    occ.order.reserve(qsizetype(order.size()));
-    for (const auto& [start, end, buch, knd, zimmer] : order)
-        occ.order.append({buch, knd, zimmer});
+    std::sort(occ.rows.begin(), occ.rows.end(), [](const Occupancy& a, const Occupancy& b) {
+        return std::tie(a.start, a.end, a.key.buch, a.key.knd, a.key.zimmer) <
+               std::tie(b.start, b.end, b.key.buch, b.key.knd, b.key.zimmer);
+    });
+    occ.byKey.reserve(qsizetype(occ.rows.size()));
+    for (size_t i = 0; i < occ.rows.size(); ++i)
+        occ.byKey.insert(occ.rows[i].key, int(i));
 }
 
 // Room-days of the active rooms only, so that they are measured against the same rooms'
@@ -203,11 +217,10 @@ void TBeherbergStat::CountRoomDays(const QHash<int, Room>& rooms, const Occupanc
     // per active room and day: taken; per day and category: rooms
     std::vector<char> taken(size_t(m_activeRooms) * size_t(days), 0);
     std::vector<int> perDay(size_t(days) * size_t(m_typen.size()), 0);
-    for (const OccKey& key : occ.order) {
-        const Occupancy& o = occ.byKey[key];
+    for (const Occupancy& o : occ.rows) {
         if (o.bis <= von || (NurAngereist && !o.checkedIn))
             continue;
-        const auto found = rooms.constFind(key.zimmer);
+        const auto found = rooms.constFind(o.key.zimmer);
         if (found == rooms.constEnd() || !found->active)
             continue;
         TLNEntry& country = LaenderListe[o.country < 0 ? ohne : o.country];
@@ -268,6 +281,7 @@ void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms, Occupanci
         int country = 0, a = 0, d = 0;
     };
     std::vector<Pending> pending; // guests without a date whose occupancy lies outside the period
+    QHash<QString, int> countryOf;
     const QStringList conditions = GuestConditions(m_db);
     for (const QString& where : conditions) {
         auto q = std::make_unique<TQuery>();
@@ -283,19 +297,31 @@ void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms, Occupanci
         if (where.contains(QLatin1String(":bis")))
             q->ParamByName(QStringLiteral("bis")).SetAsDateTime(DatumBis + 1);
         q->Open();
+        TField* buch = q->Fields(0);
+        TField* knd = q->Fields(1);
+        TField* zimmer = q->Fields(2);
+        TField* person = q->Fields(3);
+        TField* land = q->Fields(4);
+        TField* anreise = q->Fields(5);
+        TField* abreise = q->Fields(6);
         for (; !q->Eof(); q->Next()) {
-            if (NurAngereist && q->Fields(5)->IsNull())
+            if (NurAngereist && anreise->IsNull())
                 continue;
-            if (!q->Fields(6)->IsNull() && q->Fields(6)->AsDateTime() < DatumVon)
+            if (!abreise->IsNull() && abreise->AsDateTime() < DatumVon)
                 continue; // departed before the period
-            int a = DayOrZero(q->Fields(5));
-            int d = DayOrZero(q->Fields(6));
+            int a = DayOrZero(anreise);
+            int d = DayOrZero(abreise);
             if (a < 0 || a > bis || (d != 0 && d < von))
                 continue;
-            const OccKey key{q->Fields(0)->AsInteger(), q->Fields(1)->AsInteger(), q->Fields(2)->AsInteger()};
-            const int countryIndex = CountryIndex(q->Fields(4)->AsString());
-            auto o = occ.byKey.find(key);
-            if (o == occ.byKey.end()) {
+            const OccKey key{buch->AsInteger(), knd->AsInteger(), zimmer->AsInteger()};
+            // the few codes the guests give, each looked up once
+            const QString code = land->AsString();
+            auto known = countryOf.constFind(code);
+            if (known == countryOf.constEnd())
+                known = countryOf.insert(code, CountryIndex(code));
+            const int countryIndex = *known;
+            Occupancy* o = occ.Find(key);
+            if (!o) {
                 if (a == 0 || d == 0)
                     pending.push_back({key, countryIndex, a, d});
                 else
@@ -306,9 +332,9 @@ void TBeherbergStat::CountNationalities(const QHash<int, Room>& rooms, Occupanci
                 a = o->von;
             if (d == 0)
                 d = o->bis;
-            const int person = q->Fields(3)->AsInteger();
-            if (o->firstPerson < 0 || person < o->firstPerson) {
-                o->firstPerson = person;
+            const int p = person->AsInteger();
+            if (o->firstPerson < 0 || p < o->firstPerson) {
+                o->firstPerson = p;
                 o->country = countryIndex;
             }
             count(countryIndex, key.zimmer, a, d);

@@ -54,22 +54,27 @@ void Finish(TStatRun& run, TSumList& rows, bool bySum, const std::function<TStat
 }
 
 // The rows of a statistic by key: a customer statistic of a year has thousands of rows, too
-// many for a linear search per occupancy or invoice. Rows stay in creation order.
+// many for a linear search per occupancy or invoice. Rows stay in creation order; `expected`
+// rows are made room for at once.
 class TRowIndex {
 public:
-    explicit TRowIndex(TSumList& rows) : m_rows(rows) {}
+    TRowIndex(TSumList& rows, qsizetype expected) : m_rows(rows)
+    {
+        m_rows.reserve(expected);
+        m_index.reserve(expected);
+    }
     // The row of the key, or a new one named by name() at the end.
-    TSumListElement& RowFor(int key, const std::function<QString()>& name)
+    template <class Name>
+    TSumListElement& RowFor(int key, const Name& name)
     {
         const auto found = m_index.constFind(key);
         if (found != m_index.constEnd())
             return m_rows[*found];
-        TSumListElement fresh;
+        m_index.insert(key, int(m_rows.size()));
+        TSumListElement& fresh = m_rows.emplace_back();
         fresh.Key = key;
         fresh.Name = name().left(kNameLength);
-        m_index.insert(key, int(m_rows.size()));
-        m_rows.append(fresh);
-        return m_rows.last();
+        return fresh;
     }
 
 private:
@@ -85,10 +90,15 @@ bool GroupInQuery(TDatabase* db)
     return database && dynamic_cast<const PgEngine*>(database->Engine());
 }
 
-// The names of the customers whose numbers the subquery `numbers` gives, read in the order of
-// their numbers: joined beside each row of a period, every customer would be sought on its own,
-// scattered over the table. A missing customer has no entry. `numbered`: "Nummer: Name, Vorname";
-// otherwise the name alone.
+// The label of a customer in the revenue statistic.
+QString CustomerLabel(int key, TField* name, TField* vorname)
+{
+    return QString::number(key) + QStringLiteral(": ") + name->AsString() + QStringLiteral(", ") + vorname->AsString();
+}
+
+// The names of the customers whose numbers the subquery `numbers` gives: on a server in one
+// exchange, which reads the customers once by hashing instead of seeking each beside a row of the
+// period. A missing customer has no entry. `numbered`: "Nummer: Name, Vorname"; otherwise the name.
 QHash<int, QString> CustomerNames(TDatabase* db, const QString& numbers, const QList<std::pair<QString, TDateTime>>& dates,
                                   bool numbered)
 {
@@ -100,9 +110,7 @@ QHash<int, QString> CustomerNames(TDatabase* db, const QString& numbers, const Q
     QHash<int, QString> names;
     for (; !q->Eof(); q->Next()) {
         const int key = q->Fields(0)->AsInteger();
-        names.insert(key, numbered ? QString::number(key) + QStringLiteral(": ") + q->Fields(1)->AsString() +
-                                         QStringLiteral(", ") + q->Fields(2)->AsString()
-                                   : q->Fields(1)->AsString());
+        names.insert(key, numbered ? CustomerLabel(key, q->Fields(1), q->Fields(2)) : q->Fields(1)->AsString());
     }
     return names;
 }
@@ -204,7 +212,7 @@ void TStatistik::Leistungen(TStatRun& run, bool standard, bool Summen, TDateTime
         }
     }
     run.Rows.clear();
-    TRowIndex index(run.Rows);
+    TRowIndex index(run.Rows, qsizetype(names.size()));
     for (const Group& g : groups) {
         const int sum = checked::Mul(RoundedAmount(g.amount), checked::ToInt32(g.rows));
         const int count = checked::ToInt32(g.anzahl);
@@ -427,43 +435,56 @@ void TStatistik::StatJahresAuslastung(TStatRun& run)
 }
 
 // The occupancies are read along "Belegt_von" and put in the order of "Belegt bis" here (of equal
-// departures the earlier arrival first, as the index gives them); the names of their customers
-// come from a second query (CustomerNames).
+// departures the earlier arrival first, as the index gives them). The embedded engine reads each
+// customer's name beside the occupancy, a server in a second query (CustomerNames).
 void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime To)
 {
     const int from = DayNumber(From);
     const int to = DayNumber(To);
-    run.Rows.clear();
-    TRowIndex index(run.Rows);
-    const QString period = QStringLiteral("B.\"Belegt bis\" >= :von AND B.\"Belegt von\" < :bis\n"
-                                          "AND B.\"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)");
-    const QList<std::pair<QString, TDateTime>> dates{{QStringLiteral("von"), DateOf(From)}, {QStringLiteral("bis"), DateOf(To)}};
-    const QHash<int, QString> names =
-        CustomerNames(m_db, QStringLiteral("SELECT B.\"Knd-Nr.\" FROM \"BELEGUNG.DB\" B WHERE ") + period, dates, false);
     struct Stay {
         TDateTime von, bis;
         int key;
     };
     std::vector<Stay> stays;
+    QHash<int, QString> names; // an occupancy whose customer is missing counts for nobody
+    const QString period = QStringLiteral("B.\"Belegt bis\" >= :von AND B.\"Belegt von\" < :bis\n"
+                                          "AND B.\"Belegt von\" >= EARLIEST_START('BELEGUNG', 'Belegt von', 'Belegt bis', :von)");
+    const QList<std::pair<QString, TDateTime>> dates{{QStringLiteral("von"), DateOf(From)}, {QStringLiteral("bis"), DateOf(To)}};
+    const bool server = GroupInQuery(m_db);
+    if (server)
+        names = CustomerNames(m_db, QStringLiteral("SELECT B.\"Knd-Nr.\" FROM \"BELEGUNG.DB\" B WHERE ") + period, dates, false);
     {
         auto q = OpenStatQuery(m_db,
-                               QStringLiteral("SELECT B.\"Knd-Nr.\", B.\"Belegt von\", B.\"Belegt bis\" FROM \"BELEGUNG.DB\" B WHERE ") + period,
+                               server ? QStringLiteral("SELECT B.\"Knd-Nr.\", B.\"Belegt von\", B.\"Belegt bis\" FROM \"BELEGUNG.DB\" B WHERE ") + period
+                                      : QStringLiteral("SELECT B.\"Knd-Nr.\", B.\"Belegt von\", B.\"Belegt bis\", K.\"Name\"\n"
+                                                       "FROM \"BELEGUNG.DB\" B JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = B.\"Knd-Nr.\"\nWHERE ") +
+                                            period,
                                dates);
+        TField* key = q->Fields(0);
+        TField* von = q->Fields(1);
+        TField* bis = q->Fields(2);
+        TField* name = server ? nullptr : q->Fields(3);
         for (; !q->Eof(); q->Next()) {
-            stays.push_back({q->Fields(1)->AsDateTime(), q->Fields(2)->AsDateTime(), q->Fields(0)->AsInteger()});
+            const Stay stay{von->AsDateTime(), bis->AsDateTime(), key->AsInteger()};
+            if (name) {
+                if (!names.contains(stay.key))
+                    names.insert(stay.key, name->AsString());
+            } else if (!names.contains(stay.key)) {
+                continue;
+            }
+            stays.push_back(stay);
         }
     }
     std::stable_sort(stays.begin(), stays.end(),
                      [](const Stay& x, const Stay& y) { return x.bis < y.bis || (x.bis == y.bis && x.von < y.von); });
+    run.Rows.clear();
+    TRowIndex index(run.Rows, qsizetype(names.size()));
     for (const Stay& stay : stays) {
-        const auto name = names.constFind(stay.key);
-        if (name == names.constEnd())
-            continue; // the customer is missing
         const int v = std::max(DayNumber(stay.von), from);
         const int b = std::min(DayNumber(stay.bis), to);
         if (v > to || b < from || b <= v)
             continue;
-        TSumListElement& row = index.RowFor(stay.key, [&name] { return *name; });
+        TSumListElement& row = index.RowFor(stay.key, [&names, &stay] { return names.value(stay.key); });
         row.Count = checked::Add(row.Count, b - v);
     }
     run.Rows.removeIf([](const TSumListElement& r) { return r.Count == 0; });
@@ -474,8 +495,8 @@ void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime 
 
 // The invoices are grouped by customer and balance, so that each balance is rounded before it is
 // summed; the groups come in the order of their first invoice, then by customer. On the embedded
-// engine they are read along "Daten" and grouped here (GroupInQuery). The customers' names come
-// from a second query in the order of their numbers (CustomerNames).
+// engine they are read along "Daten" with their customers' names and grouped here; a server groups
+// them and reads the names in a second query (GroupInQuery, CustomerNames).
 void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
 {
     struct Group {
@@ -485,12 +506,12 @@ void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
         double count = 0;
     };
     std::vector<Group> groups;
+    QHash<int, QString> names; // "Nummer: Name, Vorname"; the invoices of a missing customer are not read
     const QList<std::pair<QString, TDateTime>> period{{QStringLiteral("von"), From},
                                                       {QStringLiteral("bis"), IncDay(DateOf(To), 1)}};
     const QString inPeriod = QStringLiteral("R.\"Datum\" >= :von AND R.\"Datum\" < :bis");
-    const QHash<int, QString> names = CustomerNames(
-        m_db, QStringLiteral("SELECT R.\"Knd-Nr.\" FROM \"Rechnung.DB\" R WHERE ") + inPeriod, period, true);
     if (GroupInQuery(m_db)) {
+        names = CustomerNames(m_db, QStringLiteral("SELECT R.\"Knd-Nr.\" FROM \"Rechnung.DB\" R WHERE ") + inPeriod, period, true);
         auto q = OpenStatQuery(m_db,
                                QStringLiteral("SELECT R.\"Knd-Nr.\", R.\"Saldo\", count(*) AS n FROM \"Rechnung.DB\" R\n"
                                               "WHERE %1\n"
@@ -498,23 +519,35 @@ void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
                                               "ORDER BY min(R.\"Datum\"), R.\"Knd-Nr.\"")
                                    .arg(inPeriod),
                                period);
-        for (; !q->Eof(); q->Next())
-            groups.push_back({0, q->Fields(0)->AsInteger(), q->Fields(1)->AsFloat(), q->Fields(2)->AsFloat()});
+        TField* key = q->Fields(0);
+        TField* saldo = q->Fields(1);
+        TField* count = q->Fields(2);
+        for (; !q->Eof(); q->Next()) {
+            const Group g{0, key->AsInteger(), saldo->AsFloat(), count->AsFloat()};
+            if (names.contains(g.key))
+                groups.push_back(g);
+        }
     } else {
         QHash<std::pair<int, double>, size_t> groupOf;
         auto q = OpenStatQuery(m_db,
-                               QStringLiteral("SELECT R.\"Knd-Nr.\", R.\"Saldo\", R.\"Datum\" FROM \"Rechnung.DB\" R\n"
+                               QStringLiteral("SELECT R.\"Knd-Nr.\", R.\"Saldo\", R.\"Datum\", K.\"Name\", K.\"Vorname\"\n"
+                                              "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n"
                                               "WHERE %1\n"
                                               "ORDER BY R.\"Datum\"")
                                    .arg(inPeriod),
                                period);
+        TField* key = q->Fields(0);
+        TField* saldo = q->Fields(1);
+        TField* datum = q->Fields(2);
         for (; !q->Eof(); q->Next()) {
             // an empty balance groups with zero: both round to nothing
-            const std::pair<int, double> id{q->Fields(0)->AsInteger(), q->Fields(1)->AsFloat() + 0.0};
+            const std::pair<int, double> id{key->AsInteger(), saldo->AsFloat() + 0.0};
             auto found = groupOf.constFind(id);
             if (found == groupOf.constEnd()) {
                 found = groupOf.insert(id, groups.size());
-                groups.push_back({q->Fields(2)->AsDateTime(), id.first, id.second, 0});
+                groups.push_back({datum->AsDateTime(), id.first, id.second, 0});
+                if (!names.contains(id.first))
+                    names.insert(id.first, CustomerLabel(id.first, q->Fields(3), q->Fields(4)));
             }
             groups[*found].count += 1;
         }
@@ -522,11 +555,8 @@ void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
             return a.first < b.first || (a.first == b.first && a.key < b.key);
         });
     }
-    // invoices of a customer who is missing count for nobody
-    groups.erase(std::remove_if(groups.begin(), groups.end(), [&names](const Group& g) { return !names.contains(g.key); }),
-                 groups.end());
     run.Rows.clear();
-    TRowIndex index(run.Rows);
+    TRowIndex index(run.Rows, qsizetype(names.size()));
     for (const Group& g : groups) {
         const int sum = checked::Mul(RoundedAmount(g.saldo), checked::ToInt32(g.count));
         TSumListElement& row = index.RowFor(g.key, [&names, &g] { return names.value(g.key); });
