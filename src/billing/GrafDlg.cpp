@@ -5,20 +5,23 @@
 #include "Dialogs.h"
 #include "SysUtils.h"
 
-#include <QBarSeries>
-#include <QBarSet>
+#include <QAbstractTableModel>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QClipboard>
 #include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QLocale>
+#include <QPainter>
 #include <QScreen>
 #include <QSet>
+#include <QStyleOptionGraphicsItem>
 #include <QToolTip>
 #include <QValueAxis>
+#include <QtMath>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -79,13 +82,156 @@ void SizeToMainWindow(QWidget* dialog, QWidget* owner)
 
 } // namespace
 
+// The table's lines, each a label and its value, read by the view as it shows them: a year's
+// customers would otherwise be 24,000 cell items to make and delete.
+class StatTableModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    QList<std::pair<QString, double>> lines;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : int(lines.size()); }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 2; }
+    QString Text(int row, int column) const
+    {
+        const auto& line = lines.at(row);
+        return column == 0 ? line.first : ValueText(line.second);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= lines.size())
+            return QVariant();
+        if (role == Qt::DisplayRole)
+            return Text(index.row(), index.column());
+        if (role == Qt::TextAlignmentRole && index.column() == 1)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return section == 0 ? QStringLiteral("Eigenschaft") : QStringLiteral("Wert");
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    // Grows the table to `count` lines when it has fewer.
+    void Grow(int count)
+    {
+        if (count <= lines.size())
+            return;
+        beginInsertRows(QModelIndex(), int(lines.size()), count - 1);
+        lines.resize(count);
+        endInsertRows();
+    }
+    void SetLine(int row, const QString& name, double value)
+    {
+        lines[row] = {name, value};
+        emit dataChanged(index(row, 0), index(row, 1));
+    }
+    void SetLines(const QList<TStatPoint>& points)
+    {
+        beginResetModel();
+        lines.clear();
+        lines.reserve(points.size());
+        for (const TStatPoint& point : points)
+            lines.append({point.Label, point.Value});
+        endResetModel();
+    }
+};
+
+TStatBars::TStatBars(QGraphicsItem* parent) : QGraphicsItem(parent)
+{
+    setZValue(10); // over the grid, under the value marks
+}
+
+void TStatBars::SetBars(QList<double> values, qreal width)
+{
+    m_values = std::move(values);
+    m_width = width;
+    update();
+}
+
+void TStatBars::SetPlot(const QRectF& plot, double maxY)
+{
+    prepareGeometryChange();
+    m_plot = plot;
+    m_maxY = maxY > 0 ? maxY : 1;
+}
+
+QRect TStatBars::BarRect(int i) const
+{
+    const double value = m_values.at(i);
+    if (!(value > 0) || m_plot.isEmpty())
+        return QRect();
+    const qreal pitch = m_plot.width() / m_values.size();
+    const qreal centre = m_plot.left() + pitch * (i + 0.5);
+    const int left = qRound(centre - pitch * m_width / 2);
+    const int right = std::max(left + 1, qRound(centre + pitch * m_width / 2));
+    const int bottom = qRound(m_plot.bottom());
+    const int top = std::min(bottom - 1, qRound(m_plot.bottom() - std::min(value, m_maxY) / m_maxY * m_plot.height()));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+int TStatBars::BarAt(const QPointF& at) const
+{
+    const int n = int(m_values.size());
+    if (n == 0 || !m_plot.adjusted(-1, -1, 1, 1).contains(at))
+        return -1;
+    // the pixel pointed at and the bars that may cover it, the last drawn on top; a small bar
+    // can be pointed at a little above it
+    const QPoint pixel(qFloor(at.x()), qFloor(at.y()));
+    const qreal pitch = m_plot.width() / n;
+    const int i = int(std::floor((at.x() - m_plot.left()) / pitch)), reach = int(std::ceil(1 / pitch)) + 1;
+    for (int j = std::min(n - 1, i + reach); j >= std::max(0, i - reach); --j)
+        if (const QRect bar = BarRect(j); !bar.isEmpty() && bar.adjusted(0, std::min(0, bar.height() - 4), 0, 0).contains(pixel))
+            return j;
+    return -1;
+}
+
+QRectF TStatBars::boundingRect() const
+{
+    return m_plot;
+}
+
+void TStatBars::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    // Whole pixels without antialiasing: a bar narrower than a pixel still gets one, and filled
+    // rectangles are drawn fast, strokes and edges blended across thousands of bars were not.
+    const int n = int(m_values.size());
+    const int colours = std::max(1, std::min(n, int(std::size(kBarColors))));
+    QList<QBrush> fills;
+    QList<QColor> edges;
+    for (int c = 0; c < colours; ++c) {
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+        gradient.setColorAt(0, kBarColors[c].lighter(150));
+        gradient.setColorAt(1, kBarColors[c]);
+        fills << QBrush(gradient);
+        edges << kBarColors[c].darker(130);
+    }
+    const QRect exposed = option->exposedRect.toAlignedRect();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(Qt::NoPen);
+    for (int i = 0; i < n; ++i) {
+        const QRect bar = BarRect(i);
+        if (bar.isEmpty() || !bar.intersects(exposed))
+            continue;
+        // a darker edge around a gradient from top to bottom, where the bar is wide enough for both
+        painter->fillRect(bar, edges.at(i % colours));
+        if (bar.width() > 2 && bar.height() > 2)
+            painter->fillRect(bar.adjusted(1, 1, -1, -1), fills.at(i % colours));
+    }
+    painter->restore();
+}
+
 TGraf_DLG::TGraf_DLG(QWidget* owner) : QDialog(owner), ui(new Ui::TGraf_DLG)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     ui->PageControl1->setCurrentIndex(0);
-    ui->DataGrid->setHorizontalHeaderLabels({QStringLiteral("Eigenschaft"), QStringLiteral("Wert")});
+    m_table = new StatTableModel(this);
+    ui->DataGrid->setModel(m_table);
     ui->DataGrid->setColumnWidth(0, 179);
     ui->DataGrid->setColumnWidth(1, 112);
     // 18 pixels at the usual font; a larger font gets the line it needs.
@@ -98,6 +244,7 @@ TGraf_DLG::TGraf_DLG(QWidget* owner) : QDialog(owner), ui(new Ui::TGraf_DLG)
     chart->legend()->hide();
     ui->Chart->setChart(chart);
     ui->Chart->setRenderHint(QPainter::Antialiasing);
+    ui->Chart->viewport()->installEventFilter(this);
     ui->ChartFoot->hide();
 }
 
@@ -129,10 +276,8 @@ bool TGraf_DLG::Compute()
                                                                 Run.CategoryRows.isEmpty()))
         return false;
     ShowChart();
-    // the table's lines made at once, not one by one as each row is added
-    ui->DataGrid->setRowCount(std::max(ui->DataGrid->rowCount(), int(Run.Points.size())));
-    for (int i = 0; i < Run.Points.size(); ++i)
-        AddStatRow(i, Run.Points.at(i).Label, Run.Points.at(i).Value);
+    // the table's lines at once, as AddStatRow would add them one by one
+    m_table->SetLines(Run.Points);
     return true;
 }
 
@@ -150,56 +295,21 @@ void TGraf_DLG::ShowChart()
     ui->ChartFoot->setText(Run.Foot.join(QLatin1Char('\n')));
     ui->ChartFoot->setVisible(!Run.Foot.isEmpty());
 
-    // One set per colour, side by side in each group of the series: group k holds the bars
-    // k * colours to k * colours + colours - 1, so each bar takes its own colour from its own
-    // set and the chart holds one item per bar (a set per point, or a stacked set per colour,
-    // would hold one per bar and colour: 120,000 for a year's customers). An empty set after
-    // each keeps a gap after every bar, where the bars are few enough for gaps to show.
+    // Bar i stands at x = i, each bar in its colour, the colours repeating; a gap beside every
+    // bar where the bars are few enough for gaps to show.
     const int n = int(Run.Points.size());
-    const int colours = std::max(1, std::min(n, int(std::size(kBarColors))));
-    const int groups = (n + colours - 1) / colours;
     const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
     const bool gaps = n * 3 <= (shownOn ? shownOn->availableGeometry().width() : 1600);
-    // where bar i stands on the bottom axis: each bar and its gap take 1 / colours of a group
-    const qreal bar = 1.0 / colours / (gaps ? 2 : 1);
-    const qreal gap = gaps ? bar : 0;
-    const auto barAt = [colours, bar](int i) { return qreal(i) / colours - 0.5 + bar / 2; };
-    auto* series = new QBarSeries;
-    series->setName(QStringLiteral("Balken"));
-    series->setBarWidth(1.0);
     double maxValue = 0;
-    for (const TStatPoint& point : std::as_const(Run.Points))
+    QList<double> values;
+    values.reserve(n);
+    for (const TStatPoint& point : std::as_const(Run.Points)) {
         maxValue = std::max(maxValue, point.Value);
-    for (int c = 0; c < colours; ++c) {
-        QList<qreal> values(groups, 0.0);
-        for (int k = 0; k < groups && k * colours + c < n; ++k)
-            values[k] = Run.Points.at(k * colours + c).Value;
-        auto* set = new QBarSet(colours == n ? Run.Points.at(c).Label : QString());
-        set->append(values);
-        const QColor color = kBarColors[c];
-        QLinearGradient gradient(0, 0, 0, 1);
-        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-        gradient.setColorAt(0, color.lighter(150));
-        gradient.setColorAt(1, color);
-        set->setBrush(gradient);
-        set->setPen(QPen(color.darker(130)));
-        connect(set, &QBarSet::hovered, this, [this, colours, c](bool status, int index) {
-            const int i = index * colours + c;
-            if (status && index >= 0 && i < Run.Points.size())
-                QToolTip::showText(QCursor::pos(), Run.Points.at(i).Label + QStringLiteral(": ") +
-                                                       ValueText(Run.Points.at(i).Value));
-            else
-                QToolTip::hideText();
-        });
-        series->append(set);
-        if (gaps) {
-            auto* empty = new QBarSet(QString());
-            empty->append(QList<qreal>(groups, 0.0));
-            empty->setPen(Qt::NoPen);
-            empty->setBrush(Qt::NoBrush);
-            series->append(empty);
-        }
+        values << point.Value;
     }
+    if (!m_bars)
+        m_bars = new TStatBars(chart);
+    m_bars->SetBars(std::move(values), gaps ? 0.5 : 1.0);
 
     const QString lead = CommonLead(Run.Points);
     QStringList categories;
@@ -209,7 +319,7 @@ void TGraf_DLG::ShowChart()
     axisX->setObjectName(QStringLiteral("BottomAxis"));
     axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axisX->setGridLineVisible(false);
-    const qreal left = -0.5 - gap / 2, right = qreal(n) / colours - 0.5 - gap / 2;
+    const qreal left = -0.5, right = n - 0.5;
     axisX->setRange(left, right);
     axisX->setStartValue(left);
     axisX->setTitleText(lead.trimmed().toHtmlEscaped());
@@ -225,7 +335,7 @@ void TGraf_DLG::ShowChart()
         std::pair<int, bool> shown{0, false}; // the step and the turn
     };
     auto labels = std::make_shared<Labels>(Labels{categories, QFontMetrics(axisX->labelsFont())});
-    const auto label = [axisX, labels, barAt](qreal plotWidth) {
+    const auto label = [axisX, labels](qreal plotWidth) {
         const int count = int(labels->categories.size());
         if (count == 0 || plotWidth <= 0)
             return;
@@ -252,7 +362,7 @@ void TGraf_DLG::ShowChart()
             while (used.contains(category))
                 category += QChar(0x200B);
             used.insert(category);
-            axisX->append(category, barAt(i));
+            axisX->append(category, i);
         }
     };
     label(std::max(ui->Chart->width(), width()) - 120);
@@ -278,28 +388,24 @@ void TGraf_DLG::ShowChart()
         right->setTitleText(Run.RightAxisCaption);
         chart->addAxis(right, Qt::AlignRight);
     }
-    chart->addSeries(series);
-    series->attachAxis(axisX);
-    series->attachAxis(axisY);
-    // attaching fits the axes to the series: the margins and the nice numbers back
-    axisX->setRange(left, right);
-    axisY->setRange(0, top);
-    if (Run.LeftAxisMax <= 0)
-        axisY->applyNiceNumbers();
+    const double maxY = axisY->max();
+    m_bars->SetPlot(chart->plotArea(), maxY);
+    connect(chart, &QChart::plotAreaChanged, this, [this, maxY](const QRectF& plot) { m_bars->SetPlot(plot, maxY); });
 
     // Value marks above the bars, placed again whenever the plot area changes. A mark stands
     // over its bar only where it is free: above every bar it spans (a mark among taller bars
     // would name none of them) and clear of the mark before it; the others are left out (the
     // table has every value). Only the marks shown are items of the chart.
-    const auto place = [this, chart, series, barAt, colours, bar] {
-        const QPointF origin = chart->mapToPosition(QPointF(0, 0), series);
-        const QPointF perX = chart->mapToPosition(QPointF(1, 0), series) - origin;
-        const QPointF perY = chart->mapToPosition(QPointF(0, 1), series) - origin;
+    const auto place = [this, chart, maxY] {
         const int n = int(Run.Points.size());
-        const qreal first = origin.x() + perX.x() * barAt(0), pitch = perX.x() / colours;
-        const qreal halfBar = perX.x() * bar / 2;
-        if (n == 0 || pitch <= 0 || perY.y() >= 0)
+        const QRectF plot = chart->plotArea();
+        if (n == 0 || plot.width() <= 0 || plot.height() <= 0)
             return;
+        const QPointF perX(plot.width() / n, 0), perY(0, -plot.height() / maxY);
+        const QPointF origin(plot.left() + perX.x() / 2, plot.bottom());
+        const qreal first = origin.x(), pitch = perX.x();
+        // half a bar, drawn at least a pixel wide
+        const qreal halfBar = std::max(pitch * m_bars->Width(), 1.0) / 2;
         // whether every bar reaching into [left, right] ends below the height of value
         const auto clear = [&](qreal left, qreal right, double value) {
             const int from = std::max(0, int(std::ceil((left - halfBar - first) / pitch)));
@@ -316,7 +422,7 @@ void TGraf_DLG::ShowChart()
         int shown = 0;
         for (int i = 0; i < n; ++i) {
             const double value = Run.Points.at(i).Value;
-            const QPointF at = origin + perX * barAt(i) + perY * value;
+            const QPointF at = origin + perX * i + perY * value;
             if (at.x() - narrowest < free || !clear(at.x() - narrowest, at.x() + narrowest, value))
                 continue;
             const QString text = ValueText(value);
@@ -343,27 +449,49 @@ void TGraf_DLG::ShowChart()
     place();
 }
 
+int TGraf_DLG::BarAt(const QPoint& viewportPos, QRect* barRect) const
+{
+    if (!m_bars)
+        return -1;
+    QChart* chart = ChartObject();
+    const int i = m_bars->BarAt(chart->mapFromScene(ui->Chart->mapToScene(viewportPos)));
+    if (i >= 0) {
+        const QRect bar = m_bars->BarRect(i);
+        *barRect = QRect(ui->Chart->mapFromScene(chart->mapToScene(QPointF(bar.topLeft()))), bar.size());
+    }
+    return i;
+}
+
+bool TGraf_DLG::eventFilter(QObject* watched, QEvent* event)
+{
+    // pointing at a bar names it and its value
+    if (event->type() == QEvent::ToolTip && watched == ui->Chart->viewport()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QRect rect;
+        const int i = BarAt(help->pos(), &rect);
+        if (i >= 0)
+            QToolTip::showText(help->globalPos(), Run.Points.at(i).Label + QStringLiteral(": ") + ValueText(Run.Points.at(i).Value),
+                               ui->Chart->viewport(), rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TGraf_DLG::AddStatRow(int Row, const QString& Name, double Value)
 {
-    if (ui->DataGrid->rowCount() < Row + 1)
-        ui->DataGrid->setRowCount(Row + 1);
-    ui->DataGrid->setItem(Row, 0, new QTableWidgetItem(Name));
-    auto* value = new QTableWidgetItem(ValueText(Value));
-    value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ui->DataGrid->setItem(Row, 1, value);
+    m_table->Grow(Row + 1);
+    m_table->SetLine(Row, Name, Value);
 }
 
 QString TGraf_DLG::TableText() const
 {
-    const auto cell = [this](int row, int column) {
-        const QTableWidgetItem* item = ui->DataGrid->item(row, column);
-        return item ? item->text() : QString();
-    };
     QStringList lines;
-    lines << ui->DataGrid->horizontalHeaderItem(0)->text() + QLatin1Char('\t') +
-                 ui->DataGrid->horizontalHeaderItem(1)->text();
-    for (int row = 0; row < ui->DataGrid->rowCount(); ++row)
-        lines << cell(row, 0) + QLatin1Char('\t') + cell(row, 1);
+    lines << m_table->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString() + QLatin1Char('\t') +
+                 m_table->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        lines << m_table->Text(row, 0) + QLatin1Char('\t') + m_table->Text(row, 1);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -4,10 +4,13 @@
 #include "Statistik.h"
 
 #include <QDialog>
+#include <QGraphicsItem>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 class QChart;
+class StatTableModel;
 class QGraphicsSimpleTextItem;
 
 namespace Ui {
@@ -25,6 +28,34 @@ enum TStatKindValue : quint8 {
     skKundenUmsatz,
 };
 extern quint8 StatKind;
+
+// The bars of a statistics chart, all drawn by one item of the chart: an item per bar made a
+// year's 12,000 customers slow to make, lay out, paint and delete. Bar i stands at x = i, over
+// an x axis from -0.5 to the number of bars - 0.5 and a y axis from 0 to a maximum; each bar
+// has its colour, the colours repeating, and is drawn whole pixels wide, at least one.
+class TStatBars : public QGraphicsItem {
+public:
+    explicit TStatBars(QGraphicsItem* parent);
+    // the values; width: of a bar, 1 is the distance between two bars
+    void SetBars(QList<double> values, qreal width);
+    // where the plot is, in the parent's coordinates, and the y axis's maximum
+    void SetPlot(const QRectF& plot, double maxY);
+    // The rectangle bar i is drawn in, in the parent's coordinates; empty for a bar of 0.
+    QRect BarRect(int i) const;
+    // The bar drawn at a point, or -1.
+    int BarAt(const QPointF& at) const;
+    int Count() const { return int(m_values.size()); }
+    qreal Width() const { return m_width; }
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QList<double> m_values;
+    qreal m_width = 1;
+    QRectF m_plot;
+    double m_maxY = 1;
+};
 
 class TGraf_DLG : public QDialog {
     Q_OBJECT
@@ -48,13 +79,21 @@ public:
     QString TableText() const;
     QChart* ChartObject() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void on_pbZwischenablage_clicked();
     void on_pbSchliessen_clicked();
 
 private:
     void ShowChart();
+    // The row whose bar is drawn at a point of the chart's viewport, and the bar's rectangle
+    // there; -1 where no bar is.
+    int BarAt(const QPoint& viewportPos, QRect* barRect) const;
     Ui::TGraf_DLG* ui;
+    TStatBars* m_bars = nullptr;
+    StatTableModel* m_table;
     // the value marks over the bars, as many as were shown at once
     QList<QGraphicsSimpleTextItem*> m_marks;
 };

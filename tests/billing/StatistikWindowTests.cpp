@@ -24,7 +24,9 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -37,8 +39,9 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QValueAxis>
 
@@ -232,8 +235,8 @@ TEST_F(StatistikWindowTest, ChartTableAndClipboard)
             Child<QChartView>(w, "Chart")->grab().save(dir + "/statistik-chart.png");
         }
         Child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
-        auto* grid = Child<QTableWidget>(w, "DataGrid");
-        EXPECT_EQ(grid->rowCount(), 3);
+        auto* grid = Child<QTableView>(w, "DataGrid");
+        EXPECT_EQ(grid->model()->rowCount(), 3);
         EXPECT_EQ(grid->columnWidth(0), 179);
         EXPECT_EQ(grid->columnWidth(1), 112);
         ShotWindow(w, "statistik-tabelle.png");
@@ -315,9 +318,31 @@ struct DrawnChart {
     QStringList labels;   // the bar labels drawn, left to right
     QList<QRectF> boxes;  // their places
     int bars = 0;
+    QList<QRect> barBoxes;  // the bars' pixels in the viewport, left to right
+    QList<int> barRows;     // and their rows
+    int barItems = 0;     // the items of the scene that draw them
     int items = 0;        // every item of the chart's scene
     QStringList faults;
 };
+
+// The bars an item of the chart draws, in scene coordinates: the chart's bars item draws all of
+// them; a rectangle item would be one.
+QList<QRectF> BarsOf(QGraphicsItem* item, const QRectF& plot)
+{
+    QList<QRectF> bars;
+    if (!item->isVisible())
+        return bars;
+    if (auto* all = dynamic_cast<TStatBars*>(item)) {
+        for (int i = 0; i < all->Count(); ++i)
+            if (const QRect bar = all->BarRect(i); !bar.isEmpty())
+                bars << all->parentItem()->mapRectToScene(QRectF(bar));
+    } else if (auto* rect = dynamic_cast<QGraphicsRectItem*>(item)) {
+        if ((rect->pen().style() != Qt::NoPen || rect->brush().style() != Qt::NoBrush) &&
+            rect->sceneBoundingRect().width() < plot.width() / 2 && plot.adjusted(-1, -1, 1, 1).contains(rect->sceneBoundingRect()))
+            bars << rect->sceneBoundingRect();
+    }
+    return bars;
+}
 
 DrawnChart Drawn(TGraf_DLG* w)
 {
@@ -328,14 +353,14 @@ DrawnChart Drawn(TGraf_DLG* w)
     const QAbstractAxis* axisX = chart->axes(Qt::Horizontal).value(0);
     const QList<QGraphicsItem*> items = chart->scene()->items(Qt::AscendingOrder);
     drawn.items = int(items.size());
-    // the bars: the rectangles of the plot that draw something
     QList<QRectF> bars;
-    for (QGraphicsItem* item : items)
-        if (auto* bar = dynamic_cast<QGraphicsRectItem*>(item);
-            bar && bar->isVisible() && (bar->pen().style() != Qt::NoPen || bar->brush().style() != Qt::NoBrush) &&
-            bar->sceneBoundingRect().width() < plot.width() / 2 && plot.adjusted(-1, -1, 1, 1).contains(bar->sceneBoundingRect()))
-            bars << bar->sceneBoundingRect();
-    std::sort(bars.begin(), bars.end(), [](const QRectF& a, const QRectF& b) { return a.center().x() < b.center().x(); });
+    for (QGraphicsItem* item : items) {
+        const QList<QRectF> drawnBy = BarsOf(item, plot);
+        bars << drawnBy;
+        drawn.barItems += !drawnBy.isEmpty();
+    }
+    // left to right; bars on one pixel in the order they are drawn
+    std::stable_sort(bars.begin(), bars.end(), [](const QRectF& a, const QRectF& b) { return a.center().x() < b.center().x(); });
     drawn.bars = int(bars.size());
     // a row of 0 draws no bar
     const QList<TStatPoint>& points = w->Run.Points;
@@ -348,10 +373,19 @@ DrawnChart Drawn(TGraf_DLG* w)
         return drawn;
     }
     const qreal pitch = plot.width() / points.size();
+    auto* view = Child<QChartView>(w, "Chart");
+    const QImage picture = view->viewport()->grab().toImage();
     for (int b = 0; b < bars.size(); ++b) {
         const qreal height = points.at(rowOf.at(b)).Value / axisY->max() * plot.height();
         if (std::abs(bars.at(b).height() - height) > 1.5 || std::abs(bars.at(b).bottom() - plot.bottom()) > 1.5)
             drawn.faults << QStringLiteral("bar %1 %2 px high, its row %3").arg(rowOf.at(b)).arg(bars.at(b).height()).arg(height);
+        const QRect box(view->mapFromScene(bars.at(b).topLeft()), bars.at(b).size().toSize());
+        drawn.barBoxes << box;
+        drawn.barRows << rowOf.at(b);
+        // painted in colour where it is wide enough to be seen alone
+        const QColor middle = picture.pixelColor(box.center());
+        if (box.width() >= 3 && box.height() >= 3 && (middle == Qt::white || middle.saturation() < 20))
+            drawn.faults << QStringLiteral("bar %1 not painted").arg(rowOf.at(b));
     }
     const QString lead = axisX->titleText().isEmpty() ? QString() : axisX->titleText() + QLatin1Char(' ');
     QList<QRectF> marks;
@@ -430,6 +464,45 @@ void ExpectThinnedNoMore(const DrawnChart& drawn)
             << drawn.labels.join(' ').toStdString();
 }
 
+// What pointing at a place of the chart's viewport shows: the tooltip's text, empty for none.
+QString TipAt(TGraf_DLG* w, QPoint at)
+{
+    QWidget* viewport = Child<QChartView>(w, "Chart")->viewport();
+    // the tip shown before gone at once, not after its usual moment
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QTipLabel"))
+            window->hide();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// Pointing at each bar drawn names its row and value; pointing above a bar or between two bars
+// names none.
+QStringList WrongTips(TGraf_DLG* w, const DrawnChart& drawn)
+{
+    QStringList wrong;
+    const QRectF plot = Child<QChartView>(w, "Chart")->mapFromScene(Child<QChartView>(w, "Chart")->chart()->plotArea()).boundingRect();
+    for (int b = 0; b < drawn.barBoxes.size(); ++b) {
+        const QRect box = drawn.barBoxes.at(b);
+        const TStatPoint& point = w->Run.Points.at(drawn.barRows.at(b));
+        const struct {
+            QPoint at;
+            QString tip;
+        } cases[] = {{box.center(), point.Label + QStringLiteral(": ") + FormatFloat(QStringLiteral("0.##"), point.Value)},
+                     {QPoint(box.center().x(), box.top() - 10), QString()},
+                     {QPoint(box.right() + 2, int(plot.bottom()) - 2), QString()}};
+        for (const auto& c : cases) {
+            // where the bars are apart: at most one a pixel and a gap beside each
+            if (c.tip.isEmpty() && (c.at.y() < plot.top() || (b + 1 < drawn.barBoxes.size() && drawn.barBoxes.at(b + 1).left() <= box.right() + 3)))
+                continue;
+            if (const QString tip = TipAt(w, c.at); tip != c.tip)
+                wrong << QStringLiteral("at (%1, %2) \"%3\" instead of \"%4\"").arg(c.at.x()).arg(c.at.y()).arg(tip, c.tip);
+        }
+    }
+    return wrong;
+}
+
 // A hotel of 120 rooms: the bars of the room occupancy are labelled with their room numbers as
 // drawn, turned or thinned, each label whole, none over another, all inside the chart; the
 // values over the bars are thinned likewise and drawn over the neighbouring bars.
@@ -451,14 +524,17 @@ TEST_F(StatistikWindowTest, ManyRoomsGetReadableBarLabels)
     params.From = D(1, 2);
     params.To = D(29, 2);
     DrawnChart drawn;
+    QStringList wrongTips;
     WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
         QApplication::processEvents();
         drawn = Drawn(w);
+        wrongTips = WrongTips(w, drawn);
         ShotWindow(w, "statistik-120-zimmer.png");
         w->reject();
     });
     ShowStatWindow(&mainWindow, skZimmerAuslastung, params);
     EXPECT_TRUE(drawn.faults.isEmpty()) << drawn.faults.join(", ").toStdString();
+    EXPECT_TRUE(wrongTips.isEmpty()) << wrongTips.join(", ").toStdString();
     EXPECT_EQ(drawn.bars, 119); // room 103 empty
     // every label a whole room number
     for (const QString& text : std::as_const(drawn.labels))
@@ -467,10 +543,11 @@ TEST_F(StatistikWindowTest, ManyRoomsGetReadableBarLabels)
     ExpectThinnedNoMore(drawn);
 }
 
-// A year's customers are thousands of bars: each drawn as one item of the chart (not one per
-// bar and colour, nor a label and a value for every bar that cannot show them), under readable
-// labels and values, at the front desk's window sizes.
-TEST_F(StatistikWindowTest, ThousandsOfCustomersAreDrawnAsOneItemPerBar)
+// A year's customers are thousands of bars: all drawn by one item of the chart, so that the
+// items do not grow with the customers (an item per bar took seconds to make, paint and delete
+// at 12,000), nor labels and values for bars that cannot show them; under readable labels and
+// values, at the front desk's window sizes; pointing at a bar names the one drawn there.
+TEST_F(StatistikWindowTest, ThousandsOfCustomersAreDrawnByOneItem)
 {
     constexpr int kCustomers = 3000;
     db->StartTransaction();
@@ -492,7 +569,17 @@ TEST_F(StatistikWindowTest, ThousandsOfCustomersAreDrawnAsOneItemPerBar)
         WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
             QApplication::processEvents();
             drawn = Drawn(w);
-            rows = Child<QTableWidget>(w, "DataGrid")->rowCount();
+            rows = Child<QTableView>(w, "DataGrid")->model()->rowCount();
+            // bars narrower than a pixel share it: the tip names the one drawn over the others
+            for (int b = 0; b < drawn.barBoxes.size(); b += 97) {
+                const QPoint at = drawn.barBoxes.at(b).center();
+                int top = b;
+                for (int o = 0; o < drawn.barBoxes.size(); ++o)
+                    if (drawn.barBoxes.at(o).contains(at))
+                        top = o;
+                const TStatPoint& point = w->Run.Points.at(drawn.barRows.at(top));
+                EXPECT_EQ(TipAt(w, at), point.Label + QStringLiteral(": ") + FormatFloat(QStringLiteral("0.##"), point.Value)) << b;
+            }
             ShotWindow(w, QStringLiteral("statistik-kunden-%1.png").arg(size.width()).toLatin1().constData());
             w->reject();
         });
@@ -501,7 +588,9 @@ TEST_F(StatistikWindowTest, ThousandsOfCustomersAreDrawnAsOneItemPerBar)
         EXPECT_TRUE(drawn.faults.isEmpty()) << at << ": " << drawn.faults.mid(0, 20).join(", ").toStdString();
         EXPECT_EQ(rows, kCustomers + 2) << at; // Albers and Brandt of every test besides
         EXPECT_EQ(drawn.bars, kCustomers + 2) << at;
-        EXPECT_LT(drawn.items, 2 * kCustomers) << at;
+        EXPECT_EQ(drawn.barItems, 1) << at;
+        // the labels, values and axes the width has room for
+        EXPECT_LT(drawn.items, kCustomers / 4) << at;
         EXPECT_GE(drawn.labels.size(), 20) << at;
         ExpectThinnedNoMore(drawn);
     }

@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -204,6 +205,39 @@ private:
     std::function<void(QWidget*)> m_shown;
 };
 
+// Counts the paints of a statistics window's chart as the screen gets them (the first one
+// comes once the shown window has been laid out and exposed).
+class ChartPaints : public QObject {
+public:
+    ChartPaints() { qApp->installEventFilter(this); }
+    ~ChartPaints() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->parent() && watched->parent()->objectName() == QLatin1String("Chart") &&
+            qobject_cast<TGraf_DLG*>(static_cast<QWidget*>(watched)->window()))
+            ++paints;
+        return false;
+    }
+};
+
+// Whether the chart's picture shows bars: its texts, axes and grid are black or grey on white,
+// its bars in colours.
+bool ChartDrawn(QWidget* window)
+{
+    QWidget* chart = window->findChild<QWidget*>(QStringLiteral("Chart"));
+    if (!chart)
+        return false;
+    const QImage image = chart->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.saturation() > 60 && c.value() > 40)
+                return true;
+    return false;
+}
+
 template <class T>
 T* Named(QObject* parent, const char* name)
 {
@@ -289,7 +323,7 @@ public:
                 Check(f.kind, run, faults);
         }
         if (ns < 0)
-            faults << QStringLiteral("the window showed no result");
+            faults << QStringLiteral("the window showed no result, painted");
         for (const QString& fault : std::as_const(faults))
             Wrong(QString::fromLatin1(f.name), fault);
         return ns;
@@ -429,9 +463,17 @@ private:
         Named<QRadioButton>(dlg, f.summen ? "rbSummen" : "rbAnzahl")->setChecked(true);
         QElapsedTimer timer;
         double ns = -1;
+        ChartPaints painted;
         m_hook.Expect(TGraf_DLG::staticMetaObject, [&](QWidget* w) {
-            w->repaint();
-            ns = double(timer.nsecsElapsed());
+            // the window's events (layout, exposure) until its chart has been painted
+            QElapsedTimer guard;
+            guard.start();
+            while (painted.paints == 0 && guard.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (painted.paints > 0)
+                ns = double(timer.nsecsElapsed());
+            if (!ChartDrawn(w))
+                ns = -1;
             out = static_cast<TGraf_DLG*>(w)->Run;
             size = w->size();
             static_cast<TGraf_DLG*>(w)->reject();
