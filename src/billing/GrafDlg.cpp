@@ -22,9 +22,11 @@
 #include <QToolTip>
 #include <QValueAxis>
 #include <QtMath>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 quint8 StatKind = skStdLeistungen;
 
@@ -212,10 +214,23 @@ void TStatBars::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(Qt::NoPen);
-    for (int i = 0; i < n; ++i) {
-        const QRect bar = BarRect(i);
+    // Bars wider than a pixel have pixels of their own. Bars one pixel wide may share theirs with
+    // others, where a bar drawn later covers the earlier ones from its top down: drawn from the
+    // last one back, each only where it shows above those, the picture is the same for much less.
+    const int left = qFloor(m_plot.left()) - 1;
+    std::vector<int> shownDownTo(size_t(std::max(0, qCeil(m_plot.right()) - left + 2)), INT_MAX);
+    for (int i = n - 1; i >= 0; --i) {
+        QRect bar = BarRect(i);
         if (bar.isEmpty() || !bar.intersects(exposed))
             continue;
+        if (bar.width() == 1) {
+            int& below = shownDownTo[size_t(std::clamp(bar.left() - left, 0, int(shownDownTo.size()) - 1))];
+            const int top = bar.top();
+            bar.setBottom(std::min(bar.bottom(), below - 1));
+            below = std::min(below, top);
+            if (bar.height() <= 0)
+                continue;
+        }
         // a darker edge around a gradient from top to bottom, where the bar is wide enough for both
         painter->fillRect(bar, edges.at(i % colours));
         if (bar.width() > 2 && bar.height() > 2)
@@ -347,9 +362,14 @@ void TGraf_DLG::ShowChart()
                     labels->widest = std::max(labels->widest, labels->metrics.horizontalAdvance(category));
             turned = labels->widest + 8 > width;
         }
-        const int step = turned ? std::max(1, int(std::ceil((labels->metrics.height() + 4) / width))) : 1;
-        if (labels->shown == std::pair{step, turned})
+        const int need = turned ? std::max(1, int(std::ceil((labels->metrics.height() + 4) / width))) : 1;
+        // Every so many bars with a twentieth to spare, kept while it fits and thins at most a
+        // tenth more than needed: the plot settling by a few pixels when the window is shown
+        // does not lay out thousands of bars' axis again.
+        const auto [shownStep, shownTurned] = labels->shown;
+        if (shownTurned == turned && shownStep >= need && shownStep <= need + need / 10)
             return;
+        const int step = need + need / 20;
         labels->shown = {step, turned};
         axisX->setLabelsAngle(turned ? -90 : 0);
         for (const QString& old : axisX->categoriesLabels())
