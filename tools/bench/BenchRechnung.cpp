@@ -4,7 +4,7 @@
 // with 600 booked services, 620 positions in all. Timed are its final invoice as the editor makes
 // it (the new row, the telephone charges, the unbilled sources read, then the invoice stored in
 // one transaction with its positions, billed marks and totals), a recalculation of its totals, and
-// the invoice rendered to PDF. Every result is checked; a wrong one prints "WRONG RESULT" and the
+// the invoice, with two guests in each room, rendered to PDF. Every result is checked; a wrong one prints "WRONG RESULT" and the
 // program exits with 1. A figure beyond its target is reported, not failed.
 //
 //   hotel_bench_rechnung [--small] [--dir PARENT] [--server CONNINFO]
@@ -38,6 +38,7 @@
 #include <ctime>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -293,13 +294,43 @@ private:
                    first, Summarise(times), 5e6, QStringLiteral("< 5 ms"));
     }
 
+    // Two guests in each room of the long booking, registered as the front desk does for a group
+    // (one transaction, the running number goes on after them); the guest list each room prints.
+    QStringList AddGuests() const
+    {
+        TDatabase* db = DMRechnungDruck->quRechnung->Database();
+        const qint64 last = Scalar(QStringLiteral("select coalesce(max(\"Person-Nr.\"), 0) from \"WOHNT.DB\""), {});
+        QStringList lists;
+        db->StartTransaction();
+        try {
+            for (int r = 1; r <= s.rooms; ++r) {
+                const QString name = QStringLiteral("G%1").arg(2000 + r);
+                for (const auto& [person, vorname, anrede] : {std::tuple{2 * r - 1, "Bert", "HR"}, {2 * r, "Anna", "FR"}})
+                    db->ExecSQL("insert into \"WOHNT.DB\" (\"Buch-Nr.\", \"Knd-Nr.\", \"Zimmer-Nr.\", \"Person-Nr.\", \"Name\", "
+                                "\"Vorname\", \"Anrede\") values (:b, :k, :z, :p, :n, :v, :a)",
+                                {{"b", g.buchNr}, {"k", g.kndNr}, {"z", 2000 + r}, {"p", last + person}, {"n", name},
+                                 {"v", QString::fromLatin1(vorname)}, {"a", QString::fromLatin1(anrede)}});
+                lists << QStringLiteral("Herr Bert %1; Frau Anna %1").arg(name);
+            }
+            db->ExecSQL("update \"Nummern.db\" set \"AktValue\" = :n where \"Tablename\" = 'WOHNT.DB'",
+                        {{"n", last + 2 * s.rooms}});
+            db->Commit();
+        } catch (...) {
+            db->Rollback();
+            throw;
+        }
+        return lists;
+    }
+
     // the invoice as PDF through the print data module (the shipped template when present)
     void PdfFigure(int rnr)
     {
         const QString shipped = QStringLiteral(HOTEL_REPORTS_DIR) + QStringLiteral("/Rechnung.lst");
         const bool useShipped = QFileInfo::exists(shipped);
         const QString pdf = m_folder + QStringLiteral("/rechnung.pdf");
+        const QStringList guestLists = AddGuests();
         int pages = 0;
+        ReportDocument printed;
         TDMDruck::ShowReportDialog() = [&](const QString&, const QString&, const QString&, const QString&, ReportJob& LL) {
             if (useShipped)
                 LL.load(shipped);
@@ -308,6 +339,7 @@ private:
             const ReportDocument doc = LL.run();
             pages = doc.pageCount();
             doc.writePdf(pdf);
+            printed = doc;
         };
         std::vector<double> times, exchanges;
         double first = -1;
@@ -322,11 +354,18 @@ private:
         }
         if (pages < 1 || QFileInfo(pdf).size() == 0)
             Wrong(QStringLiteral("no PDF written"));
+        QString texts;
+        for (const ReportPage& page : printed.pages)
+            for (const ReportDrawItem& item : page.items)
+                texts += item.text + QLatin1Char('\n');
+        for (const QString& list : guestLists)
+            if (useShipped && !texts.contains(QStringLiteral("Gäste: ") + list))
+                Wrong(QStringLiteral("the invoice PDF does not print the guests \"%1\"").arg(list));
         FigureLine(QStringLiteral("invoice PDF (%1, %2 pages)")
                        .arg(useShipped ? QStringLiteral("shipped template") : QStringLiteral("plain layout"))
                        .arg(pages),
-                   QStringLiteral("warm, TDMRechnungDruck::PrintRechnung: rows read, laid out, written as PDF; first call "
-                                  "beside the median; exchanges with the database server per print (round trips): median %1")
+                   QStringLiteral("warm, TDMRechnungDruck::PrintRechnung: rows read, laid out with the guests of each room, "
+                                  "written as PDF; first call beside the median; exchanges with the database server per print (round trips): median %1")
                        .arg(Summarise(exchanges).median, 0, 'f', 0),
                    first, Summarise(times), 300e6, QStringLiteral("< 300 ms"));
     }

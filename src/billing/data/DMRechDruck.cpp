@@ -212,8 +212,9 @@ void TDMRechnungDruck::tbRechDetCalcFields(TDataSet* ds)
     const double satz = stKz->IsNull() || k < 0 || k > 9 || !haveInvoice
                             ? 0.0
                             : quRechnung->FieldByName(QStringLiteral("StSatz%1").arg(k))->AsFloat();
+    // without an invoice the rate is 0, whatever its kind: the rates of day 0 are not read
     const TPositionsBetrag b = PositionsBetragInCent(field("Summe")->AsFloat(), field("Netto")->AsBoolean(), satz,
-                                                    m_imHundert(k, datum));
+                                                    haveInvoice ? m_imHundert(k, datum) : true);
     field("StSatz")->SetAsFloat(satz);
     field("NettoBetrag")->SetAsFloat(b.netto);
     field("BruttoBetrag")->SetAsFloat(b.brutto);
@@ -288,9 +289,7 @@ QString TDMRechnungDruck::anredeText(const QVariant& kuerzel)
 
 void TDMRechnungDruck::LLDefineVariables(ReportJob& job)
 {
-    // Every run starts at the first position, also after a run that stopped half-way, and
-    // reads the positions' groups and guests anew.
-    forgetReads();
+    // Every run starts at the first position, also after a run that stopped half-way.
     if (tbRechDet->Active() && !job.isDesignMode())
         tbRechDet->First();
     PrintRecordIndex = 0;
