@@ -302,8 +302,7 @@ void PgCursor::Reset()
 {
     m_engine->CloseCursor(*this);
     m_more = m_ended = false;
-    PQclear(m_result);
-    m_result = nullptr;
+    Take(nullptr);
     m_row = -1;
     m_ran = false;
     std::fill(m_null.begin(), m_null.end(), true);
@@ -361,25 +360,39 @@ void PgCursor::Run()
         values[i] = m_null[i] ? nullptr : m_values[i].constData();
         lengths[i] = m_null[i] ? 0 : static_cast<int>(m_values[i].size());
     }
-    PQclear(m_result);
-    m_result = nullptr;
-    m_result = m_streams ? m_engine->OpenCursor(*this, n, values.data(), lengths.data(), m_formats.data())
-                         : m_engine->Execute(*this, n, values.data(), lengths.data(), m_formats.data());
+    Take(nullptr);
+    Take(m_streams ? m_engine->OpenCursor(*this, n, values.data(), lengths.data(), m_formats.data())
+                   : m_engine->Execute(*this, n, values.data(), lengths.data(), m_formats.data()));
     m_ran = true;
     m_row = -1;
+}
+
+void PgCursor::Take(PGresult* result)
+{
+    if (m_result != result) PQclear(m_result);
+    m_result = result;
+    m_rows = result ? PQntuples(result) : 0;
+    const int columns = result ? PQnfields(result) : 0;
+    m_types.resize(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) m_types[static_cast<size_t>(i)] = PQftype(result, i);
+}
+
+int PgCursor::FirstBatch() const
+{
+    // a quarter more than before, so that a result grown a little still ends within the batch
+    constexpr qint64 kLargestFirst = 8192;
+    return static_cast<int>(std::clamp<qint64>(m_lastRows + m_lastRows / 4 + 1, kFirstBatch, kLargestFirst));
 }
 
 bool PgCursor::Step()
 {
     if (!m_ran) Run();
-    while (m_result && m_row + 1 >= PQntuples(m_result) && m_more) {
-        PGresult* next = m_engine->FetchMore(*this);
-        PQclear(m_result);
-        m_result = next;
+    while (m_result && m_row + 1 >= m_rows && m_more) {
+        Take(m_engine->FetchMore(*this));
         m_row = -1;
     }
-    if (!m_result || m_row + 1 >= PQntuples(m_result)) {
-        m_row = m_result ? PQntuples(m_result) : 0;
+    if (!m_result || m_row + 1 >= m_rows) {
+        m_row = m_rows;
         return false;
     }
     ++m_row;
@@ -398,17 +411,35 @@ int PgCursor::ColumnCount() const { return PQnfields(Description()); }
 
 const char* PgCursor::Value(int i) const
 {
-    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || i < 0 || i >= PQnfields(m_result)) return nullptr;
+    if (m_row < 0 || m_row >= m_rows || i < 0 || i >= static_cast<int>(m_types.size())) return nullptr;
     if (PQgetisnull(m_result, m_row, i)) return nullptr;
     return PQgetvalue(m_result, m_row, i);
 }
+
+namespace {
+
+// An integer as the server writes it, without the locale-aware strtoll a row's many numbers
+// would each cost; anything but a sign and up to 18 digits goes to strtoll.
+qint64 IntegerText(const char* v)
+{
+    const char* p = v;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    qint64 n = 0;
+    int digits = 0;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - unsigned('0')) <= 9; ++p, ++digits) n = n * 10 + d;
+    if (*p || digits == 0 || digits > 18) return std::strtoll(v, nullptr, 10);
+    return negative ? -n : n;
+}
+
+} // namespace
 
 QVariant PgCursor::Column(int i) const
 {
     const char* v = Value(i);
     if (!v) return QVariant();
-    const Oid t = PQftype(m_result, i);
-    if (IsIntOid(t)) return QVariant(static_cast<qlonglong>(std::strtoll(v, nullptr, 10)));
+    const Oid t = m_types[static_cast<size_t>(i)];
+    if (IsIntOid(t)) return QVariant(static_cast<qlonglong>(IntegerText(v)));
     if (IsFloatOid(t)) return QVariant(std::strtod(v, nullptr));
     if (t == kBool) return QVariant(static_cast<qlonglong>(v[0] == 't' ? 1 : 0));
     if (t == kBytea) {
@@ -425,7 +456,7 @@ QVariant PgCursor::Column(int i, TFieldType type, bool keepFraction) const
 {
     const char* v = Value(i);
     if (!v) return QVariant();
-    const Oid t = PQftype(m_result, i);
+    const Oid t = m_types[static_cast<size_t>(i)];
     if (keepFraction && IsFloatOid(t)) return QVariant(std::strtod(v, nullptr));
     if (IsTextType(type)) return QVariant(QString::fromUtf8(v, PQgetlength(m_result, m_row, i)));
     switch (type) {
@@ -433,11 +464,12 @@ QVariant PgCursor::Column(int i, TFieldType type, bool keepFraction) const
     case TFieldType::ftInteger:
     case TFieldType::ftWord:
     case TFieldType::ftAutoInc:
-        return QVariant(static_cast<int>(IsFloatOid(t) ? std::strtod(v, nullptr) : std::strtoll(v, nullptr, 10)));
+        return QVariant(static_cast<int>(IsFloatOid(t) ? std::strtod(v, nullptr) : IntegerText(v)));
     case TFieldType::ftLargeint:
-        return QVariant(static_cast<qlonglong>(IsFloatOid(t) ? std::strtod(v, nullptr) : std::strtoll(v, nullptr, 10)));
+        return QVariant(static_cast<qlonglong>(IsFloatOid(t) ? std::strtod(v, nullptr) : IntegerText(v)));
     case TFieldType::ftBoolean:
-        return QVariant(t == kBool ? v[0] == 't' : std::strtod(v, nullptr) != 0);
+        if (t == kBool) return QVariant(v[0] == 't');
+        return QVariant(IsIntOid(t) ? IntegerText(v) != 0 : std::strtod(v, nullptr) != 0);
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
     case TFieldType::ftBCD:
@@ -459,9 +491,10 @@ qint64 PgCursor::ColumnInt64(int i) const
 {
     const char* v = Value(i);
     if (!v) return 0;
-    if (IsFloatOid(PQftype(m_result, i))) return static_cast<qint64>(std::strtod(v, nullptr));
-    if (PQftype(m_result, i) == kBool) return v[0] == 't' ? 1 : 0;
-    return std::strtoll(v, nullptr, 10);
+    const Oid t = m_types[static_cast<size_t>(i)];
+    if (IsFloatOid(t)) return static_cast<qint64>(std::strtod(v, nullptr));
+    if (t == kBool) return v[0] == 't' ? 1 : 0;
+    return IntegerText(v);
 }
 
 QString PgCursor::ColumnName(int i) const
@@ -725,7 +758,8 @@ PGresult* PgEngine::OpenCursor(PgCursor& cursor, int count, const char* const* v
     const PgExchangeTrace trace("declare");
     const bool begin = m_scopes.empty();
     if (begin) m_scopes.push_back({++m_scopeNo, true});
-    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(kFirstBatch) + " FROM " + name;
+    const int first = cursor.FirstBatch();
+    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(first) + " FROM " + name;
     // begun, declared and the first batch fetched in one exchange, behind what was sent ahead
     if (!EnterPipeline(m_conn) || (begin && !PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)) ||
         (prepare && !PQsendPrepare(m_conn, name.constData(), cursor.ServerSql().constData(), 0, nullptr)) ||
@@ -745,8 +779,10 @@ PGresult* PgEngine::OpenCursor(PgCursor& cursor, int count, const char* const* v
         m_cursors.append(&cursor);
     }
     PGresult* last = LastOfExchange(aheadFailure, results, results.size() == declared + 2, cursor, true);
-    cursor.m_batch = std::min(2 * kFirstBatch, kLargestBatch);
-    cursor.m_more = PQntuples(last) == kFirstBatch;
+    cursor.m_batch = std::min(2 * first, kLargestBatch);
+    cursor.m_read = PQntuples(last);
+    cursor.m_more = cursor.m_read == first;
+    if (!cursor.m_more) cursor.m_lastRows = cursor.m_read;
     trace.Done((prepare ? "[prepared] " : "") + cursor.ServerSql(), last);
     if (!cursor.m_more) CloseCursor(cursor);
     return last;
@@ -773,7 +809,9 @@ PGresult* PgEngine::FetchMore(PgCursor& cursor)
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
     PGresult* last = LastOfExchange(aheadFailure, results, !results.empty(), cursor, true);
     cursor.m_batch = std::min(2 * n, kLargestBatch);
+    cursor.m_read += PQntuples(last);
     cursor.m_more = PQntuples(last) == n;
+    if (!cursor.m_more) cursor.m_lastRows = cursor.m_read;
     trace.Done(fetch, last);
     if (!cursor.m_more) CloseCursor(cursor);
     return last;

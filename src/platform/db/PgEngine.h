@@ -74,7 +74,12 @@ public:
 private:
     friend class PgEngine;
     void Run();
+    // Takes a result (or none) as the one read from; its column count and types kept at hand.
+    void Take(pg_result* result);
     const char* Value(int i) const;
+    // Rows of the first fetch: as many as the statement's last result held, so that a result
+    // of the size seen before comes in one exchange; a large one still opens with little read.
+    int FirstBatch() const;
     const pg_result* Description() const; // the result, or the statement's description before it ran
     PgEngine* m_engine;
     QString m_name;   // of the prepared statement on the server
@@ -86,6 +91,8 @@ private:
     std::vector<bool> m_null;
     std::vector<int> m_formats;
     pg_result* m_result = nullptr;
+    int m_rows = 0;               // of m_result
+    std::vector<unsigned int> m_types; // of m_result's columns
     mutable pg_result* m_description = nullptr;
     int m_row = -1;
     bool m_ran = false;
@@ -97,6 +104,8 @@ private:
     int m_declaredOn = 0;     // the connection it was declared on
     int m_scope = 0;          // the transaction scope it was declared in; 0: held past its commit
     int m_batch = 0;          // rows of the next fetch
+    qint64 m_read = 0;        // rows fetched since the opening
+    qint64 m_lastRows = 0;    // rows of the last result read to its end
 };
 
 class PgEngine final : public SqlEngine {
