@@ -27,6 +27,8 @@ const char* const kSchemaTable = "hotel$schema";
 const char* const kSessionTable = "hotel$sessions";
 const char* const kRowId = "hotel$id";
 const char* const kPeriodTable = "hotel$periods";
+const char* const kFold = "hotel$fold";
+const char* const kKept = "hotel$kept";
 
 // Rows of a cursor's first fetch, doubled with each fetch up to the largest: a large result
 // opens with little read, a planning board's few thousand rows come in two exchanges.
@@ -991,6 +993,7 @@ void PgEngine::OpenConnected(bool create)
             Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id bigserial PRIMARY KEY, username text, hostname text, pid bigint)")
                      .arg(Quote(QString::fromLatin1(kSessionTable))));
             MakePeriodFunctions();
+            MakeFoldFunctions();
             Run("COMMIT");
         } catch (...) {
             Settle(false);
@@ -1078,10 +1081,12 @@ void PgEngine::KeepMissingPeriods()
     bool functions = false;
     {
         SqlStatement st = Prepare(QStringLiteral("SELECT to_regprocedure('\"hotel$keep_period\"()') IS NOT NULL, "
-                                                 "(SELECT array_to_string(array_agg(tgname), chr(1)) FROM pg_trigger WHERE NOT tgisinternal)"));
+                                                 "(SELECT array_to_string(array_agg(tgname), chr(1)) FROM pg_trigger WHERE NOT tgisinternal), "
+                                                 "to_regprocedure('\"%1\"(text)') IS NOT NULL").arg(QString::fromLatin1(kKept)));
         if (st.Step()) {
             functions = st.ColumnInt64(0) != 0;
             for (const QString& name : st.Column(1).toString().split(QChar(1), Qt::SkipEmptyParts)) triggers.insert(name);
+            m_folds = st.ColumnInt64(2) != 0;
         }
     }
     QList<TableDef> missing;
@@ -1092,13 +1097,17 @@ void PgEngine::KeepMissingPeriods()
             }))
             missing << m.def;
     }
-    if (functions && missing.isEmpty()) return;
+    if (functions && missing.isEmpty() && m_folds) return;
     try {
         BeginWrite();
         try {
             MakePeriodFunctions();
             for (const TableDef& def : std::as_const(missing)) KeepPeriods(def);
+            // a database made before gets the folding but not the indexes over it (a rebuild of the
+            // table makes them): its searches that ignore case read the table, with the same rows found
+            if (!m_folds) MakeFoldFunctions();
             CommitWrite();
+            m_folds = true;
         } catch (...) {
             RollbackWrite();
             throw;
@@ -1107,6 +1116,41 @@ void PgEngine::KeepMissingPeriods()
         // a user who may only read keeps the unbounded start: slower, never wrong
         if (e.ErrorCode() != DBIERR_READONLY) throw;
     }
+}
+
+// "hotel$fold" lowers the case letter by letter as the layer's German collation does (Σ is σ wherever
+// it stands); the letters that collation holds equal to themselves only (İ, ẞ, the Ångström sign and the
+// lunate sigma) become characters of their own. "hotel$kept" gives what must match exactly: those
+// letters and the characters beyond the first plane, in their order. The functions never change once
+// made: the indexes hold their results.
+void PgEngine::MakeFoldFunctions()
+{
+    Run("CREATE COLLATION IF NOT EXISTS \"hotel$lower\" (provider = icu, locale = 'und')");
+    const QString kept = QStringLiteral("\u0130\u03A3\u03F9\u1E9E\u212B");
+    const QString into = QString::fromUcs4(U"\U000F0000\u03C3\U000F0001\U000F0002\U000F0003");
+    Run(QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+                       "$$ SELECT lower(translate($1, %2, %3) COLLATE \"hotel$lower\") $$")
+            .arg(Quote(QString::fromLatin1(kFold)), Literal(kept), Literal(into))
+            .toUtf8().constData());
+    Run(QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+                       "$$ SELECT regexp_replace($1, %2, '', 'g') $$")
+            .arg(Quote(QString::fromLatin1(kKept)), Literal(QStringLiteral("[^\u0130\u03F9\u1E9E\u212B\\U00010000-\\U0010FFFF]")))
+            .toUtf8().constData());
+}
+
+QList<SqlEngine::SqlTerm> PgEngine::TextMatchIgnoringCase(const QString& column, const QString& key, bool prefix) const
+{
+    // without the folding (a database made before, opened by a user who may not add it) the server's collation decides
+    if (!m_folds) return SqlEngine::TextMatchIgnoringCase(column, key, prefix);
+    const QString fold = Quote(QString::fromLatin1(kFold)), kept = Quote(QString::fromLatin1(kKept));
+    if (!prefix)
+        return {{QStringLiteral("%1(%2) = %1(?)").arg(fold, column), {key}}, {QStringLiteral("%1(%2) = %1(?)").arg(kept, column), {key}}};
+    // the folded texts beginning with the folded key: a range of the index over the folding
+    const QString start = QStringLiteral("substr(%1, 1, ?)").arg(column);
+    return {{QStringLiteral("%1(%2) >= %1(?)").arg(fold, column), {key}},
+            {QStringLiteral("%1(%2) < %1(?)").arg(fold, column), {key + QString::fromUcs4(U"\U0010FFFF")}},
+            {QStringLiteral("%1(%2) = %1(?)").arg(fold, start), {key.size(), key}},
+            {QStringLiteral("%1(%2) = %1(?)").arg(kept, start), {key.size(), key}}};
 }
 
 void PgEngine::ForgetStatements()
@@ -1418,6 +1462,18 @@ void PgEngine::CreateIndexes(const TableDef& def)
         Exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                  .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), Quote(IndexName(def.name, i.name)), t,
                       columns(i.fields, i.caseInsensitive, !i.unique)));
+    // a search that ignores case on the first field of such an index finds its rows through the folding
+    if (!m_folds) return;
+    QStringList folded;
+    for (const IndexDef& i : def.indexes) {
+        if (!i.caseInsensitive || i.fields.isEmpty()) continue;
+        const auto fd = std::find_if(def.fields.begin(), def.fields.end(),
+                                     [&](const FieldDef& x) { return x.name.compare(i.fields.first(), Qt::CaseInsensitive) == 0; });
+        if (fd == def.fields.end() || !IsTextType(fd->type) || folded.contains(fd->name)) continue;
+        folded << fd->name;
+        Exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3(%4))")
+                 .arg(Quote(IndexName(def.name, QStringLiteral("fold|") + fd->name)), t, Quote(QString::fromLatin1(kFold)), Quote(fd->name)));
+    }
 }
 
 void PgEngine::CreateTable(const TableDef& def)

@@ -135,6 +135,7 @@ public:
     qint64 KeptRowCount(const QString&) override { return -1; }
     qint64 NextNumber(const TableMeta& meta, const QString& field) override;
     QString TranslateSql(const QString& sql) override;
+    QList<SqlTerm> TextMatchIgnoringCase(const QString& column, const QString& key, bool prefix) const override;
 
     bool TryLockRecord(int tableId, qint64 rowId) override;
     void UnlockRecord(int tableId, qint64 rowId) override;
@@ -253,6 +254,9 @@ private:
     void MakePeriodFunctions();
     void KeepPeriods(const TableDef& def);
     void KeepMissingPeriods();
+    // The case folding of searches that ignore case, as the embedded engine's German collation
+    // folds it, and the indexes over it (made with each table whose index ignores case).
+    void MakeFoldFunctions();
     // Runs one statement without parameters; raises on failure.
     void Run(const char* sql);
     void BeginWriter();
@@ -284,4 +288,5 @@ private:
     std::vector<Scope> m_scopes;        // open transaction and savepoints, outermost first
     int m_scopeNo = 0;
     bool m_leaving = false;
+    bool m_folds = false;               // the database has the folding functions
 };

@@ -61,13 +61,15 @@ bool PgEngine::GetTableInfo(const QString& table, TableInfo& info)
 {
     if (!SqlEngine::GetTableInfo(table, info))
         return false;
-    // Fields and indexes as the server keeps them; the row id and its key are the engine's own.
+    // Fields and indexes as the server keeps them; the row id with its key and the indexes over the
+    // case folding are the engine's own.
     const QString t = Quote(Table(table).def.name);
     SqlStatement fields = Prepare(QStringLiteral("SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass(?) "
                                                  "AND attnum > 0 AND NOT attisdropped AND attname <> ?"));
     fields.BindAll({t, Unquoted(m_dialect.rowId)});
     info.FieldCount = fields.Step() ? static_cast<int>(fields.ColumnInt64(0)) : 0;
-    SqlStatement indexes = Prepare(QStringLiteral("SELECT count(*) FROM pg_index WHERE indrelid = to_regclass(?) AND NOT indisprimary"));
+    SqlStatement indexes = Prepare(QStringLiteral("SELECT count(*) FROM pg_index WHERE indrelid = to_regclass(?) AND NOT indisprimary "
+                                                  "AND indexprs IS NULL"));
     indexes.BindAll({t});
     info.IndexCount = indexes.Step() ? static_cast<int>(indexes.ColumnInt64(0)) : 0;
     return true;

@@ -97,6 +97,16 @@ int GermanCompare(const QString& a, const QString& b)
     return AnsiCompareText(a, b);
 }
 
+QList<SqlEngine::SqlTerm> SqlEngine::TextMatchIgnoringCase(const QString& column, const QString& key, bool prefix) const
+{
+    const QString collated = column + QStringLiteral(" COLLATE ") + TextCollation();
+    if (!prefix) return {{collated + QStringLiteral(" = ?"), {key}}};
+    // every text beginning with key sorts between key and key followed by the highest character
+    return {{collated + QStringLiteral(" >= ?"), {key}},
+            {collated + QStringLiteral(" < ?"), {key + QString::fromUcs4(U"\U0010FFFF")}},
+            {QStringLiteral("substr(%1, 1, ?) COLLATE %2 = ?").arg(column, TextCollation()), {key.size(), key}}};
+}
+
 QString SqlEngine::Quote(const QString& identifier) const
 {
     QString q = identifier;

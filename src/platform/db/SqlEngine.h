@@ -117,6 +117,13 @@ public:
     void Exec(const QString& sql);
     QString Quote(const QString& identifier) const;   // "Knd-Nr."
     QString TextCollation() const { return m_dialect.textCollation; }
+    // The terms (SQL with its values, all to hold) that a text column (quoted) equals key with case
+    // ignored as the German collation ignores it, or with prefix its first key.size() characters do.
+    struct SqlTerm {
+        QString sql;
+        QVariantList binds;
+    };
+    virtual QList<SqlTerm> TextMatchIgnoringCase(const QString& column, const QString& key, bool prefix) const;
     virtual void ReleaseCursor(SqlCursor* cursor) = 0;
 
     // Write transactions: each post is one short transaction unless the user started one.

@@ -1378,17 +1378,18 @@ bool TTable::FindRow(const QStringList& columns, const QVariantList& values, TLo
         // The German collation of the text indexes finds the candidates; the case-sensitive
         // search then also compares exactly.
         const QString key = s.toString();
-        if (options & loPartialKey) {
+        if (options & loCaseInsensitive) {
+            // the engine's own terms: the case folded exactly as the collation folds it, through an index
+            for (const SqlEngine::SqlTerm& term : d->engine->TextMatchIgnoringCase(q, key, options & loPartialKey))
+                conds << Cond{term.sql, term.binds};
+        } else if (options & loPartialKey) {
             // every text beginning with key sorts between key and key followed by the highest character
             conds << Cond{q + coll + QStringLiteral(" >= ?"), {key}};
             conds << Cond{q + coll + QStringLiteral(" < ?"), {key + QString::fromUcs4(U"\U0010FFFF")}};
-            if (options & loCaseInsensitive)
-                conds << Cond{QStringLiteral("substr(%1, 1, ?)%2 = ?").arg(q, coll), {key.size(), key}};
-            else
-                conds << Cond{QStringLiteral("substr(%1, 1, ?) = ?").arg(q), {key.size(), key}};
+            conds << Cond{QStringLiteral("substr(%1, 1, ?) = ?").arg(q), {key.size(), key}};
         } else {
             conds << Cond{q + coll + QStringLiteral(" = ?"), {key}};
-            if (!(options & loCaseInsensitive)) conds << Cond{q + QStringLiteral(" = ?"), {key}};
+            conds << Cond{q + QStringLiteral(" = ?"), {key}};
         }
     }
     // only the rows that match the key are offered to the row filter

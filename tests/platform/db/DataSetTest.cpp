@@ -464,6 +464,78 @@ TEST(DataSet, LocateFoldsCaseLikeTheGermanCollation)
     EXPECT_EQ(byName->FieldByName("Nummer")->AsInteger(), 2);
 }
 
+// A search that ignores case finds on either engine the rows the German collation holds equal:
+// letters of each case with their small letters (Σ as σ), but no others (ß is not ss, ẞ not ß, İ not i,
+// ς not σ, a soft hyphen counts), and characters beyond the first plane only as written.
+TEST(DataSet, SearchesIgnoringCaseFindWhatTheGermanCollationHoldsEqual)
+{
+    Fixture fx;
+    auto plain = fx.Table("KUNDE");
+    const QStringList names{QString::fromUtf8("Weiß"),  QString::fromUtf8("GROẞ"),  QString::fromUtf8("İnci"),
+                            QString::fromUtf8("ΟΔΟΣ"),  QString::fromUtf8("Kö\u00ADnig"), QString::fromUtf8("\u212Bke"),
+                            QString::fromUtf8("Weber"), QString::fromUtf8("WEBER"), QString::fromUcs4(U"\U00010400x")};
+    for (int i = 0; i < names.size(); ++i) {
+        plain->Insert();
+        plain->FieldByName("Nummer")->SetAsInteger(10 + i);
+        plain->FieldByName("Name")->SetAsString(names.at(i));
+        plain->Post();
+    }
+    auto filtered = fx.Table("KUNDE");
+    filtered->SetFilter("Nummer > 0");
+    filtered->SetFiltered(true);
+    auto byName = fx.Table("KUNDE");
+    byName->SetIndexName("Namen");
+    TQuery query;
+    query.SetDatabaseName("dbHotel");
+    query.SQL().Add("select * from Kunde order by Nummer");
+    query.Open();
+    struct Case {
+        QString key;
+        TLocateOptions options;
+        int found; // customer number, 0: none
+    } cases[] = {
+        {QString::fromUtf8("ÄRGER"), loCaseInsensitive, 3},
+        {QString::fromUtf8("öSER"), loCaseInsensitive, 5},
+        {QString::fromUtf8("WEIß"), loCaseInsensitive, 10},
+        {QString::fromUtf8("weiss"), loCaseInsensitive, 0},        // ß is not ss
+        {QString::fromUtf8("WEIẞ"), loCaseInsensitive, 0},         // nor is the capital ẞ
+        {QString::fromUtf8("groß"), loCaseInsensitive, 0},
+        {QString::fromUtf8("GROẞ"), loCaseInsensitive, 11},
+        {QString::fromUtf8("INCI"), loCaseInsensitive, 0},         // İ is not an i
+        {QString::fromUtf8("İNCI"), loCaseInsensitive, 12},
+        {QString::fromUtf8("οδοσ"), loCaseInsensitive, 13},        // Σ is σ, also at the end of a word
+        {QString::fromUtf8("οδος"), loCaseInsensitive, 0},         // not ς
+        {QString::fromUtf8("KÖNIG"), loCaseInsensitive, 0},        // the soft hyphen counts
+        {QString::fromUtf8("kö\u00ADNIG"), loCaseInsensitive, 14},
+        {QString::fromUtf8("åke"), loCaseInsensitive, 0},          // the Ångström sign is a letter of its own
+        {QString::fromUtf8("\u212BKE"), loCaseInsensitive, 15},
+        {QString::fromUtf8("weber"), loCaseInsensitive, 16},       // two names that differ only in case: the first
+        {QString::fromUtf8("WEBER"), 0, 17},
+        {QString::fromUcs4(U"\U00010428X"), loCaseInsensitive, 0}, // beyond the first plane only as written
+        {QString::fromUcs4(U"\U00010400X"), loCaseInsensitive, 18},
+        {QString::fromUtf8("WEI"), loCaseInsensitive, 0},           // the whole name, not its beginning
+        {QString::fromUtf8("WEI"), loCaseInsensitive | loPartialKey, 10},
+        {QString::fromUtf8("weiss"), loCaseInsensitive | loPartialKey, 0},
+        {QString::fromUtf8("İN"), loCaseInsensitive | loPartialKey, 12},
+        {QString::fromUtf8("in"), loCaseInsensitive | loPartialKey, 0},
+        {QString::fromUtf8("ΟΔΟ"), loCaseInsensitive | loPartialKey, 13},
+        {QString::fromUtf8("ΟΔΟς"), loCaseInsensitive | loPartialKey, 0},
+        {QString::fromUtf8("KÖN"), loCaseInsensitive | loPartialKey, 0},
+        {QString::fromUtf8("ärg"), loCaseInsensitive | loPartialKey, 3},
+        {QString::fromUtf8("XY"), loCaseInsensitive | loPartialKey, 0},
+    };
+    TDataSet* sets[] = {plain.get(), filtered.get(), byName.get(), &query};
+    for (TDataSet* ds : sets) {
+        if (ds == &query) query.Refresh();
+        for (const Case& c : cases) {
+            ds->First();
+            const bool found = ds->Locate("Name", c.key, c.options);
+            EXPECT_EQ(found, c.found != 0) << c.key.toStdString() << " in " << ds->metaObject()->className();
+            if (found) EXPECT_EQ(ds->FieldByName("Nummer")->AsInteger(), c.found) << c.key.toStdString();
+        }
+    }
+}
+
 TEST(DataSet, SearchesRespectTheRowFilter)
 {
     Fixture fx;

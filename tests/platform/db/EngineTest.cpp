@@ -1256,6 +1256,41 @@ TEST(Engine, ServerResultIsFetchedInBatches)
     EXPECT_EQ(q.RecNo(), 19900);
 }
 
+// On the server a search that ignores case reads the rows of its key through the index over the
+// folded texts, whatever the table's order, and no others.
+TEST(Engine, ServerSearchIgnoringCaseReadsOnlyTheRowsOfItsKey)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "the server's row counts";
+    Fixture fx;
+    TableDef gross;
+    gross.name = "Gross";
+    gross.fields = {schema::F("Nummer", TFieldType::ftInteger), schema::F("Name", TFieldType::ftString, 30)};
+    gross.primaryKey = {"Nummer"};
+    gross.indexes = {IndexDef{"Namen", {"Name"}, false, false, true}};
+    fx.db->CreateTable(gross);
+    constexpr int kRows = 20000;
+    fx.db->ExecSQL(QStringLiteral("insert into Gross (Nummer, Name) select x, 'Name ' || x from generate_series(1, %1) as x").arg(kRows));
+    auto t = fx.Table("Gross");
+    // rows this transaction has read from the table, by any way
+    const auto rowsRead = [] {
+        TQuery q;
+        q.SetDatabaseName("dbHotel");
+        q.SQL().Add("select coalesce(seq_tup_read, 0) + coalesce(idx_tup_fetch, 0) from pg_stat_xact_user_tables where relname = 'Gross'");
+        q.Open();
+        return q.Fields(0)->AsInteger();
+    };
+    fx.db->StartTransaction();
+    int before = rowsRead();
+    EXPECT_TRUE(t->Locate("Name", "NAME 15000", loCaseInsensitive));
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 15000);
+    EXPECT_LT(rowsRead() - before, 10);
+    before = rowsRead();
+    EXPECT_TRUE(t->Locate("Name", "name 1999", loCaseInsensitive | loPartialKey));
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 1999);
+    EXPECT_LT(rowsRead() - before, 20);
+    fx.db->Rollback();
+}
+
 namespace {
 
 // "Zeiten": stays with their start and end, indexed along the start.
