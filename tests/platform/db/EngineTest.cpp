@@ -1256,6 +1256,26 @@ TEST(Engine, ServerResultIsFetchedInBatches)
     EXPECT_EQ(q.RecNo(), 19900);
 }
 
+// A query opened again reads every row of its result, whether the result grew or shrank since its
+// last opening (the server asks its first batch by the size it saw last).
+TEST(Engine, AQueryOpenedAgainReadsItsWholeResultWhateverItsSize)
+{
+    Fixture fx;
+    MakeNumbers(fx, 20000);
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    q.SQL().Add("select Nummer, Wert from Zahlen where Nummer > 100 and Nummer <= :last order by Nummer");
+    // rows of each opening in turn
+    const int sizes[] = {3000, 3000, 3750, 3751, 5000, 100, 0, 1024, 1023, 1025, 2047, 2048, 8191, 8192, 8193, 10241, 19900, 19900, 1};
+    for (const int rows : sizes) {
+        q.Close();
+        q.ParamByName("last").SetAsInteger(100 + rows);
+        q.Open();
+        EXPECT_EQ(BrokenRowsToTheEnd(q), 0) << rows;
+        EXPECT_EQ(q.RecNo(), rows) << rows;
+    }
+}
+
 // On the server a search that ignores case reads the rows of its key through the index over the
 // folded texts, whatever the table's order, and no others.
 TEST(Engine, ServerSearchIgnoringCaseReadsOnlyTheRowsOfItsKey)

@@ -91,6 +91,67 @@ TEST(StoredValues, StampsReadAsTheCalendarCountsThem)
     }
 }
 
+// Whole numbers of every length and sign read back as stored, logical fields true for any number
+// but 0, through a table, a query's typed and computed columns, and a count.
+TEST(StoredValues, NumbersReadAsStored)
+{
+    Fixture fx;
+    TableDef zahlen;
+    zahlen.name = "Werte";
+    zahlen.fields = {schema::F("Nr", TFieldType::ftInteger), schema::F("Gross", TFieldType::ftLargeint),
+                     schema::F("Ja", TFieldType::ftBoolean)};
+    zahlen.primaryKey = {"Nr"};
+    fx.db->CreateTable(zahlen);
+    const struct {
+        int nr;
+        qint64 gross;
+        int ja; // stored as it is: any number but 0 is true
+    } cases[] = {
+        {-2147483647 - 1, 0, 0},
+        {-1, -1, 1},
+        {0, 7, -1},
+        {7, 9007199254740991LL, 2},
+        {10, -9007199254740991LL, 0},
+        {11, 1000000000LL, 1},
+        {2147483647, -2147483649LL, 1},
+    };
+    for (const auto& c : cases)
+        fx.db->ExecSQL("insert into Werte (Nr, Gross, Ja) values (:nr, :gross, :ja)",
+                       QVariantMap{{"nr", c.nr}, {"gross", c.gross}, {"ja", c.ja}});
+    auto table = fx.Table("Werte");
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    q.SQL().Add("select Nr, Gross, Ja, Gross as Roh from Werte order by Nr");
+    q.Open();
+    for (TDataSet* ds : {static_cast<TDataSet*>(table.get()), static_cast<TDataSet*>(&q)}) {
+        ds->First();
+        for (const auto& c : cases) {
+            ASSERT_FALSE(ds->Eof()) << c.nr;
+            EXPECT_EQ(ds->FieldByName("Nr")->AsInteger(), c.nr);
+            EXPECT_EQ(ds->FieldByName("Gross")->AsLargeInt(), c.gross) << c.nr;
+            EXPECT_EQ(ds->FieldByName("Ja")->AsBoolean(), c.ja != 0) << c.nr;
+            if (ds == &q) EXPECT_EQ(ds->FieldByName("Roh")->AsLargeInt(), c.gross) << c.nr;
+            ds->Next();
+        }
+    }
+    TQuery count;
+    count.SetDatabaseName("dbHotel");
+    count.SQL().Add("select count(*), min(Gross), max(Gross) from Werte");
+    count.Open();
+    EXPECT_EQ(count.Fields(0)->AsInteger(), static_cast<int>(std::size(cases)));
+    EXPECT_EQ(count.Fields(1)->AsLargeInt(), -9007199254740991LL);
+    EXPECT_EQ(count.Fields(2)->AsLargeInt(), 9007199254740991LL);
+    // computed: the longest numbers, of 18 and 19 digits
+    TQuery longest;
+    longest.SetDatabaseName("dbHotel");
+    longest.SQL().Add("select 123456789012345678, -123456789012345678, 999999999999999999, 1000000000000000000, "
+                      "9223372036854775807, -9223372036854775807 - 1");
+    longest.Open();
+    const qint64 want[] = {123456789012345678LL, -123456789012345678LL, 999999999999999999LL, 1000000000000000000LL,
+                           9223372036854775807LL, -9223372036854775807LL - 1};
+    for (int i = 0; i < static_cast<int>(std::size(want)); ++i) EXPECT_EQ(longest.Fields(i)->AsLargeInt(), want[i]) << i;
+}
+
 TEST(StoredValues, AFieldSetInTheBufferLeavesTheKeptRowAlone)
 {
     Fixture fx;
