@@ -1074,38 +1074,45 @@ void PgEngine::KeepPeriods(const TableDef& def)
     }
 }
 
-// Databases made before the periods were kept get them at their first opening.
+// Databases made before the periods were kept, or before the case folding of searches, get them
+// (and the indexes over the folding) at their first opening.
 void PgEngine::KeepMissingPeriods()
 {
-    QSet<QString> triggers;
+    QSet<QString> triggers, indexes;
     bool functions = false;
     {
         SqlStatement st = Prepare(QStringLiteral("SELECT to_regprocedure('\"hotel$keep_period\"()') IS NOT NULL, "
                                                  "(SELECT array_to_string(array_agg(tgname), chr(1)) FROM pg_trigger WHERE NOT tgisinternal), "
-                                                 "to_regprocedure('\"%1\"(text)') IS NOT NULL").arg(QString::fromLatin1(kKept)));
+                                                 "to_regprocedure('\"%1\"(text)') IS NOT NULL, "
+                                                 "(SELECT array_to_string(array_agg(indexname), chr(1)) FROM pg_indexes "
+                                                 "WHERE schemaname = current_schema())")
+                                      .arg(QString::fromLatin1(kKept)));
         if (st.Step()) {
             functions = st.ColumnInt64(0) != 0;
             for (const QString& name : st.Column(1).toString().split(QChar(1), Qt::SkipEmptyParts)) triggers.insert(name);
             m_folds = st.ColumnInt64(2) != 0;
+            for (const QString& name : st.Column(3).toString().split(QChar(1), Qt::SkipEmptyParts)) indexes.insert(name);
         }
     }
     QList<TableDef> missing;
+    QStringList folding;
     for (const TableMeta& m : std::as_const(m_tables)) {
         const auto periods = Periods(m.def);
         if (std::any_of(periods.begin(), periods.end(), [&](const QPair<QString, QString>& p) {
                 return !triggers.contains(IndexName(m.def.name, QStringLiteral("period|%1|%2").arg(p.first, p.second)));
             }))
             missing << m.def;
+        for (const auto& [name, sql] : FoldIndexes(m.def))
+            if (!indexes.contains(name)) folding << sql;
     }
-    if (functions && missing.isEmpty() && m_folds) return;
+    if (functions && missing.isEmpty() && m_folds && folding.isEmpty()) return;
     try {
         BeginWrite();
         try {
             MakePeriodFunctions();
             for (const TableDef& def : std::as_const(missing)) KeepPeriods(def);
-            // a database made before gets the folding but not the indexes over it (a rebuild of the
-            // table makes them): its searches that ignore case read the table, with the same rows found
             if (!m_folds) MakeFoldFunctions();
+            for (const QString& sql : std::as_const(folding)) Run(sql.toUtf8().constData());
             CommitWrite();
             m_folds = true;
         } catch (...) {
@@ -1113,7 +1120,7 @@ void PgEngine::KeepMissingPeriods()
             throw;
         }
     } catch (const EDBEngineError& e) {
-        // a user who may only read keeps the unbounded start: slower, never wrong
+        // a user who may only read keeps the unbounded start and the server's own case: slower, never wrong
         if (e.ErrorCode() != DBIERR_READONLY) throw;
     }
 }
@@ -1463,7 +1470,13 @@ void PgEngine::CreateIndexes(const TableDef& def)
                  .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), Quote(IndexName(def.name, i.name)), t,
                       columns(i.fields, i.caseInsensitive, !i.unique)));
     // a search that ignores case on the first field of such an index finds its rows through the folding
-    if (!m_folds) return;
+    if (m_folds)
+        for (const auto& [name, sql] : FoldIndexes(def)) Exec(sql);
+}
+
+QList<QPair<QString, QString>> PgEngine::FoldIndexes(const TableDef& def) const
+{
+    QList<QPair<QString, QString>> out;
     QStringList folded;
     for (const IndexDef& i : def.indexes) {
         if (!i.caseInsensitive || i.fields.isEmpty()) continue;
@@ -1471,9 +1484,11 @@ void PgEngine::CreateIndexes(const TableDef& def)
                                      [&](const FieldDef& x) { return x.name.compare(i.fields.first(), Qt::CaseInsensitive) == 0; });
         if (fd == def.fields.end() || !IsTextType(fd->type) || folded.contains(fd->name)) continue;
         folded << fd->name;
-        Exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3(%4))")
-                 .arg(Quote(IndexName(def.name, QStringLiteral("fold|") + fd->name)), t, Quote(QString::fromLatin1(kFold)), Quote(fd->name)));
+        const QString name = IndexName(def.name, QStringLiteral("fold|") + fd->name);
+        out.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3(%4))")
+                              .arg(Quote(name), Quote(def.name), Quote(QString::fromLatin1(kFold)), Quote(fd->name))});
     }
+    return out;
 }
 
 void PgEngine::CreateTable(const TableDef& def)

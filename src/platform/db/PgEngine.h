@@ -257,6 +257,8 @@ private:
     // The case folding of searches that ignore case, as the embedded engine's German collation
     // folds it, and the indexes over it (made with each table whose index ignores case).
     void MakeFoldFunctions();
+    // The indexes over the folding a table has: name and statement.
+    QList<QPair<QString, QString>> FoldIndexes(const TableDef& def) const;
     // Runs one statement without parameters; raises on failure.
     void Run(const char* sql);
     void BeginWriter();

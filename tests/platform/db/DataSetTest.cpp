@@ -415,9 +415,19 @@ TEST(DataSet, BookmarksRefreshAndNotifications)
     EXPECT_EQ(dataChanges, before + 1);
 }
 
-TEST(DataSet, LocateFoldsCaseLikeTheGermanCollation)
+namespace {
+
+struct LocateCase {
+    QString key;
+    TLocateOptions options;
+    int found; // customer number, 0: none
+};
+
+// Each key located on "Name" of the customers from the first row, in a table in key order, the same
+// filtered, one in name order and a query; the customer found is checked, in name order only where
+// the cases say that order finds the same.
+void ExpectLocated(Fixture& fx, const std::vector<LocateCase>& cases, bool sameInNameOrder)
 {
-    Fixture fx;
     auto plain = fx.Table("KUNDE");
     auto filtered = fx.Table("KUNDE");
     filtered->SetFilter("Nummer > 0");
@@ -428,36 +438,42 @@ TEST(DataSet, LocateFoldsCaseLikeTheGermanCollation)
     query.SetDatabaseName("dbHotel");
     query.SQL().Add("select * from Kunde order by Nummer");
     query.Open();
-    struct Case {
-        const char* key;
-        TLocateOptions options;
-        int found; // customer number, 0: none
-    } cases[] = {
-        {"MÜLLER", loCaseInsensitive, 1},
-        {"müller", loCaseInsensitive, 1},
-        {"MULLER", loCaseInsensitive, 0},       // an umlaut is another letter
-        {"müller", 0, 0},                       // case counts without the option
-        {"Müller", 0, 1},
-        {"STRAUß", loCaseInsensitive, 7},
-        {"STRAUSS", loCaseInsensitive, 0},
-        {"ÄR", loCaseInsensitive | loPartialKey, 3},
-        {"är", loPartialKey, 0},
-        {"Stra", loPartialKey, 7},              // the first in the order of the data set
-        {"ö", loCaseInsensitive | loPartialKey, 5},
-        {"Mu", loCaseInsensitive | loPartialKey, 8},
-    };
     TDataSet* sets[] = {plain.get(), filtered.get(), byName.get(), &query};
     for (TDataSet* ds : sets) {
-        for (const Case& c : cases) {
+        for (const LocateCase& c : cases) {
             ds->First();
-            const bool found = ds->Locate("Name", QString::fromUtf8(c.key), c.options);
-            EXPECT_EQ(found, c.found != 0) << c.key << " in " << ds->metaObject()->className();
-            if (found && ds != byName.get()) {
-                EXPECT_EQ(ds->FieldByName("Nummer")->AsInteger(), c.found) << c.key;
-            }
+            const bool found = ds->Locate("Name", c.key, c.options);
+            EXPECT_EQ(found, c.found != 0) << c.key.toStdString() << " in " << ds->metaObject()->className();
+            if (found && (sameInNameOrder || ds != byName.get()))
+                EXPECT_EQ(ds->FieldByName("Nummer")->AsInteger(), c.found) << c.key.toStdString();
         }
     }
+}
+
+} // namespace
+
+TEST(DataSet, LocateFoldsCaseLikeTheGermanCollation)
+{
+    Fixture fx;
+    ExpectLocated(fx,
+                  {
+                      {QString::fromUtf8("MÜLLER"), loCaseInsensitive, 1},
+                      {QString::fromUtf8("müller"), loCaseInsensitive, 1},
+                      {"MULLER", loCaseInsensitive, 0},       // an umlaut is another letter
+                      {QString::fromUtf8("müller"), 0, 0},    // case counts without the option
+                      {QString::fromUtf8("Müller"), 0, 1},
+                      {QString::fromUtf8("STRAUß"), loCaseInsensitive, 7},
+                      {"STRAUSS", loCaseInsensitive, 0},
+                      {QString::fromUtf8("ÄR"), loCaseInsensitive | loPartialKey, 3},
+                      {QString::fromUtf8("är"), loPartialKey, 0},
+                      {"Stra", loPartialKey, 7},              // the first in the order of the data set
+                      {QString::fromUtf8("ö"), loCaseInsensitive | loPartialKey, 5},
+                      {"Mu", loCaseInsensitive | loPartialKey, 8},
+                  },
+                  false);
     // in name order the first "Stra..." is Stratmann as well, and Locate follows the order
+    auto byName = fx.Table("KUNDE");
+    byName->SetIndexName("Namen");
     byName->Locate("Name", "Str", loPartialKey);
     EXPECT_EQ(byName->FieldByName("Nummer")->AsInteger(), 9);
     EXPECT_TRUE(byName->Locate("Name;Vorname", QVariantList{"MAHLER", "gustav"}, loCaseInsensitive));
@@ -480,60 +496,39 @@ TEST(DataSet, SearchesIgnoringCaseFindWhatTheGermanCollationHoldsEqual)
         plain->FieldByName("Name")->SetAsString(names.at(i));
         plain->Post();
     }
-    auto filtered = fx.Table("KUNDE");
-    filtered->SetFilter("Nummer > 0");
-    filtered->SetFiltered(true);
-    auto byName = fx.Table("KUNDE");
-    byName->SetIndexName("Namen");
-    TQuery query;
-    query.SetDatabaseName("dbHotel");
-    query.SQL().Add("select * from Kunde order by Nummer");
-    query.Open();
-    struct Case {
-        QString key;
-        TLocateOptions options;
-        int found; // customer number, 0: none
-    } cases[] = {
-        {QString::fromUtf8("ÄRGER"), loCaseInsensitive, 3},
-        {QString::fromUtf8("öSER"), loCaseInsensitive, 5},
-        {QString::fromUtf8("WEIß"), loCaseInsensitive, 10},
-        {QString::fromUtf8("weiss"), loCaseInsensitive, 0},        // ß is not ss
-        {QString::fromUtf8("WEIẞ"), loCaseInsensitive, 0},         // nor is the capital ẞ
-        {QString::fromUtf8("groß"), loCaseInsensitive, 0},
-        {QString::fromUtf8("GROẞ"), loCaseInsensitive, 11},
-        {QString::fromUtf8("INCI"), loCaseInsensitive, 0},         // İ is not an i
-        {QString::fromUtf8("İNCI"), loCaseInsensitive, 12},
-        {QString::fromUtf8("οδοσ"), loCaseInsensitive, 13},        // Σ is σ, also at the end of a word
-        {QString::fromUtf8("οδος"), loCaseInsensitive, 0},         // not ς
-        {QString::fromUtf8("KÖNIG"), loCaseInsensitive, 0},        // the soft hyphen counts
-        {QString::fromUtf8("kö\u00ADNIG"), loCaseInsensitive, 14},
-        {QString::fromUtf8("åke"), loCaseInsensitive, 0},          // the Ångström sign is a letter of its own
-        {QString::fromUtf8("\u212BKE"), loCaseInsensitive, 15},
-        {QString::fromUtf8("weber"), loCaseInsensitive, 16},       // two names that differ only in case: the first
-        {QString::fromUtf8("WEBER"), 0, 17},
-        {QString::fromUcs4(U"\U00010428X"), loCaseInsensitive, 0}, // beyond the first plane only as written
-        {QString::fromUcs4(U"\U00010400X"), loCaseInsensitive, 18},
-        {QString::fromUtf8("WEI"), loCaseInsensitive, 0},           // the whole name, not its beginning
-        {QString::fromUtf8("WEI"), loCaseInsensitive | loPartialKey, 10},
-        {QString::fromUtf8("weiss"), loCaseInsensitive | loPartialKey, 0},
-        {QString::fromUtf8("İN"), loCaseInsensitive | loPartialKey, 12},
-        {QString::fromUtf8("in"), loCaseInsensitive | loPartialKey, 0},
-        {QString::fromUtf8("ΟΔΟ"), loCaseInsensitive | loPartialKey, 13},
-        {QString::fromUtf8("ΟΔΟς"), loCaseInsensitive | loPartialKey, 0},
-        {QString::fromUtf8("KÖN"), loCaseInsensitive | loPartialKey, 0},
-        {QString::fromUtf8("ärg"), loCaseInsensitive | loPartialKey, 3},
-        {QString::fromUtf8("XY"), loCaseInsensitive | loPartialKey, 0},
-    };
-    TDataSet* sets[] = {plain.get(), filtered.get(), byName.get(), &query};
-    for (TDataSet* ds : sets) {
-        if (ds == &query) query.Refresh();
-        for (const Case& c : cases) {
-            ds->First();
-            const bool found = ds->Locate("Name", c.key, c.options);
-            EXPECT_EQ(found, c.found != 0) << c.key.toStdString() << " in " << ds->metaObject()->className();
-            if (found) EXPECT_EQ(ds->FieldByName("Nummer")->AsInteger(), c.found) << c.key.toStdString();
-        }
-    }
+    ExpectLocated(fx,
+                  {
+                      {QString::fromUtf8("ÄRGER"), loCaseInsensitive, 3},
+                      {QString::fromUtf8("öSER"), loCaseInsensitive, 5},
+                      {QString::fromUtf8("WEIß"), loCaseInsensitive, 10},
+                      {QString::fromUtf8("weiss"), loCaseInsensitive, 0},        // ß is not ss
+                      {QString::fromUtf8("WEIẞ"), loCaseInsensitive, 0},         // nor is the capital ẞ
+                      {QString::fromUtf8("groß"), loCaseInsensitive, 0},
+                      {QString::fromUtf8("GROẞ"), loCaseInsensitive, 11},
+                      {QString::fromUtf8("INCI"), loCaseInsensitive, 0},         // İ is not an i
+                      {QString::fromUtf8("İNCI"), loCaseInsensitive, 12},
+                      {QString::fromUtf8("οδοσ"), loCaseInsensitive, 13},        // Σ is σ, also at the end of a word
+                      {QString::fromUtf8("οδος"), loCaseInsensitive, 0},         // not ς
+                      {QString::fromUtf8("KÖNIG"), loCaseInsensitive, 0},        // the soft hyphen counts
+                      {QString::fromUtf8("kö\u00ADNIG"), loCaseInsensitive, 14},
+                      {QString::fromUtf8("åke"), loCaseInsensitive, 0},          // the Ångström sign is a letter of its own
+                      {QString::fromUtf8("\u212BKE"), loCaseInsensitive, 15},
+                      {QString::fromUtf8("weber"), loCaseInsensitive, 16},       // two names that differ only in case: the first
+                      {QString::fromUtf8("WEBER"), 0, 17},
+                      {QString::fromUcs4(U"\U00010428X"), loCaseInsensitive, 0}, // beyond the first plane only as written
+                      {QString::fromUcs4(U"\U00010400X"), loCaseInsensitive, 18},
+                      {QString::fromUtf8("WEI"), loCaseInsensitive, 0},           // the whole name, not its beginning
+                      {QString::fromUtf8("WEI"), loCaseInsensitive | loPartialKey, 10},
+                      {QString::fromUtf8("weiss"), loCaseInsensitive | loPartialKey, 0},
+                      {QString::fromUtf8("İN"), loCaseInsensitive | loPartialKey, 12},
+                      {QString::fromUtf8("in"), loCaseInsensitive | loPartialKey, 0},
+                      {QString::fromUtf8("ΟΔΟ"), loCaseInsensitive | loPartialKey, 13},
+                      {QString::fromUtf8("ΟΔΟς"), loCaseInsensitive | loPartialKey, 0},
+                      {QString::fromUtf8("KÖN"), loCaseInsensitive | loPartialKey, 0},
+                      {QString::fromUtf8("ärg"), loCaseInsensitive | loPartialKey, 3},
+                      {QString::fromUtf8("XY"), loCaseInsensitive | loPartialKey, 0},
+                  },
+                  true);
 }
 
 TEST(DataSet, SearchesRespectTheRowFilter)

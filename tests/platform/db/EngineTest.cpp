@@ -1035,6 +1035,16 @@ void OpenNumbers(TQuery& q, bool descending = false)
     q.Open();
 }
 
+// The number a query of one row and column gives.
+int NumberOf(const QString& sql)
+{
+    TQuery q;
+    q.SetDatabaseName("dbHotel");
+    q.SQL().Add(sql);
+    q.Open();
+    return q.Fields(0)->AsInteger();
+}
+
 // Reads on from the current row to the end; the rows that broke the sequence from 101 on.
 int BrokenRowsToTheEnd(TQuery& q)
 {
@@ -1293,11 +1303,7 @@ TEST(Engine, ServerSearchIgnoringCaseReadsOnlyTheRowsOfItsKey)
     auto t = fx.Table("Gross");
     // rows this transaction has read from the table, by any way
     const auto rowsRead = [] {
-        TQuery q;
-        q.SetDatabaseName("dbHotel");
-        q.SQL().Add("select coalesce(seq_tup_read, 0) + coalesce(idx_tup_fetch, 0) from pg_stat_xact_user_tables where relname = 'Gross'");
-        q.Open();
-        return q.Fields(0)->AsInteger();
+        return NumberOf("select coalesce(seq_tup_read, 0) + coalesce(idx_tup_fetch, 0) from pg_stat_xact_user_tables where relname = 'Gross'");
     };
     fx.db->StartTransaction();
     int before = rowsRead();
@@ -1309,6 +1315,26 @@ TEST(Engine, ServerSearchIgnoringCaseReadsOnlyTheRowsOfItsKey)
     EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 1999);
     EXPECT_LT(rowsRead() - before, 20);
     fx.db->Rollback();
+}
+
+// A database made before the case folding gets it, with its indexes, at its next opening.
+TEST(Engine, ServerDatabaseMadeBeforeTheFoldingGetsItAtItsOpening)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "the server's folding";
+    Fixture fx;
+    const auto foldIndexes = [] { return NumberOf("select count(*) from pg_indexes where indexname = 'KUNDE$fold|Name'"); };
+    EXPECT_EQ(foldIndexes(), 1);
+    // the functions go, and the indexes over them with them
+    fx.db->ExecSQL("drop function \"hotel$fold\"(text) cascade");
+    fx.db->ExecSQL("drop function \"hotel$kept\"(text)");
+    EXPECT_EQ(foldIndexes(), 0);
+    fx.db->Close();
+    fx.db->Open();
+    EXPECT_EQ(foldIndexes(), 1);
+    auto t = fx.Table("KUNDE");
+    EXPECT_TRUE(t->Locate("Name", QString::fromUtf8("MÜLLER"), loCaseInsensitive));
+    EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 1);
+    EXPECT_FALSE(t->Locate("Name", QString::fromUtf8("STRAUSS"), loCaseInsensitive));
 }
 
 namespace {
