@@ -233,7 +233,11 @@ private:
         const SqlEngine* engine = DMRech->tbRechnung->Database()->Engine();
         for (int run = 0; run < s.builds; ++run) {
             const qint64 exchanges0 = engine->ExchangesTaken();
+            if (qEnvironmentVariableIsSet("HOTEL_PG_TRACE"))
+                std::fprintf(stderr, "--- final invoice, run %d\n", run + 1);
             const double ns = Elapsed([&] { rnr = MakeFinalInvoice(); }, &cpu);
+            if (qEnvironmentVariableIsSet("HOTEL_PG_TRACE"))
+                std::fprintf(stderr, "--- end of run %d\n", run + 1);
             exchanges.push_back(double(engine->ExchangesTaken() - exchanges0));
             times.push_back(ns);
             if (run == 0)

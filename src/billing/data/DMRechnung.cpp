@@ -10,7 +10,9 @@
 #include "Pricing.h"
 #include "ZimmerFrei.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 TDMRech* DMRech = nullptr;
 
@@ -82,15 +84,45 @@ TMwstImHundert::~TMwstImHundert() = default;
 bool TMwstImHundert::operator()(int stKz, TDateTime datum)
 {
     // Only the rates are kept with the invoice; the kind of the rate comes from the table.
-    if (!DM || !DM->MwstSaetze)
+    if (!DM || !DM->MwstSaetze || !TMwst::IsValidStKz(stKz))
         return true;
-    if (!m_rates)
-        m_rates = std::make_unique<TMwst>(QStringLiteral("dbHotel"));
-    m_rates->SetDate(datum);
-    return m_rates->GetImHundert(stKz);
+    if (!m_read) {
+        TQuery q;
+        q.SetDatabaseName(QStringLiteral("dbHotel"));
+        q.SQL().SetText(QStringLiteral("select \"STKZ\", \"STGUELTIGAB\", \"STIMHUNDERT\" from \"MWSTTAB\" "
+                                       "order by \"STKZ\", \"STGUELTIGAB\""));
+        q.Open();
+        QList<Row> rows;
+        for (TField *k = q.Fields(0), *ab = q.Fields(1), *h = q.Fields(2); !q.Eof(); q.Next())
+            rows.append({k->AsInteger(), ab->AsDateTime(), h->AsBoolean()});
+        m_rows = std::move(rows);
+        m_read = true;
+    }
+    // rows of a key in order of their dates: the last one on or before the date counts
+    bool imHundert = true;
+    for (const Row& row : std::as_const(m_rows))
+        if (row.stKz == stKz && row.ab <= datum)
+            imHundert = row.imHundert;
+    return imHundert;
 }
 
-void TMwstImHundert::Forget() { m_rates.reset(); }
+void TMwstImHundert::Forget()
+{
+    if (m_held == 0)
+        m_read = false;
+}
+
+// The VAT rates' kinds kept as read for a while (Forget does not drop them).
+class THeldRates {
+public:
+    explicit THeldRates(TMwstImHundert& rates) : m(rates) { m.Hold(); }
+    ~THeldRates() { m.Release(); }
+    THeldRates(const THeldRates&) = delete;
+    THeldRates& operator=(const THeldRates&) = delete;
+
+private:
+    TMwstImHundert& m;
+};
 
 // Messages raised while a transaction runs are shown once it has ended, so that no
 // other workstation waits while a message box is open.
@@ -191,7 +223,8 @@ TDMRech::TDMRech(QObject* owner) : QObject(owner)
     m_quPositionen = std::make_unique<TQuery>();
     m_quPositionen->SetDatabaseName(QStringLiteral("dbHotel"));
     m_quPositionen->SQL().SetText(QStringLiteral(
-        "select \"StKZ\", \"Summe\", \"Netto\", \"rabattierbar\" from \"RechDet.db\" where \"RNr\" = :rnr order by \"Pos-Nr.\""));
+        "select \"StKZ\", \"Summe\", \"Netto\", \"rabattierbar\", \"Pos-Art\" from \"RechDet.db\" where \"RNr\" = :rnr "
+        "order by \"Pos-Nr.\""));
 
     // DMRechCreate
     QString errorText;
@@ -276,11 +309,12 @@ bool RechnungNettoForm(TDataSet* ds, bool withPositions)
 {
     const double rabatt = ds->FieldByName(QStringLiteral("Summe-Rabatt"))->AsFloat();
     if (std::fabs(rabatt) < 0.005) {
-        if (withPositions) {
+        // a row without its number (not posted yet) has no positions
+        if (withPositions && !ds->FieldByName(kNummer)->IsNull()) {
             TQuery q;
             q.SetDatabaseName(QStringLiteral("dbHotel"));
             q.SQL().SetText(QStringLiteral("select \"Netto\" from \"RechDet.db\" where \"RNr\" = :rnr "
-                                           "and \"Pos-Art\" in (0, 1, 2) order by \"Pos-Nr.\""));
+                                           "and \"Pos-Art\" in (0, 1, 2) order by \"Pos-Nr.\" limit 1"));
             q.ParamByName(QStringLiteral("rnr")).Value = ds->FieldByName(kNummer)->Value();
             q.Open();
             if (!q.Eof())
@@ -670,6 +704,7 @@ bool TDMRech::CreateRechnung(int kind, const TRechnungsQuellen& sources, const s
         *bookingBilled = false;
     bool refused = false;
     bool billed = false;
+    int positionen = 0; // as the invoice was stored
     {
         TDeferredMessages messages(this);
         TTable* buchung = DM->tbBuchung;
@@ -677,6 +712,9 @@ bool TDMRech::CreateRechnung(int kind, const TRechnungsQuellen& sources, const s
         // posted when its master is read again, outside the transaction
         TWriteTransaction transaction(tbRechnung->Database(),
                                       {tbRechDet, tbBelegung, tbLstStd, tbLstZus, buchung, tbRechnung});
+        // the kinds of the VAT rates read once inside the transaction, where nobody changes them
+        m_imHundert.Forget();
+        const THeldRates rates(m_imHundert);
         // a final invoice takes its booking under the booking's lock: of two made at once, one
         bool claim = kind == 0 && buchung->Locate(kNummer, tbRechnung->FieldByName(kBuchNr)->Value());
         if (claim) {
@@ -693,7 +731,8 @@ bool TDMRech::CreateRechnung(int kind, const TRechnungsQuellen& sources, const s
                 fillAddress();
             addPositions(sources);
             Recalc();
-            if (claim && PositionCount() > 0) {
+            positionen = PositionCount();
+            if (claim && positionen > 0) {
                 buchung->FieldByName(kAbgerechnet)->SetAsBoolean(true);
                 buchung->FieldByName(QStringLiteral("Abrech.-Datum"))
                     ->SetAsDateTime(std::floor(tbRechnung->FieldByName(kDatum)->AsDateTime()));
@@ -715,7 +754,7 @@ bool TDMRech::CreateRechnung(int kind, const TRechnungsQuellen& sources, const s
     tbRechnung->Edit();
     if (bookingBilled)
         *bookingBilled = billed;
-    if (kind != 3 && PositionCount() == 0)
+    if (kind != 3 && positionen == 0)
         MessageDlg(SKeineLeistungen, mtError, mbOK);
     return true;
 }
@@ -936,51 +975,81 @@ void TDMRech::SaveRechnung(TTable* bookingTable, bool markBooking)
 void TDMRech::Recalc()
 {
     TCursorGuard cursor(crHourGlass);
-    // an invoice keeps the form of prices it was totalled in
-    const bool hotelNetto = RechnungNettoForm(tbRechnung, true);
+    // the positions in one read; an invoice without its number (not posted yet) has none
+    struct Position {
+        int stKz;
+        double summe;
+        bool netto, rabattierbar;
+        bool raumOderLeistung; // "Pos-Art" 0, 1 or 2
+    };
+    std::vector<Position> positions;
+    {
+        TQuery& q = *m_quPositionen;
+        q.Close();
+        const QVariant nummer = tbRechnung->FieldByName(kNummer)->Value();
+        if (!nummer.isNull()) {
+            q.ParamByName(QStringLiteral("rnr")).Value = nummer;
+            q.Open();
+            TField* fStKz = q.Fields(0);
+            TField* fSumme = q.Fields(1);
+            TField* fNetto = q.Fields(2);
+            TField* fRabatt = q.Fields(3);
+            TField* fArt = q.Fields(4);
+            for (; !q.Eof(); q.Next()) {
+                const int art = fArt->AsInteger();
+                positions.push_back({fStKz->AsInteger(), fSumme->AsFloat(), fNetto->AsBoolean(), fRabatt->AsBoolean(),
+                                     !fArt->IsNull() && art >= 0 && art <= 2});
+            }
+            q.Close();
+        }
+    }
+    // an invoice keeps the form of prices it was totalled in: without a discount the flag of
+    // its first room or service position tells (RechnungNettoForm)
+    bool hotelNetto = HotelSettings.NettoPreise;
+    if (std::fabs(tbRechnung->FieldByName(QStringLiteral("Summe-Rabatt"))->AsFloat()) < 0.005) {
+        const auto first = std::find_if(positions.cbegin(), positions.cend(), [](const Position& p) { return p.raumOderLeistung; });
+        if (first != positions.cend())
+            hotelNetto = first->netto;
+    } else {
+        hotelNetto = RechnungNettoForm(tbRechnung, false);
+    }
     const double f = (100.0 - tbRechnung->FieldByName(QStringLiteral("Rabatt"))->AsFloat()) / 100.0;
     long double S[10] = {}, D[10] = {}, T[10] = {};
     double satz[10];
-    bool imHundert[10];
-    m_imHundert.Forget(); // the rates as they are now
-    for (int k = 0; k <= 9; ++k) {
+    for (int k = 0; k <= 9; ++k)
         satz[k] = snapshotSatz(k);
-        imHundert[k] = snapshotImHundert(k);
-    }
+    // the kinds of the rates as they are now, looked up for the keys the positions use
+    m_imHundert.Forget();
+    int known[10] = {};
+    const auto imHundertOf = [&](int k) {
+        if (!known[k])
+            known[k] = snapshotImHundert(k) ? 1 : -1;
+        return known[k] > 0;
+    };
 
-    TQuery& q = *m_quPositionen;
-    q.Close();
-    q.ParamByName(QStringLiteral("rnr")).Value = tbRechnung->FieldByName(kNummer)->Value();
-    q.Open();
-    TField* fStKz = q.Fields(0);
-    TField* fSumme = q.Fields(1);
-    TField* fNetto = q.Fields(2);
-    TField* fRabatt = q.Fields(3);
-    for (; !q.Eof(); q.Next()) {
-        const int k = fStKz->AsInteger();
-        if (k < 0 || k > 9) {
-            q.Close();
+    for (const Position& p : positions) {
+        const int k = p.stKz;
+        if (k < 0 || k > 9)
             throw ERangeError(QStringLiteral("Steuerkennzeichen %1 liegt außerhalb von 0 bis 9.").arg(k));
-        }
-        const double s = RoundToCent(fSumme->AsFloat());
-        const double d = fRabatt->AsBoolean() ? RoundToCent(s * f) : s;
-        const bool posNetto = fNetto->AsBoolean();
-        const double t = RoundToCent(posNetto ? MwstAusNetto(satz[k], imHundert[k], d)
-                                              : MwstAusBrutto(satz[k], imHundert[k], d));
+        const bool imHundert = imHundertOf(k);
+        const double s = RoundToCent(p.summe);
+        const double d = p.rabattierbar ? RoundToCent(s * f) : s;
+        const bool posNetto = p.netto;
+        const double t = RoundToCent(posNetto ? MwstAusNetto(satz[k], imHundert, d)
+                                              : MwstAusBrutto(satz[k], imHundert, d));
         // Each position counts in the hotel's form of prices, converted by its own flag.
         double sh = s, dh = d;
         if (posNetto && !hotelNetto) {
             dh = d + t;
-            sh = s + RoundToCent(MwstAusNetto(satz[k], imHundert[k], s));
+            sh = s + RoundToCent(MwstAusNetto(satz[k], imHundert, s));
         } else if (!posNetto && hotelNetto) {
             dh = d - t;
-            sh = s - RoundToCent(MwstAusBrutto(satz[k], imHundert[k], s));
+            sh = s - RoundToCent(MwstAusBrutto(satz[k], imHundert, s));
         }
         S[k] += sh;
         D[k] += dh;
         T[k] += t;
     }
-    q.Close();
 
     long double sumS = 0, sumD = 0, sumT = 0;
     for (int k = 0; k <= 9; ++k) {

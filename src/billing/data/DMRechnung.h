@@ -34,18 +34,30 @@ struct TPositionsBetrag {
 };
 TPositionsBetrag PositionsBetragInCent(double summe, bool netto, double satz, bool imHundert);
 
-// Whether the VAT rate of a key is a share of the net amount, at an invoice date. The rates
-// are a VAT object of its own: the shared one's date belongs to the dialogs that set it.
-// Forget reads the rates anew at the next question (a change of rates then counts).
+// Whether the VAT rate of a key is a share of the net amount, at an invoice date, as the
+// VAT object finds it (the latest row of the key dated on or before; "im Hundert" without
+// one). The rows are read here in one query: the shared object's date belongs to the dialogs
+// that set it. Forget reads the rates anew at the next question (a change of rates then
+// counts), except while held: inside a write transaction nobody else changes them.
 class TMwstImHundert {
 public:
     TMwstImHundert();
     ~TMwstImHundert();
     bool operator()(int stKz, TDateTime datum);
     void Forget();
+    // While held (nested), Forget keeps the rates read.
+    void Hold() { ++m_held; }
+    void Release() { --m_held; }
 
 private:
-    std::unique_ptr<TMwst> m_rates;
+    struct Row {
+        int stKz;
+        TDateTime ab;
+        bool imHundert;
+    };
+    bool m_read = false;
+    int m_held = 0;
+    QList<Row> m_rows;
 };
 
 // Whether an invoice row was totalled with net prices. Its stored totals tell when it has

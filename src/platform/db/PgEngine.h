@@ -125,6 +125,7 @@ public:
     void BeginWrite() override;
     void CommitWrite() override;
     void RollbackWrite() override;
+    bool UndoesFailedWrites() const override { return true; } // a savepoint inside the user's transaction
     void StartTransaction() override;
     void Commit() override;
     void Rollback() override;

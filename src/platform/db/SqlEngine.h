@@ -130,6 +130,8 @@ public:
     virtual void BeginWrite() = 0;
     virtual void CommitWrite() = 0;
     virtual void RollbackWrite() = 0;
+    // A write that fails part-way leaves nothing of itself, also inside the user's transaction.
+    virtual bool UndoesFailedWrites() const { return false; }
     virtual void StartTransaction() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;

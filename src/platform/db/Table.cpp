@@ -1268,20 +1268,23 @@ void TTable::UpdateRows(const QList<TRowData>& rows, const QStringList& fields, 
         const TableMeta& meta = e->Table(m_def.name);
         CheckReferencesOnce(e, meta, newRows, [this](const QString& f) { return LabelOf(f); });
         for (int i = 0; i < oldRows.size(); ++i) e->CheckReferrers(meta, oldRows.at(i), &newRows.at(i));
-        // every row still there before any is changed (no other workstation writes meanwhile)
-        for (int from = 0; from < ids.size(); from += kListChunk) {
+        const auto gone = [] { return EDBEngineError(DBIERR_RECDELETED, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer gelöscht.")); };
+        // every row still there before any is changed (no other workstation writes meanwhile);
+        // where a failed write leaves nothing, the rows the updates changed tell it
+        const bool counted = e->UndoesFailedWrites();
+        for (int from = 0; !counted && from < ids.size(); from += kListChunk) {
             const QList<qint64> part = ids.mid(from, kListChunk);
             const Cond in = inList(part);
             SqlStatement count = e->Prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(d->quotedTable, in.sql));
             count.BindAll(in.binds);
-            if (!count.Step() || count.ColumnInt64(0) != part.size())
-                throw EDBEngineError(DBIERR_RECDELETED, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer gelöscht."));
+            if (!count.Step() || count.ColumnInt64(0) != part.size()) throw gone();
         }
         for (int from = 0; from < ids.size(); from += kListChunk) {
-            const Cond in = inList(ids.mid(from, kListChunk));
+            const QList<qint64> part = ids.mid(from, kListChunk);
+            const Cond in = inList(part);
             SqlStatement st = e->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(d->quotedTable, sets.join(QLatin1Char(',')), in.sql));
             st.BindAll(setBinds + in.binds);
-            st.Execute();
+            if (st.Execute() != part.size() && counted) throw gone();
         }
         e->CommitWrite();
     } catch (...) {

@@ -913,6 +913,13 @@ TEST(Engine, ManyRowsAtOnceAsThePostOfEach)
         EXPECT_EQ(code, c.code) << c.what;
         EXPECT_EQ(name(1), QString::fromUtf8("Müller")) << c.what;
     }
+    // inside the user's transaction as well: nothing of the refused change stays, and the
+    // transaction goes on to its commit
+    fx.db->StartTransaction();
+    EXPECT_EQ(EngineCode([&] { k->UpdateRows(rows, {"Name"}, {"Beide"}); }), DBIERR_RECDELETED);
+    EXPECT_EQ(name(1), QString::fromUtf8("Müller"));
+    fx.db->Commit();
+    EXPECT_EQ(name(1), QString::fromUtf8("Müller"));
     k->UnlockRows(rows);
     {
         DbWorkstation other({"lock", fx.dir, "KUNDE", "1"});
