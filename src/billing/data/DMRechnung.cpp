@@ -633,11 +633,37 @@ bool TDMRech::AddZusLeistung(int nummer) { return addLeistung(tbLstZus, nummer, 
 TRechnungsQuellen TDMRech::UnbilledSources(int kind, int room, int person)
 {
     TRechnungsQuellen sources;
-    sources.zimmer = unbilledRooms(kind, room);
-    if (kind >= 0 && kind <= 2) {
-        sources.std = unbilledServices(tbLstStd, kind, room, person);
-        sources.zus = unbilledServices(tbLstZus, kind, room, person);
+    if (kind < 0 || kind > 2) {
+        sources.zimmer = unbilledRooms(kind, room);
+        return sources;
     }
+    // the three kinds in one query, each in the order of its own query (unbilledRooms,
+    // unbilledServices)
+    const QString open = QStringLiteral("\"Buch-Nr.\" = :buch and \"Knd-Nr.\" = :knd and (\"Abgerechnet\" is null or \"Abgerechnet\" = 0)");
+    const QString which = kind == 1 ? QStringLiteral(" and \"Zimmer-Nr.\" = :zimmer")
+                        : kind == 2 ? QStringLiteral(" and \"Person-Nr.\" = :person")
+                                    : QString();
+    QString sql;
+    if (kind != 2)
+        sql += QStringLiteral("select 0 as q_art, \"Zimmer-Nr.\" as q_nr, \"Zimmer-Nr.\" as q_zimmer from \"BELEGUNG.DB\" "
+                              "where %1%2 union all ")
+                   .arg(open, which);
+    sql += QStringLiteral("select 1 as q_art, \"Nummer\" as q_nr, \"Zimmer-Nr.\" as q_zimmer from \"%1\" where %3%4 union all "
+                          "select 2, \"Nummer\", \"Zimmer-Nr.\" from \"%2\" where %3%4 order by 1, 3, 2")
+               .arg(tbLstStd->TableName(), tbLstZus->TableName(), open, which);
+    TQuery q;
+    q.SetDatabase(tbRechnung->Database());
+    q.SQL().SetText(sql);
+    q.ParamByName(QStringLiteral("buch")).Value = tbRechnung->FieldByName(kBuchNr)->Value();
+    q.ParamByName(QStringLiteral("knd")).Value = tbRechnung->FieldByName(kKndNr)->Value();
+    if (kind == 1)
+        q.ParamByName(QStringLiteral("zimmer")).Value = room;
+    else if (kind == 2)
+        q.ParamByName(QStringLiteral("person")).Value = person;
+    q.Open();
+    QList<int>* lists[] = {&sources.zimmer, &sources.std, &sources.zus};
+    for (TField *art = q.Fields(0), *quelle = q.Fields(1); !q.Eof(); q.Next())
+        *lists[art->AsInteger()] << quelle->AsInteger();
     return sources;
 }
 
@@ -780,33 +806,6 @@ QList<int> TDMRech::unbilledRooms(int kind, int room)
     for (TField* f = q.Fields(0); !q.Eof(); q.Next())
         zimmer << f->AsInteger();
     return zimmer;
-}
-
-QList<int> TDMRech::unbilledServices(TTable* lst, int kind, int room, int person)
-{
-    QString sql = QStringLiteral("select \"Nummer\" from \"%1\" where \"Buch-Nr.\" = :buch and \"Knd-Nr.\" = :knd "
-                                 "and (\"Abgerechnet\" is null or \"Abgerechnet\" = 0)")
-                      .arg(lst->TableName());
-    QVariantMap params{{QStringLiteral("buch"), tbRechnung->FieldByName(kBuchNr)->Value()},
-                       {QStringLiteral("knd"), tbRechnung->FieldByName(kKndNr)->Value()}};
-    if (kind == 1) {
-        sql += QStringLiteral(" and \"Zimmer-Nr.\" = :zimmer");
-        params.insert(QStringLiteral("zimmer"), room);
-    } else if (kind == 2) {
-        sql += QStringLiteral(" and \"Person-Nr.\" = :person");
-        params.insert(QStringLiteral("person"), person);
-    }
-    sql += QStringLiteral(" order by \"Zimmer-Nr.\", \"Nummer\"");
-    TQuery q;
-    q.SetDatabase(tbRechnung->Database());
-    q.SQL().SetText(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.ParamByName(it.key()).Value = it.value();
-    q.Open();
-    QList<int> nummern;
-    for (TField* f = q.Fields(0); !q.Eof(); q.Next())
-        nummern << f->AsInteger();
-    return nummern;
 }
 
 int TDMRech::PositionCount()

@@ -197,8 +197,6 @@ private:
     void addPositions(const TRechnungsQuellen& sources);
     void addRoomPositions(const QList<int>& zimmer);
     bool addLeistung(TTable* lst, int nummer, int posArt);
-    // "Nummer" of the unbilled services of the invoice's booking and customer that a kind takes.
-    QList<int> unbilledServices(TTable* lst, int kind, int room, int person);
     // "Zimmer-Nr." of the unbilled occupancies of the invoice's booking and customer a kind takes.
     QList<int> unbilledRooms(int kind, int room);
     bool admits(int posArt) const { return m_posFilter == -1 || m_posFilter == posArt; }

@@ -1236,13 +1236,21 @@ void TTable::UpdateRows(const QList<TRowData>& rows, const QStringList& fields, 
         sets << e->Quote(f.name) + QStringLiteral(" = ?");
         setBinds << SqlEngine::ToStorage(f.type, FieldValueOf(field, values.value(k)));
     }
-    // the rows as each post would write them, for the checks
+    // the rows as each post would write them, for the checks: the fields that refer to other
+    // tables and those others refer to (the only ones the checks read)
+    const TableMeta& checked = e->Table(m_def.name);
+    QList<int> read;
+    for (const ReferenceDef& r : checked.def.references)
+        for (const QString& f : r.fields) read << checked.ColumnIndex(f);
+    for (const TableMeta::Referrer& r : checked.referrers)
+        for (const QString& f : r.ref.masterFields) read << checked.ColumnIndex(f);
     QList<QVector<QVariant>> oldRows, newRows;
     QList<qint64> ids;
     QSet<qint64> distinct;
     for (const TRowData& r : rows) {
         QVector<QVariant> oldStorage(m_def.fields.size());
-        for (int i = 0; i < m_def.fields.size(); ++i) oldStorage[i] = SqlEngine::ToStorage(m_def.fields.at(i).type, r.values.value(i));
+        for (int i : std::as_const(read))
+            if (i >= 0 && i < m_def.fields.size()) oldStorage[i] = SqlEngine::ToStorage(m_def.fields.at(i).type, r.values.value(i));
         QVector<QVariant> storage = oldStorage;
         for (int k = 0; k < columns.size(); ++k) storage[columns.at(k)] = setBinds.at(k);
         oldRows << oldStorage;
