@@ -127,7 +127,7 @@ const Figure kFigures[] = {
     {Kind::KundenNaechte, "nights per customer of one year", 75,
      "the occupancies along \"Belegt_von\" with their customers' names (on a server the names by a second query)", 6, false},
     {Kind::KundenUmsatz, "revenue per customer of one year", 75,
-     "the invoices along \"Daten\" with their customers' names (a server groups them and reads the names by a second query)",
+     "the invoices along \"Daten\" with their customers' names, grouped in the program (on a server the names by a second query)",
      6, true},
     {Kind::Beherberg, "lodging statistics of one year", 100,
      "the occupancies along \"Belegt_von\", the guests along the indexes of their dates (arrivals bounded by the longest "

@@ -49,6 +49,7 @@ void Finish(TStatRun& run, TSumList& rows, bool bySum, const std::function<TStat
                          [compare](const TSumListElement& a, const TSumListElement& b) { return compare(a, b) < 0; });
     }
     run.Points.clear();
+    run.Points.reserve(last + 1);
     for (int i = 0; i <= last; ++i)
         run.Points.append(point(rows.at(i)));
 }
@@ -84,6 +85,8 @@ private:
 
 // A server groups in the query, by hashing, and only the groups cross the network; the embedded
 // engine would sort every row of the period first, so there the rows are read and grouped here.
+// Likewise a server finds the customers of a period by hashing them all once, while the embedded
+// engine seeks each customer beside its row.
 bool GroupInQuery(TDatabase* db)
 {
     const TDatabase* database = db ? db : TDatabase::FindDatabase(QStringLiteral("dbHotel"));
@@ -494,9 +497,8 @@ void TStatistik::StatKundenHaeufigkeit(TStatRun& run, TDateTime From, TDateTime 
 }
 
 // The invoices are grouped by customer and balance, so that each balance is rounded before it is
-// summed; the groups come in the order of their first invoice, then by customer. On the embedded
-// engine they are read along "Daten" with their customers' names and grouped here; a server groups
-// them and reads the names in a second query (GroupInQuery, CustomerNames).
+// summed; the groups come in the order of their first invoice, then by customer. They are read
+// along "Daten" and grouped here: a year's invoices are nearly as many as their groups.
 void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
 {
     struct Group {
@@ -510,51 +512,39 @@ void TStatistik::StatKundenUmsatz(TStatRun& run, TDateTime From, TDateTime To)
     const QList<std::pair<QString, TDateTime>> period{{QStringLiteral("von"), From},
                                                       {QStringLiteral("bis"), IncDay(DateOf(To), 1)}};
     const QString inPeriod = QStringLiteral("R.\"Datum\" >= :von AND R.\"Datum\" < :bis");
-    if (GroupInQuery(m_db)) {
+    // a server reads the names apart: joined, it would read every customer to find the year's few
+    const bool server = GroupInQuery(m_db);
+    if (server)
         names = CustomerNames(m_db, QStringLiteral("SELECT R.\"Knd-Nr.\" FROM \"Rechnung.DB\" R WHERE ") + inPeriod, period, true);
-        auto q = OpenStatQuery(m_db,
-                               QStringLiteral("SELECT R.\"Knd-Nr.\", R.\"Saldo\", count(*) AS n FROM \"Rechnung.DB\" R\n"
-                                              "WHERE %1\n"
-                                              "GROUP BY R.\"Knd-Nr.\", R.\"Saldo\"\n"
-                                              "ORDER BY min(R.\"Datum\"), R.\"Knd-Nr.\"")
-                                   .arg(inPeriod),
-                               period);
-        TField* key = q->Fields(0);
-        TField* saldo = q->Fields(1);
-        TField* count = q->Fields(2);
-        for (; !q->Eof(); q->Next()) {
-            const Group g{0, key->AsInteger(), saldo->AsFloat(), count->AsFloat()};
-            if (names.contains(g.key))
-                groups.push_back(g);
-        }
-    } else {
-        QHash<std::pair<int, double>, size_t> groupOf;
-        auto q = OpenStatQuery(m_db,
-                               QStringLiteral("SELECT R.\"Knd-Nr.\", R.\"Saldo\", R.\"Datum\", K.\"Name\", K.\"Vorname\"\n"
-                                              "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n"
-                                              "WHERE %1\n"
-                                              "ORDER BY R.\"Datum\"")
-                                   .arg(inPeriod),
-                               period);
-        TField* key = q->Fields(0);
-        TField* saldo = q->Fields(1);
-        TField* datum = q->Fields(2);
-        for (; !q->Eof(); q->Next()) {
-            // an empty balance groups with zero: both round to nothing
-            const std::pair<int, double> id{key->AsInteger(), saldo->AsFloat() + 0.0};
-            auto found = groupOf.constFind(id);
-            if (found == groupOf.constEnd()) {
-                found = groupOf.insert(id, groups.size());
-                groups.push_back({datum->AsDateTime(), id.first, id.second, 0});
+    QHash<std::pair<int, double>, size_t> groupOf;
+    auto q = OpenStatQuery(m_db,
+                           (server ? QStringLiteral("SELECT R.\"Knd-Nr.\", R.\"Saldo\", R.\"Datum\" FROM \"Rechnung.DB\" R\n")
+                                   : QStringLiteral("SELECT R.\"Knd-Nr.\", R.\"Saldo\", R.\"Datum\", K.\"Name\", K.\"Vorname\"\n"
+                                                    "FROM \"Rechnung.DB\" R JOIN \"KUNDE.DB\" K ON K.\"Nummer\" = R.\"Knd-Nr.\"\n")) +
+                               QStringLiteral("WHERE %1\nORDER BY R.\"Datum\"").arg(inPeriod),
+                           period);
+    TField* key = q->Fields(0);
+    TField* saldo = q->Fields(1);
+    TField* datum = q->Fields(2);
+    for (; !q->Eof(); q->Next()) {
+        // an empty balance groups with zero: both round to nothing
+        const std::pair<int, double> id{key->AsInteger(), saldo->AsFloat() + 0.0};
+        auto found = groupOf.constFind(id);
+        if (found == groupOf.constEnd()) {
+            if (server) {
                 if (!names.contains(id.first))
-                    names.insert(id.first, CustomerLabel(id.first, q->Fields(3), q->Fields(4)));
+                    continue; // the customer is missing
+            } else if (!names.contains(id.first)) {
+                names.insert(id.first, CustomerLabel(id.first, q->Fields(3), q->Fields(4)));
             }
-            groups[*found].count += 1;
+            found = groupOf.insert(id, groups.size());
+            groups.push_back({datum->AsDateTime(), id.first, id.second, 0});
         }
-        std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-            return a.first < b.first || (a.first == b.first && a.key < b.key);
-        });
+        groups[*found].count += 1;
     }
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        return a.first < b.first || (a.first == b.first && a.key < b.key);
+    });
     run.Rows.clear();
     TRowIndex index(run.Rows, qsizetype(names.size()));
     for (const Group& g : groups) {
