@@ -630,6 +630,25 @@ bool TDMRech::addLeistung(TTable* lst, int nummer, int posArt)
 bool TDMRech::AddStdLeistung(int nummer) { return addLeistung(tbLstStd, nummer, 1); }
 bool TDMRech::AddZusLeistung(int nummer) { return addLeistung(tbLstZus, nummer, 2); }
 
+namespace {
+
+// A query of unbilled sources of the invoice's booking and customer opened, the room (kind 1)
+// or the guest (kind 2) bound.
+void openUnbilled(TQuery& q, TTable* rechnung, const QString& sql, int kind, int room, int person)
+{
+    q.SetDatabase(rechnung->Database());
+    q.SQL().SetText(sql);
+    q.ParamByName(QStringLiteral("buch")).Value = rechnung->FieldByName(kBuchNr)->Value();
+    q.ParamByName(QStringLiteral("knd")).Value = rechnung->FieldByName(kKndNr)->Value();
+    if (kind == 1)
+        q.ParamByName(QStringLiteral("zimmer")).Value = room;
+    else if (kind == 2)
+        q.ParamByName(QStringLiteral("person")).Value = person;
+    q.Open();
+}
+
+} // namespace
+
 TRechnungsQuellen TDMRech::UnbilledSources(int kind, int room, int person)
 {
     TRechnungsQuellen sources;
@@ -652,15 +671,7 @@ TRechnungsQuellen TDMRech::UnbilledSources(int kind, int room, int person)
                           "select 2, \"Nummer\", \"Zimmer-Nr.\" from \"%2\" where %3%4 order by 1, 3, 2")
                .arg(tbLstStd->TableName(), tbLstZus->TableName(), open, which);
     TQuery q;
-    q.SetDatabase(tbRechnung->Database());
-    q.SQL().SetText(sql);
-    q.ParamByName(QStringLiteral("buch")).Value = tbRechnung->FieldByName(kBuchNr)->Value();
-    q.ParamByName(QStringLiteral("knd")).Value = tbRechnung->FieldByName(kKndNr)->Value();
-    if (kind == 1)
-        q.ParamByName(QStringLiteral("zimmer")).Value = room;
-    else if (kind == 2)
-        q.ParamByName(QStringLiteral("person")).Value = person;
-    q.Open();
+    openUnbilled(q, tbRechnung, sql, kind, room, person);
     QList<int>* lists[] = {&sources.zimmer, &sources.std, &sources.zus};
     for (TField *art = q.Fields(0), *quelle = q.Fields(1); !q.Eof(); q.Next())
         *lists[art->AsInteger()] << quelle->AsInteger();
@@ -795,13 +806,7 @@ QList<int> TDMRech::unbilledRooms(int kind, int room)
         sql += QStringLiteral(" and \"Zimmer-Nr.\" = :zimmer");
     sql += QStringLiteral(" order by \"Zimmer-Nr.\"");
     TQuery q;
-    q.SetDatabase(tbRechnung->Database());
-    q.SQL().SetText(sql);
-    q.ParamByName(QStringLiteral("buch")).Value = tbRechnung->FieldByName(kBuchNr)->Value();
-    q.ParamByName(QStringLiteral("knd")).Value = tbRechnung->FieldByName(kKndNr)->Value();
-    if (kind == 1)
-        q.ParamByName(QStringLiteral("zimmer")).Value = room;
-    q.Open();
+    openUnbilled(q, tbRechnung, sql, kind, room, 0);
     QList<int> zimmer;
     for (TField* f = q.Fields(0); !q.Eof(); q.Next())
         zimmer << f->AsInteger();
