@@ -390,6 +390,8 @@ int TField::AsInteger() const
 {
     const QVariant v = Value();
     if (IsNullValue(v)) return 0;
+    // the stored type itself: the general conversion costs more than the statistics' whole row
+    if (v.typeId() == QMetaType::Int) return v.value<int>();
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
         const int n = v.toString().trimmed().toInt(&ok);
@@ -403,7 +405,7 @@ int TField::AsInteger() const
             RangeError(FloatToStr(v.toDouble()), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         return static_cast<int>(x);
     }
-    const qlonglong n = v.toLongLong();
+    const qlonglong n = v.typeId() == QMetaType::LongLong ? v.value<qlonglong>() : v.toLongLong();
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
         RangeError(QString::number(n), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     return static_cast<int>(n);
@@ -415,6 +417,8 @@ qint64 TField::AsLargeInt() const
 {
     const QVariant v = Value();
     if (IsNullValue(v)) return 0;
+    if (v.typeId() == QMetaType::LongLong) return v.value<qlonglong>();
+    if (v.typeId() == QMetaType::Int) return v.value<int>();
     if (v.typeId() == QMetaType::QString) return v.toString().trimmed().toLongLong();
     return v.toLongLong();
 }
@@ -425,6 +429,7 @@ double TField::AsFloat() const
 {
     const QVariant v = Value();
     if (IsNullValue(v)) return 0.0;
+    if (v.typeId() == QMetaType::Double) return v.value<double>();
     if (v.typeId() == QMetaType::QString) return StrToFloat(v.toString());
     return v.toDouble();
 }
