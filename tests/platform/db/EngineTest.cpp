@@ -32,20 +32,6 @@ QPair<int, QString> EngineError(const std::function<void()>& action)
     return {0, QString()};
 }
 
-// The name of customer 2, read on a connection of its own.
-QString NameOfCustomer2(const QString& dir)
-{
-    TDatabase other;
-    other.SetDatabaseName("Nachsehen");
-    other.SetDirectory(dir);
-    other.Open();
-    TQuery q;
-    q.SetDatabase(&other);
-    q.SQL().SetText("select \"Name\" from KUNDE where \"Nummer\" = 2");
-    q.Open();
-    return q.Fields(0)->AsString();
-}
-
 // "Name|Vorname" of a customer read on a connection of its own; empty when there is none.
 QString NameOfCustomerOf(const QString& dir, int nummer)
 {
@@ -59,6 +45,12 @@ QString NameOfCustomerOf(const QString& dir, int nummer)
     q.ParamByName("n").Value = nummer;
     q.Open();
     return q.Eof() ? QString() : q.Fields(0)->AsString() + "|" + q.Fields(1)->AsString();
+}
+
+// The name of customer 2, read on a connection of its own.
+QString NameOfCustomer2(const QString& dir)
+{
+    return NameOfCustomerOf(dir, 2).section(QLatin1Char('|'), 0, 0);
 }
 
 void RenameCustomer2(TTable& k, const QString& name)
