@@ -18,6 +18,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -47,6 +48,8 @@
 
 #include <algorithm>
 #include <numeric>
+
+#include <sys/resource.h>
 
 using namespace testing_support;
 
@@ -620,6 +623,53 @@ TEST_F(StatistikWindowTest, CustomerNamesAreDrawnAsWritten)
     QStringList sorted = drawn.labels;
     sorted.sort();
     EXPECT_EQ(sorted, (QStringList{"Albers", "Albers", "Brandt", "Kühn & <Söhne>"}));
+}
+
+// The window's picture is nearly as large as the screen. Opened again, the window takes the
+// memory the last one gave back, on either engine: memory the system maps afresh and clears for
+// each window made every opening on the server slower than the statistic itself.
+TEST_F(StatistikWindowTest, AWindowOpenedAgainReusesTheMemoryOfItsPicture)
+{
+    const auto minorFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return long(usage.ru_minflt);
+    };
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    QWidget mainWindow;
+    mainWindow.setGeometry(0, 0, 1600, 1000);
+    TStatRun params;
+    params.From = D(1, 2);
+    params.To = D(1, 3);
+    long faults = 0;
+    long picturePages = 0;
+    for (int opening = 1; opening <= 3; ++opening) {
+        int painted = 0;
+        WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
+            Paints paints;
+            Child<QChartView>(w, "Chart")->viewport()->installEventFilter(&paints);
+            QElapsedTimer waited;
+            waited.start();
+            while (paints.count == 0 && waited.elapsed() < 10000)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            painted = paints.count;
+            picturePages = long(w->width()) * w->height() * 4 / 4096;
+            w->reject();
+        });
+        const long before = minorFaults();
+        ShowStatWindow(&mainWindow, skKundenHaeufigkeit, params);
+        faults = minorFaults() - before;
+        ASSERT_GT(painted, 0) << opening;
+    }
+    EXPECT_GT(picturePages, 1000); // a picture the system would map apart from the heap
+    EXPECT_LT(faults, picturePages / 4) << "pages faulted in at the third opening, the picture " << picturePages << " pages";
 }
 
 TEST_F(StatistikWindowTest, EmptyPeriodShowsTheMessageAndNoWindow)

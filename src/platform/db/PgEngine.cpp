@@ -607,10 +607,13 @@ bool PgEngine::Connect(bool fresh)
     PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     // Each batch of rows is hundreds of small blocks, freed together when the next arrives: given
     // back to the system each time, the memory costs more to map again than the rows to convert.
+    // Fixed bounds stop the allocator from raising them itself, so they are the highest it would
+    // reach: a window's picture (megabytes) then reuses the memory the last window gave back
+    // instead of being mapped and cleared afresh for every window.
     static std::once_flag keepFreedMemory;
     std::call_once(keepFreedMemory, [] {
-        mallopt(M_MMAP_THRESHOLD, 4 << 20);
-        mallopt(M_TRIM_THRESHOLD, 16 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
     });
     m_conn = c;
     m_connectionNo = ++g_connectionNo;
