@@ -466,9 +466,12 @@ QVariant PgCursor::Column(int i, TFieldType type, bool keepFraction) const
     case TFieldType::ftInteger:
     case TFieldType::ftWord:
     case TFieldType::ftAutoInc:
-        return QVariant(static_cast<int>(IsFloatOid(t) ? std::strtod(v, nullptr) : IntegerText(v)));
+        if (IsFloatOid(t)) return QVariant(static_cast<int>(std::strtod(v, nullptr)));
+        return QVariant(static_cast<int>(IntegerText(v)));
     case TFieldType::ftLargeint:
-        return QVariant(static_cast<qlonglong>(IsFloatOid(t) ? std::strtod(v, nullptr) : IntegerText(v)));
+        // apart: one conditional expression would take the whole number through a double
+        if (IsFloatOid(t)) return QVariant(static_cast<qlonglong>(std::strtod(v, nullptr)));
+        return QVariant(static_cast<qlonglong>(IntegerText(v)));
     case TFieldType::ftBoolean:
         if (t == kBool) return QVariant(v[0] == 't');
         return QVariant(IsIntOid(t) ? IntegerText(v) != 0 : std::strtod(v, nullptr) != 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <limits>
 
 using dbtest::Fixture;
 
@@ -205,4 +206,88 @@ TEST(StoredValues, RowsHeldOutsideAQueryKeepTheirValuesWhileItReadsOn)
     q.Last();
     q.First();
     EXPECT_EQ(q.FieldByName("Text")->AsString(), "T1");
+}
+
+// Whole numbers of every size and decimals of many digits written as parameters (of a statement, of a
+// query, a table's posted row) read back exactly as written, and find their row as a bound key.
+TEST(StoredValues, NumbersWrittenAsParametersReadBackExactly)
+{
+    Fixture fx;
+    TableDef werte;
+    werte.name = "Exakt";
+    werte.fields = {schema::F("Nr", TFieldType::ftInteger), schema::F("Gross", TFieldType::ftLargeint),
+                    schema::F("Anteil", TFieldType::ftFloat), schema::F("Betrag", TFieldType::ftCurrency)};
+    werte.primaryKey = {"Nr"};
+    fx.db->CreateTable(werte);
+    constexpr qint64 kTwo53 = qint64(1) << 53;
+    const struct {
+        qint64 gross;
+        double anteil;
+        double betrag;
+    } cases[] = {
+        {0, 0.0, 0.0},
+        {-1, -1.0, -0.01},
+        {kTwo53 - 1, 0.1234567890123456789, 1234567.89},
+        {kTwo53 + 1, 123456789.0123456789, 99999999999.99},
+        {123456789012345678LL, 2.718281828459045, -4711.15},
+        {std::numeric_limits<qint64>::max(), 1.0000000000000002, 0.07},
+        {std::numeric_limits<qint64>::min(), -9007199254740993.0, 19.99},
+    };
+    constexpr int kWays = 3; // ExecSQL, a query's ExecSQL, a table's posted row
+    int nr = 0;
+    for (const auto& c : cases) {
+        fx.db->ExecSQL("insert into Exakt (Nr, Gross, Anteil, Betrag) values (:nr, :gross, :anteil, :betrag)",
+                       QVariantMap{{"nr", ++nr}, {"gross", static_cast<qlonglong>(c.gross)}, {"anteil", c.anteil}, {"betrag", c.betrag}});
+        TQuery ins;
+        ins.SetDatabaseName("dbHotel");
+        ins.SQL().Add("insert into Exakt (Nr, Gross, Anteil, Betrag) values (:nr, :gross, :anteil, :betrag)");
+        ins.ParamByName("nr").SetAsInteger(++nr);
+        ins.ParamByName("gross").Value = static_cast<qlonglong>(c.gross);
+        ins.ParamByName("anteil").SetAsFloat(c.anteil);
+        ins.ParamByName("betrag").SetAsFloat(c.betrag);
+        ins.ExecSQL();
+        auto t = fx.Table("Exakt");
+        t->Insert();
+        t->FieldByName("Nr")->SetAsInteger(++nr);
+        t->FieldByName("Gross")->SetAsLargeInt(c.gross);
+        t->FieldByName("Anteil")->SetAsFloat(c.anteil);
+        t->FieldByName("Betrag")->SetAsFloat(c.betrag);
+        t->Post();
+    }
+    auto table = fx.Table("Exakt");
+    TQuery all;
+    all.SetDatabaseName("dbHotel");
+    all.SQL().Add("select Nr, Gross, Anteil, Betrag from Exakt order by Nr");
+    all.Open();
+    for (TDataSet* ds : {static_cast<TDataSet*>(table.get()), static_cast<TDataSet*>(&all)}) {
+        ds->First();
+        for (const auto& c : cases)
+            for (int way = 0; way < kWays; ++way, ds->Next()) {
+                ASSERT_FALSE(ds->Eof()) << c.gross;
+                EXPECT_EQ(ds->FieldByName("Gross")->AsLargeInt(), c.gross) << "way " << way;
+                EXPECT_EQ(ds->FieldByName("Anteil")->AsFloat(), c.anteil) << c.gross << " way " << way;
+                EXPECT_EQ(ds->FieldByName("Betrag")->AsFloat(), c.betrag) << c.gross << " way " << way;
+            }
+    }
+    // bound as a key, and given back as a computed value
+    nr = 0;
+    for (const auto& c : cases) {
+        TQuery byKey;
+        byKey.SetDatabaseName("dbHotel");
+        byKey.SQL().Add("select count(*) from Exakt where Gross = :gross and Anteil = :anteil and Betrag = :betrag");
+        byKey.ParamByName("gross").Value = static_cast<qlonglong>(c.gross);
+        byKey.ParamByName("anteil").SetAsFloat(c.anteil);
+        byKey.ParamByName("betrag").SetAsFloat(c.betrag);
+        byKey.Open();
+        EXPECT_EQ(byKey.Fields(0)->AsInteger(), kWays) << c.gross;
+        TQuery echo;
+        echo.SetDatabaseName("dbHotel");
+        echo.SQL().Add("select Gross, :gross as Wieder from Exakt where Nr = :nr");
+        echo.ParamByName("gross").Value = static_cast<qlonglong>(c.gross);
+        echo.ParamByName("nr").SetAsInteger(nr += kWays);
+        echo.Open();
+        ASSERT_FALSE(echo.Eof()) << c.gross;
+        EXPECT_EQ(echo.FieldByName("Gross")->AsLargeInt(), c.gross);
+        EXPECT_EQ(echo.FieldByName("Wieder")->AsLargeInt(), c.gross);
+    }
 }
