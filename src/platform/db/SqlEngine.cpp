@@ -463,7 +463,9 @@ void SqlEngine::InsertRows(const TableMeta& meta, const QList<QVector<QVariant>>
 
 SqlStatement::~SqlStatement()
 {
-    if (m_cursor) m_engine->ReleaseCursor(m_cursor);
+    if (!m_cursor) return;
+    ++m_engine->m_statementsUsed;
+    m_engine->ReleaseCursor(m_cursor);
 }
 
 void SqlStatement::BindAll(const QVariantList& values)

@@ -196,6 +196,8 @@ public:
     virtual qint64 StepsTaken() const { return 0; }
     // Times the engine waited for a database server's answer (round trips); 0 for an embedded engine.
     virtual qint64 ExchangesTaken() const { return 0; }
+    // Statements handed back so far, each use counted: the queries an action asked on any engine.
+    qint64 StatementsUsed() const { return m_statementsUsed; }
 
 protected:
     static QString LayoutToJson(const TableDef& def);
@@ -218,6 +220,10 @@ protected:
     QHash<QString, TableMeta> m_tables;   // lower-case base name -> layout
     qint64 m_schemaVersion = -1;          // of the layout read
     bool m_userTransaction = false;
+
+private:
+    friend class SqlStatement;
+    qint64 m_statementsUsed = 0;
 
 public:
     // ---- the reorganisation and the backup

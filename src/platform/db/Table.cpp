@@ -53,6 +53,9 @@ struct TTable::Impl {
     QList<OrderCol> order;
     bool orderDesc = false;      // direction of the row id tie-break
     QList<Cond> base;            // master link and range
+    // order fields the base holds to one value (master link, range of equal ends): storage form
+    QList<bool> fixed;
+    QVariantList fixedValue;
     bool masterEmpty = false;    // the master has no row: no detail rows
     // range
     bool rangeSet = false;
@@ -245,9 +248,15 @@ void TTable::RebuildView()
     // master link and range on the leading order fields
     d->base.clear();
     d->masterEmpty = false;
+    d->fixed = QList<bool>(d->order.size(), false);
+    d->fixedValue = QVariantList(d->order.size());
     auto eq = [&](int k, const QVariant& v) {
         const OrderCol& o = d->order.at(k);
         const QVariant s = SqlEngine::ToStorage(m_def.fields.at(o.column).type, v);
+        if (!d->fixed.at(k)) {
+            d->fixed[k] = true;
+            d->fixedValue[k] = s;
+        }
         if (IsNullValue(s)) return Cond{d->engine->Quote(m_def.fields.at(o.column).name) + QStringLiteral(" IS NULL"), {}};
         return Cond{o.expr + QStringLiteral(" = ?"), {s}};
     };
@@ -361,6 +370,12 @@ void TTable::DescribeColumns(QStringList& names, QList<FieldDef>& defs)
 // ---- reading
 
 namespace {
+
+bool SameStorage(const QVariant& a, const QVariant& b)
+{
+    if (IsNullValue(a) || IsNullValue(b)) return IsNullValue(a) && IsNullValue(b);
+    return a.typeId() == b.typeId() && a == b;
+}
 
 void ReadRow(const SqlStatement& st, const TableDef& def, TRowData& out)
 {
@@ -641,6 +656,8 @@ struct TTableImplAccess {
             levels << lvl;
         }
         for (int j = k - 1; j >= 0; --j) {
+            // the view holds this field to the row's own value: no row lies beyond it there
+            if (d.fixed.value(j) && SameStorage(d.fixedValue.at(j), storage.at(j))) continue;
             const OrderCol& o = d.order.at(j);
             QList<Cond> pre = prefix.mid(0, j);
             const bool up = forward != o.desc; // ascending sense

@@ -712,3 +712,123 @@ TEST(DataSet, TheEdgesOfALargeViewAreReadInPlace)
     EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), kRows - 1);
     EXPECT_EQ(t->RecNo(), kRows - 1);
 }
+
+// A walk through a view that holds leading order fields to one value (a master link, a range of
+// equal ends) reads each window in one query: no query for rows beyond that value, which the view
+// cannot hold. The rows and their order stay those of the view, forward and backward, on any index.
+TEST(DataSet, WalksAskNoQueryBeyondTheValueTheViewHolds)
+{
+    Fixture fx;
+    TableDef posten;
+    posten.name = "Posten";
+    posten.fields = {schema::F("Gruppe", TFieldType::ftInteger), schema::F("Nr", TFieldType::ftInteger),
+                     schema::F("Wert", TFieldType::ftInteger), schema::F("Text", TFieldType::ftString, 10)};
+    posten.primaryKey = {"Gruppe", "Nr"};
+    posten.indexes = {IndexDef{"Gruppen", {"Gruppe", "Wert"}, false, false, true},
+                      IndexDef{"Absteigend", {"Gruppe", "Wert"}, false, true, true},
+                      IndexDef{"Werte", {"Wert", "Text"}, false, false, true}};
+    TableDef gruppen;
+    gruppen.name = "Gruppen";
+    gruppen.fields = {schema::F("Nr", TFieldType::ftInteger)};
+    gruppen.primaryKey = {"Nr"};
+    fx.db->CreateTable(posten);
+    fx.db->CreateTable(gruppen);
+    struct Row {
+        int gruppe, nr;
+        QVariant wert, text; // null or a value; many equal
+    };
+    QList<Row> rows;
+    constexpr int kPerGroup = 150;
+    fx.db->StartTransaction();
+    for (int g = 1; g <= 3; ++g) {
+        fx.db->ExecSQL("insert into Gruppen (Nr) values (:g)", {{"g", g}});
+        // inserted in this order: equal keys follow it
+        for (int n = 1; n <= kPerGroup; ++n) {
+            const Row r{g, n, n % 7 == 0 ? QVariant() : QVariant(n % 5),
+                        n % 11 == 0 ? QVariant() : QVariant(QStringLiteral("T%1").arg(n * 37 % 50))};
+            rows << r;
+            fx.db->ExecSQL("insert into Posten (Gruppe, Nr, Wert, Text) values (:g, :n, :w, :t)",
+                           {{"g", g}, {"n", n}, {"w", r.wert}, {"t", r.text}});
+        }
+    }
+    fx.db->Commit();
+    // NULL first, then by value
+    const auto less = [](const QVariant& a, const QVariant& b) {
+        if (a.isNull() || b.isNull()) return a.isNull() && !b.isNull();
+        return a.typeId() == QMetaType::QString ? a.toString() < b.toString() : a.toInt() < b.toInt();
+    };
+    using Key = std::function<QVariantList(const Row&)>;
+    const Key byGroup = [](const Row& r) { return QVariantList{r.gruppe}; };
+    const Key byGroupValue = [](const Row& r) { return QVariantList{r.gruppe, r.wert}; };
+    const Key byValueText = [](const Row& r) { return QVariantList{r.wert, r.text}; };
+    TTable master;
+    master.SetDatabaseName("dbHotel");
+    master.SetTableName("Gruppen");
+    master.Open();
+    ASSERT_TRUE(master.FindKey({2}));
+    TDataSource link;
+    link.SetDataSet(&master);
+    const struct Case {
+        const char* what;
+        std::function<void(TTable&)> view;
+        std::function<bool(const Row&)> holds;
+        Key key;
+        bool descending; // the index's order, equal keys by their insertion backward too
+        // queries of the walk at most: the first window, then one query for each level of the
+        // order that can hold rows, for every further window and the one that finds the end
+        int forwardQueries, backwardQueries;
+    } cases[] = {
+        {"master link on the one order field",
+         [&](TTable& t) { t.SetIndexFieldNames("Gruppe"); t.SetMasterSource(&link); t.SetMasterFields("Nr"); },
+         [](const Row& r) { return r.gruppe == 2; }, byGroup, false, 6, 6},
+        {"range of equal ends on the first of two fields", [](TTable& t) { t.SetIndexName("Gruppen"); t.SetRange({1}, {1}); },
+         [](const Row& r) { return r.gruppe == 1; }, byGroupValue, false, 11, 11},
+        {"master link on the first of two fields",
+         [&](TTable& t) { t.SetIndexName("Gruppen"); t.SetMasterSource(&link); t.SetMasterFields("Nr"); },
+         [](const Row& r) { return r.gruppe == 2; }, byGroupValue, false, 11, 11},
+        {"descending index, range of equal ends", [](TTable& t) { t.SetIndexName("Absteigend"); t.SetRange({3}, {3}); },
+         [](const Row& r) { return r.gruppe == 3; }, byGroupValue, true, 11, 11},
+        {"range of empty ends", [](TTable& t) { t.SetIndexName("Werte"); t.SetRange({QVariant()}, {QVariant()}); },
+         [](const Row& r) { return r.wert.isNull(); }, byValueText, false, 5, 5},
+        {"range of equal ends on both fields", [](TTable& t) { t.SetIndexName("Werte"); t.SetRange({1, "T12"}, {1, "T12"}); },
+         [](const Row& r) { return r.wert == QVariant(1) && r.text == QVariant("T12"); }, byValueText, false, 2, 2},
+        {"range of differing ends", [](TTable& t) { t.SetIndexName("Werte"); t.SetRange({1}, {3}); },
+         [](const Row& r) { return !r.wert.isNull() && r.wert.toInt() >= 1 && r.wert.toInt() <= 3; }, byValueText, false, 21, 24},
+        {"the whole table", [](TTable& t) { t.SetIndexName("Werte"); }, [](const Row&) { return true; }, byValueText, false, 38, 40},
+    };
+    SqlEngine* e = fx.db->Engine();
+    for (const Case& c : cases) {
+        QList<int> order; // indexes into rows, in insertion order
+        for (int i = 0; i < rows.size(); ++i)
+            if (c.holds(rows.at(i))) order << i;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const QVariantList ka = c.key(rows.at(a)), kb = c.key(rows.at(b));
+            for (int k = 0; k < ka.size(); ++k) {
+                if (less(ka.at(k), kb.at(k))) return true;
+                if (less(kb.at(k), ka.at(k))) return false;
+            }
+            return false;
+        });
+        if (c.descending) std::reverse(order.begin(), order.end());
+        QStringList want;
+        for (int i : order) want << QStringLiteral("%1/%2").arg(rows.at(i).gruppe).arg(rows.at(i).nr);
+        QStringList backward = want;
+        std::reverse(backward.begin(), backward.end());
+        for (const bool forward : {true, false}) {
+            auto t = fx.Table("Posten", false);
+            c.view(*t);
+            t->Open();
+            const qint64 before = e->StatementsUsed();
+            QStringList got;
+            const auto name = [&] { return t->FieldByName("Gruppe")->AsString() + "/" + t->FieldByName("Nr")->AsString(); };
+            if (forward)
+                for (t->First(); !t->Eof(); t->Next()) got << name();
+            else
+                for (t->Last(); !t->Bof(); t->Prior()) got << name();
+            const qint64 used = e->StatementsUsed() - before;
+            EXPECT_EQ(got, forward ? want : backward) << c.what << (forward ? ", forward" : ", backward");
+            // a window of 32 rows each, and the one that finds the end
+            EXPECT_LE(used, forward ? c.forwardQueries : c.backwardQueries) << c.what << (forward ? ", forward" : ", backward");
+        }
+    }
+}
