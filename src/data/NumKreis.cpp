@@ -123,7 +123,7 @@ TNummernKreise::LockResult TNummernKreise::lockRow(QString* errorText)
                     *errorText = e.Message();
                 else
                     showException(e);
-                return LockResult::Failed;
+                return e.ErrorCode() == DBIERR_RECDELETED ? LockResult::Gone : LockResult::Failed;
             }
         } catch (const std::exception& e) {
             releaseRow();
@@ -184,13 +184,12 @@ bool TNummernKreise::AssignNumbers(TDataSet* dataSet)
     QString reason;
     bool failed = false;
     try {
-        const QString filter = QStringLiteral("TableName=") + QuotedStr(target->CanonicalTableName());
-        if (m_table->Filter() != filter)
-            m_table->SetFilter(filter);
-        if (!m_table->Filtered())
-            m_table->SetFiltered(true);
-        m_table->First();
-        while (!m_table->Eof()) {
+        // the ranges of the table read at once; each is read again under its lock
+        if (m_table->Filtered())
+            m_table->SetFiltered(false);
+        const QList<TRowData> ranges = m_table->ReadRowsWhere(kTablename, {target->CanonicalTableName()});
+        for (const TRowData& row : ranges) {
+            m_table->GotoRow(row);
             const QString tableName = m_table->FieldByName(kTablename)->AsString();
             const QString fieldName = m_table->FieldByName(kFieldname)->AsString();
             range = m_table->FieldByName(kBezeichnung)->AsString().trimmed();
@@ -204,6 +203,10 @@ bool TNummernKreise::AssignNumbers(TDataSet* dataSet)
                 break;
             }
             const LockResult lock = lockRow(&reason);
+            if (lock == LockResult::Gone) {
+                reason.clear();
+                continue; // removed since it was read: no range any more
+            }
             if (lock != LockResult::Locked) {
                 if (lock == LockResult::Declined)
                     reason = QStringLiteral("Die Nummernkreisdatei ist durch einen anderen Benutzer gesperrt.");
@@ -237,7 +240,6 @@ bool TNummernKreise::AssignNumbers(TDataSet* dataSet)
                 break;
             }
             m_drawn.insert(rangeKey(tableName, fieldName), number);
-            m_table->Next();
         }
     } catch (const std::exception& e) {
         releaseRow();

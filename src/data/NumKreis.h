@@ -57,7 +57,7 @@ public:
     static constexpr int64_t LockRetryMs = 15000;
 
 private:
-    enum class LockResult { Locked, Declined, Failed };
+    enum class LockResult { Locked, Declined, Failed, Gone };
     LockResult lockRow(QString* errorText);
     bool postRow(QString* errorText);
     void releaseRow();

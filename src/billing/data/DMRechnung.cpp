@@ -767,8 +767,7 @@ bool TDMRech::CreateRechnung(int kind, const TRechnungsQuellen& sources, const s
             if (fillAddress)
                 fillAddress();
             addPositions(sources);
-            Recalc();
-            positionen = PositionCount();
+            positionen = Recalc(); // every position of the invoice, read in this transaction
             if (claim && positionen > 0) {
                 buchung->FieldByName(kAbgerechnet)->SetAsBoolean(true);
                 buchung->FieldByName(QStringLiteral("Abrech.-Datum"))
@@ -976,7 +975,7 @@ void TDMRech::SaveRechnung(TTable* bookingTable, bool markBooking)
 
 // ---------------------------------------------------------------- totals
 
-void TDMRech::Recalc()
+int TDMRech::Recalc()
 {
     TCursorGuard cursor(crHourGlass);
     // the positions in one read; an invoice without its number (not posted yet) has none
@@ -1080,6 +1079,7 @@ void TDMRech::Recalc()
         tbRechnung->FieldByName(QStringLiteral("Summe-Netto"))->SetAsFloat(gesamtBrutto - static_cast<double>(sumT));
         tbRechnung->FieldByName(QStringLiteral("Saldo"))->SetAsFloat(gesamtBrutto - anzahlung);
     }
+    return static_cast<int>(positions.size());
 }
 
 // ---------------------------------------------------------------- creation

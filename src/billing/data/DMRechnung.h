@@ -175,7 +175,8 @@ public:
     // current row) becomes billed at the invoice's date, in the same transaction.
     void SaveRechnung(TTable* bookingTable, bool markBooking);
 
-    void Recalc();
+    // The totals of the current invoice computed from its positions; how many it has.
+    int Recalc();
     void SetPosFilter(int posArt);
     int PosFilter() const { return m_posFilter; }
     // Number of positions of the current invoice, whatever the filter.

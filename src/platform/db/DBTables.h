@@ -325,6 +325,9 @@ public:
 
     TBookmark GetBookmark() const;
     void GotoBookmark(const TBookmark& bm);
+    // Goes to a row as read a moment ago (ReadRowsWhere), without reading it again: an Edit
+    // that follows reads it as stored under its lock.
+    void GotoRow(const TRowData& row);
     bool BookmarkValid(const TBookmark& bm);
     void FreeBookmark(const TBookmark&) {}
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
@@ -410,10 +413,14 @@ protected:
     virtual int SourcePosition(const TRowData& row) = 0; // 0-based
     virtual bool FetchAt(int index, TRowData& out) = 0;
     virtual void InvalidateCursor() {}
-    virtual void WriteInsert(TRowData& row) { ReadOnlyError(); }
-    virtual void WriteUpdate(const TRowData& oldRow, TRowData& row) { ReadOnlyError(); }
+    // Write the row; true when row then holds it as stored (else it is read again).
+    virtual bool WriteInsert(TRowData& row) { ReadOnlyError(); }
+    virtual bool WriteUpdate(const TRowData& oldRow, TRowData& row) { ReadOnlyError(); }
     virtual void WriteDelete(const TRowData& row) { ReadOnlyError(); }
     virtual void LockRow(const TRowData& row) {}
+    // The lock asked for with the read that follows (Edit's), then whether it was had.
+    virtual void LockRowAhead(const TRowData& row) { LockRow(row); }
+    virtual bool LockRowTaken(const TRowData& row) { return true; }
     virtual void UnlockRow(const TRowData& row) {}
     // A new row posted while its writing is held back (TTable::BeginInsertBatch): kept, true.
     virtual bool KeepInsert(const TRowData& row) { return false; }
@@ -552,10 +559,12 @@ protected:
     int SourcePosition(const TRowData& row) override;
     bool FetchAt(int index, TRowData& out) override;
     void InvalidateCursor() override;
-    void WriteInsert(TRowData& row) override;
-    void WriteUpdate(const TRowData& oldRow, TRowData& row) override;
+    bool WriteInsert(TRowData& row) override;
+    bool WriteUpdate(const TRowData& oldRow, TRowData& row) override;
     void WriteDelete(const TRowData& row) override;
     void LockRow(const TRowData& row) override;
+    void LockRowAhead(const TRowData& row) override;
+    bool LockRowTaken(const TRowData& row) override;
     void UnlockRow(const TRowData& row) override;
     bool KeepInsert(const TRowData& row) override;
     void InitNewRow(TRowData& row) override;

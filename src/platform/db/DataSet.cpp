@@ -679,6 +679,17 @@ void TDataSet::GotoBookmark(const TBookmark& bm)
     DoAfterScroll();
 }
 
+void TDataSet::GotoRow(const TRowData& row)
+{
+    CheckBrowseMode();
+    CheckActive();
+    if (BeforeScroll) BeforeScroll(this);
+    ReadCurrent(row);
+    m_bof = m_eof = false;
+    DataEvent(nullptr);
+    DoAfterScroll();
+}
+
 bool TDataSet::BookmarkValid(const TBookmark& bm)
 {
     if (!Active() || bm.IsNull()) return false;
@@ -744,17 +755,23 @@ void TDataSet::Edit()
     }
     if (!CanModify()) ReadOnlyError();
     if (BeforeEdit) BeforeEdit(this);
-    LockRow(m_current);
-    m_locked = true;
+    // the lock and the row as stored now in one exchange with a server
+    LockRowAhead(m_current);
     TRowData row;
     bool found = false;
     try {
         found = FetchById(m_current.id, row);
     } catch (...) {
-        UnlockRow(m_current);
-        m_locked = false;
+        try {
+            if (LockRowTaken(m_current)) UnlockRow(m_current);
+        } catch (...) {
+            // the connection went, and its locks with it
+        }
         throw;
     }
+    if (!LockRowTaken(m_current))
+        throw EDBEngineError(DBIERR_LOCKED, QStringLiteral("Der Datensatz ist durch einen anderen Benutzer gesperrt."));
+    m_locked = true;
     if (!found) {
         UnlockRow(m_current);
         m_locked = false;
@@ -799,16 +816,17 @@ void TDataSet::Post()
         if (AfterPost) AfterPost(this);
         return;
     }
+    bool stored = false;
     if (m_state == dsEdit) {
-        WriteUpdate(m_current, row);
+        stored = WriteUpdate(m_current, row);
         UnlockRow(m_current);
         m_locked = false;
     } else {
-        WriteInsert(row);
+        stored = WriteInsert(row);
     }
     InvalidateCursor();
-    TRowData stored;
-    if (FetchById(row.id, stored)) row = stored;
+    TRowData now;
+    if (!stored && FetchById(row.id, now)) row = now;
     SetState(dsBrowse);
     ReadCurrent(row);
     m_modified = false;

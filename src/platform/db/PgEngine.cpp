@@ -537,7 +537,7 @@ PgEngine::PgEngine(const QString& directory) : SqlEngine(directory)
 {
     m_dialect = SqlDialect{Quote(QString::fromLatin1(kRowId)), QStringLiteral("HOTELDE"),
                            QStringLiteral(" RETURNING ") + Quote(QString::fromLatin1(kRowId)),
-                           QStringLiteral(" ASC NULLS FIRST"), QStringLiteral(" DESC NULLS LAST"), QString::fromLatin1(kRowId)};
+                           QStringLiteral(" ASC NULLS FIRST"), QStringLiteral(" DESC NULLS LAST"), QString::fromLatin1(kRowId), true};
 }
 
 PgEngine::~PgEngine() { Close(); }
@@ -657,7 +657,7 @@ void PgEngine::SendAhead(const QByteArray& sql, bool failureMatters, int count, 
     if (!EnterPipeline(m_conn) || !PQsendQueryParams(m_conn, sql.constData(), count, nullptr, values, lengths, formats, 0) ||
         !PQpipelineSync(m_conn))
         RaiseResult(nullptr, QString::fromUtf8(sql));
-    m_ahead.push_back(failureMatters);
+    m_ahead.push_back({failureMatters});
     Track(sql);
     PgExchangeTrace("ahead").Done(sql, nullptr);
 }
@@ -693,11 +693,19 @@ std::vector<PGresult*> PgEngine::ReadToSync()
 PGresult* PgEngine::ReadAhead()
 {
     PGresult* failure = nullptr;
+    m_refused = {};
     while (!m_ahead.empty()) {
-        const bool matters = m_ahead.front();
+        const Ahead ahead = m_ahead.front();
         m_ahead.pop_front();
         for (PGresult* r : ReadToSync()) {
-            if (matters && !failure && Failed(r)) failure = r;
+            if (ahead.lockAnswer)
+                m_lockAhead = !Failed(r) && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't' ? 1 : -1;
+            if (!ahead.missing.isEmpty() && !failure && !Failed(r) && PQntuples(r) == 0) {
+                PQclear(r);
+                r = PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+                m_refused = {r, ahead.missing};
+            }
+            if (ahead.matters && !failure && Failed(r)) failure = r;
             else PQclear(r);
         }
         if (PQstatus(m_conn) != CONNECTION_OK) m_ahead.clear();
@@ -712,6 +720,7 @@ void PgEngine::Settle(bool raise)
     PGresult* failure = ReadAhead();
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
     if (failure && raise) RaiseResult(failure);
+    m_refused = {};
     PQclear(failure);
 }
 
@@ -1376,6 +1385,11 @@ QString WordAt(const QString& sql, const char* position)
 
 void PgEngine::RaiseResult(PGresult* r, const QString& sql) const
 {
+    if (r && r == m_refused.result) {
+        const QString text = std::exchange(m_refused, {}).text;
+        PQclear(r);
+        RaiseCode(DBIERR_FOREIGNKEYERR, text);
+    }
     const QString state = QString::fromLatin1(r && PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "");
     const QString word = WordAt(sql, r ? PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION) : nullptr);
     // a rule of our own refused the change (an exception raised by a trigger): its text is ours
@@ -1659,6 +1673,35 @@ void PgEngine::InsertRows(const TableMeta& meta, const QList<QVector<QVariant>>&
     Settle(); // a failure among them refuses the write, before it ends
 }
 
+// Inside a write the checks go to the server with the write's statement instead of each
+// waiting for its answer; a row not found refuses the write when the answers are read, and
+// the write's undoing takes back what the statement did.
+void PgEngine::CheckReferences(const TableMeta& meta, const QVector<QVariant>& row,
+                               const std::function<QString(const QString&)>& label) const
+{
+    if (m_writeDepth == 0 || !m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        SqlEngine::CheckReferences(meta, row, label);
+        return;
+    }
+    auto* self = const_cast<PgEngine*>(this);
+    for (const ReferenceCheck& c : ReferenceChecks(meta, row, label)) {
+        int count = 0;
+        QHash<QString, int> named;
+        const QByteArray sql = ToServerSql(c.sql, count, named).toUtf8();
+        const size_t n = static_cast<size_t>(c.values.size());
+        std::vector<QByteArray> values(n);
+        std::vector<const char*> pointers(n);
+        std::vector<int> lengths(n), formats(n);
+        for (size_t i = 0; i < n; ++i) {
+            const bool given = ServerValue(c.values.at(static_cast<qsizetype>(i)), values[i], formats[i]);
+            pointers[i] = given ? values[i].constData() : nullptr;
+            lengths[i] = given ? static_cast<int>(values[i].size()) : 0;
+        }
+        self->SendAhead(sql, true, static_cast<int>(n), pointers.data(), lengths.data(), formats.data());
+        self->m_ahead.back().missing = c.missing;
+    }
+}
+
 // ---------------------------------------------------------------- record locks
 
 namespace {
@@ -1709,6 +1752,28 @@ bool PgEngine::TryLockRecords(int tableId, const QList<qint64>& rowIds)
     }
     for (qint64 id : rowIds) ++m_heldLocks[LockKey(tableId, id)];
     return true;
+}
+
+void PgEngine::TryLockRecordAhead(int tableId, qint64 rowId)
+{
+    m_lockAheadKey = LockKey(tableId, rowId);
+    m_lockAhead = 0;
+    if (m_heldLocks.value(m_lockAheadKey) > 0 || !m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        // held already, or a connection to be made again first: asked at once
+        m_lockAhead = TryLockRecord(tableId, rowId) ? 2 : -1;
+        return;
+    }
+    SendAhead("SELECT pg_try_advisory_lock($1, $2)", true,
+              {QByteArray::number(tableId), QByteArray::number(static_cast<int>(static_cast<quint32>(rowId)))});
+    m_ahead.back().lockAnswer = true;
+}
+
+bool PgEngine::RecordLockTaken()
+{
+    if (m_lockAhead == 0 && std::any_of(m_ahead.begin(), m_ahead.end(), [](const Ahead& a) { return a.lockAnswer; })) Settle();
+    const int answer = std::exchange(m_lockAhead, 0);
+    if (answer == 1) ++m_heldLocks[m_lockAheadKey]; // counted as TryLockRecord counts it (2: counted there)
+    return answer > 0;
 }
 
 void PgEngine::UnlockRecords(int tableId, const QList<qint64>& rowIds)

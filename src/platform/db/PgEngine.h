@@ -141,8 +141,12 @@ public:
     bool TryLockRecord(int tableId, qint64 rowId) override;
     void UnlockRecord(int tableId, qint64 rowId) override;
     bool TryLockRecords(int tableId, const QList<qint64>& rowIds) override;
+    void TryLockRecordAhead(int tableId, qint64 rowId) override;
+    bool RecordLockTaken() override;
     void UnlockRecords(int tableId, const QList<qint64>& rowIds) override;
     void InsertRows(const TableMeta& meta, const QList<QVector<QVariant>>& storageRows) override;
+    void CheckReferences(const TableMeta& meta, const QVector<QVariant>& storageRow,
+                         const std::function<QString(const QString&)>& label = {}) const override;
 
     void RegisterSession() override;
     void UnregisterSession() override;
@@ -223,7 +227,10 @@ private:
     pg_result* LastOfExchange(pg_result* aheadFailure, const std::vector<pg_result*>& results, bool complete,
                               const PgCursor& cursor, bool endsRead);
     // Something sent ahead whose failure matters is unread (a write's start, a lock).
-    bool AheadMatters() const { return std::find(m_ahead.begin(), m_ahead.end(), true) != m_ahead.end(); }
+    bool AheadMatters() const
+    {
+        return std::any_of(m_ahead.begin(), m_ahead.end(), [](const Ahead& a) { return a.matters; });
+    }
     // Reads the answers to what was sent ahead; the first failure that matters (to be freed) or nullptr.
     pg_result* ReadAhead();
     // Every answer read and pipeline mode left, for a call that waits for its answer.
@@ -274,7 +281,22 @@ private:
     int m_connectionNo = 0;
     int m_answerLimit = kAnswerLimitMs;
     qint64 m_exchanges = 0;
-    std::deque<bool> m_ahead;           // exchanges sent ahead, unread: does a failure matter
+    // exchanges sent ahead, unread: does a failure matter, is it the answer of a record lock asked
+    // ahead, must it find a row (else the write is refused with this text)
+    struct Ahead {
+        bool matters;
+        bool lockAnswer = false;
+        QString missing;
+    };
+    std::deque<Ahead> m_ahead;
+    // the failure ReadAhead made of a check that found no row, and its text
+    mutable struct {
+        const pg_result* result = nullptr;
+        QString text;
+    } m_refused;
+    // the record lock asked ahead: its key, and 1 had, -1 refused, 0 not answered yet
+    quint64 m_lockAheadKey = 0;
+    int m_lockAhead = 0;
     QHash<QString, PgCursor*> m_cache;
     int m_statementNo = 0;
     int m_writeDepth = 0;

@@ -359,6 +359,17 @@ int SqlEngine::ExecSql(const QString& sql, const QVariantMap& params)
 void SqlEngine::CheckReferences(const TableMeta& meta, const QVector<QVariant>& row,
                                 const std::function<QString(const QString&)>& label) const
 {
+    for (const ReferenceCheck& c : ReferenceChecks(meta, row, label)) {
+        SqlStatement st = const_cast<SqlEngine*>(this)->Prepare(c.sql);
+        st.BindAll(c.values);
+        if (!st.Step()) RaiseCode(DBIERR_FOREIGNKEYERR, c.missing);
+    }
+}
+
+QList<SqlEngine::ReferenceCheck> SqlEngine::ReferenceChecks(const TableMeta& meta, const QVector<QVariant>& row,
+                                                            const std::function<QString(const QString&)>& label) const
+{
+    QList<ReferenceCheck> checks;
     for (const ReferenceDef& r : meta.def.references) {
         if (!r.checkValue) continue;
         QVariantList values;
@@ -374,16 +385,13 @@ void SqlEngine::CheckReferences(const TableMeta& meta, const QVector<QVariant>& 
         if (!master) continue;
         QStringList conds;
         for (const QString& mf : r.masterFields) conds << Quote(mf) + QStringLiteral(" = ?");
-        SqlStatement st = const_cast<SqlEngine*>(this)->Prepare(
-            QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(Quote(master->def.name), conds.join(QLatin1String(" AND "))));
-        st.BindAll(values);
-        if (!st.Step()) {
-            QStringList names;
-            for (const QString& f : r.fields) names << (label ? label(f) : f);
-            RaiseCode(DBIERR_FOREIGNKEYERR, QStringLiteral("Der Wert von \"%1\" fehlt in der Tabelle \"%2\".")
-                                               .arg(names.join(QLatin1Char(';')), master->def.paradoxName));
-        }
+        QStringList names;
+        for (const QString& f : r.fields) names << (label ? label(f) : f);
+        checks << ReferenceCheck{QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(Quote(master->def.name), conds.join(QLatin1String(" AND "))),
+                                 values,
+                                 QStringLiteral("Der Wert von \"%1\" fehlt in der Tabelle \"%2\".").arg(names.join(QLatin1Char(';')), master->def.paradoxName)};
     }
+    return checks;
 }
 
 void SqlEngine::CheckReferrers(const TableMeta& meta, const QVector<QVariant>& oldRow, const QVector<QVariant>* newRow) const

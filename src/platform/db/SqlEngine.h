@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // Layout of one table as the database keeps it.
 struct TableMeta {
@@ -86,6 +87,9 @@ struct SqlDialect {
     QString descending;
     // the column the engine adds to every table for its row id; never one of a query's fields
     QString rowIdColumn;
+    // an INSERT or UPDATE may end in " RETURNING <columns>": the row as stored comes with the
+    // write's answer instead of being read again
+    bool returnsWrittenRow = false;
 };
 
 class SqlEngine {
@@ -171,6 +175,10 @@ public:
 
     // Record locks seen by other processes on the same data.
     virtual bool TryLockRecord(int tableId, qint64 rowId) = 0;
+    // A record lock asked for with the next exchange (the read of the row that follows it);
+    // RecordLockTaken then tells whether it was had. This engine asks at once.
+    virtual void TryLockRecordAhead(int tableId, qint64 rowId) { m_lockAheadTaken = TryLockRecord(tableId, rowId); }
+    virtual bool RecordLockTaken() { return std::exchange(m_lockAheadTaken, false); }
     virtual void UnlockRecord(int tableId, qint64 rowId) = 0;
     // The locks of many rows of a table, all or none: false (none taken) when another holds one.
     virtual bool TryLockRecords(int tableId, const QList<qint64>& rowIds);
@@ -186,8 +194,8 @@ public:
 
     // Referential rules on writes.
     // label names a field in messages (its DisplayLabel); without it the field name is used.
-    void CheckReferences(const TableMeta& meta, const QVector<QVariant>& storageRow,
-                         const std::function<QString(const QString&)>& label = {}) const;
+    virtual void CheckReferences(const TableMeta& meta, const QVector<QVariant>& storageRow,
+                                 const std::function<QString(const QString&)>& label = {}) const;
     void CheckReferrers(const TableMeta& meta, const QVector<QVariant>& oldStorageRow,
                         const QVector<QVariant>* newStorageRow) const;
 
@@ -200,6 +208,15 @@ public:
     qint64 StatementsUsed() const { return m_statementsUsed; }
 
 protected:
+    // The statements CheckReferences runs: each must find a row, else its message is raised
+    // (DBIERR_FOREIGNKEYERR).
+    struct ReferenceCheck {
+        QString sql; // "SELECT 1 FROM ... LIMIT 1" with "?" parameters
+        QVariantList values;
+        QString missing;
+    };
+    QList<ReferenceCheck> ReferenceChecks(const TableMeta& meta, const QVector<QVariant>& storageRow,
+                                          const std::function<QString(const QString&)>& label) const;
     static QString LayoutToJson(const TableDef& def);
     static TableDef LayoutFromJson(const QString& json);
     // Builds the lookup of a layout read from the database.
@@ -220,6 +237,7 @@ protected:
     QHash<QString, TableMeta> m_tables;   // lower-case base name -> layout
     qint64 m_schemaVersion = -1;          // of the layout read
     bool m_userTransaction = false;
+    bool m_lockAheadTaken = false;     // the answer of TryLockRecordAhead
 
 private:
     friend class SqlStatement;

@@ -1102,10 +1102,11 @@ constexpr int kListChunk = 8192; // below what either engine takes as values of 
 
 } // namespace
 
-void TTable::WriteInsert(TRowData& row)
+bool TTable::WriteInsert(TRowData& row)
 {
     QVector<QVariant> storage = NewRowStorage(m_def, row);
     SqlEngine* e = d->engine;
+    const bool returns = e->Dialect().returnsWrittenRow;
     e->BeginWrite();
     try {
         NumberNewRow(e, m_def, storage);
@@ -1113,14 +1114,20 @@ void TTable::WriteInsert(TRowData& row)
         QStringList names, marks;
         for (const FieldDef& f : m_def.fields) { names << e->Quote(f.name); marks << QStringLiteral("?"); }
         SqlStatement ins = e->Prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(d->quotedTable, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))) +
-                                      e->Dialect().insertSuffix);
+                                      (returns ? QStringLiteral(" RETURNING ") + d->selectList : e->Dialect().insertSuffix));
         ins.BindAll(QVariantList(storage.begin(), storage.end()));
-        row.id = ins.ExecuteInsert();
+        if (returns) {
+            if (!ins.Step()) throw EDBEngineError(DBIERR_ENGINE, QStringLiteral("Der neue Datensatz wurde nicht gespeichert."));
+            ReadRow(ins, m_def, row);
+        } else {
+            row.id = ins.ExecuteInsert();
+        }
         e->CommitWrite();
     } catch (...) {
         e->RollbackWrite();
         throw;
     }
+    return returns;
 }
 
 bool TTable::KeepInsert(const TRowData& row)
@@ -1324,7 +1331,7 @@ void TTable::UpdateRows(const QList<TRowData>& rows, const QStringList& fields, 
     }
 }
 
-void TTable::WriteUpdate(const TRowData& oldRow, TRowData& row)
+bool TTable::WriteUpdate(const TRowData& oldRow, TRowData& row)
 {
     QVector<QVariant> oldStorage(m_def.fields.size()), storage(m_def.fields.size());
     QStringList sets;
@@ -1338,23 +1345,27 @@ void TTable::WriteUpdate(const TRowData& oldRow, TRowData& row)
             binds << storage[i];
         }
     }
-    if (sets.isEmpty()) return;
+    if (sets.isEmpty()) return false;
+    const bool returns = e->Dialect().returnsWrittenRow;
     e->BeginWrite();
     try {
         const TableMeta& meta = e->Table(m_def.name);
         e->CheckReferences(meta, storage, [this](const QString& f) { return LabelOf(f); });
         e->CheckReferrers(meta, oldStorage, &storage);
         binds << row.id;
-        SqlStatement st = e->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(d->quotedTable, sets.join(QLatin1Char(',')), e->Dialect().rowId));
+        SqlStatement st = e->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(d->quotedTable, sets.join(QLatin1Char(',')), e->Dialect().rowId) +
+                                     (returns ? QStringLiteral(" RETURNING ") + d->selectList : QString()));
         st.BindAll(binds);
-        if (st.Execute() == 0) {
+        if (returns ? !st.Step() : st.Execute() == 0) {
             throw EDBEngineError(DBIERR_RECDELETED, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer gelöscht."));
         }
+        if (returns) ReadRow(st, m_def, row);
         e->CommitWrite();
     } catch (...) {
         e->RollbackWrite();
         throw;
     }
+    return returns;
 }
 
 void TTable::WriteDelete(const TRowData& row)
@@ -1380,6 +1391,10 @@ void TTable::LockRow(const TRowData& row)
     if (!d->engine->TryLockRecord(d->tableId, row.id))
         throw EDBEngineError(DBIERR_LOCKED, QStringLiteral("Der Datensatz ist durch einen anderen Benutzer gesperrt."));
 }
+
+void TTable::LockRowAhead(const TRowData& row) { d->engine->TryLockRecordAhead(d->tableId, row.id); }
+
+bool TTable::LockRowTaken(const TRowData&) { return d->engine->RecordLockTaken(); }
 
 void TTable::UnlockRow(const TRowData& row)
 {

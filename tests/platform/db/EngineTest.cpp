@@ -955,6 +955,69 @@ TEST(Engine, ManyRowsAtOnceAsThePostOfEach)
     EXPECT_EQ(k->FieldByName("Nummer")->AsInteger(), 71); // on the last row written
 }
 
+// A post refused by a reference (its value missing in the other table) leaves nothing of
+// itself and names the field and the table, also inside the user's transaction, which then
+// goes on to its commit. A server gets the check with the write and refuses it on the answer.
+TEST(Engine, APostRefusedByAReferenceLeavesNothingOfItself)
+{
+    Fixture fx;
+    auto kunde = fx.Table("KUNDE");
+    auto buchung = fx.Table("BUCHUNG");
+    TQuery bookings;
+    bookings.SetDatabaseName("dbHotel");
+    bookings.SQL().SetText("select count(*) from BUCHUNG");
+    const auto bookingCount = [&] {
+        bookings.Close();
+        bookings.Open();
+        return bookings.Fields(0)->AsInteger();
+    };
+    const int before = bookingCount();
+    const auto newBooking = [&] {
+        buchung->Insert();
+        buchung->FieldByName("Knd-Nr.")->SetAsInteger(999);
+        buchung->Post();
+    };
+    const auto renamedCustomer = [&] {
+        ASSERT_TRUE(kunde->FindKey({2}));
+        kunde->Edit();
+        kunde->FieldByName("Name")->SetAsString("Geändert");
+        kunde->FieldByName("Anrede")->SetAsString("XY");
+        kunde->Post();
+    };
+    const QString customer = QStringLiteral("Der Wert von \"Knd-Nr.\" fehlt in der Tabelle \"KUNDE.DB\".");
+    const QString salutation = QStringLiteral("Der Wert von \"Anrede\" fehlt in der Tabelle \"ANREDE.DB\".");
+    struct Case {
+        const char* what;
+        bool inTransaction;
+        std::function<void()> post;
+        QString message;
+    } cases[] = {
+        {"a new booking for a missing customer", false, newBooking, customer},
+        {"the same in a transaction", true, newBooking, customer},
+        {"a customer changed to a missing salutation", false, renamedCustomer, salutation},
+        {"the same in a transaction", true, renamedCustomer, salutation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.inTransaction) fx.db->StartTransaction();
+        const QPair<int, QString> error = EngineError(c.post);
+        EXPECT_EQ(error.first, DBIERR_FOREIGNKEYERR);
+        EXPECT_EQ(error.second, c.message);
+        buchung->Cancel();
+        kunde->Cancel();
+        if (c.inTransaction) {
+            RenameCustomer2(*kunde, "In der Transaktion");
+            fx.db->Commit();
+            EXPECT_EQ(NameOfCustomerOf(fx.dir, 2), "In der Transaktion|Gustav");
+            RenameCustomer2(*kunde, "Mahler");
+        }
+        EXPECT_EQ(NameOfCustomerOf(fx.dir, 2), "Mahler|Gustav");
+        EXPECT_EQ(bookingCount(), before);
+        ASSERT_TRUE(kunde->FindKey({2}));
+        EXPECT_EQ(kunde->FieldByName("Anrede")->AsString(), "HR");
+    }
+}
+
 // The embedded engine looks at its file when the user's transaction begins and at its
 // commit, not at each write within it: a file gone meanwhile refuses the commit.
 TEST(Engine, ATransactionWhoseDataDirectoryWentIsNotCommitted)
