@@ -10,6 +10,8 @@
 #include "Pricing.h"
 #include "ZimmerFrei.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -426,29 +428,32 @@ void TDMRech::AddRoomPositions(int kind, int room)
 
 namespace {
 
-// Record locks held on rows of a table while they are billed: released when it goes, also on failure.
-class THeldRows {
-public:
-    THeldRows(TTable* table, const QList<int>& keys, const QString& field) : m_table(table)
-    {
-        QVariantList values;
-        for (int k : keys)
-            values << k;
-        m_rows = table->LockRowsWhere(field, values); // the locks of all, and the rows as stored now
-        for (const TRowData& row : std::as_const(m_rows))
-            m_byKey.insert(table->RowValue(row, field).toInt(), &row);
+// The sources of keys (the field's values) billed in their order: each row held under its record
+// lock for the run and put into the table's buffer for write, unless gone or billed meanwhile;
+// the rows write took (true) marked billed at datum together. The locks go, also on failure.
+void billHeldRows(TTable* table, const QList<int>& keys, const QString& field, TDateTime datum, const std::function<bool()>& write)
+{
+    QVariantList values;
+    for (int k : keys)
+        values << k;
+    const QList<TRowData> rows = table->LockRowsWhere(field, values); // the locks of all, and the rows as stored now
+    const auto release = qScopeGuard([&] { table->UnlockRows(rows); });
+    QHash<int, const TRowData*> byKey;
+    for (const TRowData& row : rows)
+        byKey.insert(table->RowValue(row, field).toInt(), &row);
+    TField* abgerechnet = table->FieldByName(kAbgerechnet);
+    QList<TRowData> billed;
+    for (const int key : keys) {
+        const TRowData* row = byKey.value(key);
+        if (!row)
+            continue; // gone meanwhile
+        table->WithRowInBuffer(*row, [&] {
+            if (!abgerechnet->AsBoolean() && write()) // not billed meanwhile elsewhere
+                billed << *row;
+        });
     }
-    ~THeldRows() { m_table->UnlockRows(m_rows); }
-    THeldRows(const THeldRows&) = delete;
-    THeldRows& operator=(const THeldRows&) = delete;
-    // the row of a key, null when it is gone
-    const TRowData* Row(int key) const { return m_byKey.value(key); }
-
-private:
-    TTable* m_table;
-    QList<TRowData> m_rows;
-    QHash<int, const TRowData*> m_byKey;
-};
+    table->UpdateRows(billed, {kAbgerechnet, kAbgerechnetAm}, {true, datum});
+}
 
 } // namespace
 
@@ -458,8 +463,6 @@ void TDMRech::addRoomPositions(const QList<int>& zimmer)
         return;
     TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, tbBelegung});
     const int rnr = tbRechnung->FieldByName(kNummer)->AsInteger();
-    const TDateTime datum = tbRechnung->FieldByName(kDatum)->AsDateTime();
-    const THeldRows held(tbBelegung, zimmer, kZimmerNr);
     // the rooms read together, each billing interval looked up once (the field "AbrArtInt")
     QVariantList keys;
     for (const int zimmerNr : zimmer)
@@ -478,50 +481,42 @@ void TDMRech::addRoomPositions(const QList<int>& zimmer)
         const QVariant found = abrArten->Lookup(kNummer, abrArt, QStringLiteral("Intervall"));
         return intervals.insert(abrArt.toString(), found.isNull() ? 0.0 : found.toDouble()).value();
     };
-    QList<TRowData> billed;
-    for (const int zimmerNr : zimmer) {
-        const TRowData* row = held.Row(zimmerNr);
-        if (!row)
-            continue; // gone meanwhile
-        tbBelegung->WithRowInBuffer(*row, [&] {
-            if (tbBelegung->FieldByName(kAbgerechnet)->AsBoolean())
-                return; // billed meanwhile elsewhere
-            const auto room = rooms.constFind(zimmerNr);
-            if (room == rooms.constEnd()) {
-                report(QStringLiteral("Zimmer %1 ist nicht im Zimmerstamm; die Belegung wurde nicht abgerechnet.").arg(zimmerNr));
-                return;
-            }
-            const auto zimmerWert = [&](const char* name) { return tbZimmer->RowValue(*room, QString::fromUtf8(name)); };
-            const TDateTime von = tbBelegung->FieldByName(QStringLiteral("Belegt von"))->AsDateTime();
-            const TDateTime bis = tbBelegung->FieldByName(QStringLiteral("Belegt bis"))->AsDateTime();
-            const double intervall = interval(zimmerWert("Abrechnungsart"));
-            const int personen = tbBelegung->FieldByName(QStringLiteral("Personenzahl"))->AsInteger();
-            const int count = CalcAnzahl(von, bis, intervall);
-            auto price = [&](const char* name) { return zimmerWert(name).toDouble(); };
-            const double summe =
-                personen * CalcSumme(count, price("Saisonpreis p.P."), price("Normalpreis p.P."), von, intervall) +
-                CalcSumme(count, price("Saisonpreis"), price("Normalpreis"), von, intervall);
-            QString text = zimmerWert("Rechnungstext").toString();
-            if (text.trimmed().isEmpty())
-                text = QStringLiteral("Zimmer %1 (%2)").arg(zimmerNr).arg(zimmerWert("Typ").toString());
-            if (personen > 0)
-                text += QStringLiteral(" / %1 Pers.").arg(personen);
+    billHeldRows(tbBelegung, zimmer, kZimmerNr, tbRechnung->FieldByName(kDatum)->AsDateTime(), [&] {
+        const int zimmerNr = tbBelegung->FieldByName(kZimmerNr)->AsInteger();
+        const auto room = rooms.constFind(zimmerNr);
+        if (room == rooms.constEnd()) {
+            report(QStringLiteral("Zimmer %1 ist nicht im Zimmerstamm; die Belegung wurde nicht abgerechnet.").arg(zimmerNr));
+            return false;
+        }
+        const auto zimmerWert = [&](const char* name) { return tbZimmer->RowValue(*room, QString::fromUtf8(name)); };
+        const TDateTime von = tbBelegung->FieldByName(QStringLiteral("Belegt von"))->AsDateTime();
+        const TDateTime bis = tbBelegung->FieldByName(QStringLiteral("Belegt bis"))->AsDateTime();
+        const double intervall = interval(zimmerWert("Abrechnungsart"));
+        const int personen = tbBelegung->FieldByName(QStringLiteral("Personenzahl"))->AsInteger();
+        const int count = CalcAnzahl(von, bis, intervall);
+        auto price = [&](const char* name) { return zimmerWert(name).toDouble(); };
+        const double summe =
+            personen * CalcSumme(count, price("Saisonpreis p.P."), price("Normalpreis p.P."), von, intervall) +
+            CalcSumme(count, price("Saisonpreis"), price("Normalpreis"), von, intervall);
+        QString text = zimmerWert("Rechnungstext").toString();
+        if (text.trimmed().isEmpty())
+            text = QStringLiteral("Zimmer %1 (%2)").arg(zimmerNr).arg(zimmerWert("Typ").toString());
+        if (personen > 0)
+            text += QStringLiteral(" / %1 Pers.").arg(personen);
 
-            tbRechDet->Insert();
-            tbRechDet->FieldByName(kRNr)->SetAsInteger(rnr);
-            tbRechDet->FieldByName(kPosArt)->SetAsInteger(0);
-            tbRechDet->FieldByName(QStringLiteral("ID"))->SetAsInteger(zimmerNr);
-            tbRechDet->FieldByName(QStringLiteral("Text"))->SetAsString(text);
-            tbRechDet->FieldByName(QStringLiteral("Anzahl"))->SetAsInteger(count);
-            tbRechDet->FieldByName(kSumme)->SetAsFloat(summe);
-            tbRechDet->FieldByName(kStKZ)->SetValue(zimmerWert("StKz"));
-            tbRechDet->FieldByName(QStringLiteral("Netto"))->SetAsBoolean(zimmerWert("Netto").toBool());
-            tbRechDet->FieldByName(QStringLiteral("rabattierbar"))->SetAsBoolean(true);
-            tbRechDet->Post();
-            billed << *row;
-        });
-    }
-    tbBelegung->UpdateRows(billed, {kAbgerechnet, kAbgerechnetAm}, {true, datum});
+        tbRechDet->Insert();
+        tbRechDet->FieldByName(kRNr)->SetAsInteger(rnr);
+        tbRechDet->FieldByName(kPosArt)->SetAsInteger(0);
+        tbRechDet->FieldByName(QStringLiteral("ID"))->SetAsInteger(zimmerNr);
+        tbRechDet->FieldByName(QStringLiteral("Text"))->SetAsString(text);
+        tbRechDet->FieldByName(QStringLiteral("Anzahl"))->SetAsInteger(count);
+        tbRechDet->FieldByName(kSumme)->SetAsFloat(summe);
+        tbRechDet->FieldByName(kStKZ)->SetValue(zimmerWert("StKz"));
+        tbRechDet->FieldByName(QStringLiteral("Netto"))->SetAsBoolean(zimmerWert("Netto").toBool());
+        tbRechDet->FieldByName(QStringLiteral("rabattierbar"))->SetAsBoolean(true);
+        tbRechDet->Post();
+        return true;
+    });
     transaction.Commit();
 }
 
@@ -562,20 +557,10 @@ void TDMRech::addServicePositions(TTable* lst, const QList<int>& nummern, int po
     const bool standard = posArt == 1;
     const TLeistFelder f = m_haveFelder ? m_felder[standard ? 0 : 1] : leistFelder(lst, standard);
     TWriteTransaction transaction(tbRechnung->Database(), {tbRechDet, lst});
-    const THeldRows held(lst, nummern, kNummer);
-    QList<TRowData> billed;
-    for (const int nummer : nummern) {
-        const TRowData* row = held.Row(nummer);
-        if (!row)
-            continue; // gone meanwhile
-        lst->WithRowInBuffer(*row, [&] {
-            if (f.abgerechnet->AsBoolean())
-                return; // billed meanwhile elsewhere
-            writeServicePosition(f, posArt);
-            billed << *row;
-        });
-    }
-    lst->UpdateRows(billed, {kAbgerechnet, kAbgerechnetAm}, {true, f.rechDatum->AsDateTime()});
+    billHeldRows(lst, nummern, kNummer, f.rechDatum->AsDateTime(), [&] {
+        writeServicePosition(f, posArt);
+        return true;
+    });
     transaction.Commit();
 }
 

@@ -1673,33 +1673,30 @@ void PgEngine::InsertRows(const TableMeta& meta, const QList<QVector<QVariant>>&
     Settle(); // a failure among them refuses the write, before it ends
 }
 
-// Inside a write the checks go to the server with the write's statement instead of each
-// waiting for its answer; a row not found refuses the write when the answers are read, and
-// the write's undoing takes back what the statement did.
-void PgEngine::CheckReferences(const TableMeta& meta, const QVector<QVariant>& row,
-                               const std::function<QString(const QString&)>& label) const
+// Inside a write the check goes to the server with the write's statement instead of waiting
+// for its answer; a row not found refuses the write when the answers are read, and the
+// write's undoing takes back what the statement did.
+void PgEngine::CheckExists(const ReferenceCheck& c) const
 {
     if (m_writeDepth == 0 || !m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-        SqlEngine::CheckReferences(meta, row, label);
+        SqlEngine::CheckExists(c);
         return;
     }
-    auto* self = const_cast<PgEngine*>(this);
-    for (const ReferenceCheck& c : ReferenceChecks(meta, row, label)) {
-        int count = 0;
-        QHash<QString, int> named;
-        const QByteArray sql = ToServerSql(c.sql, count, named).toUtf8();
-        const size_t n = static_cast<size_t>(c.values.size());
-        std::vector<QByteArray> values(n);
-        std::vector<const char*> pointers(n);
-        std::vector<int> lengths(n), formats(n);
-        for (size_t i = 0; i < n; ++i) {
-            const bool given = ServerValue(c.values.at(static_cast<qsizetype>(i)), values[i], formats[i]);
-            pointers[i] = given ? values[i].constData() : nullptr;
-            lengths[i] = given ? static_cast<int>(values[i].size()) : 0;
-        }
-        self->SendAhead(sql, true, static_cast<int>(n), pointers.data(), lengths.data(), formats.data());
-        self->m_ahead.back().missing = c.missing;
+    int count = 0;
+    QHash<QString, int> named;
+    const QByteArray sql = ToServerSql(c.sql, count, named).toUtf8();
+    const size_t n = static_cast<size_t>(c.values.size());
+    std::vector<QByteArray> values(n);
+    std::vector<const char*> pointers(n);
+    std::vector<int> lengths(n), formats(n);
+    for (size_t i = 0; i < n; ++i) {
+        const bool given = ServerValue(c.values.at(static_cast<qsizetype>(i)), values[i], formats[i]);
+        pointers[i] = given ? values[i].constData() : nullptr;
+        lengths[i] = given ? static_cast<int>(values[i].size()) : 0;
     }
+    auto* self = const_cast<PgEngine*>(this);
+    self->SendAhead(sql, true, static_cast<int>(n), pointers.data(), lengths.data(), formats.data());
+    self->m_ahead.back().missing = c.missing;
 }
 
 // ---------------------------------------------------------------- record locks

@@ -145,8 +145,7 @@ public:
     bool RecordLockTaken() override;
     void UnlockRecords(int tableId, const QList<qint64>& rowIds) override;
     void InsertRows(const TableMeta& meta, const QList<QVector<QVariant>>& storageRows) override;
-    void CheckReferences(const TableMeta& meta, const QVector<QVariant>& storageRow,
-                         const std::function<QString(const QString&)>& label = {}) const override;
+    void CheckExists(const ReferenceCheck& check) const override;
 
     void RegisterSession() override;
     void UnregisterSession() override;

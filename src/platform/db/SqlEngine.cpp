@@ -359,11 +359,21 @@ int SqlEngine::ExecSql(const QString& sql, const QVariantMap& params)
 void SqlEngine::CheckReferences(const TableMeta& meta, const QVector<QVariant>& row,
                                 const std::function<QString(const QString&)>& label) const
 {
-    for (const ReferenceCheck& c : ReferenceChecks(meta, row, label)) {
-        SqlStatement st = const_cast<SqlEngine*>(this)->Prepare(c.sql);
-        st.BindAll(c.values);
-        if (!st.Step()) RaiseCode(DBIERR_FOREIGNKEYERR, c.missing);
-    }
+    for (const ReferenceCheck& c : ReferenceChecks(meta, row, label)) CheckExists(c);
+}
+
+void SqlEngine::CheckExists(const ReferenceCheck& check) const
+{
+    SqlStatement st = const_cast<SqlEngine*>(this)->Prepare(check.sql);
+    st.BindAll(check.values);
+    if (!st.Step()) RaiseCode(DBIERR_FOREIGNKEYERR, check.missing);
+}
+
+QString SqlEngine::MissingReference(const ReferenceDef& ref, const TableMeta& master, const std::function<QString(const QString&)>& label)
+{
+    QStringList names;
+    for (const QString& f : ref.fields) names << (label ? label(f) : f);
+    return QStringLiteral("Der Wert von \"%1\" fehlt in der Tabelle \"%2\".").arg(names.join(QLatin1Char(';')), master.def.paradoxName);
 }
 
 QList<SqlEngine::ReferenceCheck> SqlEngine::ReferenceChecks(const TableMeta& meta, const QVector<QVariant>& row,
@@ -385,11 +395,8 @@ QList<SqlEngine::ReferenceCheck> SqlEngine::ReferenceChecks(const TableMeta& met
         if (!master) continue;
         QStringList conds;
         for (const QString& mf : r.masterFields) conds << Quote(mf) + QStringLiteral(" = ?");
-        QStringList names;
-        for (const QString& f : r.fields) names << (label ? label(f) : f);
         checks << ReferenceCheck{QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(Quote(master->def.name), conds.join(QLatin1String(" AND "))),
-                                 values,
-                                 QStringLiteral("Der Wert von \"%1\" fehlt in der Tabelle \"%2\".").arg(names.join(QLatin1Char(';')), master->def.paradoxName)};
+                                 values, MissingReference(r, *master, label)};
     }
     return checks;
 }

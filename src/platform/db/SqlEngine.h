@@ -194,8 +194,20 @@ public:
 
     // Referential rules on writes.
     // label names a field in messages (its DisplayLabel); without it the field name is used.
-    virtual void CheckReferences(const TableMeta& meta, const QVector<QVariant>& storageRow,
-                                 const std::function<QString(const QString&)>& label = {}) const;
+    void CheckReferences(const TableMeta& meta, const QVector<QVariant>& storageRow,
+                         const std::function<QString(const QString&)>& label = {}) const;
+    // A statement of a check that must find a row, else its message is raised (DBIERR_FOREIGNKEYERR).
+    struct ReferenceCheck {
+        QString sql; // a SELECT with "?" parameters
+        QVariantList values;
+        QString missing;
+    };
+    // Runs the check; an engine may instead send it with the statement of the write it belongs
+    // to (inside BeginWrite) and raise on that statement's answer, before the write ends.
+    virtual void CheckExists(const ReferenceCheck& check) const;
+    // The message of a reference whose values are missing in its master table.
+    static QString MissingReference(const ReferenceDef& ref, const TableMeta& master,
+                                    const std::function<QString(const QString&)>& label);
     void CheckReferrers(const TableMeta& meta, const QVector<QVariant>& oldStorageRow,
                         const QVector<QVariant>* newStorageRow) const;
 
@@ -208,13 +220,7 @@ public:
     qint64 StatementsUsed() const { return m_statementsUsed; }
 
 protected:
-    // The statements CheckReferences runs: each must find a row, else its message is raised
-    // (DBIERR_FOREIGNKEYERR).
-    struct ReferenceCheck {
-        QString sql; // "SELECT 1 FROM ... LIMIT 1" with "?" parameters
-        QVariantList values;
-        QString missing;
-    };
+    // The checks CheckReferences runs.
     QList<ReferenceCheck> ReferenceChecks(const TableMeta& meta, const QVector<QVariant>& storageRow,
                                           const std::function<QString(const QString&)>& label) const;
     static QString LayoutToJson(const TableDef& def);

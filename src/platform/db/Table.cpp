@@ -1046,10 +1046,13 @@ void CheckReferencesOnce(SqlEngine* e, const TableMeta& meta, const QList<QVecto
 {
     const auto empty = [](const QVariant& v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); };
     const auto keyOf = [](const QVariant& v) { return QString::number(v.typeId()) + QLatin1Char(':') + v.toString(); };
-    bool allFound = true;
-    for (const ReferenceDef& r : meta.def.references) {
-        const TableMeta* master = r.checkValue ? e->FindTable(r.masterTable) : nullptr;
-        if (!master || r.fields.size() != 1 || r.masterFields.size() != 1) continue;
+    // the rows' values of a one-field reference in lists: "IN (?, ...)" and its values
+    struct ValueList {
+        QString marks;
+        QVariantList binds;
+        qsizetype count;
+    };
+    const auto valueLists = [&](const ReferenceDef& r) {
         const int c = meta.ColumnIndex(r.fields.first());
         QHash<QString, QVariant> distinct;
         for (const QVector<QVariant>& row : rows) {
@@ -1057,7 +1060,8 @@ void CheckReferencesOnce(SqlEngine* e, const TableMeta& meta, const QList<QVecto
             if (!empty(v)) distinct.insert(keyOf(v), v);
         }
         const QVariantList values = distinct.values();
-        for (int from = 0; from < values.size() && allFound; from += 1000) {
+        QList<ValueList> lists;
+        for (int from = 0; from < values.size(); from += 1000) {
             const QVariantList part = values.mid(from, 1000);
             const int len = PaddedLength(static_cast<int>(part.size()), 1024);
             QStringList marks;
@@ -1066,11 +1070,36 @@ void CheckReferencesOnce(SqlEngine* e, const TableMeta& meta, const QList<QVecto
                 marks << QStringLiteral("?");
                 binds << part.at(std::min<int>(i, static_cast<int>(part.size()) - 1));
             }
-            const QString field = e->Quote(r.masterFields.first());
+            lists << ValueList{marks.join(QLatin1Char(',')), binds, part.size()};
+        }
+        return lists;
+    };
+    // A table whose only checked reference has one field: whatever row misses, the message is
+    // that reference's, so the lists are checked as they stand (a server gets them with the write).
+    QList<const ReferenceDef*> checked;
+    for (const ReferenceDef& r : meta.def.references)
+        if (r.checkValue && e->FindTable(r.masterTable)) checked << &r;
+    if (checked.size() == 1 && checked.first()->fields.size() == 1 && checked.first()->masterFields.size() == 1) {
+        const ReferenceDef& r = *checked.first();
+        const TableMeta& master = *e->FindTable(r.masterTable);
+        const QString field = e->Quote(r.masterFields.first());
+        for (const ValueList& list : valueLists(r))
+            e->CheckExists({QStringLiteral("SELECT 1 FROM (SELECT count(DISTINCT %1) AS n FROM %2 WHERE %1 IN (%3)) AS found WHERE n = ?")
+                                .arg(field, e->Quote(master.def.name), list.marks),
+                            list.binds + QVariantList{static_cast<qlonglong>(list.count)}, SqlEngine::MissingReference(r, master, label)});
+        return;
+    }
+    bool allFound = true;
+    for (const ReferenceDef& r : meta.def.references) {
+        const TableMeta* master = r.checkValue ? e->FindTable(r.masterTable) : nullptr;
+        if (!master || r.fields.size() != 1 || r.masterFields.size() != 1) continue;
+        const QString field = e->Quote(r.masterFields.first());
+        for (const ValueList& list : valueLists(r)) {
+            if (!allFound) break;
             SqlStatement st = e->Prepare(QStringLiteral("SELECT count(DISTINCT %1) FROM %2 WHERE %1 IN (%3)")
-                                             .arg(field, e->Quote(master->def.name), marks.join(QLatin1Char(','))));
-            st.BindAll(binds);
-            allFound = st.Step() && st.ColumnInt64(0) == part.size();
+                                             .arg(field, e->Quote(master->def.name), list.marks));
+            st.BindAll(list.binds);
+            allFound = st.Step() && st.ColumnInt64(0) == list.count;
         }
     }
     QList<int> columns;
@@ -1295,6 +1324,10 @@ void TTable::UpdateRows(const QList<TRowData>& rows, const QStringList& fields, 
         }
         return Cond{e->Dialect().rowId + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'), binds};
     };
+    // the current row as stored comes with the update where it is one of the rows
+    const bool returns = e->Dialect().returnsWrittenRow && m_hasCurrent && State() == dsBrowse && distinct.contains(m_current.id);
+    TRowData now;
+    bool haveNow = false;
     e->BeginWrite();
     try {
         const TableMeta& meta = e->Table(m_def.name);
@@ -1314,8 +1347,14 @@ void TTable::UpdateRows(const QList<TRowData>& rows, const QStringList& fields, 
         for (int from = 0; from < ids.size(); from += kListChunk) {
             const QList<qint64> part = ids.mid(from, kListChunk);
             const Cond in = inList(part);
-            SqlStatement st = e->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(d->quotedTable, sets.join(QLatin1Char(',')), in.sql));
+            SqlStatement st = e->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(d->quotedTable, sets.join(QLatin1Char(',')), in.sql) +
+                                         (returns ? QStringLiteral(" RETURNING ") + d->selectList : QString()));
             st.BindAll(setBinds + in.binds);
+            while (returns && st.Step())
+                if (!haveNow && st.ColumnInt64(0) == m_current.id) {
+                    ReadRow(st, m_def, now);
+                    haveNow = true;
+                }
             if (st.Execute() != part.size() && counted) throw gone();
         }
         e->CommitWrite();
@@ -1325,8 +1364,7 @@ void TTable::UpdateRows(const QList<TRowData>& rows, const QStringList& fields, 
     }
     InvalidateCursor();
     if (m_hasCurrent && State() == dsBrowse) {
-        TRowData now;
-        if (FetchById(m_current.id, now)) ReadCurrent(now);
+        if (haveNow || FetchById(m_current.id, now)) ReadCurrent(now);
         DataEvent(nullptr);
     }
 }

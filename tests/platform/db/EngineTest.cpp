@@ -984,6 +984,30 @@ TEST(Engine, APostRefusedByAReferenceLeavesNothingOfItself)
         kunde->FieldByName("Anrede")->SetAsString("XY");
         kunde->Post();
     };
+    // many rows at once: checked together
+    const auto renamedCustomers = [&] {
+        const QList<TRowData> rows = kunde->LockRowsWhere("Nummer", {1, 2, 3});
+        try {
+            kunde->UpdateRows(rows, {"Name", "Anrede"}, {"Geändert", "XY"});
+        } catch (...) {
+            kunde->UnlockRows(rows);
+            throw;
+        }
+    };
+    const auto newBookings = [&] {
+        buchung->BeginInsertBatch();
+        for (int knd : {1, 999, 2}) {
+            buchung->Insert();
+            buchung->FieldByName("Knd-Nr.")->SetAsInteger(knd);
+            buchung->Post();
+        }
+        try {
+            buchung->EndInsertBatch();
+        } catch (...) {
+            buchung->CancelInsertBatch();
+            throw;
+        }
+    };
     const QString customer = QStringLiteral("Der Wert von \"Knd-Nr.\" fehlt in der Tabelle \"KUNDE.DB\".");
     const QString salutation = QStringLiteral("Der Wert von \"Anrede\" fehlt in der Tabelle \"ANREDE.DB\".");
     struct Case {
@@ -996,6 +1020,10 @@ TEST(Engine, APostRefusedByAReferenceLeavesNothingOfItself)
         {"the same in a transaction", true, newBooking, customer},
         {"a customer changed to a missing salutation", false, renamedCustomer, salutation},
         {"the same in a transaction", true, renamedCustomer, salutation},
+        {"customers changed together, one salutation missing", false, renamedCustomers, salutation},
+        {"the same in a transaction", true, renamedCustomers, salutation},
+        {"new bookings kept together, one customer missing", false, newBookings, customer},
+        {"the same in a transaction", true, newBookings, customer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1012,9 +1040,21 @@ TEST(Engine, APostRefusedByAReferenceLeavesNothingOfItself)
             RenameCustomer2(*kunde, "Mahler");
         }
         EXPECT_EQ(NameOfCustomerOf(fx.dir, 2), "Mahler|Gustav");
+        EXPECT_EQ(NameOfCustomerOf(fx.dir, 1), "Müller|Anna");
         EXPECT_EQ(bookingCount(), before);
         ASSERT_TRUE(kunde->FindKey({2}));
         EXPECT_EQ(kunde->FieldByName("Anrede")->AsString(), "HR");
+    }
+    // a change of many rows shows the current row as stored, whether it is one of them or not
+    ASSERT_TRUE(kunde->FindKey({2}));
+    for (const auto& [nummern, name] : {std::pair{QVariantList{1, 2, 3}, "Alle"}, {QVariantList{1, 3}, "Ohne"}}) {
+        const QList<TRowData> rows = kunde->LockRowsWhere("Nummer", nummern);
+        kunde->UpdateRows(rows, {"Vorname"}, {name});
+        kunde->UnlockRows(rows);
+        EXPECT_EQ(kunde->FieldByName("Nummer")->AsInteger(), 2);
+        EXPECT_EQ(kunde->FieldByName("Name")->AsString(), "Mahler");
+        EXPECT_EQ(kunde->FieldByName("Vorname")->AsString(), "Alle") << name;
+        EXPECT_EQ(NameOfCustomerOf(fx.dir, 3), QStringLiteral("Ärger|") + name);
     }
 }
 
