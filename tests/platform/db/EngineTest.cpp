@@ -294,17 +294,16 @@ TEST(Engine, RecordLockSeenByASecondProcess)
             EXPECT_EQ(EngineCode([&] { k->Edit(); }), DBIERR_LOCKED) << r.how;
             EXPECT_EQ(k->State(), dsBrowse);
             EXPECT_EQ(EngineCode([&] { k->Delete(); }), DBIERR_LOCKED) << r.how;
-            if (QByteArray(r.how) == "kill") {
+            if (QByteArray(r.how) == "kill")
                 other.Kill();
-                // A server notices a dead connection within moments, not in the same instant.
-                QDeadlineTimer deadline(5000);
-                while (EngineCode([&] { k->Edit(); }) == DBIERR_LOCKED && !deadline.hasExpired())
-                    QThread::msleep(20);
-                ASSERT_EQ(k->State(), dsEdit) << "the killed workstation's lock stayed";
-            } else {
+            else
                 EXPECT_EQ(other.Command(r.how), "DONE");
-                k->Edit(); // free again, and the record is read anew
-            }
+            // Free again within moments, and the record is read anew: a server notices a dead
+            // connection, and a workstation sends its release without waiting for the answer.
+            QDeadlineTimer deadline(5000);
+            while (EngineCode([&] { k->Edit(); }) == DBIERR_LOCKED && !deadline.hasExpired())
+                QThread::msleep(20);
+            ASSERT_EQ(k->State(), dsEdit) << "the lock stayed after " << r.how;
             EXPECT_EQ(k->FieldByName("Name")->AsString(), r.newName) << r.how;
             k->FieldByName("Name")->SetAsString("Mahler");
             k->Post();
