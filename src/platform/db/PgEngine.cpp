@@ -1511,6 +1511,16 @@ QList<QPair<QString, QString>> PgEngine::FoldIndexes(const TableDef& def) const
     return out;
 }
 
+// Without statistics the server plans freshly loaded tables from guesses until its own
+// background analysis comes round, up to minutes later.
+void PgEngine::RowsLoaded(const QStringList& tables)
+{
+    QStringList quoted;
+    for (const QString& t : tables)
+        if (FindTable(t)) quoted << Quote(Table(t).def.name);
+    if (!quoted.isEmpty()) Exec(QStringLiteral("ANALYZE %1").arg(quoted.join(QLatin1Char(','))));
+}
+
 void PgEngine::CreateTable(const TableDef& def)
 {
     if (FindTable(def.name)) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Tabelle \"%1\" existiert bereits.").arg(def.name));

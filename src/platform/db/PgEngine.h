@@ -132,6 +132,7 @@ public:
 
     void CreateTable(const TableDef& def) override;
     void DropTable(const QString& name) override;
+    void RowsLoaded(const QStringList& tables) override;
     void AddField(const QString& table, const FieldDef& field) override;
     qint64 KeptRowCount(const QString&) override { return -1; }
     qint64 NextNumber(const TableMeta& meta, const QString& field) override;

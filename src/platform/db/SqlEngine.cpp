@@ -672,5 +672,6 @@ QMap<QString, qint64> CopyDatabaseRows(TDatabase& source, TDatabase& target, con
         try { to->Rollback(); } catch (...) {}
         throw;
     }
+    to->RowsLoaded(copied.keys());
     return copied;
 }

@@ -610,6 +610,14 @@ TEST(Engine, CopyToAnotherDatabaseCarriesEveryRow)
         EXPECT_EQ(counts.value(table), rows.size()) << table.toStdString();
     }
     EXPECT_EQ(counts.value("KUNDE"), 10);
+    if (dbtest::OnServer()) {
+        // the server plans queries on the copied rows from what they are, not from guesses
+        TQuery known;
+        known.SetDatabaseName("dbHotel");
+        known.SQL().SetText("select reltuples from pg_class where relname = 'KUNDE' and relkind = 'r'");
+        known.Open();
+        EXPECT_EQ(known.Fields(0)->AsInteger(), 10);
+    }
 }
 
 TEST(Engine, FailedCopyLeavesTheTargetAsItWas)
