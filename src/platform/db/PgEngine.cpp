@@ -12,8 +12,6 @@
 #include <libpq-fe.h>
 
 #include <atomic>
-#include <malloc.h>
-#include <mutex>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -608,16 +606,7 @@ bool PgEngine::Connect(bool fresh)
                                                     "hergestellt werden: %2").arg(config.Database, reason));
     }
     PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-    // Each batch of rows is hundreds of small blocks, freed together when the next arrives: given
-    // back to the system each time, the memory costs more to map again than the rows to convert.
-    // Fixed bounds stop the allocator from raising them itself, so they are the highest it would
-    // reach: a window's picture (megabytes) then reuses the memory the last window gave back
-    // instead of being mapped and cleared afresh for every window.
-    static std::once_flag keepFreedMemory;
-    std::call_once(keepFreedMemory, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    });
+    KeepFreedMemory();
     m_conn = c;
     m_connectionNo = ++g_connectionNo;
     return false;

@@ -14,6 +14,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <malloc.h>
+#include <mutex>
+
 using dbutil::IsTextType;
 
 namespace {
@@ -509,6 +512,19 @@ qint64 SqlStatement::ExecuteInsert()
 // ---------------------------------------------------------------- engine
 
 SqlEngine::SqlEngine(const QString& directory) : m_dir(QDir::cleanPath(directory)) {}
+
+void SqlEngine::KeepFreedMemory()
+{
+    // A window's picture (megabytes) and a server's batch of rows (hundreds of small blocks) are
+    // freed and asked for again moments later. Above the allocator's starting bounds each would be
+    // mapped from the system and cleared page by page afresh every time; fixed bounds, the highest
+    // it would raise them to itself, keep that memory for the next window or batch.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+}
 
 SqlEngine::~SqlEngine() = default;
 

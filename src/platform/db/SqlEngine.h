@@ -225,6 +225,8 @@ protected:
     // The checks CheckReferences runs.
     QList<ReferenceCheck> ReferenceChecks(const TableMeta& meta, const QVector<QVariant>& storageRow,
                                           const std::function<QString(const QString&)>& label) const;
+    // Called at each opening: the allocator keeps what is freed for the next use (see there).
+    static void KeepFreedMemory();
     static QString LayoutToJson(const TableDef& def);
     static TableDef LayoutFromJson(const QString& json);
     // Builds the lookup of a layout read from the database.

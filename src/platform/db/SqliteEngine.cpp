@@ -284,6 +284,7 @@ void SqliteEngine::Open(bool create)
         if (::access(QFile::encodeName(m_dir).constData(), W_OK) != 0 || ::access(path.constData(), W_OK) != 0)
             RaiseCode(DBIERR_READONLY, QStringLiteral("Das Datenverzeichnis \"%1\" ist schreibgeschützt; die Datenbank kann nicht geöffnet werden.").arg(m_dir));
     }
+    KeepFreedMemory();
     static int connectionNo = 0;
     m_connectionName = QStringLiteral("hoteldb-%1").arg(++connectionNo);
     m_qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
