@@ -252,9 +252,12 @@ Qt::Alignment TField::Alignment() const
 
 bool TField::IsNull() const { return IsNullValue(Value()); }
 
-QVariant TField::Value() const
+QVariant TField::Value() const { return Slot(); }
+
+const QVariant& TField::Slot() const
 {
-    if (m_index < 0 || m_index >= m_dataSet->m_record.size()) return QVariant();
+    static const QVariant none;
+    if (m_index < 0 || m_index >= m_dataSet->m_record.size()) return none;
     return m_dataSet->m_record.at(m_index);
 }
 
@@ -388,10 +391,10 @@ void TField::SetAsString(const QString& v) { SetValue(v.isEmpty() ? QVariant() :
 
 int TField::AsInteger() const
 {
-    const QVariant v = Value();
-    if (IsNullValue(v)) return 0;
+    const QVariant& v = Slot();
     // the stored type itself: the general conversion costs more than the statistics' whole row
     if (v.typeId() == QMetaType::Int) return v.value<int>();
+    if (IsNullValue(v)) return 0;
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
         const int n = v.toString().trimmed().toInt(&ok);
@@ -415,10 +418,10 @@ void TField::SetAsInteger(int v) { SetValue(v); }
 
 qint64 TField::AsLargeInt() const
 {
-    const QVariant v = Value();
-    if (IsNullValue(v)) return 0;
+    const QVariant& v = Slot();
     if (v.typeId() == QMetaType::LongLong) return v.value<qlonglong>();
     if (v.typeId() == QMetaType::Int) return v.value<int>();
+    if (IsNullValue(v)) return 0;
     if (v.typeId() == QMetaType::QString) return v.toString().trimmed().toLongLong();
     return v.toLongLong();
 }
@@ -427,9 +430,11 @@ void TField::SetAsLargeInt(qint64 v) { SetValue(QVariant(static_cast<qlonglong>(
 
 double TField::AsFloat() const
 {
-    const QVariant v = Value();
-    if (IsNullValue(v)) return 0.0;
+    const QVariant& v = Slot();
     if (v.typeId() == QMetaType::Double) return v.value<double>();
+    if (v.typeId() == QMetaType::Int) return v.value<int>();
+    if (v.typeId() == QMetaType::LongLong) return double(v.value<qlonglong>());
+    if (IsNullValue(v)) return 0.0;
     if (v.typeId() == QMetaType::QString) return StrToFloat(v.toString());
     return v.toDouble();
 }

@@ -225,6 +225,9 @@ private:
     // EDatabaseError naming the DisplayLabel for a number outside the field's range or a
     // text longer than a data field.
     QVariant Convert(const QVariant& v) const;
+    // The current record's value in place: the numeric getters run for every row of a
+    // statistic, where a copy of the value costs about as much as the conversion.
+    const QVariant& Slot() const;
     [[noreturn]] void RangeError(const QString& value, qlonglong low, qlonglong high) const;
     [[noreturn]] void RangeError(const QString& value, const QString& low, const QString& high) const;
     // A number a float or money field can hold, a day number a date field can hold; else RangeError.
