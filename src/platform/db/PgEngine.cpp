@@ -1506,7 +1506,7 @@ void PgEngine::RowsLoaded(const QStringList& tables)
 {
     QStringList quoted;
     for (const QString& t : tables)
-        if (FindTable(t)) quoted << Quote(Table(t).def.name);
+        if (const TableMeta* meta = FindTable(t)) quoted << Quote(meta->def.name);
     if (!quoted.isEmpty()) Exec(QStringLiteral("ANALYZE %1").arg(quoted.join(QLatin1Char(','))));
 }
 
