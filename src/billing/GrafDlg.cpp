@@ -17,7 +17,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
-#include <QSet>
 #include <QStyleOptionGraphicsItem>
 #include <QToolTip>
 #include <QValueAxis>
@@ -239,6 +238,95 @@ void TStatBars::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
     painter->restore();
 }
 
+namespace {
+// the ticks under the plot and the room between them and a label, as the chart's own axes have them
+constexpr qreal kTick = 4;
+constexpr qreal kLabelGap = 8;
+} // namespace
+
+TStatLabels::TStatLabels(QGraphicsItem* parent) : QGraphicsItem(parent)
+{
+}
+
+void TStatLabels::SetLabels(QStringList labels, int step, bool turned)
+{
+    prepareGeometryChange();
+    m_labels = std::move(labels);
+    m_step = std::max(1, step);
+    m_turned = turned;
+}
+
+void TStatLabels::SetStyle(const QFont& font, const QColor& colour, const QColor& ticks)
+{
+    prepareGeometryChange();
+    m_font = font;
+    m_colour = colour;
+    m_ticks = ticks;
+}
+
+void TStatLabels::SetPlot(const QRectF& plot)
+{
+    prepareGeometryChange();
+    m_plot = plot;
+}
+
+QList<TStatLabels::Shown> TStatLabels::ShownLabels() const
+{
+    QList<Shown> shown;
+    const int n = int(m_labels.size());
+    if (n == 0 || m_plot.isEmpty())
+        return shown;
+    const QFontMetricsF metrics(m_font);
+    const qreal pitch = m_plot.width() / n;
+    const qreal top = m_plot.bottom() + kLabelGap;
+    for (int i = 0; i < n; i += m_step) {
+        const QString& text = m_labels.at(i);
+        const qreal x = m_plot.left() + pitch * (i + 0.5);
+        const qreal along = metrics.horizontalAdvance(text), across = metrics.height();
+        shown.append({text, m_turned ? QRectF(x - across / 2, top, across, along) : QRectF(x - along / 2, top, along, across)});
+    }
+    return shown;
+}
+
+QRectF TStatLabels::boundingRect() const
+{
+    if (m_plot.isEmpty())
+        return QRectF();
+    const QFontMetricsF metrics(m_font);
+    qreal deepest = metrics.height();
+    for (const Shown& label : ShownLabels())
+        deepest = std::max(deepest, label.box.height());
+    const qreal side = metrics.height() / 2 + 1; // a turned label sticks out of the plot by half its height
+    return QRectF(m_plot.left() - side, m_plot.bottom(), m_plot.width() + 2 * side, kLabelGap + deepest + 1);
+}
+
+void TStatLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const QList<Shown> shown = ShownLabels();
+    if (shown.isEmpty())
+        return;
+    const QFontMetricsF metrics(m_font);
+    painter->save();
+    painter->setFont(m_font);
+    for (const Shown& label : shown) {
+        const qreal x = label.box.center().x();
+        painter->setPen(m_ticks);
+        painter->drawLine(QPointF(x, m_plot.bottom()), QPointF(x, m_plot.bottom() + kTick));
+        painter->setPen(m_colour);
+        if (m_turned) {
+            // read from the bottom up, its end at the plot
+            painter->save();
+            painter->translate(x, label.box.top());
+            painter->rotate(-90);
+            painter->drawText(QPointF(-label.box.height(), (metrics.ascent() - metrics.descent()) / 2), label.text);
+            painter->restore();
+        } else {
+            painter->drawText(QPointF(label.box.left(), label.box.top() + metrics.ascent()), label.text);
+        }
+    }
+    painter->restore();
+}
+
 TGraf_DLG::TGraf_DLG(QWidget* owner) : QDialog(owner), ui(new Ui::TGraf_DLG)
 {
     ui->setupUi(this);
@@ -338,11 +426,28 @@ void TGraf_DLG::ShowChart()
     axisX->setRange(left, right);
     axisX->setStartValue(left);
     axisX->setTitleText(lead.trimmed().toHtmlEscaped());
-    // Labels wider than their bars are turned upright; where even turned ones do not fit under
-    // their bars, every so many bars get theirs, always whole; pointing at a bar names it, and
-    // the table names every one. The plot's width decides, again whenever it changes. Only the
-    // labels drawn are on the axis.
     axisX->setTruncateLabels(false);
+    const double top = Run.LeftAxisMax > 0 ? Run.LeftAxisMax : (maxValue > 0 ? maxValue * 1.1 : 1.0);
+    auto* axisY = new QValueAxis;
+    axisY->setObjectName(QStringLiteral("LeftAxis"));
+    axisY->setRange(0, top);
+    if (Run.LeftAxisMax <= 0)
+        axisY->applyNiceNumbers();
+    axisY->setLabelFormat(axisY->max() >= 5 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
+    axisY->setTitleText(Run.LeftAxisCaption);
+
+    chart->addAxis(axisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
+
+    // The labels under the bars are drawn by an item of ours. Labels wider than their bars are
+    // turned upright; where even turned ones do not fit under their bars, every so many bars get
+    // theirs, always whole; pointing at a bar names it, and the table names every one. The
+    // plot's width decides, again whenever it changes. The axis keeps the room for them with one
+    // label of its own, as large as the largest shown, and not drawn.
+    if (!m_labels)
+        m_labels = new TStatLabels(chart);
+    m_labels->SetStyle(axisX->labelsFont(), axisX->labelsBrush().color(), axisX->linePenColor());
+    axisX->setLabelsColor(Qt::transparent);
     struct Labels {
         QStringList categories;
         QFontMetrics metrics;
@@ -350,7 +455,8 @@ void TGraf_DLG::ShowChart()
         std::pair<int, bool> shown{0, false}; // the step and the turn
     };
     auto labels = std::make_shared<Labels>(Labels{categories, QFontMetrics(axisX->labelsFont())});
-    const auto label = [axisX, labels](qreal plotWidth) {
+    TStatLabels* drawn = m_labels;
+    const auto label = [axisX, labels, drawn, right](qreal plotWidth) {
         const int count = int(labels->categories.size());
         if (count == 0 || plotWidth <= 0)
             return;
@@ -371,34 +477,25 @@ void TGraf_DLG::ShowChart()
             return;
         const int step = need + need / 20;
         labels->shown = {step, turned};
+        drawn->SetLabels(labels->categories, step, turned);
+        QString largest = labels->categories.first();
+        if (turned)
+            for (int i = 0; i < count; i += step)
+                if (labels->metrics.horizontalAdvance(labels->categories.at(i)) > labels->metrics.horizontalAdvance(largest))
+                    largest = labels->categories.at(i);
         axisX->setLabelsAngle(turned ? -90 : 0);
-        for (const QString& old : axisX->categoriesLabels())
-            axisX->remove(old);
-        // the axis takes each label once: equal labels (two customers of one name) are told
-        // apart by zero-width spaces; it reads them as markup, so a name's "<" or "&" is escaped
-        QSet<QString> used;
-        for (int i = 0; i < count; i += step) {
-            QString category = labels->categories.at(i).toHtmlEscaped();
-            while (used.contains(category))
-                category += QChar(0x200B);
-            used.insert(category);
-            axisX->append(category, i);
+        // the axis reads its labels as markup
+        largest = largest.toHtmlEscaped();
+        if (axisX->categoriesLabels() != QStringList{largest}) {
+            for (const QString& old : axisX->categoriesLabels())
+                axisX->remove(old);
+            axisX->append(largest, right);
         }
     };
     label(std::max(ui->Chart->width(), width()) - 120);
     connect(chart, &QChart::plotAreaChanged, this, [label](const QRectF& plot) { label(plot.width()); });
-
-    const double top = Run.LeftAxisMax > 0 ? Run.LeftAxisMax : (maxValue > 0 ? maxValue * 1.1 : 1.0);
-    auto* axisY = new QValueAxis;
-    axisY->setObjectName(QStringLiteral("LeftAxis"));
-    axisY->setRange(0, top);
-    if (Run.LeftAxisMax <= 0)
-        axisY->applyNiceNumbers();
-    axisY->setLabelFormat(axisY->max() >= 5 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
-    axisY->setTitleText(Run.LeftAxisCaption);
-
-    chart->addAxis(axisX, Qt::AlignBottom);
-    chart->addAxis(axisY, Qt::AlignLeft);
+    m_labels->SetPlot(chart->plotArea());
+    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) { m_labels->SetPlot(plot); });
     if (!Run.RightAxisCaption.isEmpty()) {
         auto* right = new QValueAxis;
         right->setObjectName(QStringLiteral("RightAxis"));

@@ -3,11 +3,14 @@
 // be copied to the clipboard. The computation itself is TStatistik's.
 #include "Statistik.h"
 
+#include <QColor>
 #include <QDialog>
+#include <QFont>
 #include <QGraphicsItem>
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QChart;
 class StatTableModel;
@@ -57,6 +60,38 @@ private:
     double m_maxY = 1;
 };
 
+// The labels under the bars of a statistics chart and their ticks, drawn by one item: the
+// axis's own labels are rich text, each measured and laid out again whenever the plot changes,
+// which took a third as long as a year's customers' statistic itself. Every step-th bar gets its
+// label, centred under it, turned upright where labels are wider than their bars.
+class TStatLabels : public QGraphicsItem {
+public:
+    explicit TStatLabels(QGraphicsItem* parent);
+    // one label a bar, bar i at x = i as TStatBars has it
+    void SetLabels(QStringList labels, int step, bool turned);
+    void SetStyle(const QFont& font, const QColor& colour, const QColor& ticks);
+    // where the plot is, in the parent's coordinates: the labels go under it
+    void SetPlot(const QRectF& plot);
+    // The labels drawn and their boxes, in the parent's coordinates, left to right.
+    struct Shown {
+        QString text;
+        QRectF box;
+    };
+    QList<Shown> ShownLabels() const;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QStringList m_labels;
+    int m_step = 1;
+    bool m_turned = false;
+    QFont m_font;
+    QColor m_colour;
+    QColor m_ticks;
+    QRectF m_plot;
+};
+
 class TGraf_DLG : public QDialog {
     Q_OBJECT
 public:
@@ -93,6 +128,7 @@ private:
     int BarAt(const QPoint& viewportPos, QRect* barRect) const;
     Ui::TGraf_DLG* ui;
     TStatBars* m_bars = nullptr;
+    TStatLabels* m_labels = nullptr;
     StatTableModel* m_table;
     // the value marks over the bars, as many as were shown at once
     QList<QGraphicsSimpleTextItem*> m_marks;

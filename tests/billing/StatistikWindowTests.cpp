@@ -14,7 +14,6 @@
 #include "TestSupport.h"
 #include "WhenShown.h"
 
-#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -211,108 +210,6 @@ TEST_F(StatistikWindowTest, ParameterDialogDefaultsAndWhichControlsApply)
     EXPECT_EQ(messages.Texts(), QStringList{});
 }
 
-// Top 0 means all rows, sorted descending; the table copies to the clipboard exactly.
-TEST_F(StatistikWindowTest, ChartTableAndClipboard)
-{
-    ScriptedMessages messages;
-    TdlgStatistik dlg(nullptr);
-    dlg.FormShow();
-    dlg.show();
-    Click(&dlg, "cb_alle");
-    Child<QLineEdit>(&dlg, "EditTopX")->setText("0");
-    QString clip;
-    WhenShown<TGraf_DLG>([&clip](TGraf_DLG* w) {
-        EXPECT_EQ(Child<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
-        QChart* chart = Child<QChartView>(w, "Chart")->chart();
-        EXPECT_EQ(chart->title(), "Häufigkeit der Standardleistungen vom 01.02.2012 bis 29.02.2012");
-        const auto categories = chart->axes(Qt::Horizontal);
-        ASSERT_EQ(categories.size(), 1);
-        auto* bars = qobject_cast<QCategoryAxis*>(categories.first());
-        ASSERT_NE(bars, nullptr);
-        EXPECT_EQ(bars->categoriesLabels(), (QStringList{"Frühstück", "Halbpension", "Parkplatz"}));
-        EXPECT_EQ(chart->axes(Qt::Vertical).first()->titleText(), "Anzahl");
-        w->resize(640, 420);
-        ShotWindow(w, "statistik-balken.png");
-        if (const QString dir = qEnvironmentVariable("HOTEL_SHOTS"); !dir.isEmpty()) {
-            // the chart alone, as the offscreen platform draws it
-            Child<QChartView>(w, "Chart")->grab().save(dir + "/statistik-chart.png");
-        }
-        Child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
-        auto* grid = Child<QTableView>(w, "DataGrid");
-        EXPECT_EQ(grid->model()->rowCount(), 3);
-        EXPECT_EQ(grid->columnWidth(0), 179);
-        EXPECT_EQ(grid->columnWidth(1), 112);
-        ShotWindow(w, "statistik-tabelle.png");
-        QGuiApplication::clipboard()->clear();
-        Click(w, "pbZwischenablage");
-        clip = QGuiApplication::clipboard()->text();
-        Click(w, "pbSchliessen");
-    });
-    Click(&dlg, "pbStatistik");
-    EXPECT_EQ(clip, "Eigenschaft\tWert\nFrühstück\t6\nHalbpension\t2\nParkplatz\t1");
-    EXPECT_EQ(messages.Texts(), QStringList{});
-}
-
-// Rows and values per statistic as the window shows them.
-TEST_F(StatistikWindowTest, WindowRowsOfSeveralStatistics)
-{
-    struct Case {
-        quint8 kind;
-        bool kategorie;
-        QString title;
-        QString text;
-        QString foot;
-        QStringList bars;   // the first labels under the bars
-        QString barsTitle;  // what they share, under them
-    } cases[] = {
-        {skZimmerAuslastung, false, "Zimmerauslastung vom 01.02.2012 bis 29.02.2012",
-         "Eigenschaft\tWert\nZimmer 101\t13,79\nZimmer 102\t6,9\nZimmer 103\t0", "Gesamtauslastung: 6 %",
-         {"101", "102", "103"}, "Zimmer"},
-        {skZimmerAuslastung, true, "Zimmerkategorienauslastung vom 01.02.2012 bis 29.02.2012",
-         "Eigenschaft\tWert\nDreibettzimmer\t0\nAppartement\t0\nDoppelzimmer\t10,34\nDoppelzimmer zur Einzelnutzung\t0",
-         "", {"Dreibettzimmer", "Appartement", "Doppelzimmer"}, ""},
-        {skKundenHaeufigkeit, false, "Belegungshäufigkeit der Kunden vom 01.02.2012 bis 29.02.2012",
-         "Eigenschaft\tWert\nAlbers\t4\nBrandt\t2", "", {"Albers", "Brandt"}, ""},
-    };
-    // the main window the chart opens over
-    QWidget mainWindow;
-    mainWindow.setGeometry(20, 20, 700, 520);
-    for (const Case& c : cases) {
-        TStatRun params;
-        params.From = D(1, 2);
-        params.To = c.kind == skKundenHaeufigkeit ? D(1, 3) : D(29, 2);
-        params.Kategorie = c.kategorie;
-        params.Summen = true;
-        QString text, title, foot, barsTitle;
-        QStringList bars;
-        QRect placed;
-        WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
-            title = Child<QChartView>(w, "Chart")->chart()->title();
-            auto* axis = qobject_cast<QCategoryAxis*>(Child<QChartView>(w, "Chart")->chart()->axes(Qt::Horizontal).first());
-            ASSERT_NE(axis, nullptr);
-            bars = axis->categoriesLabels().mid(0, c.bars.size());
-            barsTitle = axis->titleText();
-            placed = w->geometry();
-            text = w->TableText();
-            foot = Child<QLabel>(w, "ChartFoot")->isVisibleTo(w) ? Child<QLabel>(w, "ChartFoot")->text() : QString();
-            w->resize(640, 420);
-            QApplication::processEvents();
-            ShotWindow(w, QStringLiteral("statistik-%1%2.png").arg(c.kind).arg(c.kategorie).toLatin1().constData());
-            w->reject();
-        });
-        ShowStatWindow(&mainWindow, c.kind, params);
-        EXPECT_EQ(title, c.title);
-        EXPECT_EQ(bars, c.bars) << c.title.toStdString();
-        EXPECT_EQ(barsTitle, c.barsTitle) << c.title.toStdString();
-        // over the main window, taking most of it
-        EXPECT_TRUE(mainWindow.geometry().contains(placed)) << c.title.toStdString();
-        EXPECT_GE(placed.width(), mainWindow.width() * 8 / 10) << c.title.toStdString();
-        EXPECT_GE(placed.height(), mainWindow.height() * 8 / 10) << c.title.toStdString();
-        EXPECT_EQ(text.left(c.text.size()), c.text) << c.title.toStdString();
-        EXPECT_EQ(foot, c.foot) << c.title.toStdString();
-    }
-}
-
 // What a statistics window draws, read from its chart's scene: the bars left to right, the labels
 // under them and the values over them, with every fault of the drawing (a label outside the
 // chart or over another; a value over another, under a bar or among taller bars; a bar, label or
@@ -419,27 +316,31 @@ DrawnChart Drawn(TGraf_DLG* w)
             if (top.isEmpty() || top.first() != mark)
                 drawn.faults << mark->text() + QStringLiteral(" under a bar");
         }
-        auto* label = dynamic_cast<QGraphicsTextItem*>(item);
-        if (!label || !label->isVisible() || label->sceneBoundingRect().top() < plot.bottom())
-            continue;
-        QString text = label->toPlainText();
-        text.removeIf([](QChar ch) { return ch.category() == QChar::Other_Format; });
-        if (text.isEmpty() || text == axisX->titleText())
-            continue; // the axis title
-        const QRectF box = label->sceneBoundingRect();
-        drawn.labels << text;
-        drawn.boxes << box;
-        if (!chart->rect().contains(box))
-            drawn.faults << text + QStringLiteral(" outside the chart");
-        // under the bar of its row, where that row has one
-        bool under = false;
-        for (int b = 0; b < bars.size(); ++b)
-            under = under || (points.at(rowOf.at(b)).Label == lead + text &&
-                              std::abs(bars.at(b).center().x() - box.center().x()) <= std::max(2.0, pitch / 2));
-        for (const TStatPoint& point : points)
-            under = under || (point.Label == lead + text && point.Value == 0);
-        if (!under)
-            drawn.faults << text + QStringLiteral(" under no bar of its row");
+        // the labels under the bars: the labels item's, and any other text drawn there
+        QList<std::pair<QString, QRectF>> labels;
+        if (auto* under = dynamic_cast<TStatLabels*>(item); under && under->isVisible()) {
+            for (const TStatLabels::Shown& shown : under->ShownLabels())
+                labels.append({shown.text, under->parentItem()->mapRectToScene(shown.box)});
+        } else if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                   text && text->isVisible() && text->defaultTextColor().alpha() > 0 &&
+                   text->sceneBoundingRect().top() >= plot.bottom() && text->toPlainText() != axisX->titleText()) {
+            labels.append({text->toPlainText(), text->sceneBoundingRect()});
+        }
+        for (const auto& [text, box] : std::as_const(labels)) {
+            drawn.labels << text;
+            drawn.boxes << box;
+            if (!chart->rect().contains(box))
+                drawn.faults << text + QStringLiteral(" outside the chart");
+            // under the bar of its row, where that row has one
+            bool under = false;
+            for (int b = 0; b < bars.size(); ++b)
+                under = under || (points.at(rowOf.at(b)).Label == lead + text &&
+                                  std::abs(bars.at(b).center().x() - box.center().x()) <= std::max(2.0, pitch / 2));
+            for (const TStatPoint& point : points)
+                under = under || (point.Label == lead + text && point.Value == 0);
+            if (!under)
+                drawn.faults << text + QStringLiteral(" under no bar of its row");
+        }
     }
     // left to right; none over another
     QList<int> order(drawn.boxes.size());
@@ -457,6 +358,106 @@ DrawnChart Drawn(TGraf_DLG* w)
     drawn.labels = labels;
     drawn.boxes = boxes;
     return drawn;
+}
+
+// Top 0 means all rows, sorted descending; the table copies to the clipboard exactly.
+TEST_F(StatistikWindowTest, ChartTableAndClipboard)
+{
+    ScriptedMessages messages;
+    TdlgStatistik dlg(nullptr);
+    dlg.FormShow();
+    dlg.show();
+    Click(&dlg, "cb_alle");
+    Child<QLineEdit>(&dlg, "EditTopX")->setText("0");
+    QString clip;
+    WhenShown<TGraf_DLG>([&clip](TGraf_DLG* w) {
+        EXPECT_EQ(Child<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
+        QChart* chart = Child<QChartView>(w, "Chart")->chart();
+        EXPECT_EQ(chart->title(), "Häufigkeit der Standardleistungen vom 01.02.2012 bis 29.02.2012");
+        ASSERT_EQ(chart->axes(Qt::Horizontal).size(), 1);
+        const DrawnChart drawn = Drawn(w);
+        EXPECT_TRUE(drawn.faults.isEmpty()) << drawn.faults.join(", ").toStdString();
+        EXPECT_EQ(drawn.labels, (QStringList{"Frühstück", "Halbpension", "Parkplatz"}));
+        EXPECT_EQ(chart->axes(Qt::Vertical).first()->titleText(), "Anzahl");
+        w->resize(640, 420);
+        ShotWindow(w, "statistik-balken.png");
+        if (const QString dir = qEnvironmentVariable("HOTEL_SHOTS"); !dir.isEmpty()) {
+            // the chart alone, as the offscreen platform draws it
+            Child<QChartView>(w, "Chart")->grab().save(dir + "/statistik-chart.png");
+        }
+        Child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+        auto* grid = Child<QTableView>(w, "DataGrid");
+        EXPECT_EQ(grid->model()->rowCount(), 3);
+        EXPECT_EQ(grid->columnWidth(0), 179);
+        EXPECT_EQ(grid->columnWidth(1), 112);
+        ShotWindow(w, "statistik-tabelle.png");
+        QGuiApplication::clipboard()->clear();
+        Click(w, "pbZwischenablage");
+        clip = QGuiApplication::clipboard()->text();
+        Click(w, "pbSchliessen");
+    });
+    Click(&dlg, "pbStatistik");
+    EXPECT_EQ(clip, "Eigenschaft\tWert\nFrühstück\t6\nHalbpension\t2\nParkplatz\t1");
+    EXPECT_EQ(messages.Texts(), QStringList{});
+}
+
+// Rows and values per statistic as the window shows them.
+TEST_F(StatistikWindowTest, WindowRowsOfSeveralStatistics)
+{
+    struct Case {
+        quint8 kind;
+        bool kategorie;
+        QString title;
+        QString text;
+        QString foot;
+        QStringList bars;   // the first labels under the bars
+        QString barsTitle;  // what they share, under them
+    } cases[] = {
+        {skZimmerAuslastung, false, "Zimmerauslastung vom 01.02.2012 bis 29.02.2012",
+         "Eigenschaft\tWert\nZimmer 101\t13,79\nZimmer 102\t6,9\nZimmer 103\t0", "Gesamtauslastung: 6 %",
+         {"101", "102", "103"}, "Zimmer"},
+        {skZimmerAuslastung, true, "Zimmerkategorienauslastung vom 01.02.2012 bis 29.02.2012",
+         "Eigenschaft\tWert\nDreibettzimmer\t0\nAppartement\t0\nDoppelzimmer\t10,34\nDoppelzimmer zur Einzelnutzung\t0",
+         "", {"Dreibettzimmer", "Appartement", "Doppelzimmer"}, ""},
+        {skKundenHaeufigkeit, false, "Belegungshäufigkeit der Kunden vom 01.02.2012 bis 29.02.2012",
+         "Eigenschaft\tWert\nAlbers\t4\nBrandt\t2", "", {"Albers", "Brandt"}, ""},
+    };
+    // the main window the chart opens over
+    QWidget mainWindow;
+    mainWindow.setGeometry(20, 20, 700, 520);
+    for (const Case& c : cases) {
+        TStatRun params;
+        params.From = D(1, 2);
+        params.To = c.kind == skKundenHaeufigkeit ? D(1, 3) : D(29, 2);
+        params.Kategorie = c.kategorie;
+        params.Summen = true;
+        QString text, title, foot, barsTitle;
+        QStringList bars;
+        QRect placed;
+        WhenShown<TGraf_DLG>([&](TGraf_DLG* w) {
+            title = Child<QChartView>(w, "Chart")->chart()->title();
+            QApplication::processEvents();
+            bars = Drawn(w).labels.mid(0, c.bars.size());
+            barsTitle = Child<QChartView>(w, "Chart")->chart()->axes(Qt::Horizontal).first()->titleText();
+            placed = w->geometry();
+            text = w->TableText();
+            foot = Child<QLabel>(w, "ChartFoot")->isVisibleTo(w) ? Child<QLabel>(w, "ChartFoot")->text() : QString();
+            w->resize(640, 420);
+            QApplication::processEvents();
+            ShotWindow(w, QStringLiteral("statistik-%1%2.png").arg(c.kind).arg(c.kategorie).toLatin1().constData());
+            w->reject();
+        });
+        ShowStatWindow(&mainWindow, c.kind, params);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(bars, c.bars) << c.title.toStdString();
+        EXPECT_EQ(barsTitle, c.barsTitle) << c.title.toStdString();
+        // over the main window, taking most of it
+        EXPECT_TRUE(mainWindow.geometry().contains(placed)) << c.title.toStdString();
+        EXPECT_GE(placed.width(), mainWindow.width() * 8 / 10) << c.title.toStdString();
+        EXPECT_GE(placed.height(), mainWindow.height() * 8 / 10) << c.title.toStdString();
+        EXPECT_EQ(text.left(c.text.size()), c.text) << c.title.toStdString();
+        EXPECT_EQ(foot, c.foot) << c.title.toStdString();
+    }
 }
 
 // Labels thinned no more than they must be: no room for another label between two neighbours.
