@@ -688,6 +688,12 @@ QMap<QString, qint64> CopyDatabaseRows(TDatabase& source, TDatabase& target, con
         try { to->Rollback(); } catch (...) {}
         throw;
     }
-    to->RowsLoaded(copied.keys());
+    // The rows are stored: statistics of them the server cannot gather now, it gathers by itself later.
+    try {
+        to->RowsLoaded(copied.keys());
+    } catch (const EDatabaseError& e) {
+        qWarning("%s", qUtf8Printable(QStringLiteral("Die Zeilen wurden kopiert; die Statistik der Tabellen für den Server "
+                                                     "konnte nicht erstellt werden: %1").arg(e.Message())));
+    }
     return copied;
 }

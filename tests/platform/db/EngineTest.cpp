@@ -620,6 +620,41 @@ TEST(Engine, CopyToAnotherDatabaseCarriesEveryRow)
     }
 }
 
+// The server's statistics of the copied rows are gathered once they are committed: where that
+// fails, the rows are kept and the copy is not reported as failed.
+TEST(Engine, CopiedRowsStayWhenTheServerCannotGatherTheirStatistics)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "a server's statistics";
+    auto source = EmbeddedSource(testing_support::NewTempDir("quelle"));
+    Fixture fx;
+    fx.db->ExecSQL("delete from Anrede");
+    SqlEngine* engine = fx.db->Engine();
+    // an index over an expression that fails once the session is told so; the statistics of its
+    // table evaluate it, the copied rows of the tables after it do not
+    engine->Exec("create function hotel_test_fails(n bigint) returns bigint language sql immutable as "
+                 "$body$ select case when current_setting('hotel_test.fail', true) = '1' then n / (n - n) else n end $body$");
+    engine->Exec(QStringLiteral("create index hotel_test_fails_index on %1 (hotel_test_fails(%2))")
+                     .arg(engine->Quote(engine->Table("KUNDE").def.name), engine->Quote("Nummer")));
+    bool kundeCopied = false, failing = false;
+    QMap<QString, qint64> counts;
+    EXPECT_EQ(EngineCode([&] {
+                  counts = CopyDatabaseRows(*source, *fx.db, [&](const QString& table, qint64) {
+                      if (kundeCopied && !failing) {
+                          engine->Exec("set hotel_test.fail = '1'");
+                          failing = true;
+                      }
+                      kundeCopied = kundeCopied || table == "KUNDE";
+                  });
+              }),
+              0);
+    ASSERT_TRUE(failing) << "no table was copied after KUNDE";
+    EXPECT_NE(EngineCode([&] { engine->Exec("analyze \"KUNDE\""); }), 0) << "the statistics did not fail";
+    engine->Exec("reset hotel_test.fail");
+    for (const QString& table : source->GetTableNames())
+        EXPECT_EQ(Rows("dbHotel", table), Rows("Quelle", table)) << table.toStdString();
+    EXPECT_EQ(counts.value("KUNDE"), 10);
+}
+
 TEST(Engine, FailedCopyLeavesTheTargetAsItWas)
 {
     auto source = EmbeddedSource(testing_support::NewTempDir("quelle"));
