@@ -254,6 +254,7 @@ void TStatLabels::SetLabels(QStringList labels, int step, bool turned)
     m_labels = std::move(labels);
     m_step = std::max(1, step);
     m_turned = turned;
+    Measure();
 }
 
 void TStatLabels::SetStyle(const QFont& font, const QColor& colour, const QColor& ticks)
@@ -262,6 +263,16 @@ void TStatLabels::SetStyle(const QFont& font, const QColor& colour, const QColor
     m_font = font;
     m_colour = colour;
     m_ticks = ticks;
+    Measure();
+}
+
+void TStatLabels::Measure()
+{
+    const QFontMetricsF metrics(m_font);
+    m_depth = metrics.height();
+    if (m_turned)
+        for (int i = 0; i < m_labels.size(); i += m_step)
+            m_depth = std::max(m_depth, metrics.horizontalAdvance(m_labels.at(i)));
 }
 
 void TStatLabels::SetPlot(const QRectF& plot)
@@ -292,12 +303,8 @@ QRectF TStatLabels::boundingRect() const
 {
     if (m_plot.isEmpty())
         return QRectF();
-    const QFontMetricsF metrics(m_font);
-    qreal deepest = metrics.height();
-    for (const Shown& label : ShownLabels())
-        deepest = std::max(deepest, label.box.height());
-    const qreal side = metrics.height() / 2 + 1; // a turned label sticks out of the plot by half its height
-    return QRectF(m_plot.left() - side, m_plot.bottom(), m_plot.width() + 2 * side, kLabelGap + deepest + 1);
+    const qreal side = QFontMetricsF(m_font).height() / 2 + 1; // a turned label sticks out of the plot by half its height
+    return QRectF(m_plot.left() - side, m_plot.bottom(), m_plot.width() + 2 * side, kLabelGap + m_depth + 1);
 }
 
 void TStatLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

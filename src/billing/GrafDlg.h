@@ -83,6 +83,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    // how far the labels shown reach down from their top
+    void Measure();
     QStringList m_labels;
     int m_step = 1;
     bool m_turned = false;
@@ -90,6 +92,7 @@ private:
     QColor m_colour;
     QColor m_ticks;
     QRectF m_plot;
+    qreal m_depth = 0;
 };
 
 class TGraf_DLG : public QDialog {
