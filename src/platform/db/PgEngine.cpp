@@ -1507,7 +1507,12 @@ void PgEngine::RowsLoaded(const QStringList& tables)
     QStringList quoted;
     for (const QString& t : tables)
         if (const TableMeta* meta = FindTable(t)) quoted << Quote(meta->def.name);
-    if (!quoted.isEmpty()) Exec(QStringLiteral("ANALYZE %1").arg(quoted.join(QLatin1Char(','))));
+    if (quoted.isEmpty()) return;
+    try {
+        Exec(QStringLiteral("ANALYZE %1").arg(quoted.join(QLatin1Char(','))));
+    } catch (const EDatabaseError&) {
+        // the server gathers the statistics by itself later
+    }
 }
 
 void PgEngine::CreateTable(const TableDef& def)

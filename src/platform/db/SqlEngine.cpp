@@ -688,12 +688,6 @@ QMap<QString, qint64> CopyDatabaseRows(TDatabase& source, TDatabase& target, con
         try { to->Rollback(); } catch (...) {}
         throw;
     }
-    // The rows are stored: statistics of them the server cannot gather now, it gathers by itself later.
-    try {
-        to->RowsLoaded(copied.keys());
-    } catch (const EDatabaseError& e) {
-        qWarning("%s", qUtf8Printable(QStringLiteral("Die Zeilen wurden kopiert; die Statistik der Tabellen für den Server "
-                                                     "konnte nicht erstellt werden: %1").arg(e.Message())));
-    }
+    to->RowsLoaded(copied.keys());
     return copied;
 }

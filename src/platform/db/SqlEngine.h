@@ -150,7 +150,8 @@ public:
     virtual void CreateTable(const TableDef& def) = 0;
     virtual void DropTable(const QString& name) = 0;
     virtual void AddField(const QString& table, const FieldDef& field) = 0;
-    // After many rows were put into tables at once: the engine's planner learns their spread.
+    // After many rows were put into tables at once: the engine's planner learns their spread. A
+    // hint, which never raises: the rows are stored by then.
     virtual void RowsLoaded(const QStringList& tables) { Q_UNUSED(tables); }
     static QString BaseName(const QString& tableName);      // "Buchung.DB" -> "Buchung"
     // Rows of a table as the engine keeps them; -1 when not kept.
