@@ -248,12 +248,12 @@ TStatLabels::TStatLabels(QGraphicsItem* parent) : QGraphicsItem(parent)
 {
 }
 
-void TStatLabels::SetLabels(QStringList labels, int step, bool turned)
+void TStatLabels::SetLabels(QStringList labels)
 {
     prepareGeometryChange();
     m_labels = std::move(labels);
-    m_step = std::max(1, step);
-    m_turned = turned;
+    m_step = 0;
+    m_widest = -1;
     Measure();
 }
 
@@ -263,16 +263,46 @@ void TStatLabels::SetStyle(const QFont& font, const QColor& colour, const QColor
     m_font = font;
     m_colour = colour;
     m_ticks = ticks;
+    m_widest = -1;
     Measure();
+}
+
+bool TStatLabels::Fit(qreal plotWidth)
+{
+    const int count = int(m_labels.size());
+    if (count == 0 || plotWidth <= 0)
+        return false;
+    const QFontMetrics metrics(m_font);
+    const qreal width = plotWidth / count;
+    bool turned = metrics.horizontalAdvance(m_labels.first()) + 8 > width;
+    if (!turned) {
+        if (m_widest < 0)
+            for (const QString& label : std::as_const(m_labels))
+                m_widest = std::max(m_widest, metrics.horizontalAdvance(label));
+        turned = m_widest + 8 > width;
+    }
+    const int need = turned ? std::max(1, int(std::ceil((metrics.height() + 4) / width))) : 1;
+    // Every so many bars with a twentieth to spare, kept while it fits and thins at most a tenth
+    // more than needed: the plot settling by a few pixels when the window is shown does not lay
+    // out thousands of bars' labels again.
+    if (m_step > 0 && m_turned == turned && m_step >= need && m_step <= need + need / 10)
+        return false;
+    prepareGeometryChange();
+    m_step = need + need / 20;
+    m_turned = turned;
+    Measure();
+    return true;
 }
 
 void TStatLabels::Measure()
 {
     const QFontMetricsF metrics(m_font);
-    m_depth = metrics.height();
-    if (m_turned)
-        for (int i = 0; i < m_labels.size(); i += m_step)
-            m_depth = std::max(m_depth, metrics.horizontalAdvance(m_labels.at(i)));
+    m_largest = m_labels.isEmpty() ? QString() : m_labels.first();
+    if (m_turned && m_step > 0)
+        for (int i = m_step; i < m_labels.size(); i += m_step)
+            if (metrics.horizontalAdvance(m_labels.at(i)) > metrics.horizontalAdvance(m_largest))
+                m_largest = m_labels.at(i);
+    m_depth = m_turned ? metrics.horizontalAdvance(m_largest) : metrics.height();
 }
 
 void TStatLabels::SetPlot(const QRectF& plot)
@@ -285,7 +315,7 @@ QList<TStatLabels::Shown> TStatLabels::ShownLabels() const
 {
     QList<Shown> shown;
     const int n = int(m_labels.size());
-    if (n == 0 || m_plot.isEmpty())
+    if (n == 0 || m_step == 0 || m_plot.isEmpty())
         return shown;
     const QFontMetricsF metrics(m_font);
     const qreal pitch = m_plot.width() / n;
@@ -446,63 +476,34 @@ void TGraf_DLG::ShowChart()
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
 
-    // The labels under the bars are drawn by an item of ours. Labels wider than their bars are
-    // turned upright; where even turned ones do not fit under their bars, every so many bars get
-    // theirs, always whole; pointing at a bar names it, and the table names every one. The
-    // plot's width decides, again whenever it changes. The axis keeps the room for them with one
-    // label of its own, as large as the largest shown, and not drawn.
+    // The labels under the bars are drawn by an item of ours, fitted to the plot's width again
+    // whenever it changes; pointing at a bar names it, and the table names every one. The axis
+    // keeps the room for them with one label of its own, as large as the largest shown, and not
+    // drawn.
     if (!m_labels)
         m_labels = new TStatLabels(chart);
     m_labels->SetStyle(axisX->labelsFont(), axisX->labelsBrush().color(), axisX->linePenColor());
+    m_labels->SetLabels(categories);
     axisX->setLabelsColor(Qt::transparent);
-    struct Labels {
-        QStringList categories;
-        QFontMetrics metrics;
-        int widest = -1;          // measured when a bar is at least as wide as the first label
-        std::pair<int, bool> shown{0, false}; // the step and the turn
-    };
-    auto labels = std::make_shared<Labels>(Labels{categories, QFontMetrics(axisX->labelsFont())});
     TStatLabels* drawn = m_labels;
-    const auto label = [axisX, labels, drawn, right](qreal plotWidth) {
-        const int count = int(labels->categories.size());
-        if (count == 0 || plotWidth <= 0)
+    const auto fit = [axisX, drawn, right](qreal plotWidth) {
+        if (!drawn->Fit(plotWidth))
             return;
-        const qreal width = plotWidth / count;
-        bool turned = labels->metrics.horizontalAdvance(labels->categories.first()) + 8 > width;
-        if (!turned) {
-            if (labels->widest < 0)
-                for (const QString& category : std::as_const(labels->categories))
-                    labels->widest = std::max(labels->widest, labels->metrics.horizontalAdvance(category));
-            turned = labels->widest + 8 > width;
-        }
-        const int need = turned ? std::max(1, int(std::ceil((labels->metrics.height() + 4) / width))) : 1;
-        // Every so many bars with a twentieth to spare, kept while it fits and thins at most a
-        // tenth more than needed: the plot settling by a few pixels when the window is shown
-        // does not lay out thousands of bars' axis again.
-        const auto [shownStep, shownTurned] = labels->shown;
-        if (shownTurned == turned && shownStep >= need && shownStep <= need + need / 10)
-            return;
-        const int step = need + need / 20;
-        labels->shown = {step, turned};
-        drawn->SetLabels(labels->categories, step, turned);
-        QString largest = labels->categories.first();
-        if (turned)
-            for (int i = 0; i < count; i += step)
-                if (labels->metrics.horizontalAdvance(labels->categories.at(i)) > labels->metrics.horizontalAdvance(largest))
-                    largest = labels->categories.at(i);
-        axisX->setLabelsAngle(turned ? -90 : 0);
+        axisX->setLabelsAngle(drawn->Turned() ? -90 : 0);
         // the axis reads its labels as markup
-        largest = largest.toHtmlEscaped();
+        const QString largest = drawn->Largest().toHtmlEscaped();
         if (axisX->categoriesLabels() != QStringList{largest}) {
             for (const QString& old : axisX->categoriesLabels())
                 axisX->remove(old);
             axisX->append(largest, right);
         }
     };
-    label(std::max(ui->Chart->width(), width()) - 120);
-    connect(chart, &QChart::plotAreaChanged, this, [label](const QRectF& plot) { label(plot.width()); });
+    fit(std::max(ui->Chart->width(), width()) - 120);
     m_labels->SetPlot(chart->plotArea());
-    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) { m_labels->SetPlot(plot); });
+    connect(chart, &QChart::plotAreaChanged, this, [drawn, fit](const QRectF& plot) {
+        drawn->SetPlot(plot);
+        fit(plot.width());
+    });
     if (!Run.RightAxisCaption.isEmpty()) {
         auto* right = new QValueAxis;
         right->setObjectName(QStringLiteral("RightAxis"));

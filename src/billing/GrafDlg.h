@@ -62,14 +62,20 @@ private:
 
 // The labels under the bars of a statistics chart and their ticks, drawn by one item: the
 // axis's own labels are rich text, each measured and laid out again whenever the plot changes,
-// which took a third as long as a year's customers' statistic itself. Every step-th bar gets its
-// label, centred under it, turned upright where labels are wider than their bars.
+// which took a third as long as a year's customers' statistic itself. Labels wider than their
+// bars are turned upright; where even turned ones do not fit under their bars, every so many
+// bars get theirs, always whole, centred under the bar.
 class TStatLabels : public QGraphicsItem {
 public:
     explicit TStatLabels(QGraphicsItem* parent);
-    // one label a bar, bar i at x = i as TStatBars has it
-    void SetLabels(QStringList labels, int step, bool turned);
+    // one label a bar, bar i at x = i as TStatBars has it; none shown until fitted
+    void SetLabels(QStringList labels);
     void SetStyle(const QFont& font, const QColor& colour, const QColor& ticks);
+    // Chooses the turn and which labels are shown for a plot this wide; true when that changed.
+    bool Fit(qreal plotWidth);
+    bool Turned() const { return m_turned; }
+    // the label shown that reaches furthest from the plot
+    const QString& Largest() const { return m_largest; }
     // where the plot is, in the parent's coordinates: the labels go under it
     void SetPlot(const QRectF& plot);
     // The labels drawn and their boxes, in the parent's coordinates, left to right.
@@ -83,15 +89,17 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    // how far the labels shown reach down from their top
+    // the largest label shown and how far it reaches down
     void Measure();
     QStringList m_labels;
-    int m_step = 1;
+    int m_step = 0; // every so many bars a label; 0: not fitted
     bool m_turned = false;
+    int m_widest = -1; // of all labels, measured when a bar is at least as wide as the first
     QFont m_font;
     QColor m_colour;
     QColor m_ticks;
     QRectF m_plot;
+    QString m_largest;
     qreal m_depth = 0;
 };
 
