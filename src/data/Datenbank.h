@@ -18,7 +18,7 @@ class TUserVerw;
 class TMwst;
 class TNummernKreise;
 
-// A data module of another part, created by the opening and owned by DM.
+// A data module of another subsystem, created by the opening and owned by DM.
 struct TDataModuleFactory {
     QString name;                                   // e.g. "DMBuchung"
     std::function<QObject*(QObject* owner)> create; // returns the module; its tables are opened after all are created

@@ -45,7 +45,7 @@ T* Child(QWidget* parent, const char* name)
 QPushButton* Button(QWidget* dlg, const char* name) { return Child<QPushButton>(dlg, name); }
 QLineEdit* Edit(QWidget* dlg, const char* name) { return Child<QLineEdit>(dlg, name); }
 QString LabelText(QWidget* dlg, const char* name) { return Child<QLabel>(dlg, name)->text(); }
-// A label's text as the Part names it, without its access-key marker.
+// A label's text as the dialog shows it, without its access-key marker.
 QString Caption(QWidget* dlg, const char* name) { return LabelText(dlg, name).remove(QLatin1Char('&')); }
 
 void Click(QWidget* dlg, const char* button)

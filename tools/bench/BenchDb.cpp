@@ -175,7 +175,7 @@ int InsertProbe(const QStringList& args)
 // ------------------------------------------------------------------ the runner
 
 struct Target {
-    double ns = 0;         // 0: the issue sets none
+    double ns = 0;         // 0: no target for this probe
     QString text;          // "< 50 µs"
 };
 
