@@ -6,13 +6,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 BUILD=${BUILD_DIR:-build}
+# The program a user starts is always fully optimised: the flags are given on every configure, so
+# that whatever configured the folder before cannot leave it at less. The tests build elsewhere.
+config=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG")
 # configuring and compiling take minutes on the first start: say so, so nobody waits in the dark
 if [ ! -f "$BUILD/build.ninja" ]; then
   echo "Erster Start: Das Programm wird eingerichtet (Konfiguration in \"$BUILD\") ..."
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$BUILD" "${config[@]}" >/dev/null
   echo "Das Programm wird übersetzt; beim ersten Start dauert das einige Minuten ..."
 else
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$BUILD" "${config[@]}" >/dev/null
   echo "Das Programm wird auf den neuesten Stand übersetzt ..."
 fi
 cmake --build "$BUILD" -j"$(nproc)" --target hotel quarnel hotel-mkdatadir

@@ -13,7 +13,9 @@ case "${1:-}" in
   *) echo "usage: $0 [--sqlite]" >&2; exit 2 ;;
 esac
 bash tools/deps.sh
-BUILD=${BUILD_DIR:-build}
+# A folder of its own: the program that tools/run.sh builds in "build" stays fully optimised, and
+# neither command rebuilds what the other built.
+BUILD=${TEST_BUILD_DIR:-build-test}
 # Tests need neither debug information nor full optimisation; without them the build takes about a
 # fifth less compile time, which matters on a two-core CI machine. The benchmarks are built too:
 # their small runs are part of the suite, so that a benchmark cannot rot unnoticed.
