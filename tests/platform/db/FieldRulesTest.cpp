@@ -99,6 +99,7 @@ TEST(FieldRules, MoneyAndDatesOutsideWhatTheFieldHoldsAreRefused)
         {"largest money", umsatz, [&] { umsatz->SetAsFloat(922337203685477.0); }, {}, 922337203685477.0},
         {"date after 9999", geboren, [&] { geboren->SetAsFloat(2958466); }, days, 30000},
         {"date before year 1", geboren, [&] { geboren->SetAsDateTime(-693594.5); }, days, 30000},
+        {"the day before 01.01.0001", geboren, [&] { geboren->SetAsFloat(-693594); }, days, 30000},
         {"date not a number", geboren, [&] { geboren->SetAsFloat(std::nan("")); }, days, 30000},
         {"date infinite", geboren, [&] { geboren->SetAsDateTime(inf); }, days, 30000},
         {"last day", geboren, [&] { geboren->SetAsDateTime(2958465.5); }, {}, 2958465},
