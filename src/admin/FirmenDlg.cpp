@@ -70,7 +70,7 @@ TDlgFirma::~TDlgFirma()
 
 void TDlgFirma::FormCreate()
 {
-    SetDialogButtons(this, nullptr, ui->pbCancel);
+    SetDialogButtons(this, ui->pbOk, ui->pbCancel);
     ui->PageControl1->setCurrentIndex(0);
 
     dsFirma = new TDataSource(this);

@@ -3,6 +3,7 @@
 
 #include "DBTables.h"
 #include "DMStData.h"
+#include "DialogButtons.h"
 #include "Datenbank.h"
 #include "F_Datum.h"
 #include "FormRoutines.h"
@@ -39,6 +40,7 @@ TdlgStatistik::TdlgStatistik(QWidget* owner)
     ui->edJahr->findChild<QLineEdit*>()->setReadOnly(true);
     ui->edVon->installEventFilter(this);
     ui->lbStat->installEventFilter(this);
+    SetDialogButtons(this, ui->pbStatistik, ui->pbClose);
     FitFormToButton(this, ui->pbClose, 8, 8);
 }
 

@@ -127,8 +127,8 @@ TEST_F(DialogKeysTest, EnterAndEscDoWhatTheDialogNames)
         {"DBConfig", "edDatabase", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
         {"Login", "edUser", "NIEMAND", Qt::Key_Return, Outcome::StaysOpen, {wrongLogin}},
         {"Login", "edPassword", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
-        // "Abbrechen" is the cancel button; no default button is named.
-        {"Firma", "edName2", "am See", Qt::Key_Return, Outcome::StaysOpen, {}},
+        // "OK" is the default, "Abbrechen" the cancel button.
+        {"Firma", "edName2", nullptr, Qt::Key_Return, Outcome::Accepted, {}},
         {"Firma", "edName2", nullptr, Qt::Key_Escape, Outcome::Rejected, {}},
         // The rates: Enter saves the edited rate ("Speichern", idle while nothing is edited) and adds
         // no row; Esc leaves through "Schließen".
@@ -267,4 +267,21 @@ TEST_F(DialogKeysTest, HotelDataOpensInItsFirstField)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     EXPECT_EQ(QApplication::focusWidget(), ctl<QWidget>(&dlg, "edName1"));
     dlg.reject();
+}
+
+// Enter takes "OK": what was typed is stored.
+TEST_F(DialogKeysTest, EnterInHotelDataStoresWhatWasTyped)
+{
+    openDM();
+    TDlgFirma dlg(nullptr);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto* name2 = ctl<QWidget>(&dlg, "edName2");
+    name2->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(name2, QStringLiteral("am See"));
+    QTest::keyClick(name2, Qt::Key_Return);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    DM->tbFirma->First();
+    EXPECT_EQ(DM->tbFirma->FieldByName(QStringLiteral("Name2"))->AsString(), QStringLiteral("am See"));
 }

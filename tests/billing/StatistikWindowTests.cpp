@@ -401,6 +401,30 @@ TEST_F(StatistikWindowTest, ChartTableAndClipboard)
     EXPECT_EQ(messages.Texts(), QStringList{});
 }
 
+// "Statistik anzeigen" is the default button: Return in a date field shows the statistics, as a
+// click does; Esc leaves through "Schließen".
+TEST_F(StatistikWindowTest, ReturnInTheDateFieldShowsTheStatistics)
+{
+    ScriptedMessages messages;
+    TdlgStatistik dlg(nullptr);
+    dlg.FormShow();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    int shown = 0;
+    WhenShown<TGraf_DLG>([&shown](TGraf_DLG* w) {
+        ++shown;
+        Click(w, "pbSchliessen");
+    });
+    auto* bis = Child<QLineEdit>(&dlg, "edBis");
+    bis->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bis, Qt::Key_Return);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(messages.Texts(), QStringList{});
+    QTest::keyClick(bis, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
 // Rows and values per statistic as the window shows them.
 TEST_F(StatistikWindowTest, WindowRowsOfSeveralStatistics)
 {
