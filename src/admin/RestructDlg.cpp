@@ -2,6 +2,7 @@
 #include "ui_RestructDlg.h"
 
 #include "BDEUtil.h"
+#include "BackupArchive.h"
 #include "Cursors.h"
 #include "DBTables.h"
 #include "Datenbank.h"
@@ -41,11 +42,19 @@ void TDlgRestruct::SetWorkDir(const QString& workDir)
     m_workDir = workDir;
 }
 
+namespace {
+
+const QString kRunPrefix = QStringLiteral("hotel-reorganisation-");
+
+} // namespace
+
 // The work databases hold whole tables, customers included: each run writes them into a
 // folder of its own that only this user can read, so that runs never share or block them.
+// The process id in its name lets the next run remove what a killed one left.
 bool TDlgRestruct::makeRunFolder()
 {
-    QTemporaryDir folder(IncludeTrailingPathDelimiter(m_workDir) + QStringLiteral("hotel-reorganisation-XXXXXX"));
+    RemoveAbandonedWorkFolders(m_workDir, kRunPrefix);
+    QTemporaryDir folder(WorkFolderTemplate(m_workDir, kRunPrefix));
     if (!folder.isValid()) {
         MessageDlg(QStringLiteral("Der Arbeitsordner für die Reorganisation kann nicht angelegt werden: %1").arg(SystemErrorText(folder.errorString())),
                    mtError, mbOK);
@@ -85,6 +94,10 @@ QString TDlgRestruct::endRunFolder()
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
         if (!kept.contains(name))
             folder.remove(name);
+    // Without the process id the folder outlives this process: no later run takes it for abandoned.
+    const QString keptName = kRunPrefix + folder.dirName().right(6);
+    if (QDir(m_workDir).rename(folder.dirName(), keptName))
+        m_runFolder = QDir(m_workDir).filePath(keptName);
     return QStringLiteral("\r\rDatensätze, die nicht übernommen werden konnten, liegen in \"%1\" im Ordner \"%2\".")
         .arg(kept.join(QStringLiteral("\", \"")), QDir::toNativeSeparators(m_runFolder));
 }

@@ -31,15 +31,21 @@ bool IsDatabaseFile(const QString& path)
                         .arg(QDir::toNativeSeparators(source), reason));
 }
 
-// The folder of the database copies of one backup run: its process id in the name, so that
-// a later run removes what a killed one left and never what a running one uses.
+// The folder of the database copies of one backup run.
 const QString kWorkPrefix = QStringLiteral("hotel-backup-");
 
-void RemoveAbandonedWork()
+} // namespace
+
+QString WorkFolderTemplate(const QString& parent, const QString& prefix)
 {
-    const QRegularExpression work(QStringLiteral("^%1(\\d+)-[A-Za-z0-9]{6}$").arg(kWorkPrefix));
-    const QDir temp(QDir::tempPath());
-    for (const QFileInfo& entry : temp.entryInfoList({kWorkPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    return QDir(parent).filePath(prefix + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
+}
+
+void RemoveAbandonedWorkFolders(const QString& parent, const QString& prefix)
+{
+    const QRegularExpression work(QStringLiteral("^%1(\\d+)-[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(prefix)));
+    const QDir folder(parent);
+    for (const QFileInfo& entry : folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QRegularExpressionMatch m = work.match(entry.fileName());
         if (!m.hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid())
             continue;
@@ -48,8 +54,6 @@ void RemoveAbandonedWork()
             QDir(entry.absoluteFilePath()).removeRecursively();
     }
 }
-
-} // namespace
 
 QString BackupFileName(const QString& prefix, const QDateTime& when)
 {
@@ -101,9 +105,8 @@ void SnapshotDatabase(const QString& source, const QString& target)
 int WriteBackup(const QString& dataDir, const QStringList& files, const QString& zipPath, const QString& comment,
                 const ZipCallbacks& callbacks)
 {
-    RemoveAbandonedWork();
-    QTemporaryDir snapshots(QDir::tempPath() + QLatin1Char('/') + kWorkPrefix + QString::number(QCoreApplication::applicationPid()) +
-                            QStringLiteral("-XXXXXX"));
+    RemoveAbandonedWorkFolders(QDir::tempPath(), kWorkPrefix);
+    QTemporaryDir snapshots(WorkFolderTemplate(QDir::tempPath(), kWorkPrefix));
     if (!snapshots.isValid())
         throw EZipError(QStringLiteral("Das temporäre Verzeichnis für die Datensicherung konnte nicht angelegt werden: %1")
                             .arg(SystemErrorText(snapshots.errorString())));

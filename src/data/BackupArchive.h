@@ -28,5 +28,13 @@ qint64 BackupFilesSize(const QString& dataDir, const QStringList& files);
 int WriteBackup(const QString& dataDir, const QStringList& files, const QString& zipPath, const QString& comment,
                 const ZipCallbacks& callbacks = {});
 
+// The private work folder of one run (a backup's, a rebuild's) in parent, for QTemporaryDir:
+// "<prefix><process id>-XXXXXX", so that a later run removes what a killed one left and never
+// what a running one uses.
+QString WorkFolderTemplate(const QString& parent, const QString& prefix);
+// Removes from parent this user's work folders of that prefix whose process has ended
+// (killed part-way); those of running processes stay.
+void RemoveAbandonedWorkFolders(const QString& parent, const QString& prefix);
+
 // Copies the SQLite database source into the new file target in one read transaction.
 void SnapshotDatabase(const QString& source, const QString& target);

@@ -13,6 +13,11 @@
 
 namespace {
 
+// A description is a few hundred bytes. The XML reader's time grows with the square of an
+// element's attributes (200,000 on one element take minutes), so a file larger than any
+// description is refused unread, and the writer writes none that the reader would refuse.
+constexpr qint64 kMaxDescriptionSize = 64 * 1024;
+
 const QStringList& elementNames()
 {
     static const QStringList names{"File", "Version", "Date", "Type", "Name", "Description",
@@ -108,7 +113,14 @@ bool ReadReportDescription(const QString& xmlFile, const QString& reportType, co
     if (!file.open(QIODevice::ReadOnly))
         throw EReportDescriptionError(QStringLiteral("Die Reportbeschreibung \"%1\" kann nicht gelesen werden: %2")
                                           .arg(QFileInfo(xmlFile).fileName(), FileErrorText(file)));
-    QXmlStreamReader xml(&file);
+    const QByteArray bytes = file.read(kMaxDescriptionSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw EReportDescriptionError(QStringLiteral("Die Reportbeschreibung \"%1\" kann nicht gelesen werden: %2")
+                                          .arg(QFileInfo(xmlFile).fileName(), FileErrorText(file)));
+    if (bytes.size() > kMaxDescriptionSize)
+        throw EReportDescriptionError(QStringLiteral("Die Reportbeschreibung \"%1\" ist fehlerhaft (die Datei ist größer als 64 KB).")
+                                          .arg(QFileInfo(xmlFile).fileName()));
+    QXmlStreamReader xml(bytes);
     QHash<QString, QString> values;
     bool accepted = false;
     while (!xml.atEnd()) {
@@ -177,6 +189,10 @@ void WriteReportDescription(const TReportInfo& info, bool isStandard, const QStr
     xml.writeEndElement();
     xml.writeEndDocument();
     const QString target = QDir(userReportsDir).filePath(DescriptionFileName(info.FileName));
+    if (bytes.size() > kMaxDescriptionSize)
+        throw EInOutError(QStringLiteral("Die Reportbeschreibung \"%1\" kann nicht geschrieben werden: sie wäre größer als "
+                                         "64 KB. Bitte kürzen Sie Name oder Beschreibung des Reports.")
+                              .arg(target));
     QString error;
     if (!WriteWholeFile(target, bytes, error))
         throw EInOutError(QStringLiteral("Die Reportbeschreibung \"%1\" kann nicht geschrieben werden: %2").arg(target, error));

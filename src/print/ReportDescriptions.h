@@ -35,12 +35,13 @@ public:
 enum class TDescriptionUse { Chooser, TemplatePicker };
 
 // Reads one description. False when it is not one of reportType (root, attributes or
-// type differ); raises EReportDescriptionError when the file is not well-formed XML or
-// cannot be read.
+// type differ); raises EReportDescriptionError when the file is not well-formed XML, is
+// larger than any description (64 KB) or cannot be read.
 bool ReadReportDescription(const QString& xmlFile, const QString& reportType, const QString& templatesDir,
                            const QString& userReportsDir, TDescriptionUse use, TReportInfo& info);
 // Writes the description of info into userReportsDir, replacing an earlier one;
-// raises EInOutError with a German message when it cannot be written.
+// raises EInOutError with a German message when it cannot be written or would be larger
+// than the reader takes.
 void WriteReportDescription(const TReportInfo& info, bool isStandard, const QString& userReportsDir);
 // The description's file name for a report file: Rechnung.lst -> Rechnung.xml.
 QString DescriptionFileName(const QString& reportFile);

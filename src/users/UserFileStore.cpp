@@ -73,20 +73,21 @@ void syncDir(const QString& dir)
 }
 
 // Writes the file and waits until it is on the disk; every error is caught,
-// also those of the final flush and close. The file gets mode when one is given
-// (the permissions of the file it replaces), else what the umask leaves of 0666.
+// also those of the final flush and close. The file gets the owner's and group's
+// bits of mode when one is given (the permissions of the file it replaces), else
+// what the umask leaves of 0660: others never read the hashes nor write rights.
 void writeDurably(const QString& path, const QByteArray& data, std::optional<mode_t> mode)
 {
     enterStep("open", path);
     // A leftover of this name would keep its own permissions: start afresh.
     check(::unlink(nativePath(path).constData()) == 0 || errno == ENOENT, path);
     const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          mode ? (*mode & 0666) : 0666);
+                          (mode ? *mode : 0666) & 0660);
     check(fd >= 0, path);
     try {
         // never wider than the old file, whatever the umask; a failure leaves it narrower
         if (mode)
-            ::fchmod(fd, *mode);
+            ::fchmod(fd, *mode & 0770);
         qsizetype done = 0;
         while (done < data.size()) {
             enterStep("write", path);

@@ -2,6 +2,7 @@
 #include "Controls.h"
 #include "DmFixture.h"
 #include "ServerDataDir.h"
+#include "SecondProcess.h"
 #include "ShotWindow.h"
 
 #include "BDEUtil.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -190,6 +192,41 @@ protected:
         EXPECT_EQ(Mode(folder), 0700u);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
         EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+    }
+    // A run killed part-way leaves its work folder with whole-table copies: the next run removes
+    // it, never the folder of a run still going on nor the rows an ended run put aside (insert
+    // adds a row too long for the countries). The other runs are processes that make their
+    // folder as a run does ("<prefix><process id>-XXXXXX").
+    void killedRunLeftoversGoWithTheNextRun(const std::function<void(const QString&)>& insert)
+    {
+        insert("('LANG', 'Zu langes Kürzel')");
+        auto dlg = dialog();
+        choose(dlg.get(), "LAND.DB");
+        press(dlg.get(), "btnRebuild");
+        expectKept(dlg.get(), {"problem.db"});
+        const QString putAside = QFileInfo(dlg->RunFolder()).fileName();
+        // without a process id in its name, no run takes it for a killed one's after this process ended
+        EXPECT_TRUE(QRegularExpression("^hotel-reorganisation-[A-Za-z0-9]{6}$").match(putAside).hasMatch()) << putAside.toStdString();
+
+        const QString run = "d=\"$1/hotel-reorganisation-$$-AbC123\"; mkdir -m 700 \"$d\" && head -c 65536 /dev/zero > \"$d/backup.db\""
+                            " && echo READY && read line";
+        testing_support::SecondProcess killed("/bin/sh", {"-c", run, "sh", work});
+        ASSERT_TRUE(killed.Ready()) << killed.FirstLine().toStdString() << killed.Errors().toStdString();
+        const QString ofTheKilled = QString("hotel-reorganisation-%1-AbC123").arg(killed.ProcessId());
+        killed.Kill();
+        testing_support::SecondProcess running("/bin/sh", {"-c", run, "sh", work});
+        ASSERT_TRUE(running.Ready()) << running.FirstLine().toStdString() << running.Errors().toStdString();
+        const QString ofTheRunning = QString("hotel-reorganisation-%1-AbC123").arg(running.ProcessId());
+        auto sorted = [](QStringList names) {
+            names.sort();
+            return names.join(' ').toStdString();
+        };
+        auto folders = [&] { return sorted(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)); };
+        ASSERT_EQ(folders(), sorted({ofTheKilled, ofTheRunning, putAside}));
+
+        EXPECT_EQ(press(dlg.get(), "btnVerify"), QStringList({"Prüfung ist erfolgreich verlaufen."}));
+        EXPECT_EQ(folders(), sorted({ofTheRunning, putAside}));
+        EXPECT_EQ(PutAside(work + "/" + putAside, "LANG"), "Zu langes Kürzel");
     }
     // The rebuild of the countries with a second row of the first key, the index that keeps
     // the key unique gone first (dropIndex runs the damage), and a key too long: the work
@@ -408,6 +445,11 @@ TEST_F(RestructTest, RebuildPutsRowsThatDoNotFitAside)
     EXPECT_EQ(PutAside(folder, "LANG"), "Zu langes Kürzel");
 }
 
+TEST_F(RestructTest, WhatAKilledRunLeftGoesWithTheNextRun)
+{
+    killedRunLeftoversGoWithTheNextRun([&](const QString& values) { Damage(dir, "INSERT INTO LAND (\"Kuerzel\", \"Name\") VALUES " + values); });
+}
+
 // A second row of a unique key goes aside into "keyviol.db", the other stays: nothing is lost.
 TEST_F(RestructTest, RebuildPutsADuplicatedKeyAsideAndLosesNothing)
 {
@@ -580,4 +622,10 @@ TEST_F(RestructServerTest, RebuildMendsATableAndPutsRowsThatDoNotFitAside)
     CfgStatus->DatabaseDir = dir;
     ASSERT_TRUE(newDM()->OpenDatabase()) << DM->OpenErrorText.toStdString();
     EXPECT_TRUE(DM->tbLand->Locate("Kuerzel", firstKey)) << firstKey.toStdString();
+}
+
+TEST_F(RestructServerTest, WhatAKilledRunLeftGoesWithTheNextRun)
+{
+    killedRunLeftoversGoWithTheNextRun(
+        [&](const QString& values) { damage("LAND.DB", "INSERT INTO %1 (\"Kuerzel\", \"Name\") VALUES " + values); });
 }

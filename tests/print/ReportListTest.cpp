@@ -90,39 +90,51 @@ TEST_F(ReportListTest, MissingElementsTakeTheirDefaults)
     EXPECT_EQ(back.FileName, m_templates + "Rechnung.lst");
 }
 
+// Cut short, empty, or with 200,000 attributes on one element (2.3 MB, else a whole description:
+// the XML reader's time grows with the square of an element's attributes).
 TEST_F(ReportListTest, MalformedDescriptionIsSkippedAndNamed)
 {
     addReport(m_templates, "Rechnung", "Rechnung", true, true);
-    QFile bad(m_user + "Kaputt.xml");
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("<VELMORA Type=\"XMLRep\" Version=\"1.0\"><File>Kaputt.lst</File><Type>Rechnung");
-    bad.close();
-    QFile empty(m_templates + "Leer.xml");
-    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    empty.close();
+    QByteArray attributes = "<VELMORA Type=\"XMLRep\" Version=\"1.0\"><File>Viele.lst</File><Type>Rechnung</Type><Name";
+    for (int i = 0; i < 200000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    attributes += ">Viele</Name></VELMORA>";
+    ASSERT_GT(attributes.size(), 2250000);
+    const struct {
+        QString file;
+        QByteArray bytes;
+    } malformed[] = {
+        {m_user + "Kaputt.xml", "<VELMORA Type=\"XMLRep\" Version=\"1.0\"><File>Kaputt.lst</File><Type>Rechnung"},
+        {m_templates + "Leer.xml", ""},
+        {m_user + "Viele.xml", attributes},
+    };
+    for (const auto& m : malformed) {
+        QFile f(m.file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(m.bytes);
+    }
 
     TReportList list("Rechnung", m_user, m_templates);
     list.LoadReportList();
     ASSERT_EQ(list.Reports.size(), 1);
     EXPECT_EQ(list.Reports[0]->Name, "Rechnung");
-    ASSERT_EQ(list.Skipped.size(), 2);
+    ASSERT_EQ(list.Skipped.size(), 3);
     const QString all = list.Skipped.join('\n');
-    EXPECT_TRUE(all.contains("\"Kaputt.xml\" ist fehlerhaft")) << all.toStdString();
-    EXPECT_TRUE(all.contains("\"Leer.xml\" ist fehlerhaft")) << all.toStdString();
+    for (const auto& m : malformed)
+        EXPECT_TRUE(all.contains("\"" + QFileInfo(m.file).fileName() + "\" ist fehlerhaft")) << all.toStdString();
 }
 
-// A description nested 200,000 elements deep (1.4 MB) is refused like any malformed one,
-// by the chooser's scan, the template picker's and the write-back's comparison alike.
+// A description nested 1,000 elements deep is refused like any malformed one, by the chooser's
+// scan, the template picker's and the write-back's comparison alike.
 TEST_F(ReportListTest, DeeplyNestedDescriptionIsRefusedAndTheScanGoesOn)
 {
     QByteArray deep = "<VELMORA Type=\"XMLRep\" Version=\"1.0\"><File>Tief.lst</File><Type>Rechnung</Type><Name>";
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 1000; ++i)
         deep += "<a>";
     deep += "x";
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 1000; ++i)
         deep += "</a>";
     deep += "</Name></VELMORA>";
-    ASSERT_GT(deep.size(), 1400000);
     addReport(m_templates, "Rechnung", "Rechnung", true, true);
     addReport(m_user, "Eigen", "Eigene", false, false);
     for (const QString& file : {m_user + "Tief.xml", m_templates + "Tief.xml", m_templates + "Eigen.xml"}) {
@@ -148,6 +160,29 @@ TEST_F(ReportListTest, DeeplyNestedDescriptionIsRefusedAndTheScanGoesOn)
     list.LoadTemplates();
     EXPECT_EQ(list.Reports.size(), 1);
     EXPECT_EQ(list.Skipped.size(), 2);
+}
+
+// A name or description too long for the reader to take back is not written: the entry stays
+// as it was on the disk and the failure is told.
+TEST_F(ReportListTest, DescriptionTooLargeToReadBackIsNotWritten)
+{
+    addReport(m_templates, "Rechnung", "Rechnung", true, true);
+    TReportList list("Rechnung", m_user, m_templates);
+    list.LoadReportList();
+    ASSERT_EQ(list.Reports.size(), 1);
+    list.Reports[0]->Description = QString(32767, QChar(u'ä'));
+    const QStringList errors = list.WriteReportDescriptions();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Die Reportbeschreibung")) << errors[0].toStdString();
+    EXPECT_TRUE(userFiles().isEmpty());
+
+    list.Reports[0]->Description = QString(10000, QChar(u'ä'));
+    EXPECT_TRUE(list.WriteReportDescriptions().isEmpty());
+    TReportList again("Rechnung", m_user, m_templates);
+    again.LoadReportList();
+    EXPECT_TRUE(again.Skipped.isEmpty()) << again.Skipped.join('\n').toStdString();
+    ASSERT_EQ(again.Reports.size(), 1);
+    EXPECT_EQ(again.Reports[0]->Description, QString(10000, QChar(u'ä')));
 }
 
 TEST_F(ReportListTest, UnchangedTemplatesAreNotWrittenAndStaleCopiesGo)

@@ -16,6 +16,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 using namespace userfixtures;
@@ -327,32 +329,51 @@ TEST(UserFilesSafety, AHeldLockMakesTheSaveWaitAndThenRefuse)
     EXPECT_EQ(reader.Users.FindUser(QStringLiteral("MAIER"))->Name, QStringLiteral("Geändert"));
 }
 
-// Nobody else may replace the administrator's hash or grant himself rights: new files get
-// what the umask allows, a replaced file keeps its permissions, none is ever wider.
-TEST(UserFilesSafety, FilesKeepTheirPermissionsOrTheUmasks)
+// Nobody else may read the hashes, replace the administrator's or grant himself rights:
+// new files get what the umask allows of the owner's and group's bits, a replaced file keeps
+// its owner's and group's and loses any others had (an older version left them 0666).
+TEST(UserFilesSafety, FilesKeepTheOwnersAndGroupsPermissionsOnly)
 {
-    testing_support::UmaskGuard umask(027);
-    const QString dir = testing_support::NewTempDir(QStringLiteral("rechte"));
-    QList<unsigned> noteModes;
-    HookGuard hook([&](const char* step, const QString& path) {
-        if (QByteArray(step) == "rename" && path.endsWith(userfiles::kCommitFileName))
-            noteModes << testing_support::FileMode(path + QStringLiteral(".neu"));
-        return 0;
-    });
-    QString error;
-    ASSERT_TRUE(TUserVerw::CreateInitialFiles(dir, QStringLiteral("geheim"), &error)) << error.toStdString();
-    EXPECT_EQ(testing_support::FileMode(dir + QStringLiteral("/usr.usv")), 0640u);
-    EXPECT_EQ(testing_support::FileMode(dir + QStringLiteral("/uri.usv")), 0640u);
-    EXPECT_EQ(testing_support::FileMode(dir + QStringLiteral("/usr.lck")), 0640u);
+    struct Case {
+        unsigned umask;
+        unsigned created; // of both files and the commit note
+        unsigned usrBefore, usrAfter;
+        unsigned uriBefore, uriAfter;
+    };
+    const Case cases[] = {
+        {027, 0640, 0600, 0600, 0664, 0660}, // the old file's own group bits, not the umask's
+        {022, 0640, 0666, 0660, 0644, 0640},
+        {002, 0660, 0640, 0640, 0606, 0600},
+    };
+    // in octal, as chmod takes them
+    auto octal = [](unsigned bits) { return QString::number(bits, 8).toStdString(); };
+    auto mode = [&](const QString& path) { return octal(testing_support::FileMode(path)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("umask %1, usr.usv %2, uri.usv %3").arg(c.umask, 3, 8, QLatin1Char('0'))
+                         .arg(c.usrBefore, 4, 8, QLatin1Char('0')).arg(c.uriBefore, 4, 8, QLatin1Char('0')).toStdString());
+        testing_support::UmaskGuard umask(c.umask);
+        const QString dir = testing_support::NewTempDir(QStringLiteral("rechte"));
+        std::vector<std::string> noteModes;
+        HookGuard hook([&](const char* step, const QString& path) {
+            if (QByteArray(step) == "rename" && path.endsWith(userfiles::kCommitFileName))
+                noteModes.push_back(mode(path + QStringLiteral(".neu")));
+            return 0;
+        });
+        QString error;
+        ASSERT_TRUE(TUserVerw::CreateInitialFiles(dir, QStringLiteral("geheim"), &error)) << error.toStdString();
+        EXPECT_EQ(mode(dir + QStringLiteral("/usr.usv")), octal(c.created));
+        EXPECT_EQ(mode(dir + QStringLiteral("/uri.usv")), octal(c.created));
+        EXPECT_EQ(mode(dir + QStringLiteral("/usr.lck")), octal(0666 & ~c.umask)) << "the empty lock holds nothing";
 
-    ::chmod(QFile::encodeName(dir + QStringLiteral("/usr.usv")).constData(), 0600);
-    ::chmod(QFile::encodeName(dir + QStringLiteral("/uri.usv")).constData(), 0664);
-    TUserVerw verw;
-    ASSERT_TRUE(verw.Load(dir));
-    verw.Users.FindUser(QStringLiteral("ADMIN"))->Name = QStringLiteral("Chef");
-    ASSERT_TRUE(verw.Save(dir));
-    EXPECT_EQ(testing_support::FileMode(dir + QStringLiteral("/usr.usv")), 0600u);
-    EXPECT_EQ(testing_support::FileMode(dir + QStringLiteral("/uri.usv")), 0664u) << "the old file's own permissions, not the umask's";
-    EXPECT_EQ(noteModes, (QList<unsigned>{0640u, 0640u}));
-    EXPECT_EQ(FolderFiles(dir), kCleanFolder);
+        ::chmod(QFile::encodeName(dir + QStringLiteral("/usr.usv")).constData(), c.usrBefore);
+        ::chmod(QFile::encodeName(dir + QStringLiteral("/uri.usv")).constData(), c.uriBefore);
+        TUserVerw verw;
+        ASSERT_TRUE(verw.Load(dir));
+        verw.Users.FindUser(QStringLiteral("ADMIN"))->Name = QStringLiteral("Chef");
+        ASSERT_TRUE(verw.Save(dir));
+        EXPECT_EQ(mode(dir + QStringLiteral("/usr.usv")), octal(c.usrAfter));
+        EXPECT_EQ(mode(dir + QStringLiteral("/uri.usv")), octal(c.uriAfter));
+        EXPECT_EQ(noteModes, std::vector<std::string>({octal(c.created), octal(c.created)}));
+        EXPECT_EQ(FolderFiles(dir), kCleanFolder);
+    }
 }
