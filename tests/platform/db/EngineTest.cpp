@@ -11,7 +11,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
+
+#include <libpq-fe.h>
 
 #include <csignal>
 #include <sys/types.h>
@@ -1479,6 +1483,147 @@ TEST(Engine, ServerDatabaseMadeBeforeTheFoldingGetsItAtItsOpening)
     EXPECT_TRUE(t->Locate("Name", QString::fromUtf8("MÜLLER"), loCaseInsensitive));
     EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 1);
     EXPECT_FALSE(t->Locate("Name", QString::fromUtf8("STRAUSS"), loCaseInsensitive));
+}
+
+namespace {
+
+// A connection of its own to a database of the test server, as an administrator's tool has one.
+class ServerSession {
+public:
+    explicit ServerSession(const TServerConfig& config) : m_conn(PQconnectdb(config.ConnectionString().toUtf8().constData()))
+    {
+        EXPECT_EQ(PQstatus(m_conn), CONNECTION_OK) << PQerrorMessage(m_conn);
+    }
+    ~ServerSession() { PQfinish(m_conn); }
+    ServerSession(const ServerSession&) = delete;
+    ServerSession& operator=(const ServerSession&) = delete;
+    // The server's message when the statement fails, else empty; the rows of its first column go to *rows.
+    QString Run(const QString& sql, QStringList* rows = nullptr)
+    {
+        PGresult* r = PQexec(m_conn, sql.toUtf8().constData());
+        const ExecStatusType st = PQresultStatus(r);
+        const QString why = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK ? QString() : QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        for (int i = 0; rows && st == PGRES_TUPLES_OK && i < PQntuples(r); ++i) *rows << QString::fromUtf8(PQgetvalue(r, i, 0));
+        PQclear(r);
+        return why;
+    }
+    QStringList Rows(const QString& sql)
+    {
+        QStringList rows;
+        EXPECT_EQ(Run(sql, &rows), "") << sql.toStdString();
+        return rows;
+    }
+
+private:
+    PGconn* m_conn;
+};
+
+// The tables the server's own upkeep cannot analyse, each with its message: the upkeep's search
+// path holds the system's schema only.
+QStringList TablesTheUpkeepCannotAnalyse(const TServerConfig& config)
+{
+    ServerSession s(config);
+    const QStringList tables =
+        s.Rows("select quote_ident(schemaname) || '.' || quote_ident(tablename) from pg_tables where schemaname = current_schema()");
+    EXPECT_GE(tables.size(), 5);
+    EXPECT_EQ(s.Run("set search_path = pg_catalog"), "");
+    QStringList failed;
+    for (const QString& table : tables)
+        if (const QString why = s.Run("analyze " + table); !why.isEmpty()) failed << table + ": " + why;
+    return failed;
+}
+
+// Dumps a database with the server's own tool and restores the dump into another; the tools'
+// exit codes (0: whole) and what they wrote.
+QPair<int, QString> DumpAndRestore(const TServerConfig& from, const TServerConfig& into)
+{
+    const QString bin = dbtest::ServerPrograms();
+    const QString file = testing_support::NewTempDir("dump") + "/hotel.dump";
+    QString log;
+    const auto run = [&](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(bin + "/" + program, args);
+        const bool ended = p.waitForFinished(60000);
+        log += QString::fromUtf8(p.readAll());
+        return ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    int code = run("pg_dump", {"--format=custom", "--file=" + file, "--dbname=" + from.ConnectionString()});
+    if (code == 0) code = run("pg_restore", {"--dbname=" + into.ConnectionString(), file});
+    return {code, log};
+}
+
+// "hotel$fold" as databases made before had it: its collation found by the search path.
+QString FoldingByTheSearchPath()
+{
+    return QStringLiteral("CREATE OR REPLACE FUNCTION \"hotel$fold\"(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+                          "$$ SELECT lower(translate($1, '%1', '%2') COLLATE \"hotel$lower\") $$")
+        .arg(QStringLiteral("\u0130\u03A3\u03F9\u1E9E\u212B"), QString::fromUcs4(U"\U000F0000\u03C3\U000F0001\U000F0002\U000F0003"));
+}
+
+} // namespace
+
+// The server's own upkeep analyses every table, and a dump of the database restores whole into
+// a fresh one, which opens with its searches that ignore case right: the folding names its
+// collation whatever the search path. A database made before is mended at its opening.
+TEST(Engine, ServerUpkeepAndARestoredDumpFindWhatTheFoldingNames)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "the server's upkeep and tools";
+    struct Case {
+        const char* what;
+        bool madeBefore;
+    };
+    const Case cases[] = {{"made now", false}, {"made before, opened again", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        TServerConfig config;
+        QString error;
+        ASSERT_TRUE(ReadServerConfig(fx.dir, config, &error)) << error.toStdString();
+        if (c.madeBefore) {
+            ASSERT_EQ(ServerSession(config).Run(FoldingByTheSearchPath()), "");
+            fx.db->Close();
+            fx.db->Open();
+        }
+        EXPECT_EQ(TablesTheUpkeepCannotAnalyse(config), QStringList());
+
+        QString restoredName;
+        const TServerConfig restored = dbtest::NewServerDatabase(&restoredName);
+        const auto drop = qScopeGuard([&] { dbtest::DropServerDatabase(restoredName); });
+        const auto [code, log] = DumpAndRestore(config, restored);
+        EXPECT_EQ(code, 0) << log.toStdString();
+        // made by the restore (the program's opening would make a missing one)
+        EXPECT_EQ(ServerSession(restored).Rows("select count(*) from pg_indexes where indexname = 'KUNDE$fold|Name'"),
+                  QStringList{"1"});
+        const QString dir = testing_support::NewTempDir("restored");
+        ASSERT_TRUE(WriteServerConfig(dir, restored, &error)) << error.toStdString();
+        TDatabase db;
+        db.SetDatabaseName("Wiederhergestellt");
+        db.SetDirectory(dir);
+        db.Open();
+        TTable kunde;
+        kunde.SetDatabase(&db);
+        kunde.SetTableName("KUNDE");
+        kunde.Open();
+        const struct {
+            QString key;
+            TLocateOptions options;
+            int nummer; // 0: none
+        } searches[] = {
+            {QString::fromUtf8("MÜLLER"), loCaseInsensitive, 1},
+            {QString::fromUtf8("ärger"), loCaseInsensitive, 3},
+            {"STRAU", TLocateOptions(loCaseInsensitive | loPartialKey), 7},
+            {"STRAUSS", loCaseInsensitive, 0},
+        };
+        for (const auto& s : searches) {
+            EXPECT_EQ(kunde.Locate("Name", s.key, s.options), s.nummer != 0) << s.key.toStdString();
+            if (s.nummer != 0) {
+                EXPECT_EQ(kunde.FieldByName("Nummer")->AsInteger(), s.nummer) << s.key.toStdString();
+            }
+        }
+        kunde.Close();
+        db.Close();
+    }
 }
 
 namespace {
