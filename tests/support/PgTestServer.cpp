@@ -99,9 +99,6 @@ void EndServerProcess(qint64 pid)
     Run(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid), PGRES_TUPLES_OK);
 }
 
-namespace {
-
-// The folder of the server programs, as tools/pgcluster.sh finds it.
 QString ServerPrograms()
 {
     QStringList candidates;
@@ -114,10 +111,8 @@ QString ServerPrograms()
     for (const QString& v : versions) candidates << QStringLiteral("/usr/lib/postgresql/%1/bin").arg(v);
     for (const QString& d : candidates)
         if (QFileInfo(d + QStringLiteral("/initdb")).isExecutable() && QFileInfo(d + QStringLiteral("/pg_ctl")).isExecutable()) return d;
-    throw std::runtime_error("private test server: the PostgreSQL server programs are not installed");
+    throw std::runtime_error("test server: the PostgreSQL server programs are not installed");
 }
-
-} // namespace
 
 PrivateServer::PrivateServer() : m_bin(ServerPrograms()), m_before(Maintenance())
 {

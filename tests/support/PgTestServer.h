@@ -32,6 +32,10 @@ qint64 ServerProcessOf(TDatabase& db);
 // Ends that server process as an administrator would, and waits until it is gone.
 void EndServerProcess(qint64 pid);
 
+// The folder of the server programs (initdb, pg_dump, ...), as tools/pgcluster.sh finds it.
+// Raises std::runtime_error when they are not installed.
+QString ServerPrograms();
+
 // A database server of one test's own, for what would disturb the shared one (a restart):
 // a new cluster in a temporary folder, listening on a socket there only; as root it runs as
 // the user nobody. While it lives, the functions above make their databases on it.

@@ -1056,6 +1056,14 @@ void PgEngine::MakePeriodFunctions()
 
 namespace {
 QString Literal(const QString& text) { return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
+
+// The text of "hotel$fold" with its collation in the schema given (a quoted name).
+QString FoldBody(const QString& schema)
+{
+    const QString kept = QStringLiteral("\u0130\u03A3\u03F9\u1E9E\u212B");
+    const QString into = QString::fromUcs4(U"\U000F0000\u03C3\U000F0001\U000F0002\U000F0003");
+    return QStringLiteral(" SELECT lower(translate($1, %1, %2) COLLATE %3.\"hotel$lower\") ").arg(Literal(kept), Literal(into), schema);
+}
 } // namespace
 
 // Inside a write: the triggers of one table and its longest periods as the rows stand.
@@ -1079,25 +1087,31 @@ void PgEngine::KeepPeriods(const TableDef& def)
 }
 
 // Databases made before the periods were kept, or before the case folding of searches, get them
-// (and the indexes over the folding) at their first opening.
+// (and the indexes over the folding) at their first opening; a folding that found its collation
+// along the search path (made before) is made again naming its schema.
 void PgEngine::KeepMissingPeriods()
 {
     QSet<QString> triggers, indexes;
     bool functions = false;
+    QString schema, foldBody;
     {
         SqlStatement st = Prepare(QStringLiteral("SELECT to_regprocedure('\"hotel$keep_period\"()') IS NOT NULL, "
                                                  "(SELECT array_to_string(array_agg(tgname), chr(1)) FROM pg_trigger WHERE NOT tgisinternal), "
                                                  "to_regprocedure('\"%1\"(text)') IS NOT NULL, "
                                                  "(SELECT array_to_string(array_agg(indexname), chr(1)) FROM pg_indexes "
-                                                 "WHERE schemaname = current_schema())")
-                                      .arg(QString::fromLatin1(kKept)));
+                                                 "WHERE schemaname = current_schema()), quote_ident(current_schema()), "
+                                                 "(SELECT prosrc FROM pg_proc WHERE oid = to_regprocedure('\"%2\"(text)'))")
+                                      .arg(QString::fromLatin1(kKept), QString::fromLatin1(kFold)));
         if (st.Step()) {
             functions = st.ColumnInt64(0) != 0;
             for (const QString& name : st.Column(1).toString().split(QChar(1), Qt::SkipEmptyParts)) triggers.insert(name);
             m_folds = st.ColumnInt64(2) != 0;
             for (const QString& name : st.Column(3).toString().split(QChar(1), Qt::SkipEmptyParts)) indexes.insert(name);
+            schema = st.Column(4).toString();
+            foldBody = st.Column(5).toString();
         }
     }
+    const bool foldOutdated = m_folds && foldBody != FoldBody(schema);
     QList<TableDef> missing;
     QStringList folding;
     for (const TableMeta& m : std::as_const(m_tables)) {
@@ -1109,13 +1123,13 @@ void PgEngine::KeepMissingPeriods()
         for (const auto& [name, sql] : FoldIndexes(m.def))
             if (!indexes.contains(name)) folding << sql;
     }
-    if (functions && missing.isEmpty() && m_folds && folding.isEmpty()) return;
+    if (functions && missing.isEmpty() && m_folds && !foldOutdated && folding.isEmpty()) return;
     try {
         BeginWrite();
         try {
             MakePeriodFunctions();
             for (const TableDef& def : std::as_const(missing)) KeepPeriods(def);
-            if (!m_folds) MakeFoldFunctions();
+            if (!m_folds || foldOutdated) MakeFoldFunctions(schema);
             for (const QString& sql : std::as_const(folding)) Run(sql.toUtf8().constData());
             CommitWrite();
             m_folds = true;
@@ -1132,16 +1146,19 @@ void PgEngine::KeepMissingPeriods()
 // "hotel$fold" lowers the case letter by letter as the layer's German collation does (Σ is σ wherever
 // it stands); the letters that collation holds equal to themselves only (İ, ẞ, the Ångström sign and the
 // lunate sigma) become characters of their own. "hotel$kept" gives what must match exactly: those
-// letters and the characters beyond the first plane, in their order. The functions never change once
-// made: the indexes hold their results.
-void PgEngine::MakeFoldFunctions()
+// letters and the characters beyond the first plane, in their order. What the functions give never
+// changes once made: the indexes hold their results. The collation is named with its schema: the
+// server's own upkeep and a restore of a dump evaluate the folding with no schema of ours in the
+// search path.
+void PgEngine::MakeFoldFunctions(QString schema)
 {
     Run("CREATE COLLATION IF NOT EXISTS \"hotel$lower\" (provider = icu, locale = 'und')");
-    const QString kept = QStringLiteral("\u0130\u03A3\u03F9\u1E9E\u212B");
-    const QString into = QString::fromUcs4(U"\U000F0000\u03C3\U000F0001\U000F0002\U000F0003");
-    Run(QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
-                       "$$ SELECT lower(translate($1, %2, %3) COLLATE \"hotel$lower\") $$")
-            .arg(Quote(QString::fromLatin1(kFold)), Literal(kept), Literal(into))
+    if (schema.isEmpty()) {
+        SqlStatement st = Prepare(QStringLiteral("SELECT quote_ident(current_schema())"));
+        if (st.Step()) schema = st.Column(0).toString();
+    }
+    Run(QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$%2$$")
+            .arg(Quote(QString::fromLatin1(kFold)), FoldBody(schema))
             .toUtf8().constData());
     Run(QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
                        "$$ SELECT regexp_replace($1, %2, '', 'g') $$")

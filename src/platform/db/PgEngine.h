@@ -263,8 +263,9 @@ private:
     void KeepPeriods(const TableDef& def);
     void KeepMissingPeriods();
     // The case folding of searches that ignore case, as the embedded engine's German collation
-    // folds it, and the indexes over it (made with each table whose index ignores case).
-    void MakeFoldFunctions();
+    // folds it, and the indexes over it (made with each table whose index ignores case); schema:
+    // the quoted name of the database's schema (empty: asked).
+    void MakeFoldFunctions(QString schema = {});
     // The indexes over the folding a table has: name and statement.
     QList<QPair<QString, QString>> FoldIndexes(const TableDef& def) const;
     // Runs one statement without parameters; raises on failure.

@@ -11,7 +11,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
+
+#include <libpq-fe.h>
 
 #include <csignal>
 #include <sys/types.h>
@@ -485,6 +489,72 @@ TEST(Engine, ActionAfterTheServerEndedTheConnectionReconnects)
     EXPECT_EQ(NameOfCustomer2(fx.dir), "Nach dem Ende");
 }
 
+// The server ends the connection in the middle of the user's transaction: what follows fails with
+// the German message instead of going on silently on a new connection, and nothing of the
+// transaction stays; the next action works on a new connection.
+TEST(Engine, ServerProcessEndedWithinAWriteFailsItWhole)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "a server's process";
+    struct Case {
+        const char* what;
+        bool editing; // customer 2 in editing (its record lock taken) when the server process ends
+        std::function<void(Fixture&, TTable&)> rest;
+    };
+    const Case cases[] = {
+        {"a statement", false, [](Fixture& fx, TTable&) {
+             fx.db->ExecSQL(QString::fromUtf8("update KUNDE set \"Name\" = 'Zweite Hälfte' where \"Nummer\" = 2"));
+             fx.db->Commit();
+         }},
+        {"a read, then a statement", false, [](Fixture& fx, TTable& k) {
+             EXPECT_TRUE(k.FindKey({3}));
+             fx.db->ExecSQL(QString::fromUtf8("update KUNDE set \"Name\" = 'Zweite Hälfte' where \"Nummer\" = 2"));
+             fx.db->Commit();
+         }},
+        {"a statement while a record is in editing", true, [](Fixture& fx, TTable&) {
+             fx.db->ExecSQL(QString::fromUtf8("update KUNDE set \"Name\" = 'Zweite Hälfte' where \"Nummer\" = 2"));
+             fx.db->Commit();
+         }},
+        {"a post", true, [](Fixture& fx, TTable& k) {
+             k.FieldByName("Name")->SetAsString(QString::fromUtf8("Zweite Hälfte"));
+             k.Post();
+             fx.db->Commit();
+         }},
+        {"a new row", false, [](Fixture& fx, TTable& k) {
+             k.Insert();
+             k.FieldByName("Nummer")->SetAsInteger(20);
+             k.FieldByName("Name")->SetAsString(QString::fromUtf8("Zweite Hälfte"));
+             k.Post();
+             fx.db->Commit();
+         }},
+        {"the commit", false, [](Fixture& fx, TTable&) { fx.db->Commit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        auto k = fx.Table("KUNDE");
+        const int count = k->RecordCount();
+        fx.db->StartTransaction();
+        fx.db->ExecSQL(QString::fromUtf8("update KUNDE set \"Name\" = 'Erste Hälfte' where \"Nummer\" = 1"));
+        if (c.editing) {
+            ASSERT_TRUE(k->FindKey({2}));
+            k->Edit();
+        }
+        dbtest::EndServerProcess(dbtest::ServerProcessOf(*fx.db));
+        EXPECT_EQ(EngineCode([&] { c.rest(fx, *k); }), DBIERR_DBGONE);
+        // as the program ends a transaction that failed
+        if (fx.db->InTransaction()) fx.db->Rollback();
+        if (k->State() != dsBrowse) k->Cancel();
+        EXPECT_EQ(NameOfCustomerOf(fx.dir, 1), QString::fromUtf8("Müller|Anna"));
+        EXPECT_EQ(NameOfCustomer2(fx.dir), "Mahler");
+        EXPECT_EQ(NameOfCustomerOf(fx.dir, 20), "");
+        // the next action works on a new connection
+        RenameCustomer2(*k, "Danach");
+        EXPECT_EQ(NameOfCustomer2(fx.dir), "Danach");
+        k->Refresh();
+        EXPECT_EQ(k->RecordCount(), count);
+    }
+}
+
 // A real restart of the server (one of the test's own, the shared one serves other tests):
 // the next action works.
 TEST(Engine, ActionAfterAServerRestartWorks)
@@ -504,37 +574,45 @@ TEST(Engine, ActionAfterAServerRestartWorks)
 }
 
 // On the server a single write waits while another connection holds a write transaction,
-// as the embedded engine's write lock makes it: what that transaction read still holds.
+// as the embedded engine's write lock makes it: what that transaction read still holds. A
+// transaction held longer than the server's answers may take is waited for all the same.
 TEST(Engine, SingleWriteWaitsForAnotherConnectionsTransaction)
 {
     if (!dbtest::OnServer()) GTEST_SKIP() << "the server's writer lock";
-    Fixture fx;
-    TDatabase watch;
-    watch.SetDatabaseName("Zuschauen");
-    watch.SetDirectory(fx.dir);
-    watch.Open();
-    fx.db->StartTransaction();
-    fx.db->ExecSQL("update KUNDE set \"Name\" = 'In der Transaktion' where \"Nummer\" = 2");
-    // another table, another row: only the transaction's writer lock stands in the way
-    testing_support::SecondProcess single(QStringLiteral(DB_SECOND_PROCESS),
-                                          {"sql", fx.dir, "update ANREDE set \"Anredetext\" = 'Herr Dr.' where \"Kuerzel\" = 'HR'"}, "");
-    bool waiting = false;
-    for (QDeadlineTimer deadline(30000); !waiting && !deadline.hasExpired(); QThread::msleep(20)) {
+    // how long the transaction is held once the write waits for it: not at all, and longer than
+    // an answer of the server may take otherwise (5 s), within the wait a lock is given (10 s)
+    const unsigned long holds[] = {0, 7000};
+    for (const unsigned long hold : holds) {
+        SCOPED_TRACE(hold);
+        Fixture fx;
+        TDatabase watch;
+        watch.SetDatabaseName("Zuschauen");
+        watch.SetDirectory(fx.dir);
+        watch.Open();
+        fx.db->StartTransaction();
+        fx.db->ExecSQL("update KUNDE set \"Name\" = 'In der Transaktion' where \"Nummer\" = 2");
+        // another table, another row: only the transaction's writer lock stands in the way
+        testing_support::SecondProcess single(QStringLiteral(DB_SECOND_PROCESS),
+                                              {"sql", fx.dir, "update ANREDE set \"Anredetext\" = 'Herr Dr.' where \"Kuerzel\" = 'HR'"}, "");
+        bool waiting = false;
+        for (QDeadlineTimer deadline(30000); !waiting && !deadline.hasExpired(); QThread::msleep(20)) {
+            TQuery q;
+            q.SetDatabase(&watch);
+            q.SQL().SetText("select count(*) from pg_stat_activity where datname = current_database() and wait_event_type = 'Lock'");
+            q.Open();
+            waiting = q.Fields(0)->AsInteger() == 1;
+        }
+        EXPECT_TRUE(waiting) << "the single write did not wait";
+        QThread::msleep(hold);
+        fx.db->Commit();
+        EXPECT_EQ(single.ReadLine(30000), "DONE 1");
         TQuery q;
         q.SetDatabase(&watch);
-        q.SQL().SetText("select count(*) from pg_stat_activity where datname = current_database() and wait_event_type = 'Lock'");
+        q.SQL().SetText("select \"Anredetext\" from ANREDE where \"Kuerzel\" = 'HR'");
         q.Open();
-        waiting = q.Fields(0)->AsInteger() == 1;
+        EXPECT_EQ(q.Fields(0)->AsString(), "Herr Dr.");
+        EXPECT_EQ(NameOfCustomer2(fx.dir), "In der Transaktion");
     }
-    EXPECT_TRUE(waiting) << "the single write did not wait";
-    fx.db->Commit();
-    EXPECT_EQ(single.ReadLine(30000), "DONE 1");
-    TQuery q;
-    q.SetDatabase(&watch);
-    q.SQL().SetText("select \"Anredetext\" from ANREDE where \"Kuerzel\" = 'HR'");
-    q.Open();
-    EXPECT_EQ(q.Fields(0)->AsString(), "Herr Dr.");
-    EXPECT_EQ(NameOfCustomer2(fx.dir), "In der Transaktion");
 }
 
 TEST(Engine, NumbersDrawnByRacingWorkstationsHaveNoDuplicateOrGap)
@@ -1189,6 +1267,20 @@ int NumberOf(const QString& sql)
     return q.Fields(0)->AsInteger();
 }
 
+// The number a query of one row and column gives on a connection of its own.
+int NumberOnAConnectionOfItsOwn(const QString& dir, const QString& sql)
+{
+    TDatabase other;
+    other.SetDatabaseName("Nachsehen");
+    other.SetDirectory(dir);
+    other.Open();
+    TQuery q;
+    q.SetDatabase(&other);
+    q.SQL().SetText(sql);
+    q.Open();
+    return q.Fields(0)->AsInteger();
+}
+
 // Reads on from the current row to the end; the rows that broke the sequence from 101 on.
 int BrokenRowsToTheEnd(TQuery& q)
 {
@@ -1246,6 +1338,41 @@ TEST(Engine, QueryResultIsReadAsTheCursorMoves)
     EXPECT_EQ(q.FieldByName("Nummer")->AsInteger(), 1700);
 }
 
+// A batch of new rows is written whole whatever its size: one statement of a server takes at most
+// 65,535 values, so a large batch, of a wide table above all, is written in several.
+TEST(Engine, ABatchOfNewRowsKeepsEveryRow)
+{
+    const struct {
+        int fields;
+        int rows;
+    } cases[] = {{2, 2500}, {30, 2500}, {30, 1}};
+    Fixture fx;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 fields, %2 rows").arg(c.fields).arg(c.rows).toStdString());
+        TableDef stapel;
+        stapel.name = QStringLiteral("Stapel%1_%2").arg(c.fields).arg(c.rows);
+        stapel.fields = {schema::F("Nummer", TFieldType::ftInteger)};
+        for (int f = 1; f < c.fields; ++f) stapel.fields.append(schema::F(QStringLiteral("Feld%1").arg(f).toUtf8().constData(), TFieldType::ftInteger));
+        stapel.primaryKey = {"Nummer"};
+        fx.db->CreateTable(stapel);
+        auto t = fx.Table(stapel.name);
+        t->BeginInsertBatch();
+        for (int nummer = 1; nummer <= c.rows; ++nummer) {
+            t->Insert();
+            t->FieldByName("Nummer")->SetAsInteger(nummer);
+            for (int f = 1; f < c.fields; ++f) t->FieldByName(QStringLiteral("Feld%1").arg(f))->SetAsInteger(nummer * f);
+            t->Post();
+        }
+        t->EndInsertBatch();
+        const QString last = QStringLiteral("Feld%1").arg(c.fields - 1);
+        EXPECT_EQ(NumberOf(QStringLiteral("select count(*) from %1 where %2 = Nummer * %3 and Feld1 = Nummer")
+                               .arg(stapel.name, last)
+                               .arg(c.fields - 1)),
+                  c.rows);
+        EXPECT_EQ(NumberOf(QStringLiteral("select max(Nummer) from %1").arg(stapel.name)), c.rows);
+    }
+}
+
 // An open result of several batches stays whole and in its place whatever the same
 // connection does meanwhile: reads, posts, refused posts, transactions, failing statements.
 TEST(Engine, OpenResultSurvivesWhatTheConnectionDoesMeanwhile)
@@ -1281,6 +1408,14 @@ TEST(Engine, OpenResultSurvivesWhatTheConnectionDoesMeanwhile)
              EXPECT_EQ(other.RecNo(), 19900);
          }},
         {"a post", [&] { add(-1); }},
+        {"a post, seen at once by another workstation", [&] {
+             add(-5);
+             EXPECT_EQ(NumberOnAConnectionOfItsOwn(fx.dir, "select count(*) from Zahlen where Nummer = -5"), 1);
+         }},
+        {"a statement, seen at once by another workstation", [&] {
+             EXPECT_EQ(fx.db->ExecSQL("update Zahlen set Wert = 0 where Nummer = 50"), 1);
+             EXPECT_EQ(NumberOnAConnectionOfItsOwn(fx.dir, "select count(*) from Zahlen where Nummer = 50 and Wert = 0"), 1);
+         }},
         {"a refused post", [&] { EXPECT_TRUE(refused(5)); }},
         {"a transaction committed", [&] {
              fx.db->StartTransaction();
@@ -1324,8 +1459,8 @@ TEST(Engine, OpenResultSurvivesWhatTheConnectionDoesMeanwhile)
     written.Open();
     QList<int> numbers;
     for (; !written.Eof(); written.Next()) numbers << written.FieldByName("Nummer")->AsInteger();
-    EXPECT_EQ(numbers.size(), 4 + 18000);
-    EXPECT_EQ(numbers.mid(0, 4), (QList<int>{-4, -3, -2, -1}));
+    EXPECT_EQ(numbers.size(), 5 + 18000);
+    EXPECT_EQ(numbers.mid(0, 5), (QList<int>{-5, -4, -3, -2, -1}));
 
     // counts, the last row, bookmarks and searches beyond the first batch
     TQuery q;
@@ -1479,6 +1614,147 @@ TEST(Engine, ServerDatabaseMadeBeforeTheFoldingGetsItAtItsOpening)
     EXPECT_TRUE(t->Locate("Name", QString::fromUtf8("MÜLLER"), loCaseInsensitive));
     EXPECT_EQ(t->FieldByName("Nummer")->AsInteger(), 1);
     EXPECT_FALSE(t->Locate("Name", QString::fromUtf8("STRAUSS"), loCaseInsensitive));
+}
+
+namespace {
+
+// A connection of its own to a database of the test server, as an administrator's tool has one.
+class ServerSession {
+public:
+    explicit ServerSession(const TServerConfig& config) : m_conn(PQconnectdb(config.ConnectionString().toUtf8().constData()))
+    {
+        EXPECT_EQ(PQstatus(m_conn), CONNECTION_OK) << PQerrorMessage(m_conn);
+    }
+    ~ServerSession() { PQfinish(m_conn); }
+    ServerSession(const ServerSession&) = delete;
+    ServerSession& operator=(const ServerSession&) = delete;
+    // The server's message when the statement fails, else empty; the rows of its first column go to *rows.
+    QString Run(const QString& sql, QStringList* rows = nullptr)
+    {
+        PGresult* r = PQexec(m_conn, sql.toUtf8().constData());
+        const ExecStatusType st = PQresultStatus(r);
+        const QString why = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK ? QString() : QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        for (int i = 0; rows && st == PGRES_TUPLES_OK && i < PQntuples(r); ++i) *rows << QString::fromUtf8(PQgetvalue(r, i, 0));
+        PQclear(r);
+        return why;
+    }
+    QStringList Rows(const QString& sql)
+    {
+        QStringList rows;
+        EXPECT_EQ(Run(sql, &rows), "") << sql.toStdString();
+        return rows;
+    }
+
+private:
+    PGconn* m_conn;
+};
+
+// The tables the server's own upkeep cannot analyse, each with its message: the upkeep's search
+// path holds the system's schema only.
+QStringList TablesTheUpkeepCannotAnalyse(const TServerConfig& config)
+{
+    ServerSession s(config);
+    const QStringList tables =
+        s.Rows("select quote_ident(schemaname) || '.' || quote_ident(tablename) from pg_tables where schemaname = current_schema()");
+    EXPECT_GE(tables.size(), 5);
+    EXPECT_EQ(s.Run("set search_path = pg_catalog"), "");
+    QStringList failed;
+    for (const QString& table : tables)
+        if (const QString why = s.Run("analyze " + table); !why.isEmpty()) failed << table + ": " + why;
+    return failed;
+}
+
+// Dumps a database with the server's own tool and restores the dump into another; the tools'
+// exit codes (0: whole) and what they wrote.
+QPair<int, QString> DumpAndRestore(const TServerConfig& from, const TServerConfig& into)
+{
+    const QString bin = dbtest::ServerPrograms();
+    const QString file = testing_support::NewTempDir("dump") + "/hotel.dump";
+    QString log;
+    const auto run = [&](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(bin + "/" + program, args);
+        const bool ended = p.waitForFinished(60000);
+        log += QString::fromUtf8(p.readAll());
+        return ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    int code = run("pg_dump", {"--format=custom", "--file=" + file, "--dbname=" + from.ConnectionString()});
+    if (code == 0) code = run("pg_restore", {"--dbname=" + into.ConnectionString(), file});
+    return {code, log};
+}
+
+// "hotel$fold" as databases made before had it: its collation found by the search path.
+QString FoldingByTheSearchPath()
+{
+    return QStringLiteral("CREATE OR REPLACE FUNCTION \"hotel$fold\"(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+                          "$$ SELECT lower(translate($1, '%1', '%2') COLLATE \"hotel$lower\") $$")
+        .arg(QStringLiteral("\u0130\u03A3\u03F9\u1E9E\u212B"), QString::fromUcs4(U"\U000F0000\u03C3\U000F0001\U000F0002\U000F0003"));
+}
+
+} // namespace
+
+// The server's own upkeep analyses every table, and a dump of the database restores whole into
+// a fresh one, which opens with its searches that ignore case right: the folding names its
+// collation whatever the search path. A database made before is mended at its opening.
+TEST(Engine, ServerUpkeepAndARestoredDumpFindWhatTheFoldingNames)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "the server's upkeep and tools";
+    struct Case {
+        const char* what;
+        bool madeBefore;
+    };
+    const Case cases[] = {{"made now", false}, {"made before, opened again", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        TServerConfig config;
+        QString error;
+        ASSERT_TRUE(ReadServerConfig(fx.dir, config, &error)) << error.toStdString();
+        if (c.madeBefore) {
+            ASSERT_EQ(ServerSession(config).Run(FoldingByTheSearchPath()), "");
+            fx.db->Close();
+            fx.db->Open();
+        }
+        EXPECT_EQ(TablesTheUpkeepCannotAnalyse(config), QStringList());
+
+        QString restoredName;
+        const TServerConfig restored = dbtest::NewServerDatabase(&restoredName);
+        const auto drop = qScopeGuard([&] { dbtest::DropServerDatabase(restoredName); });
+        const auto [code, log] = DumpAndRestore(config, restored);
+        EXPECT_EQ(code, 0) << log.toStdString();
+        // made by the restore (the program's opening would make a missing one)
+        EXPECT_EQ(ServerSession(restored).Rows("select count(*) from pg_indexes where indexname = 'KUNDE$fold|Name'"),
+                  QStringList{"1"});
+        const QString dir = testing_support::NewTempDir("restored");
+        ASSERT_TRUE(WriteServerConfig(dir, restored, &error)) << error.toStdString();
+        TDatabase db;
+        db.SetDatabaseName("Wiederhergestellt");
+        db.SetDirectory(dir);
+        db.Open();
+        TTable kunde;
+        kunde.SetDatabase(&db);
+        kunde.SetTableName("KUNDE");
+        kunde.Open();
+        const struct {
+            QString key;
+            TLocateOptions options;
+            int nummer; // 0: none
+        } searches[] = {
+            {QString::fromUtf8("MÜLLER"), loCaseInsensitive, 1},
+            {QString::fromUtf8("ärger"), loCaseInsensitive, 3},
+            {"STRAU", TLocateOptions(loCaseInsensitive | loPartialKey), 7},
+            {"STRAUSS", loCaseInsensitive, 0},
+        };
+        for (const auto& s : searches) {
+            EXPECT_EQ(kunde.Locate("Name", s.key, s.options), s.nummer != 0) << s.key.toStdString();
+            if (s.nummer != 0) {
+                EXPECT_EQ(kunde.FieldByName("Nummer")->AsInteger(), s.nummer) << s.key.toStdString();
+            }
+        }
+        kunde.Close();
+        db.Close();
+    }
 }
 
 namespace {
