@@ -459,7 +459,7 @@ void TfrmMain::UpdateStatusBar(bool force)
             bar->SetPanelWidth(i, width);
             sum += width;
         }
-        bar->SetPanelWidth(0, bar->width() - sum - 30);
+        bar->SetRestPanelWidth(0, bar->width() - sum - 30);
     }
 }
 

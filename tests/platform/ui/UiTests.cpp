@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -210,6 +211,28 @@ TEST(FormStorage, PlacementIsSavedWhenTheProgramEndsWithTheWindowOpen)
     QWidget copy;
     copy.restoreGeometry(QByteArray::fromBase64(reg.ReadString(QStringLiteral("Geometry")).toLatin1()));
     EXPECT_EQ(copy.size(), QSize(321, 234));
+}
+
+// The panel that takes the rest has up to its width where the bar has the room and asks for none:
+// the bar can be made as narrow as the fixed panels.
+TEST(StatusBar, RestPanelSetsNoMinimum)
+{
+    TStatusBar bar;
+    bar.SetPanelCount(3, 100);
+    bar.SetPanelText(0, QString(200, QLatin1Char('x'))); // a long hint
+    bar.SetPanelWidth(1, 70);
+    bar.SetPanelWidth(2, 90);
+    bar.SetRestPanelWidth(0, 700);
+    bar.resize(900, 20);
+    bar.show();
+    QApplication::processEvents();
+    EXPECT_EQ(bar.PanelWidth(0), 700);
+    EXPECT_LT(bar.minimumSizeHint().width(), 70 + 90 + 100);
+    bar.resize(400, 20);
+    QApplication::processEvents();
+    EXPECT_LE(bar.Panel(0)->geometry().right(), bar.Panel(1)->geometry().left());
+    EXPECT_EQ(bar.PanelWidth(1), 70);
+    EXPECT_EQ(bar.PanelWidth(2), 90);
 }
 
 TEST(StatusBar, PanelsHaveFixedWidths)
