@@ -325,6 +325,46 @@ TEST_F(MainFormTest, FitsTheScreenItStartsOn)
 
 namespace {
 
+// A window whose controls need 560×380 and that would like to be larger than any screen.
+class DemandingWindow : public QWidget {
+public:
+    DemandingWindow() { setMinimumSize(560, 380); }
+    QSize sizeHint() const override { return {2400, 1600}; }
+};
+
+} // namespace
+
+// "Nebeneinander" and "Übereinander" arrange the windows in the window area as it is: four
+// windows whose grid cells are smaller than their controls need leave the main window's size
+// alone, and each lies inside the area.
+TEST_F(MainFormTest, ArrangingWindowsKeepsTheMainWindowsSize)
+{
+    struct Case {
+        int tag;
+        const char* name;
+    } cases[] = {{70001, "Nebeneinander"}, {70002, "Übereinander"}};
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        TfrmMain form;
+        form.show();
+        const QSize before = form.size();
+        for (int i = 0; i < 4; ++i)
+            form.MDIClient()->addSubWindow(new DemandingWindow)->show();
+        const QRect view = form.MDIClient()->viewport()->rect();
+        form.ActionList1Execute(form.ActionByTag(c.tag));
+        EXPECT_EQ(form.width(), before.width()) << c.name;
+        EXPECT_EQ(form.height(), before.height()) << c.name;
+        for (QMdiSubWindow* sub : form.MDIClient()->subWindowList()) {
+            const QRect r = sub->geometry();
+            EXPECT_TRUE(view.contains(r)) << c.name << ": " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_GE(r.width(), sub->minimumSizeHint().width()) << c.name;
+            EXPECT_GE(r.height(), sub->minimumSizeHint().height()) << c.name;
+        }
+    }
+}
+
+namespace {
+
 // The placement a window stored, as a QWidget of that geometry on this screen stores it.
 void StorePlacement(const QString& path, const QRect& geometry)
 {

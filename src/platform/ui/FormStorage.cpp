@@ -26,13 +26,17 @@ QMdiSubWindow* subWindowOf(QWidget* form)
 
 } // namespace
 
-QRect PlaceInside(QRect r, const QRect& area)
+QRect PlaceInside(QRect r, const QRect& area, const QSize& least)
 {
-    r.setWidth(std::min(r.width(), area.width()));
-    r.setHeight(std::min(r.height(), area.height()));
-    r.moveLeft(std::clamp(r.left(), area.left(), area.left() + area.width() - r.width()));
-    r.moveTop(std::clamp(r.top(), area.top(), area.top() + area.height() - r.height()));
+    r.setSize(r.size().boundedTo(area.size()).expandedTo(least));
+    r.moveLeft(std::max(area.left(), std::min(r.left(), area.left() + area.width() - r.width())));
+    r.moveTop(std::max(area.top(), std::min(r.top(), area.top() + area.height() - r.height())));
     return r;
+}
+
+QSize LeastSize(const QWidget* form)
+{
+    return form->minimumSizeHint().expandedTo(form->minimumSize());
 }
 
 TFormStorage::TFormStorage(QWidget* form, QString appStoragePath)
