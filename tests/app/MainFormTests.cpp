@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -410,10 +411,11 @@ protected:
     static void forgetPlacements()
     {
         TRegistry reg;
-        if (reg.OpenKey(RegistryFormsKey + QStringLiteral("frmMain\\"), false)) {
-            reg.DeleteValue("Geometry");
-            reg.DeleteValue("State");
-        }
+        for (const char* path : {"frmMain\\", "frmGaesteListe\\"})
+            if (reg.OpenKey(RegistryFormsKey + QString::fromLatin1(path), false)) {
+                reg.DeleteValue("Geometry");
+                reg.DeleteValue("State");
+            }
     }
     // Shows the main window and logs in as ADMIN; true when the program is ready.
     bool start(TfrmMain& form)
@@ -464,4 +466,40 @@ TEST_F(StartedMainFormTest, MainWindowStoredOnALargerScreenOpensInsideThisOne)
     const QRect frame = form.frameGeometry();
     EXPECT_TRUE(avail.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     EXPECT_LE(form.minimumWidth(), avail.width());
+}
+
+// A window stored smaller than its controls need (an older layout, another font) opens at the
+// size they need, also where the window area is narrower than that: the guest list's "bis:"
+// stays beside its date field, not over it.
+TEST_F(StartedMainFormTest, WindowStoredTooSmallOpensAtWhatItsLayoutNeeds)
+{
+    TfrmMain form;
+    ASSERT_TRUE(start(form));
+    QAction* guestList = form.ActionByTag(40003);
+    form.ActionList1Execute(guestList);
+    settle();
+    QMdiSubWindow* frame = form.MDIClient()->activeSubWindow();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_STREQ(frame->widget()->metaObject()->className(), "TfrmGaesteListe");
+    const QSize least = frame->minimumSizeHint();
+    // stored at half what it needs
+    frame->setGeometry(QRect(frame->pos(), least / 2));
+    frame->close();
+    settle();
+    ASSERT_TRUE(form.MDIClient()->subWindowList().isEmpty());
+    // the window area 100 pixels narrower than the list needs
+    form.resize(form.width() - form.MDIClient()->viewport()->width() + least.width() - 100, form.height());
+    settle();
+    ASSERT_EQ(form.MDIClient()->viewport()->width(), least.width() - 100);
+
+    form.ActionList1Execute(guestList);
+    settle();
+    frame = form.MDIClient()->activeSubWindow();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GE(frame->width(), least.width());
+    EXPECT_GE(frame->height(), least.height());
+    const QWidget* list = frame->widget();
+    const QRect bis = list->findChild<QLabel*>("lblBis")->geometry();
+    EXPECT_FALSE(bis.intersects(list->findChild<QLineEdit*>("edDatumVon")->geometry()));
+    EXPECT_FALSE(bis.intersects(list->findChild<QLineEdit*>("edDatumBis")->geometry()));
 }

@@ -76,7 +76,7 @@ void TFormStorage::RestoreFormPlacement()
                 if (parts.size() == 4) {
                     const QRect saved(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
                     if (saved.isValid())
-                        sub->setGeometry(PlaceInside(saved, sub->mdiArea()->viewport()->rect()));
+                        sub->setGeometry(PlaceInside(saved, sub->mdiArea()->viewport()->rect(), LeastSize(sub)));
                 }
             }
             if (state == 2)
@@ -85,6 +85,8 @@ void TFormStorage::RestoreFormPlacement()
         }
         if (reg.ValueExists(QStringLiteral("Geometry"))) {
             m_form->restoreGeometry(QByteArray::fromBase64(reg.ReadString(QStringLiteral("Geometry")).toLatin1()));
+            // a size stored before the controls needed more, or at another font, still shows them all
+            m_form->resize(m_form->size().expandedTo(LeastSize(m_form)));
             if (m_form->isWindow()) {
                 fitOnScreen();
                 // once more when the window has its frame: the frame must fit too
