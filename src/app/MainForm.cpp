@@ -60,8 +60,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cmath>
 
 TfrmMain* frmMain = nullptr;
 int TfrmMain::SplashWaitMs = 4000;
@@ -109,6 +112,66 @@ const ToolIcon kToolIcons[] = {
 };
 
 const QString kHomepage = QStringLiteral("https://www.tolvex-hotel.example/");
+
+// The windows an arrangement moves: those shown and not minimised, maximised ones back to normal.
+QList<QMdiSubWindow*> arrangedWindows(QMdiArea* area)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        if (sub->isHidden() || sub->isMinimized())
+            continue;
+        if (sub->isMaximized())
+            sub->showNormal();
+        windows << sub;
+    }
+    return windows;
+}
+
+// "Nebeneinander": a grid over the window area as it is, the last row's windows sharing its
+// width. A window whose controls need more than its cell keeps what they need and overlaps
+// its neighbour; the main window never grows for it.
+void tileInside(QMdiArea* area)
+{
+    const QList<QMdiSubWindow*> windows = arrangedWindows(area);
+    const int n = static_cast<int>(windows.size());
+    if (n == 0)
+        return;
+    const QRect view = area->viewport()->rect();
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    const int rows = (n + columns - 1) / columns;
+    for (int i = 0; i < n; ++i) {
+        const int row = i / columns;
+        const int column = i % columns;
+        const int inRow = row == rows - 1 ? n - row * columns : columns;
+        const QRect cell(QPoint(view.left() + view.width() * column / inRow, view.top() + view.height() * row / rows),
+                         QPoint(view.left() + view.width() * (column + 1) / inRow - 1,
+                                view.top() + view.height() * (row + 1) / rows - 1));
+        windows[i]->setGeometry(PlaceInside(cell, view, LeastSize(windows[i])));
+    }
+}
+
+// "Übereinander": each window one title bar lower and further right than the one before, at the
+// size its contents ask for as far as the window area has room, and inside the area; the steps
+// start again at the top left where the next would leave too little room.
+void cascadeInside(QMdiArea* area)
+{
+    const QList<QMdiSubWindow*> windows = arrangedWindows(area);
+    if (windows.isEmpty())
+        return;
+    const QRect view = area->viewport()->rect();
+    const int step = std::max(1, windows.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.first()));
+    int offset = 0;
+    for (QMdiSubWindow* sub : windows) {
+        const QSize least = LeastSize(sub);
+        QRect room = view.adjusted(offset, offset, 0, 0);
+        if (room.width() < least.width() || room.height() < least.height()) {
+            offset = 0;
+            room = view;
+        }
+        sub->setGeometry(PlaceInside(QRect(room.topLeft(), sub->sizeHint()), room, least));
+        offset += step;
+    }
+}
 
 // Waits a short while with the message loop running, without burning the processor.
 void pumpMessages(int ms)
@@ -459,7 +522,7 @@ void TfrmMain::UpdateStatusBar(bool force)
             bar->SetPanelWidth(i, width);
             sum += width;
         }
-        bar->SetPanelWidth(0, bar->width() - sum - 30);
+        bar->SetRestPanelWidth(0, bar->width() - sum - 30);
     }
 }
 
@@ -516,8 +579,8 @@ void TfrmMain::registerDispatch()
     m_dispatch.insert(1001, [this] { ChangeUser(); });
     m_dispatch.insert(1002, [this] { ChangeUser(); });
     m_dispatch.insert(1003, [] { Terminate(); });
-    m_dispatch.insert(70001, [this] { MDIClient()->tileSubWindows(); });
-    m_dispatch.insert(70002, [this] { MDIClient()->cascadeSubWindows(); });
+    m_dispatch.insert(70001, [this] { tileInside(MDIClient()); });
+    m_dispatch.insert(70002, [this] { cascadeInside(MDIClient()); });
     m_dispatch.insert(70003, [this] {
         int x = 0;
         for (QMdiSubWindow* sub : MDIClient()->subWindowList())

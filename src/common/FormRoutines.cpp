@@ -111,10 +111,11 @@ void ShowMDIChild(QMdiArea* mainForm, const char* className, const std::function
     sub->resize(sub->size().expandedTo(designed + QSize(2 * frame, title + frame)));
     form->show();
     sub->show();
-    // never beyond the main window's area, also where the window is larger than it
+    // never beyond the main window's area, also where the window is larger than it, but never
+    // smaller than its controls need
     const QRect area = mainForm->viewport()->rect();
     if (!area.isEmpty() && !area.contains(sub->geometry()))
-        sub->setGeometry(PlaceInside(sub->geometry(), area));
+        sub->setGeometry(PlaceInside(sub->geometry(), area, LeastSize(sub)));
     mainForm->setActiveSubWindow(sub);
 }
 

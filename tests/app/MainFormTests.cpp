@@ -1,10 +1,13 @@
 #include "Application.h"
 #include "ConfigStatus.h"
+#include "DataDirFixture.h"
 #include "Datenbank.h"
+#include "DialogScript.h"
 #include "MainForm.h"
 #include "OutlookBar.h"
 #include "Paths.h"
 #include "QuarnelWrapper.h"
+#include "Registry.h"
 #include "Shell.h"
 #include "StatusBar.h"
 #include "SysUtils.h"
@@ -17,12 +20,15 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +37,9 @@
 #include <QToolButton>
 
 using testing_support::ScriptedMessages;
+
+// The screen of a small front-desk machine.
+const testing_support::TestScreen screen(1280, 800);
 
 namespace {
 
@@ -108,6 +117,9 @@ TEST_F(MainFormTest, StatusBarGivesTheRestToTheHintPanel)
     form.resize(900, 600);
     form.show();
     form.UpdateStatusBar(true);
+    // the bar lays its panels out (without the start-up that the show posted)
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QString today = FormatDateTime("ddddd", Date());
     EXPECT_EQ(form.StatusLine()->PanelText(2), today);
     EXPECT_EQ(form.StatusLine()->PanelWidth(2), today.size() * 10 + 30);
@@ -301,8 +313,8 @@ TEST_F(MainFormTest, WindowTitlesGetNoProgramNameAppendedAndTheVersionIsKnown)
     EXPECT_FALSE(QCoreApplication::applicationVersion().isEmpty());
 }
 
-// "Maximized" without a window manager keeps the designed size: on a small screen (the offscreen
-// one is 800×600) or at a large font the window must still fit, or the status bar lies off-screen.
+// "Maximized" without a window manager keeps the designed size: on a small screen or at a large
+// font the window must still fit, or the status bar lies off-screen.
 TEST_F(MainFormTest, FitsTheScreenItStartsOn)
 {
     ScriptedMessages messages;
@@ -310,4 +322,184 @@ TEST_F(MainFormTest, FitsTheScreenItStartsOn)
     const QSize avail = form.screen()->availableGeometry().size();
     EXPECT_LE(form.width(), avail.width());
     EXPECT_LE(form.height(), avail.height());
+}
+
+namespace {
+
+// A window whose controls need 560×380 and that would like to be larger than any screen.
+class DemandingWindow : public QWidget {
+public:
+    DemandingWindow() { setMinimumSize(560, 380); }
+    QSize sizeHint() const override { return {2400, 1600}; }
+};
+
+} // namespace
+
+// "Nebeneinander" and "Übereinander" arrange the windows in the window area as it is: four
+// windows whose grid cells are smaller than their controls need leave the main window's size
+// alone, and each lies inside the area.
+TEST_F(MainFormTest, ArrangingWindowsKeepsTheMainWindowsSize)
+{
+    struct Case {
+        int tag;
+        const char* name;
+    } cases[] = {{70001, "Nebeneinander"}, {70002, "Übereinander"}};
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        TfrmMain form;
+        form.show();
+        const QSize before = form.size();
+        for (int i = 0; i < 4; ++i)
+            form.MDIClient()->addSubWindow(new DemandingWindow)->show();
+        const QRect view = form.MDIClient()->viewport()->rect();
+        form.ActionList1Execute(form.ActionByTag(c.tag));
+        EXPECT_EQ(form.width(), before.width()) << c.name;
+        EXPECT_EQ(form.height(), before.height()) << c.name;
+        for (QMdiSubWindow* sub : form.MDIClient()->subWindowList()) {
+            const QRect r = sub->geometry();
+            EXPECT_TRUE(view.contains(r)) << c.name << ": " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_GE(r.width(), sub->minimumSizeHint().width()) << c.name;
+            EXPECT_GE(r.height(), sub->minimumSizeHint().height()) << c.name;
+        }
+    }
+}
+
+namespace {
+
+// The placement a window stored, as a QWidget of that geometry on this screen stores it.
+void StorePlacement(const QString& path, const QRect& geometry)
+{
+    QWidget stand;
+    stand.setGeometry(geometry);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(RegistryFormsKey + path, true));
+    reg.WriteString("Geometry", QString::fromLatin1(stand.saveGeometry().toBase64()));
+    reg.WriteInteger("State", 0);
+}
+
+// Lets the layouts and the posted geometry work run to their end, as the message loop does
+// between two things a user does.
+void settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The program on a fresh data directory, started and logged in as a user starts it; the placements
+// of the windows these tests open are forgotten before and after each.
+class StartedMainFormTest : public ::testing::Test {
+    testing_support::ExpectModalWindows m_modalWindows; // the login dialog
+protected:
+    void SetUp() override
+    {
+        InitConfigStatusModule();
+        SetQuarnelLibraryPath(testing_support::NewTempDir("nolib") + "/libquarnel.so");
+        TfrmMain::SplashWaitMs = 0;
+        forgetPlacements();
+        CfgStatus->DatabaseDir = testing_support::NewDataDir();
+        ASSERT_FALSE(CfgStatus->DatabaseDir.isEmpty());
+    }
+    void TearDown() override
+    {
+        forgetPlacements();
+        DoneConfigStatusModule();
+        SetQuarnelLibraryPath(QString());
+    }
+    static void forgetPlacements()
+    {
+        TRegistry reg;
+        for (const char* path : {"frmMain\\", "frmGaesteListe\\"})
+            if (reg.OpenKey(RegistryFormsKey + QString::fromLatin1(path), false)) {
+                reg.DeleteValue("Geometry");
+                reg.DeleteValue("State");
+            }
+    }
+    // Shows the main window and logs in as ADMIN; true when the program is ready.
+    bool start(TfrmMain& form)
+    {
+        messages.Answer(mrOk); // the rights of the new menu entries
+        DialogScript script;
+        script.Add("TUserVerwLoginDlg", [](QWidget* d) {
+            d->findChild<QLineEdit*>("edUser")->setText("ADMIN");
+            d->findChild<QLineEdit*>("edPassword")->setText(testing_support::kAdminPassword);
+            QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
+        });
+        form.show();
+        QElapsedTimer t;
+        t.start();
+        while (!form.SysTimer->isActive() && t.elapsed() < 10000)
+            QTest::qWait(10);
+        settle();
+        return form.SysTimer->isActive() && script.Pending() == 0;
+    }
+    ScriptedMessages messages;
+};
+
+} // namespace
+
+// The hint panel takes the room the others leave and asks for none of its own: a main window
+// as wide as a larger screen let it become is made narrower in one step.
+TEST_F(StartedMainFormTest, MainWindowShrinksToAnyWidthInOneStep)
+{
+    TfrmMain form;
+    ASSERT_TRUE(start(form));
+    form.resize(1728, 700);
+    settle();
+    ASSERT_EQ(form.width(), 1728);
+    form.resize(1024, 700);
+    settle();
+    EXPECT_EQ(form.width(), 1024);
+    EXPECT_LE(form.StatusLine()->geometry().right(), form.width() - 1);
+    EXPECT_LE(form.minimumWidth(), 1024);
+}
+
+// A placement stored on a larger screen, wider than this one, opens inside this screen.
+TEST_F(StartedMainFormTest, MainWindowStoredOnALargerScreenOpensInsideThisOne)
+{
+    StorePlacement("frmMain\\", QRect(0, 0, 1682, 1000));
+    TfrmMain form;
+    ASSERT_TRUE(start(form));
+    const QRect avail = form.screen()->availableGeometry();
+    const QRect frame = form.frameGeometry();
+    EXPECT_TRUE(avail.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_LE(form.minimumWidth(), avail.width());
+}
+
+// A window stored smaller than its controls need (an older layout, another font) opens at the
+// size they need, also where the window area is narrower than that: the guest list's "bis:"
+// stays beside its date field, not over it.
+TEST_F(StartedMainFormTest, WindowStoredTooSmallOpensAtWhatItsLayoutNeeds)
+{
+    TfrmMain form;
+    ASSERT_TRUE(start(form));
+    QAction* guestList = form.ActionByTag(40003);
+    form.ActionList1Execute(guestList);
+    settle();
+    QMdiSubWindow* frame = form.MDIClient()->activeSubWindow();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_STREQ(frame->widget()->metaObject()->className(), "TfrmGaesteListe");
+    const QSize least = frame->minimumSizeHint();
+    // stored at half what it needs
+    frame->setGeometry(QRect(frame->pos(), least / 2));
+    frame->close();
+    settle();
+    ASSERT_TRUE(form.MDIClient()->subWindowList().isEmpty());
+    // the window area 100 pixels narrower than the list needs
+    form.resize(form.width() - form.MDIClient()->viewport()->width() + least.width() - 100, form.height());
+    settle();
+    ASSERT_EQ(form.MDIClient()->viewport()->width(), least.width() - 100);
+
+    form.ActionList1Execute(guestList);
+    settle();
+    frame = form.MDIClient()->activeSubWindow();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GE(frame->width(), least.width());
+    EXPECT_GE(frame->height(), least.height());
+    const QWidget* list = frame->widget();
+    const QRect bis = list->findChild<QLabel*>("lblBis")->geometry();
+    EXPECT_FALSE(bis.intersects(list->findChild<QLineEdit*>("edDatumVon")->geometry()));
+    EXPECT_FALSE(bis.intersects(list->findChild<QLineEdit*>("edDatumBis")->geometry()));
 }

@@ -26,13 +26,17 @@ QMdiSubWindow* subWindowOf(QWidget* form)
 
 } // namespace
 
-QRect PlaceInside(QRect r, const QRect& area)
+QRect PlaceInside(QRect r, const QRect& area, const QSize& least)
 {
-    r.setWidth(std::min(r.width(), area.width()));
-    r.setHeight(std::min(r.height(), area.height()));
-    r.moveLeft(std::clamp(r.left(), area.left(), area.left() + area.width() - r.width()));
-    r.moveTop(std::clamp(r.top(), area.top(), area.top() + area.height() - r.height()));
+    r.setSize(r.size().boundedTo(area.size()).expandedTo(least));
+    r.moveLeft(std::max(area.left(), std::min(r.left(), area.left() + area.width() - r.width())));
+    r.moveTop(std::max(area.top(), std::min(r.top(), area.top() + area.height() - r.height())));
     return r;
+}
+
+QSize LeastSize(const QWidget* form)
+{
+    return form->minimumSizeHint().expandedTo(form->minimumSize());
 }
 
 TFormStorage::TFormStorage(QWidget* form, QString appStoragePath)
@@ -72,7 +76,7 @@ void TFormStorage::RestoreFormPlacement()
                 if (parts.size() == 4) {
                     const QRect saved(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
                     if (saved.isValid())
-                        sub->setGeometry(PlaceInside(saved, sub->mdiArea()->viewport()->rect()));
+                        sub->setGeometry(PlaceInside(saved, sub->mdiArea()->viewport()->rect(), LeastSize(sub)));
                 }
             }
             if (state == 2)
@@ -81,6 +85,8 @@ void TFormStorage::RestoreFormPlacement()
         }
         if (reg.ValueExists(QStringLiteral("Geometry"))) {
             m_form->restoreGeometry(QByteArray::fromBase64(reg.ReadString(QStringLiteral("Geometry")).toLatin1()));
+            // a size stored before the controls needed more, or at another font, still shows them all
+            m_form->resize(m_form->size().expandedTo(LeastSize(m_form)));
             if (m_form->isWindow()) {
                 fitOnScreen();
                 // once more when the window has its frame: the frame must fit too

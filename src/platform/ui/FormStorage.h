@@ -11,8 +11,12 @@
 class QWidget;
 
 // The rectangle moved into the area, and shrunk where it is larger: a placement saved
-// on a larger screen opens on the one there is.
-QRect PlaceInside(QRect r, const QRect& area);
+// on a larger screen opens on the one there is. It never gets smaller than least; where
+// that is larger than the area, it starts at the area's left and top.
+QRect PlaceInside(QRect r, const QRect& area, const QSize& least = QSize());
+
+// The size below which a window's layout cannot lay out its controls.
+QSize LeastSize(const QWidget* form);
 
 class TFormStorage : public QObject {
     Q_OBJECT

@@ -48,5 +48,18 @@ int TStatusBar::PanelWidth(int index) const
 
 void TStatusBar::SetPanelWidth(int index, int width)
 {
-    Panel(index)->setFixedWidth(std::max(0, width));
+    QLabel* label = Panel(index);
+    label->setSizePolicy(QSizePolicy::Preferred, label->sizePolicy().verticalPolicy());
+    label->setFixedWidth(std::max(0, width));
+}
+
+void TStatusBar::SetRestPanelWidth(int index, int width)
+{
+    QLabel* label = Panel(index);
+    // Ignored: neither its text nor its last width is a minimum; the stretch gives it the room.
+    QSizePolicy policy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+    policy.setHorizontalStretch(1);
+    label->setSizePolicy(policy);
+    label->setMinimumWidth(0);
+    label->setMaximumWidth(std::max(0, width));
 }

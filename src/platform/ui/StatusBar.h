@@ -1,5 +1,5 @@
 #pragma once
-// Status bar with fixed-width text panels.
+// Status bar with text panels: fixed widths, but for the one that takes the room the others leave.
 #include <QList>
 #include <QStatusBar>
 #include <functional>
@@ -17,6 +17,9 @@ public:
     void SetPanelText(int index, const QString& text);
     int PanelWidth(int index) const;
     void SetPanelWidth(int index, int width);
+    // The panel gets up to width where the bar has the room, less where it has not: it asks for
+    // no room of its own, so the window stays free to be made narrower.
+    void SetRestPanelWidth(int index, int width);
     QLabel* Panel(int index) const;
 
     // Pixel width of a text on the bar's canvas; tests replace it, since fonts differ between machines.

@@ -14,10 +14,15 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -210,6 +215,103 @@ TEST(FormStorage, PlacementIsSavedWhenTheProgramEndsWithTheWindowOpen)
     QWidget copy;
     copy.restoreGeometry(QByteArray::fromBase64(reg.ReadString(QStringLiteral("Geometry")).toLatin1()));
     EXPECT_EQ(copy.size(), QSize(321, 234));
+}
+
+namespace {
+
+// A form whose layout needs room: a row of a label and two fields of at least 150 pixels, above a list.
+QWidget* NewLaidOutForm()
+{
+    auto* form = new QWidget;
+    auto* rows = new QVBoxLayout(form);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("bis:")));
+    for (int i = 0; i < 2; ++i) {
+        auto* field = new QLineEdit;
+        field->setMinimumWidth(150);
+        row->addWidget(field);
+    }
+    rows->addLayout(row);
+    auto* list = new QListWidget;
+    list->setMinimumHeight(120);
+    rows->addWidget(list);
+    return form;
+}
+
+} // namespace
+
+// A placement stored smaller than the window's layout needs opens at what it needs: a window of
+// its own, the frame of a window inside the main window, and a window whose storage sits on the
+// form inside its frame.
+TEST(FormStorage, PlacementBelowWhatTheLayoutNeedsOpensAtThatSize)
+{
+    enum Kind { OwnWindow, Frame, InsideFrame };
+    const struct Case {
+        Kind kind;
+        const char* path;
+    } cases[] = {{OwnWindow, "SmallOwn\\"}, {Frame, "SmallFrame\\"}, {InsideFrame, "SmallInside\\"}};
+    TAppStorage store(QString::fromLatin1(kFormsRoot));
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    for (const Case& c : cases) {
+        const QString path = QString::fromLatin1(c.path);
+        // opens the window with its storage, as the program does, and gives the widget that keeps the placement;
+        // unconstrained, a window of its own can be made smaller than its layout needs, as an older one was
+        auto open = [&](bool constrained) -> QWidget* {
+            QWidget* form = NewLaidOutForm();
+            if (!constrained)
+                form->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+            QWidget* placed = form;
+            QWidget* watched = form;
+            if (c.kind != OwnWindow) {
+                placed = area.addSubWindow(form);
+                if (c.kind == Frame)
+                    watched = placed;
+            }
+            auto* storage = new TFormStorage(watched, path);
+            storage->setParent(form);
+            storage->AppStorage = &store;
+            storage->Active = true;
+            placed->show();
+            QApplication::processEvents();
+            return placed;
+        };
+        QWidget* placed = open(false);
+        const QSize least = placed->minimumSizeHint();
+        ASSERT_GT(least.width(), 300) << c.path;
+        placed->setGeometry(QRect(placed->pos(), least / 2));
+        placed->close();
+        QApplication::processEvents();
+        delete placed;
+
+        placed = open(true);
+        EXPECT_GE(placed->width(), least.width()) << c.path;
+        EXPECT_GE(placed->height(), least.height()) << c.path;
+        delete placed;
+    }
+}
+
+// The panel that takes the rest has up to its width where the bar has the room and asks for none:
+// the bar can be made as narrow as the fixed panels.
+TEST(StatusBar, RestPanelSetsNoMinimum)
+{
+    TStatusBar bar;
+    bar.SetPanelCount(3, 100);
+    bar.SetPanelText(0, QString(200, QLatin1Char('x'))); // a long hint
+    bar.SetPanelWidth(1, 70);
+    bar.SetPanelWidth(2, 90);
+    bar.SetRestPanelWidth(0, 700);
+    bar.resize(900, 20);
+    bar.show();
+    QApplication::processEvents();
+    EXPECT_EQ(bar.PanelWidth(0), 700);
+    EXPECT_LT(bar.minimumSizeHint().width(), 70 + 90 + 100);
+    bar.resize(400, 20);
+    QApplication::processEvents();
+    EXPECT_LE(bar.Panel(0)->geometry().right(), bar.Panel(1)->geometry().left());
+    EXPECT_EQ(bar.PanelWidth(1), 70);
+    EXPECT_EQ(bar.PanelWidth(2), 90);
 }
 
 TEST(StatusBar, PanelsHaveFixedWidths)
