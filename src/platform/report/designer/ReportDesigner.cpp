@@ -9,6 +9,7 @@
 #include "ReportError.h"
 #include "ReportJob.h"
 #include "ReportPreview.h"
+#include "SysUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QPushButton>
+#include <cmath>
 
 namespace {
 
@@ -197,12 +199,24 @@ void ReportDesigner::connectTable()
     });
     connect(ui->sbColumnWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         const int column = currentCell().column;
+        if (m_showing || column < 0)
+            return;
+        // Past the right margin the column takes the room there is, as when its edge is dragged.
+        const double current = m_layout.table.columns[column].width;
+        const double most = std::max(current, std::floor(ReportColumnMaxWidth(m_layout, column) * 10 + 1e-6) / 10);
+        const double width = std::min(v, most);
         applyLayout([&](ReportLayout& l) {
-            if (column < 0 || column >= l.table.columns.size() || l.table.columns[column].width == v)
+            if (l.table.columns[column].width == width)
                 return false;
-            l.table.columns[column].width = std::min(v, ReportColumnMaxWidth(l, column));
+            l.table.columns[column].width = width;
             return true;
         });
+        if (width < v) {
+            showProperties();  // the box shows the width taken
+            ui->lbColumnWidthHint->setText(QStringLiteral("Die Spalte wurde auf %1 mm begrenzt: breiter lässt der rechte Rand sie nicht werden.")
+                                               .arg(FormatFloat(QStringLiteral("0.0"), width)));
+            ui->lbColumnWidthHint->show();
+        }
     });
     connect(ui->edRowCondition, &QLineEdit::editingFinished, this, [this] {
         const ReportRow* row = currentRow();
@@ -538,7 +552,8 @@ void ReportDesigner::showTable()
     ui->edHeaderText->setText(header);
     ui->edHeaderText->setModified(false);
     ui->edHeaderText->setPlaceholderText(headerIsText ? QString() : QStringLiteral("(Ausdruck: in der Kopfzeile bearbeiten)"));
-    ui->sbColumnWidth->setMaximum(cell.isValid() ? std::max(1.0, ReportColumnMaxWidth(m_layout, cell.column)) : 1000.0);
+    ui->lbColumnWidthHint->clear();
+    ui->lbColumnWidthHint->hide();
     ui->sbColumnWidth->setValue(cell.isValid() ? table.columns[cell.column].width : 0);
     ui->edRowCondition->setText(row ? row->condition.source() : QString());
     ui->sbRowHeight->setValue(row ? row->height : 5);

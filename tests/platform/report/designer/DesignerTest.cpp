@@ -1,6 +1,7 @@
 // The report designer on the offscreen platform: objects moved and resized with the
 // mouse and saved, closing with and without saving, new reports, a failing save,
-// the names list with its samples, prohibited actions and the sample preview.
+// the names list with its samples, prohibited actions and the sample preview; the
+// table's columns, headings and sums and the page within the engine's checks.
 #include "Dialogs.h"
 #include "ReportDesign.h"
 #include "ReportDesignCanvas.h"
@@ -673,8 +674,8 @@ TEST(ReportDesigner, TableColumnsAreAddedMovedAndRemovedAndTheirCellsEdited)
     EXPECT_EQ(designer.layout().table.columns[2].name, "Stadt");
     // Never wider than the room between the margins.
     auto* width = ctl<QDoubleSpinBox>(&designer, "sbColumnWidth");
-    EXPECT_EQ(width->maximum(), 15);
     width->setValue(100);
+    EXPECT_EQ(designer.layout().table.columns[2].width, 15);
     EXPECT_EQ(designer.layout().table.width(), 175);
 
     // The cell's format, alignment and font; the row's condition and height.
@@ -819,3 +820,64 @@ TEST(ReportDesigner, FooterRowsTakeSumsCountsAndSharesChosenWithTheKeyboard)
             footer << i.text;
     EXPECT_EQ(footer, (QStringList{"1", "33,3", "303,00"}));
 }
+
+namespace {
+
+// Types into a box and commits with Enter, as a user does.
+void type(QDoubleSpinBox* spin, const QString& text)
+{
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, text);
+    QTest::keyClick(spin, Qt::Key_Return);
+}
+
+} // namespace
+
+TEST(ReportDesigner, ATypedColumnWidthIsTakenUpToTheRightMargin)
+{
+    struct Case {
+        const char* what;
+        bool landscape;  // 262 mm between the margins instead of 175
+        int column;
+        QString typed;
+        double width;
+        QString hint;  // empty: none
+    };
+    // Columns of 20, 75, 45 and 35 mm filling the width of a portrait page.
+    const QString limited = QStringLiteral("Die Spalte wurde auf %1 mm begrenzt: breiter lässt der rechte Rand sie nicht werden.");
+    const Case cases[] = {
+        {"within the room", true, 0, "45", 45, {}},
+        {"narrower", false, 2, "30", 30, {}},
+        {"past the room", false, 0, "45", 20, limited.arg("20,0")},
+        {"far past the room", false, 1, "500", 75, limited.arg("75,0")},
+        {"past the room on landscape paper", true, 0, "150", 107, limited.arg("107,0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTemplate t;
+        ASSERT_TRUE(t.opened);
+        ReportDesigner& designer = t.designer;
+        ctl<QComboBox>(&designer, "cbOrientation")->setCurrentIndex(c.landscape ? 1 : 0);
+        ctl<QTabWidget>(&designer, "twSide")->setCurrentWidget(ctl<QWidget>(&designer, "tabTable"));
+        ctl<QComboBox>(&designer, "cbColumn")->setCurrentIndex(c.column);
+        auto* width = ctl<QDoubleSpinBox>(&designer, "sbColumnWidth");
+        type(width, c.typed);
+        EXPECT_EQ(designer.layout().table.columns[c.column].width, c.width);
+        EXPECT_EQ(width->value(), c.width);  // the box shows what was taken
+        const ReportTable& table = designer.layout().table;
+        EXPECT_LE(table.x + table.width(), designer.layout().page.contentWidth() + 1e-9);
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+        EXPECT_EQ(ReportLayout::load(t.file).table.columns[c.column].width, c.width);
+
+        auto* hint = ctl<QLabel>(&designer, "lbColumnWidthHint");
+        if (!hint)
+            continue;
+        EXPECT_EQ(hint->isVisible(), !c.hint.isEmpty());
+        EXPECT_EQ(hint->text(), c.hint);
+        // Another place of the table: the hint has said what it had to.
+        ctl<QComboBox>(&designer, "cbColumn")->setCurrentIndex(3 - c.column);
+        EXPECT_FALSE(hint->isVisible());
+    }
+}
+
