@@ -324,26 +324,26 @@ void forEachRow(ReportTable& table, F f)
 
 } // namespace
 
-void ReportInsertColumn(ReportLayout& layout, int at, const QString& name)
+bool ReportInsertColumn(ReportLayout& layout, int at, const QString& name)
 {
     ReportTable& table = layout.table;
     at = std::clamp(at, 0, static_cast<int>(table.columns.size()));
     const double content = layout.page.contentWidth();
     double room = content - table.x - table.width();
-    if (room < MinNewColumn) {
-        // The table moves left first, then the widest column gives what is missing.
-        const double shift = std::min(table.x, MinNewColumn - room);
-        table.x -= shift;
-        room += shift;
-    }
-    if (room < MinNewColumn && !table.columns.isEmpty()) {
-        auto widest = std::max_element(table.columns.begin(), table.columns.end(),
-                                       [](const ReportColumn& a, const ReportColumn& b) { return a.width < b.width; });
-        const double taken = std::min(MinNewColumn - room, std::max(0.0, widest->width - MinNewColumn));
+    // The table moves left first, then the widest column gives what is missing.
+    const double shift = room < MinNewColumn ? std::min(table.x, MinNewColumn - room) : 0.0;
+    room += shift;
+    auto widest = std::max_element(table.columns.begin(), table.columns.end(),
+                                   [](const ReportColumn& a, const ReportColumn& b) { return a.width < b.width; });
+    const double taken = room < MinNewColumn && widest != table.columns.end()
+                             ? std::min(MinNewColumn - room, std::max(0.0, widest->width - MinNewColumn)) : 0.0;
+    room += taken;
+    if (std::floor(room * 10 + 1e-6) / 10 < MinNewColumn)
+        return false;  // no column gives enough any more
+    table.x -= shift;
+    if (taken > 0)
         widest->width -= taken;
-        room += taken;
-    }
-    const double width = std::max(ReportTable::MinColumnWidth, std::min(20.0, std::floor(room * 10) / 10));
+    const double width = std::min(20.0, std::floor(room * 10 + 1e-6) / 10);
     forEachRow(table, [at](ReportRow& row) {
         const int index = ReportCellIndex(row, at);
         if (index < 0)
@@ -354,6 +354,7 @@ void ReportInsertColumn(ReportLayout& layout, int at, const QString& name)
             row.cells.insert(index, ReportCell{});
     });
     table.columns.insert(at, ReportColumn{name, width});
+    return true;
 }
 
 bool ReportRemoveColumn(ReportLayout& layout, int column)

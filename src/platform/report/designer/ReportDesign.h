@@ -51,9 +51,10 @@ ReportCell& ReportCellForColumn(ReportRow& row, int column);
 
 // Table edits. Every row's cells stay in step with the columns, and the table within
 // the margins: a new column takes the room left (at the least MinNewColumn, taken
-// from the widest column when the table fills the width).
+// from the widest column when the table fills the width). False (and nothing
+// changed) when not even that makes MinNewColumn of room.
 constexpr double MinNewColumn = 15;
-void ReportInsertColumn(ReportLayout& layout, int at, const QString& name);
+bool ReportInsertColumn(ReportLayout& layout, int at, const QString& name);
 // False (and nothing changed) for the last column.
 bool ReportRemoveColumn(ReportLayout& layout, int column);
 // Swaps the column with its neighbour to the right; false (and nothing changed) when

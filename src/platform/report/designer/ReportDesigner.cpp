@@ -689,10 +689,14 @@ void ReportDesigner::on_pbColumnAdd_clicked()
         return;
     const ReportCellRef cell = currentCell();
     const int at = cell.isValid() ? cell.column + 1 : static_cast<int>(m_layout.table.columns.size());
-    applyLayout([&](ReportLayout& l) {
-        ReportInsertColumn(l, at, QStringLiteral("Spalte %1").arg(at + 1));
-        return true;
-    });
+    bool inserted = false;
+    applyLayout([&](ReportLayout& l) { return inserted = ReportInsertColumn(l, at, QStringLiteral("Spalte %1").arg(at + 1)); });
+    if (!inserted) {
+        MessageDlg(QStringLiteral("Die Spalte kann nicht eingefügt werden, weil die Tabelle bis zum rechten Rand keinen Platz "
+                                  "mehr hat. Schmalere Spalten oder Ränder schaffen Platz."),
+                   mtError, mbOK);
+        return;
+    }
     const QList<ReportCellRef> rows = ReportTableRows(m_layout.table);
     ReportCellRef place = cell.isValid() ? cell : rows.value(0, ReportCellRef{});
     place.column = at;

@@ -832,6 +832,14 @@ void type(QDoubleSpinBox* spin, const QString& text)
     QTest::keyClick(spin, Qt::Key_Return);
 }
 
+QList<double> columnWidths(const ReportLayout& layout)
+{
+    QList<double> widths;
+    for (const ReportColumn& c : layout.table.columns)
+        widths << c.width;
+    return widths;
+}
+
 } // namespace
 
 TEST(ReportDesigner, ATypedColumnWidthIsTakenUpToTheRightMargin)
@@ -879,5 +887,31 @@ TEST(ReportDesigner, ATypedColumnWidthIsTakenUpToTheRightMargin)
         ctl<QComboBox>(&designer, "cbColumn")->setCurrentIndex(3 - c.column);
         EXPECT_FALSE(hint->isVisible());
     }
+}
+
+TEST(ReportDesigner, ColumnsAreAddedWhileAColumnGivesRoomThenRefused)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    ctl<QTabWidget>(&designer, "twSide")->setCurrentWidget(ctl<QWidget>(&designer, "tabTable"));
+    ctl<QComboBox>(&designer, "cbColumn")->setCurrentIndex(3);
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    // Each new column takes 15 mm from the widest until every column is at 15 mm or
+    // gives less; the next one is refused and changes nothing.
+    QByteArray before;
+    int clicks = 0;
+    for (; clicks < 12 && messages.Texts().isEmpty(); ++clicks) {
+        before = designer.layout().toBytes();
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbColumnAdd"), Qt::LeftButton);
+    }
+    EXPECT_EQ(clicks, 8);
+    EXPECT_EQ(messages.Texts(), (QStringList{"Die Spalte kann nicht eingefügt werden, weil die Tabelle bis zum rechten Rand "
+                                             "keinen Platz mehr hat. Schmalere Spalten oder Ränder schaffen Platz."}));
+    EXPECT_EQ(messages.Shown().value(0).type, mtError);
+    EXPECT_EQ(designer.layout().toBytes(), before);
+    EXPECT_EQ(columnWidths(designer.layout()), (QList<double>{20, 15, 15, 20, 15, 15, 15, 15, 15, 15, 15}));
+    EXPECT_EQ(designer.layout().table.width(), designer.layout().page.contentWidth());
 }
 
