@@ -355,6 +355,8 @@ void ReportPaginator::placeTable()
 
 ReportDocument ReportPaginator::run()
 {
+    if (const QString problem = m_layout.pageProblem(); !problem.isEmpty())
+        throw EReportError(QStringLiteral("Fehler im Report \"%1\", Seite: %2.").arg(m_job.fileName(), problem));
     startPage();
     // The first row comes before the title, so that the title may show its fields.
     if (m_layout.table.present)

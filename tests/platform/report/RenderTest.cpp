@@ -184,6 +184,42 @@ TEST(ReportRender, WrappedCellsGrowTheirRow)
     }
 }
 
+// The fixture's page header takes 12 mm and its footer 8 mm.
+TEST(ReportRender, APageWithoutRoomBetweenHeaderAndFooterIsRefused)
+{
+    struct Case {
+        const char* what;
+        bool landscape;
+        double top, bottom;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the fixture's margins", false, 15, 15, false},
+        {"top 60 and bottom 140 mm on landscape paper", true, 60, 140, true},
+        {"header and footer meeting", false, 140, 137, true},
+        {"a millimetre between them", false, 140, 136, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportJob job;
+        job.load(kFixture);
+        GuestList list{3};
+        list.bind(job);
+        ReportLayout l = job.layout();
+        l.page.landscape = c.landscape;
+        l.page.marginTop = c.top;
+        l.page.marginBottom = c.bottom;
+        job.setLayout(l, kFixture);
+        try {
+            const ReportDocument doc = job.run();
+            EXPECT_FALSE(c.refused) << doc.pageCount() << " pages";
+        } catch (const EReportError& e) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(e.Message(), "Fehler im Report \"" + kFixture + "\", Seite: zwischen Seitenkopf und Seitenfuß bleibt kein Platz.");
+        }
+    }
+}
+
 // A closing band of 60 mm whose wrapped text takes far less: it stays below the table
 // when its text fits the rest of the page, else it starts the next page; its text
 // never runs past the body either way.

@@ -428,6 +428,27 @@ void ReportFitTable(ReportLayout& layout)
         c.width = std::max(ReportTable::MinColumnWidth, std::floor(c.width * content / width * 10) / 10);
 }
 
+void ReportFitObjects(ReportLayout& layout, double oldContentWidth)
+{
+    const double content = layout.page.contentWidth();
+    if (oldContentWidth <= 0 || content <= 0 || content == oldContentWidth)
+        return;
+    const double factor = content / oldContentWidth;
+    // A thousandth of a millimetre, so that turning the page back and forth gives the old lengths.
+    auto scaled = [&](double mm) {
+        if (std::abs(mm - oldContentWidth) < 1e-6)
+            return content;  // the right margin stays the right margin
+        return std::round(mm * factor * 1000) / 1000;
+    };
+    for (ReportBandKind band : kReportBands)
+        for (ReportObject& o : ReportBandOf(layout, band).objects) {
+            // Lines may run left: both ends keep their place in the width.
+            const double x1 = scaled(o.x), x2 = scaled(o.x + o.width);
+            o.x = x1;
+            o.width = std::round((x2 - x1) * 1000) / 1000;
+        }
+}
+
 ReportSumCell ReportAddSum(ReportTable& table, ReportSumKind kind, const QString& field, const QString& condition)
 {
     QSet<QString> taken;

@@ -64,6 +64,10 @@ bool ReportSwapColumns(ReportLayout& layout, int column);
 double ReportColumnMaxWidth(const ReportLayout& layout, int column);
 // After the page changed: the table moved left, then narrowed, until it fits.
 void ReportFitTable(ReportLayout& layout);
+// After the page changed: the objects of every band keep their share of the width
+// between the margins, which was oldContentWidth before, as the page header's rule
+// stays a rule from margin to margin.
+void ReportFitObjects(ReportLayout& layout, double oldContentWidth);
 
 // Sums a footer cell shows: of a field's values, of the rows, or the share in percent
 // of the rows (or values) where a condition holds. Adds the sums to the table and

@@ -614,16 +614,18 @@ void ReportDesigner::applyPage(const std::function<void(ReportPageSetup&)>& chan
 {
     if (m_showing)
         return;
-    ReportPageSetup page = m_layout.page;
-    change(page);
-    if (const QString problem = page.problem(); !problem.isEmpty()) {
+    ReportLayout changed = m_layout;
+    change(changed.page);
+    if (const QString problem = changed.pageProblem(); !problem.isEmpty()) {
         MessageDlg(QStringLiteral("Die Seite kann so nicht eingerichtet werden: %1.").arg(problem), mtError, mbOK);
         showProperties();
         return;
     }
     applyLayout([&](ReportLayout& l) {
-        l.page = page;
+        const double oldWidth = l.page.contentWidth();
+        l.page = changed.page;
         ReportFitTable(l);  // the table keeps within the new margins
+        ReportFitObjects(l, oldWidth);
         return true;
     });
 }
@@ -792,6 +794,13 @@ void ReportDesigner::applyBandHeight(ReportBandKind band, double height)
 {
     if (m_showing || ReportBandOf(m_layout, band).height == height)
         return;
+    ReportLayout changed = m_layout;
+    ReportBandOf(changed, band).height = height;
+    if (const QString problem = changed.pageProblem(); !problem.isEmpty()) {
+        MessageDlg(QStringLiteral("Die Seite kann so nicht eingerichtet werden: %1.").arg(problem), mtError, mbOK);
+        showProperties();
+        return;
+    }
     rememberState();
     ReportBandOf(m_layout, band).height = height;
     layoutChanged();

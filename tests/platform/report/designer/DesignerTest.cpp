@@ -608,6 +608,25 @@ TEST(ReportDesigner, PageTakesPaperOrientationAndMarginsWithTheEnginesChecks)
         {"margins leaving no room", "A4", false, 120, 100,
          "Die Seite kann so nicht eingerichtet werden: die Ränder lassen keinen Platz auf dem Papier."},
     };
+    // The objects keep their share of the width between the margins (175 mm on the
+    // template's page): the page header's heading two thirds, its date the rest up to
+    // the right margin, its rule, the title's frame and the page number all of it.
+    const struct {
+        const char* name;
+        double x, width;  // as shares of the width
+    } spread[] = {{"Kopftext", 0, 120.0 / 175}, {"Stichtag", 120.0 / 175, 55.0 / 175}, {"Kopflinie", 0, 1},
+                  {"Rahmen", 0, 1}, {"Zeitraum", 2.0 / 175, 170.0 / 175}, {"Anzahl", 0, 1},
+                  {"Seitenzahl", 0, 1}, {"Übertrag", 0, 1}};
+    auto expectSpread = [&](const ReportLayout& layout) {
+        const double width = layout.page.contentWidth();
+        for (const auto& o : spread) {
+            SCOPED_TRACE(o.name);
+            const ReportObject& placed = object(layout, o.name);
+            EXPECT_NEAR(placed.x, o.x * width, 0.001);
+            EXPECT_NEAR(placed.width, o.width * width, 0.001);
+            EXPECT_LE(placed.x + placed.width, width + 1e-9);  // never into the margin
+        }
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenTemplate t;
@@ -631,12 +650,14 @@ TEST(ReportDesigner, PageTakesPaperOrientationAndMarginsWithTheEnginesChecks)
         EXPECT_EQ(ctl<QDoubleSpinBox>(&designer, "sbMarginRight")->value(), page.marginRight);
         const ReportTable& table = designer.layout().table;
         EXPECT_LE(table.x + table.width(), page.contentWidth() + 1e-9);
+        expectSpread(designer.layout());
 
         QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
         const ReportLayout saved = ReportLayout::load(t.file);
         EXPECT_EQ(saved.page.landscape, c.landscape);
         EXPECT_EQ(saved.page.marginLeft, c.left);
         EXPECT_EQ(saved.table.width(), table.width());
+        expectSpread(saved);
         // Each change is one step back.
         const int steps = (c.paper != "A4") + c.landscape + (c.left != 20) + (c.message.isEmpty() && c.right != 15);
         for (int i = 0; i < steps; ++i)
