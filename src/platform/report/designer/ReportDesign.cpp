@@ -555,7 +555,10 @@ ReportDocument ReportDesignPage(const ReportLayout& layout, const ReportJob& job
                     const ReportFont font = fontOf({&cell.font, &row.font, &table.font}, layout.font);
                     const QRectF cellRect(x + ReportTable::CellPadding, y, std::max(0.0, width - 2 * ReportTable::CellPadding),
                                           row.height);
-                    ReportDrawItem item = textItem(cellRect, sampleText(cell.value, context, &cell), font, cell.align, cell.wrap);
+                    QString text = sampleText(cell.value, context, &cell);
+                    if (rows == &table.headerRows && !cell.wrap)
+                        text = ReportFitText(text, font, cellRect.width());  // cut as it prints
+                    ReportDrawItem item = textItem(cellRect, text, font, cell.align, cell.wrap);
                     item.centerVertically = true;
                     page.items.append(item);
                     x += width;
@@ -666,6 +669,7 @@ ReportLayout SimpleListLayout(const QList<ReportJob::DesignName>& names, const Q
         ReportCell caption;
         caption.value = parsed(ReportTextLiteral(n.name.section(u'.', -1)));
         caption.align = align;
+        caption.wrap = true;  // a long name takes a second line rather than being cut
         header.cells.append(caption);
         ReportCell value;
         value.value = expression;

@@ -192,6 +192,7 @@ void ReportDesigner::connectTable()
             }
             ReportCell& c = ReportCellForColumn(table.headerRows.first(), cell.column);
             c.value = ReportExpression::parse(ReportTextLiteral(text));
+            c.wrap = true;  // a heading wider than its column takes more lines rather than being cut
             if (!text.trimmed().isEmpty())
                 table.columns[cell.column].name = text.trimmed();
             return true;

@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -934,5 +935,41 @@ TEST(ReportDesigner, ColumnsAreAddedWhileAColumnGivesRoomThenRefused)
     EXPECT_EQ(designer.layout().toBytes(), before);
     EXPECT_EQ(columnWidths(designer.layout()), (QList<double>{20, 15, 15, 20, 15, 15, 15, 15, 15, 15, 15}));
     EXPECT_EQ(designer.layout().table.width(), designer.layout().page.contentWidth());
+}
+
+TEST(ReportDesigner, AHeadingTypedForANarrowColumnWrapsInItsCell)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    const QString heading = "Laufende Nummer des Gastes im Haus";
+    clickCell(designer, {ReportRowPart::Data, 1, 0});  // "Nr", 20 mm
+    edit(ctl<QLineEdit>(&designer, "edHeaderText"), heading);
+    EXPECT_TRUE(cellAt(designer.layout(), ReportRowPart::Header, 0, 0).wrap);
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+    const ReportLayout saved = ReportLayout::load(t.file);
+    EXPECT_TRUE(cellAt(saved, ReportRowPart::Header, 0, 0).wrap);
+
+    // Printed in lines within the cell; the header row grows to hold them.
+    t.g.job.setLayout(saved, t.file);
+    const ReportDocument doc = t.g.job.run();
+    const ReportDrawItem* printed = nullptr;
+    const ReportDrawItem* name = nullptr;  // the next column's heading, on the row's first line
+    const ReportDrawItem* first = nullptr;  // the first guest's number below
+    for (const ReportDrawItem& i : doc.pages[0].items) {
+        if (QString(i.text).remove(QRegularExpression("\\s")) == QString(heading).remove(' '))
+            printed = &i;
+        if (i.text == "Name")
+            name = &i;
+        if (i.text == "1" && !first)
+            first = &i;
+    }
+    ASSERT_NE(printed, nullptr);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(printed->text.count('\n'), 0);
+    EXPECT_LE(printed->rect.width(), 20 - 2 * ReportTable::CellPadding + 1e-9);
+    EXPECT_GE(first->rect.top(), printed->rect.bottom() - 1e-6);
+    EXPECT_GT(first->rect.top(), name->rect.bottom());
 }
 
