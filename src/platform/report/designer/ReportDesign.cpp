@@ -449,6 +449,43 @@ void ReportFitObjects(ReportLayout& layout, double oldContentWidth)
         }
 }
 
+namespace {
+
+// The names the printed parts refer to, in lower case: sums count names without regard to case.
+QSet<QString> printedNames(const ReportLayout& layout)
+{
+    ReportLayout without = layout;
+    without.table.sums.clear();
+    QSet<QString> names;
+    for (const QString& n : without.usedNames())
+        names.insert(n.toLower());
+    return names;
+}
+
+} // namespace
+
+void ReportDropUnusedSums(const ReportLayout& before, ReportLayout& after)
+{
+    if (after.table.sums.isEmpty())
+        return;
+    const QSet<QString> used = printedNames(before);
+    const QSet<QString> still = printedNames(after);
+    // A sum another sum adds up stays with it.
+    QSet<QString> bySums;
+    for (const ReportSum& s : after.table.sums) {
+        QSet<QString> names;
+        s.value.collectNames(names);
+        s.condition.collectNames(names);
+        for (const QString& n : names)
+            if (n.compare(s.name, Qt::CaseInsensitive) != 0)
+                bySums.insert(n.toLower());
+    }
+    after.table.sums.removeIf([&](const ReportSum& s) {
+        const QString key = s.name.toLower();
+        return used.contains(key) && !still.contains(key) && !bySums.contains(key);
+    });
+}
+
 ReportSumCell ReportAddSum(ReportTable& table, ReportSumKind kind, const QString& field, const QString& condition)
 {
     QSet<QString> taken;

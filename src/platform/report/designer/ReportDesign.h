@@ -68,6 +68,9 @@ void ReportFitTable(ReportLayout& layout);
 // between the margins, which was oldContentWidth before, as the page header's rule
 // stays a rule from margin to margin.
 void ReportFitObjects(ReportLayout& layout, double oldContentWidth);
+// After an edit: the sums that the cells and objects of before referred to and those of
+// after no longer do leave the table.
+void ReportDropUnusedSums(const ReportLayout& before, ReportLayout& after);
 
 // Sums a footer cell shows: of a field's values, of the rows, or the share in percent
 // of the rows (or values) where a condition holds. Adds the sums to the table and

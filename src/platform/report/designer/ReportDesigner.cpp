@@ -589,6 +589,8 @@ void ReportDesigner::applyLayout(const std::function<bool(ReportLayout&)>& chang
     ReportLayout changed = m_layout;
     if (!change(changed))
         return;
+    // A sum no cell or object shows any more is not kept in the file.
+    ReportDropUnusedSums(m_layout, changed);
     rememberState();
     m_layout = changed;
     layoutChanged();

@@ -862,6 +862,15 @@ QList<double> columnWidths(const ReportLayout& layout)
     return widths;
 }
 
+// The names of the table's sums, for messages that read.
+std::string sumNames(const ReportLayout& layout)
+{
+    QStringList names;
+    for (const ReportSum& s : layout.table.sums)
+        names << s.name;
+    return names.join(", ").toStdString();
+}
+
 } // namespace
 
 TEST(ReportDesigner, ATypedColumnWidthIsTakenUpToTheRightMargin)
@@ -973,3 +982,45 @@ TEST(ReportDesigner, AHeadingTypedForANarrowColumnWrapsInItsCell)
     EXPECT_GT(first->rect.top(), name->rect.bottom());
 }
 
+TEST(ReportDesigner, SumsNoCellOrObjectShowsAnyMoreLeaveTheFile)
+{
+    enum class Edit { RemoveRow, RemoveColumn, OverwriteCell };
+    struct Case {
+        const char* what;
+        bool carryOver;  // the page footer's "Übertrag" still shows the sum
+        Edit edit;
+        const char* sums;
+    };
+    // The footer row shows "Summe.Betrag" in its last column; so does "Übertrag".
+    const Case cases[] = {
+        {"footer row removed, the page footer shows the sum", true, Edit::RemoveRow, "Summe.Betrag"},
+        {"footer row removed", false, Edit::RemoveRow, ""},
+        {"the sum's column removed", false, Edit::RemoveColumn, ""},
+        {"the sum's cell overwritten", false, Edit::OverwriteCell, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTemplate t;
+        ASSERT_TRUE(t.opened);
+        ReportDesigner& designer = t.designer;
+        if (!c.carryOver) {
+            designer.select(findObject(designer.layout(), "Übertrag"));
+            QTest::mouseClick(ctl<QPushButton>(&designer, "pbDelete"), Qt::LeftButton);
+        }
+        clickCell(designer, {ReportRowPart::Footer, 0, 3});
+        switch (c.edit) {
+        case Edit::RemoveRow: QTest::mouseClick(ctl<QPushButton>(&designer, "pbRowRemove"), Qt::LeftButton); break;
+        case Edit::RemoveColumn: QTest::mouseClick(ctl<QPushButton>(&designer, "pbColumnRemove"), Qt::LeftButton); break;
+        case Edit::OverwriteCell: edit(ctl<QLineEdit>(&designer, "edCellValue"), "\"-\""); break;
+        }
+        EXPECT_EQ(sumNames(designer.layout()), c.sums);
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+        const ReportLayout saved = ReportLayout::load(t.file);
+        EXPECT_EQ(sumNames(saved), c.sums);
+        t.g.job.setLayout(saved, t.file);
+        EXPECT_NO_THROW(t.g.job.run());  // the rest prints without the sum
+        // Undone, the cell brings its sum back.
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbUndo"), Qt::LeftButton);
+        EXPECT_EQ(sumNames(designer.layout()), "Summe.Betrag");
+    }
+}
