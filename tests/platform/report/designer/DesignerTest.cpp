@@ -608,6 +608,8 @@ TEST(ReportDesigner, PageTakesPaperOrientationAndMarginsWithTheEnginesChecks)
         {"wider margins: the table too", "A4", false, 30, 40, {}},
         {"margins leaving no room", "A4", false, 120, 100,
          "Die Seite kann so nicht eingerichtet werden: die Ränder lassen keinen Platz auf dem Papier."},
+        {"margins as wide as the paper", "A4", false, 110, 100,
+         "Die Seite kann so nicht eingerichtet werden: die Ränder lassen keinen Platz auf dem Papier."},
     };
     // The objects keep their share of the width between the margins (175 mm on the
     // template's page): the page header's heading two thirds, its date the rest up to
@@ -917,6 +919,55 @@ TEST(ReportDesigner, ATypedColumnWidthIsTakenUpToTheRightMargin)
         // Another place of the table: the hint has said what it had to.
         ctl<QComboBox>(&designer, "cbColumn")->setCurrentIndex(3 - c.column);
         EXPECT_FALSE(hint->isVisible());
+    }
+}
+
+TEST(ReportDesigner, AColumnMoveAcrossACellSpanningItIsRefused)
+{
+    struct Case {
+        const char* what;
+        bool sumInTheMiddle;  // the footer: "", "Summe" over columns 2 and 3, the sum; else "Summe" over 1 to 3, the sum
+        int column;
+        int by;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"into the wide cell", false, 3, -1, false},
+        {"out of the wide cell", false, 2, 1, false},
+        {"within the wide cell", false, 1, 1, true},
+        {"against the start of the wide cell", true, 0, 1, false},
+        {"out of the wide cell's end", true, 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = copyTemplate(testing_support::NewTempDir());
+        if (c.sumInTheMiddle) {
+            ReportLayout layout = ReportLayout::load(file);
+            ReportRow& footer = layout.table.footerRows[0];
+            footer.cells[0].span = 2;
+            footer.cells.prepend(ReportCell{});
+            layout.save(file);
+        }
+        GuestJob g;
+        ReportDesigner designer(g.job, "Gästeliste", file);
+        ASSERT_TRUE(designer.openReport());
+        designer.show();
+        clickCell(designer, {ReportRowPart::Data, 1, c.column});
+        const QByteArray before = designer.layout().toBytes();
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        QTest::mouseClick(ctl<QPushButton>(&designer, c.by < 0 ? "pbColumnLeft" : "pbColumnRight"), Qt::LeftButton);
+        if (c.moved) {
+            EXPECT_TRUE(messages.Texts().isEmpty());
+            EXPECT_EQ(designer.canvas()->cell().column, c.column + c.by);
+            EXPECT_NE(designer.layout().toBytes(), before);
+        } else {
+            EXPECT_EQ(messages.Texts(), (QStringList{"Die Spalte kann nicht verschoben werden, weil eine Zelle über sie und "
+                                                     "ihre Nachbarspalte reicht."}));
+            EXPECT_EQ(designer.layout().toBytes(), before);
+            EXPECT_EQ(designer.canvas()->cell().column, c.column);
+            EXPECT_FALSE(designer.isModified());
+        }
     }
 }
 
