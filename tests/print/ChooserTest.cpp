@@ -18,12 +18,16 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <deque>
 #include <functional>
 
 namespace {
+
+// The chooser's windows are measured on a front desk's screen.
+const testing_support::TestScreen screen(1280, 800);
 
 using testing_support::ExpectModalWindows;
 using testing_support::ScriptedMessages;
@@ -410,6 +414,11 @@ TEST_F(ChooserTest, PreviewShowsTheReportAndAFaultyFileIsNamed)
         ModalSteps steps{[](QDialog* d) {
             EXPECT_TRUE(d->inherits("ReportPreview"));
             EXPECT_EQ(d->windowTitle(), "Vorschau: Rechnung mit Logo");  // the report's name
+            // Whole on the front desk's screen, with room left for a title bar.
+            const QRect screen = d->screen()->availableGeometry();
+            EXPECT_EQ(screen.size(), QSize(1280, 800));
+            EXPECT_TRUE(screen.contains(d->frameGeometry())) << d->frameGeometry().height() << " px high";
+            EXPECT_LE(d->frameGeometry().height(), screen.height() - 40);
             d->reject();
         }};
         ctl<QPushButton>(dlg.get(), "btnPreview")->click();

@@ -9,6 +9,7 @@
 #include "DruckModul_Main.h"
 #include "ReportDesign.h"
 #include "ReportDesigner.h"
+#include "ReportError.h"
 #include "ReportJob.h"
 #include "SysUtils.h"
 
@@ -23,6 +24,8 @@
 #include <QTreeWidget>
 
 namespace {
+
+using testing_support::ScriptedMessages;
 
 class DesignerChooserTest : public ReportFolders {
 protected:
@@ -179,6 +182,126 @@ TEST_F(DesignerChooserTest, OccupancyListTakesAColumnWithAFooterSumOnLandscapePa
     EXPECT_TRUE(QRegularExpression("Albers .* Nein +2\n").match(text).hasMatch()) << text.toStdString();
     EXPECT_TRUE(QRegularExpression("Brandt .* Nein +3\n").match(text).hasMatch()) << text.toStdString();
     EXPECT_TRUE(QRegularExpression("Summe +5\n").match(text).hasMatch()) << text.toStdString();
+}
+
+// The shipped guest list, on landscape paper, designed from the chooser: margins or a
+// page footer that leave no room between page header and page footer are refused as
+// the engine refuses to print them; turned to portrait paper, every object keeps its
+// share of the width between the margins and the page prints within them.
+TEST_F(DesignerChooserTest, GuestListKeepsItsPageBetweenTheMargins)
+{
+    for (const QString f : {"Gaesteliste.lst", "Gaesteliste.xml"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HOTEL_REPORT_TEMPLATES "/") + f, m_templates + f)) << f.toStdString();
+    m_job.setVariablesHandler([](ReportJob& job) {
+        job.defineVariable("Mandant.Name1", ReportValueKind::Text, "Hotel Linde");
+        job.defineVariable("Mandant.Ort", ReportValueKind::Text, "Schluchsee");
+        job.defineVariable("Lizenz.ProgrammVersion", ReportValueKind::Text, "Hotel 1.0");
+        job.defineVariable("Parameter.DatumVon", ReportValueKind::Date, "46152");
+        job.defineVariable("Parameter.DatumBis", ReportValueKind::Date, "46154");
+    });
+    int row = 0;
+    const int rows = 80;
+    m_job.setFieldsHandler([&row](ReportJob& job, bool design, int& percentage, bool& last) {
+        for (const char* text : {"WOHNT.Name", "WOHNT.Vorname", "WOHNT.Strasse", "WOHNT.Hausnr_", "WOHNT.Plz_", "WOHNT.Ort",
+                                 "WOHNT.Land", "WOHNT.Pass_Nr_"})
+            job.defineField(text, ReportValueKind::Text, QStringLiteral("%1 %2").arg(QString(text).section('.', 1)).arg(row + 1));
+        job.defineField("WOHNT.Buch_Nr_", ReportValueKind::Integer, QString::number(100 + row));
+        job.defineField("WOHNT.Zimmer_Nr_", ReportValueKind::Integer, QString::number(200 + row));
+        for (const char* date : {"WOHNT.Belegt_von", "WOHNT.Belegt_bis", "WOHNT.Geb__Datum"})
+            job.defineField(date, ReportValueKind::Date, "46152");
+        percentage = 100 * row / rows;
+        if (!design && ++row == rows) {
+            last = true;
+            row = 0;
+        }
+    });
+    const QString noRoom = "Die Seite kann so nicht eingerichtet werden: zwischen Seitenkopf und Seitenfuß bleibt kein Platz.";
+
+    // One after the other on the landscape page of 210 mm height: page header 17 mm,
+    // page footer 7 mm, margins 12 and 10 mm.
+    struct Case {
+        const char* what;
+        const char* box;
+        double value;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"top margin 60 mm", "sbMarginTop", 60, false},
+        {"bottom margin 140 mm as well", "sbMarginBottom", 140, true},
+        {"a page footer of 140 mm", "sbFooterHeight", 140, true},
+        {"bottom margin 100 mm", "sbMarginBottom", 100, false},
+        {"bottom margin 126 mm: page header and footer meet", "sbMarginBottom", 126, true},
+    };
+    design(
+        [&](ReportDesigner* d) {
+            ctl<QTabWidget>(d, "twSide")->setCurrentWidget(ctl<QWidget>(d, "tabPage"));
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                const ReportLayout before = d->layout();
+                ScriptedMessages messages;
+                messages.Answer(mrOk);
+                auto* box = ctl<QDoubleSpinBox>(d, c.box);
+                box->setValue(c.value);
+                EXPECT_EQ(messages.Texts(), c.refused ? QStringList{noRoom} : QStringList());
+                if (c.refused) {
+                    EXPECT_EQ(d->layout().toBytes(), before.toBytes());
+                    EXPECT_NE(box->value(), c.value);  // the box shows the page as it is
+                }
+            }
+            ScriptedMessages messages;
+            messages.Answer(mrNo);  // not saved
+            ctl<QPushButton>(d, "pbClose")->click();
+        },
+        "Gästeliste");
+    EXPECT_TRUE(userFiles().filter(".lst").isEmpty());
+
+    // The engine does not print such a page either.
+    {
+        ReportLayout layout = ReportLayout::load(m_templates + "Gaesteliste.lst");
+        layout.page.marginTop = 60;
+        layout.page.marginBottom = 140;
+        m_job.setLayout(layout, m_templates + "Gaesteliste.lst");
+        try {
+            m_job.run();
+            ADD_FAILURE() << "printed";
+        } catch (const EReportError& e) {
+            EXPECT_EQ(e.Message(), "Fehler im Report \"" + m_templates + "Gaesteliste.lst\", Seite: "
+                                   "zwischen Seitenkopf und Seitenfuß bleibt kein Platz.");
+        }
+    }
+
+    design(
+        [](ReportDesigner* d) {
+            ctl<QTabWidget>(d, "twSide")->setCurrentWidget(ctl<QWidget>(d, "tabPage"));
+            ctl<QComboBox>(d, "cbOrientation")->setCurrentIndex(0);  // Hochformat
+            ctl<QPushButton>(d, "pbSave")->click();
+            ctl<QPushButton>(d, "pbClose")->click();
+        },
+        "Gästeliste");
+    const QString file = m_user + "Gaesteliste.lst";
+    ASSERT_TRUE(QFile::exists(file));
+    const ReportLayout saved = ReportLayout::load(file);
+    EXPECT_FALSE(saved.page.landscape);
+    // As the portrait lists ship: 105 and 70 mm across the top, halves at the foot.
+    QStringList placed;
+    for (ReportBandKind b : kReportBands)
+        for (const ReportObject& o : ReportBandOf(saved, b).objects)
+            placed << QStringLiteral("%1 %2 %3").arg(o.name).arg(o.x).arg(o.width);
+    EXPECT_EQ(placed.join(", ").toStdString(), "Titel 0 105, Hotel 105 70, Untertitel 0 175, Kopflinie 0 175, Anzahl 0 175, "
+                                               "Fusslinie 0 175, Programm 0 87.5, Seite 87.5 87.5");
+
+    m_job.load(file);
+    const ReportDocument printed = m_job.run();
+    EXPECT_EQ(printed.pageWidth, 210);
+    EXPECT_GT(printed.pageCount(), 1);
+    for (int p = 0; p < printed.pageCount(); ++p)
+        for (const ReportDrawItem& i : printed.pages[p].items) {
+            const QRectF r = i.rect.normalized();
+            EXPECT_GE(r.left(), saved.page.marginLeft - 1e-6) << p << " " << i.text.toStdString();
+            EXPECT_LE(r.right(), 210 - saved.page.marginRight + 1e-6) << p << " " << i.text.toStdString();
+        }
+    const QString text = PdfText(printed, "gaesteliste-hochformat");
+    EXPECT_TRUE(text.contains("Gäste: 80")) << text.toStdString();
 }
 
 } // namespace

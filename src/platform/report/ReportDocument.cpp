@@ -4,6 +4,7 @@
 #include "ReportFiles.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -24,6 +25,22 @@ QFont ReportQFont(const ReportFont& f)
 
 namespace {
 
+// Measured at a fine resolution; a little room is left for devices whose unhinted
+// widths come out a trifle wider.
+constexpr double kMeasureDpmm = 1200 / 25.4;
+constexpr double kMeasureRoom = 0.97;
+
+const QImage& measureDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(kMeasureDpmm * 1000));
+        image.setDotsPerMeterY(qRound(kMeasureDpmm * 1000));
+        return image;
+    }();
+    return device;
+}
+
 Qt::Alignment toQtAlign(ReportAlign a)
 {
     switch (a) {
@@ -35,6 +52,47 @@ Qt::Alignment toQtAlign(ReportAlign a)
 }
 
 } // namespace
+
+QStringList ReportBreakLines(const QString& text, const ReportFont& font, double width, double& lineHeight)
+{
+    const QFontMetricsF metrics(ReportQFont(font), &measureDevice());
+    lineHeight = metrics.lineSpacing() / kMeasureDpmm;
+    const double room = width * kMeasureDpmm * kMeasureRoom;
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QString line;
+        for (QString word : paragraph.split(u' ')) {
+            const QString joined = line.isEmpty() ? word : line + u' ' + word;
+            if (metrics.horizontalAdvance(joined) <= room) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines.append(line);
+            // A word wider than the cell is broken between characters.
+            while (word.size() > 1 && metrics.horizontalAdvance(word) > room) {
+                int n = word.size() - 1;
+                while (n > 1 && metrics.horizontalAdvance(word.left(n)) > room)
+                    --n;
+                lines.append(word.left(n));
+                word = word.mid(n);
+            }
+            line = word;
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+QString ReportFitText(const QString& text, const ReportFont& font, double width)
+{
+    const QFontMetricsF metrics(ReportQFont(font), &measureDevice());
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+        if (metrics.horizontalAdvance(line) > width * kMeasureDpmm)
+            line = metrics.elidedText(line, Qt::ElideRight, width * kMeasureDpmm * kMeasureRoom);
+    return lines.join(u'\n');
+}
 
 void ReportDocument::paintPage(int index, QPainter& painter) const
 {

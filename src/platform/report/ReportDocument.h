@@ -17,6 +17,12 @@ class QPagedPaintDevice;
 // and lines measured once fit on every device.
 QFont ReportQFont(const ReportFont& font);
 
+// Texts measured once for every device: the lines a text breaks into within a width
+// (millimetres) and their line height, and a text cut to the width with an ellipsis
+// where it is wider, so that a cut shows.
+QStringList ReportBreakLines(const QString& text, const ReportFont& font, double width, double& lineHeight);
+QString ReportFitText(const QString& text, const ReportFont& font, double width);
+
 struct ReportDrawItem {
     enum class Kind { Text, Line, Rect, Image };
     Kind kind = Kind::Text;

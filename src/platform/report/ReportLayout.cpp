@@ -418,6 +418,15 @@ QString ReportPageSetup::problem() const
     return {};
 }
 
+QString ReportLayout::pageProblem() const
+{
+    if (const QString paper = page.problem(); !paper.isEmpty())
+        return paper;
+    if (page.marginTop + pageHeader.height + pageFooter.height + page.marginBottom >= page.paperHeight())
+        return QStringLiteral("zwischen Seitenkopf und Seitenfuß bleibt kein Platz");
+    return {};
+}
+
 double ReportPageSetup::paperWidth() const
 {
     const QSizeF s = paperSize(paper);

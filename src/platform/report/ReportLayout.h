@@ -130,4 +130,7 @@ struct ReportLayout {
 
     // The names of variables, fields and sums the expressions refer to, as written.
     QSet<QString> usedNames() const;
+    // Why the page cannot be printed so (a German text), or empty: the paper's problem,
+    // or no room left between page header and page footer.
+    QString pageProblem() const;
 };

@@ -4,7 +4,6 @@
 #include "ReportError.h"
 
 #include <QDir>
-#include <QFontMetricsF>
 #include <QFileInfo>
 
 namespace {
@@ -166,7 +165,7 @@ double ReportPaginator::usedHeight(const ReportBand& band, const QString& bandNa
         if (o.type == ReportObject::Type::Text && o.wrap) {
             double lineHeight = 0;
             const QString text = evaluate(o.value, where).toDisplay();
-            const QStringList lines = breakLines(text, o.font.value_or(m_layout.font), o.width, lineHeight);
+            const QStringList lines = ReportBreakLines(text, o.font.value_or(m_layout.font), o.width, lineHeight);
             // A little room below the last line, as for wrapped cells.
             bottom = o.y + std::min(o.height, lines.size() * lineHeight + lineHeight / 4);
         }
@@ -175,47 +174,7 @@ double ReportPaginator::usedHeight(const ReportBand& band, const QString& bandNa
     return used;
 }
 
-QStringList ReportPaginator::breakLines(const QString& text, const ReportFont& font, double width, double& lineHeight)
-{
-    // Measured at a fine resolution; a little room is left for devices whose
-    // unhinted widths come out a trifle wider.
-    static const double kDpmm = 1200 / 25.4;
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_RGB32);
-        image.setDotsPerMeterX(qRound(kDpmm * 1000));
-        image.setDotsPerMeterY(qRound(kDpmm * 1000));
-        return image;
-    }();
-    const QFontMetricsF metrics(ReportQFont(font), &device);
-    lineHeight = metrics.lineSpacing() / kDpmm;
-    const double room = width * kDpmm * 0.97;
-    QStringList lines;
-    for (const QString& paragraph : text.split(u'\n')) {
-        QString line;
-        for (QString word : paragraph.split(u' ')) {
-            const QString joined = line.isEmpty() ? word : line + u' ' + word;
-            if (metrics.horizontalAdvance(joined) <= room) {
-                line = joined;
-                continue;
-            }
-            if (!line.isEmpty())
-                lines.append(line);
-            // A word wider than the cell is broken between characters.
-            while (word.size() > 1 && metrics.horizontalAdvance(word) > room) {
-                int n = word.size() - 1;
-                while (n > 1 && metrics.horizontalAdvance(word.left(n)) > room)
-                    --n;
-                lines.append(word.left(n));
-                word = word.mid(n);
-            }
-            line = word;
-        }
-        lines.append(line);
-    }
-    return lines;
-}
-
-ReportPaginator::PreparedRow ReportPaginator::prepareRow(const ReportRow& row, const QString& where)
+ReportPaginator::PreparedRow ReportPaginator::prepareRow(const ReportRow& row, const QString& where, bool heading)
 {
     const ReportTable& table = m_layout.table;
     const ReportFont rowFont = row.font.value_or(table.font.value_or(m_layout.font));
@@ -241,7 +200,7 @@ ReportPaginator::PreparedRow ReportPaginator::prepareRow(const ReportRow& row, c
             item.centerVertically = true;
             if (cell.wrap) {
                 double lineHeight = 0;
-                const QStringList lines = breakLines(text, item.font, item.rect.width(), lineHeight);
+                const QStringList lines = ReportBreakLines(text, item.font, item.rect.width(), lineHeight);
                 if (lines.size() > 1) {
                     // The first line sits where a single line would; the row grows below it.
                     // Below the last line as much room as above the first, and at least a
@@ -254,6 +213,9 @@ ReportPaginator::PreparedRow ReportPaginator::prepareRow(const ReportRow& row, c
                     item.rect.setHeight(lines.size() * lineHeight + bottom);
                     prepared.height = std::max(prepared.height, item.rect.bottom());
                 }
+            } else if (heading) {
+                // A heading cut by its column shows that it is.
+                item.text = ReportFitText(text, item.font, item.rect.width());
             }
             prepared.items.append(item);
         }
@@ -292,7 +254,7 @@ void ReportPaginator::placeHeaderRows()
 {
     const QList<ReportRow>& rows = m_layout.table.headerRows;
     for (int i = 0; i < rows.size(); ++i)
-        emitRow(prepareRow(rows[i], rowWhere(QStringLiteral("Kopfzeile"), rows[i], i)));
+        emitRow(prepareRow(rows[i], rowWhere(QStringLiteral("Kopfzeile"), rows[i], i), true));
     m_rowsOnPage = 0;
 }
 
@@ -355,6 +317,8 @@ void ReportPaginator::placeTable()
 
 ReportDocument ReportPaginator::run()
 {
+    if (const QString problem = m_layout.pageProblem(); !problem.isEmpty())
+        throw EReportError(QStringLiteral("Fehler im Report \"%1\", Seite: %2.").arg(m_job.fileName(), problem));
     startPage();
     // The first row comes before the title, so that the title may show its fields.
     if (m_layout.table.present)

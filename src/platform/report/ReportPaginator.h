@@ -30,15 +30,15 @@ private:
     // The room the band's printed objects take from its top; a wrapped text only as
     // far down as its lines reach.
     double usedHeight(const ReportBand& band, const QString& where);
-    // A table row evaluated, its cells placed from y = 0, grown for wrapped cells.
+    // A table row evaluated, its cells placed from y = 0, grown for wrapped cells; a
+    // heading's unwrapped cells cut to their width with an ellipsis.
     struct PreparedRow {
         const ReportRow* row = nullptr;
         QList<ReportDrawItem> items;
         double height = 0;
     };
-    PreparedRow prepareRow(const ReportRow& row, const QString& where);
+    PreparedRow prepareRow(const ReportRow& row, const QString& where, bool heading = false);
     void emitRow(const PreparedRow& prepared);
-    static QStringList breakLines(const QString& text, const ReportFont& font, double width, double& lineHeight);
     void placeHeaderRows();
     void placeTable();
     const ReportRow* chooseLayout(int& index);

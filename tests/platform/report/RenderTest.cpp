@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -181,6 +182,111 @@ TEST(ReportRender, WrappedCellsGrowTheirRow)
         const QFontMetricsF metrics(ReportQFont(i.font), &screen);
         for (const QString& line : i.text.split('\n'))
             EXPECT_LE(metrics.horizontalAdvance(line), i.rect.width() * 96 / 25.4) << line.toStdString();
+    }
+}
+
+// Headings in a column of 12 mm: one that fits prints whole, a longer one ends in an
+// ellipsis or, set to wrap, takes lines; a row's value is printed as it comes.
+TEST(ReportRender, AHeadingWiderThanItsCellWrapsOrShowsThatItIsCut)
+{
+    enum class Shown { Whole, Cut, Lines };
+    struct Case {
+        const char* what;
+        bool heading;
+        bool wrap;
+        QString text;
+        Shown shown;
+    };
+    const QString longText = "Übernachtungen im Berichtszeitraum";
+    const Case cases[] = {
+        {"a short heading", true, false, "Nr", Shown::Whole},
+        {"a long heading", true, false, longText, Shown::Cut},
+        {"a long heading set to wrap", true, true, longText, Shown::Lines},
+        {"a long value in a row", false, false, longText, Shown::Whole},
+    };
+    QImage screen(1, 1, QImage::Format_RGB32);
+    screen.setDotsPerMeterX(qRound(96 / 0.0254));
+    screen.setDotsPerMeterY(qRound(96 / 0.0254));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportJob job;
+        int index = 0;
+        const QString literal = "\"" + c.text + "\"";
+        BindNumberedList(job, c.heading ? QStringLiteral("Pos.Nr") : literal, 1, index);
+        ReportLayout l = job.layout();
+        l.table.columns[0].width = 12;
+        ReportCell cell{ReportExpression::parse(literal)};
+        cell.wrap = c.wrap;
+        if (c.heading) {
+            ReportRow header;
+            header.cells = {cell};
+            l.table.headerRows = {header};
+        } else {
+            l.table.rowLayouts[0].cells[0].wrap = c.wrap;
+        }
+        job.setLayout(l, "liste.lst");
+        const ReportDocument doc = job.run();
+        const ReportDrawItem* printed = nullptr;
+        for (const ReportDrawItem& i : doc.pages[0].items)
+            if (i.kind == ReportDrawItem::Kind::Text && i.text != "1")
+                printed = &i;
+        ASSERT_NE(printed, nullptr);
+        switch (c.shown) {
+        case Shown::Whole:
+            EXPECT_EQ(printed->text, c.text);
+            break;
+        case Shown::Cut:
+            EXPECT_TRUE(printed->text.endsWith(QChar(0x2026))) << printed->text.toStdString();
+            EXPECT_GT(printed->text.size(), 1);
+            EXPECT_TRUE(c.text.startsWith(printed->text.chopped(1))) << printed->text.toStdString();
+            break;
+        case Shown::Lines:
+            EXPECT_GT(printed->text.count('\n'), 0);
+            EXPECT_EQ(QString(printed->text).remove(QRegularExpression("\\s")), QString(c.text).remove(' '));
+            break;
+        }
+        if (c.shown != Shown::Whole) {
+            // What is printed fits its cell at a screen's resolution too.
+            const QFontMetricsF metrics(ReportQFont(printed->font), &screen);
+            for (const QString& line : printed->text.split('\n'))
+                EXPECT_LE(metrics.horizontalAdvance(line), printed->rect.width() * 96 / 25.4) << line.toStdString();
+        }
+    }
+}
+
+// The fixture's page header takes 12 mm and its footer 8 mm.
+TEST(ReportRender, APageWithoutRoomBetweenHeaderAndFooterIsRefused)
+{
+    struct Case {
+        const char* what;
+        bool landscape;
+        double top, bottom;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the fixture's margins", false, 15, 15, false},
+        {"top 60 and bottom 140 mm on landscape paper", true, 60, 140, true},
+        {"header and footer meeting", false, 140, 137, true},
+        {"a millimetre between them", false, 140, 136, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportJob job;
+        job.load(kFixture);
+        GuestList list{3};
+        list.bind(job);
+        ReportLayout l = job.layout();
+        l.page.landscape = c.landscape;
+        l.page.marginTop = c.top;
+        l.page.marginBottom = c.bottom;
+        job.setLayout(l, kFixture);
+        try {
+            const ReportDocument doc = job.run();
+            EXPECT_FALSE(c.refused) << doc.pageCount() << " pages";
+        } catch (const EReportError& e) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(e.Message(), "Fehler im Report \"" + kFixture + "\", Seite: zwischen Seitenkopf und Seitenfuß bleibt kein Platz.");
+        }
     }
 }
 

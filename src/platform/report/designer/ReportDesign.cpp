@@ -324,26 +324,26 @@ void forEachRow(ReportTable& table, F f)
 
 } // namespace
 
-void ReportInsertColumn(ReportLayout& layout, int at, const QString& name)
+bool ReportInsertColumn(ReportLayout& layout, int at, const QString& name)
 {
     ReportTable& table = layout.table;
     at = std::clamp(at, 0, static_cast<int>(table.columns.size()));
     const double content = layout.page.contentWidth();
     double room = content - table.x - table.width();
-    if (room < MinNewColumn) {
-        // The table moves left first, then the widest column gives what is missing.
-        const double shift = std::min(table.x, MinNewColumn - room);
-        table.x -= shift;
-        room += shift;
-    }
-    if (room < MinNewColumn && !table.columns.isEmpty()) {
-        auto widest = std::max_element(table.columns.begin(), table.columns.end(),
-                                       [](const ReportColumn& a, const ReportColumn& b) { return a.width < b.width; });
-        const double taken = std::min(MinNewColumn - room, std::max(0.0, widest->width - MinNewColumn));
+    // The table moves left first, then the widest column gives what is missing.
+    const double shift = room < MinNewColumn ? std::min(table.x, MinNewColumn - room) : 0.0;
+    room += shift;
+    auto widest = std::max_element(table.columns.begin(), table.columns.end(),
+                                   [](const ReportColumn& a, const ReportColumn& b) { return a.width < b.width; });
+    const double taken = room < MinNewColumn && widest != table.columns.end()
+                             ? std::min(MinNewColumn - room, std::max(0.0, widest->width - MinNewColumn)) : 0.0;
+    room += taken;
+    if (std::floor(room * 10 + 1e-6) / 10 < MinNewColumn)
+        return false;  // no column gives enough any more
+    table.x -= shift;
+    if (taken > 0)
         widest->width -= taken;
-        room += taken;
-    }
-    const double width = std::max(ReportTable::MinColumnWidth, std::min(20.0, std::floor(room * 10) / 10));
+    const double width = std::min(20.0, std::floor(room * 10 + 1e-6) / 10);
     forEachRow(table, [at](ReportRow& row) {
         const int index = ReportCellIndex(row, at);
         if (index < 0)
@@ -354,6 +354,7 @@ void ReportInsertColumn(ReportLayout& layout, int at, const QString& name)
             row.cells.insert(index, ReportCell{});
     });
     table.columns.insert(at, ReportColumn{name, width});
+    return true;
 }
 
 bool ReportRemoveColumn(ReportLayout& layout, int column)
@@ -425,6 +426,64 @@ void ReportFitTable(ReportLayout& layout)
         return;
     for (ReportColumn& c : table.columns)
         c.width = std::max(ReportTable::MinColumnWidth, std::floor(c.width * content / width * 10) / 10);
+}
+
+void ReportFitObjects(ReportLayout& layout, double oldContentWidth)
+{
+    const double content = layout.page.contentWidth();
+    if (oldContentWidth <= 0 || content <= 0 || content == oldContentWidth)
+        return;
+    const double factor = content / oldContentWidth;
+    // A thousandth of a millimetre, so that turning the page back and forth gives the old lengths.
+    auto scaled = [&](double mm) {
+        if (std::abs(mm - oldContentWidth) < 1e-6)
+            return content;  // the right margin stays the right margin
+        return std::round(mm * factor * 1000) / 1000;
+    };
+    for (ReportBandKind band : kReportBands)
+        for (ReportObject& o : ReportBandOf(layout, band).objects) {
+            // Lines may run left: both ends keep their place in the width.
+            const double x1 = scaled(o.x), x2 = scaled(o.x + o.width);
+            o.x = x1;
+            o.width = std::round((x2 - x1) * 1000) / 1000;
+        }
+}
+
+namespace {
+
+// The names the printed parts refer to, in lower case: sums count names without regard to case.
+QSet<QString> printedNames(const ReportLayout& layout)
+{
+    ReportLayout without = layout;
+    without.table.sums.clear();
+    QSet<QString> names;
+    for (const QString& n : without.usedNames())
+        names.insert(n.toLower());
+    return names;
+}
+
+} // namespace
+
+void ReportDropUnusedSums(const ReportLayout& before, ReportLayout& after)
+{
+    if (after.table.sums.isEmpty())
+        return;
+    const QSet<QString> used = printedNames(before);
+    const QSet<QString> still = printedNames(after);
+    // A sum another sum adds up stays with it.
+    QSet<QString> bySums;
+    for (const ReportSum& s : after.table.sums) {
+        QSet<QString> names;
+        s.value.collectNames(names);
+        s.condition.collectNames(names);
+        for (const QString& n : names)
+            if (n.compare(s.name, Qt::CaseInsensitive) != 0)
+                bySums.insert(n.toLower());
+    }
+    after.table.sums.removeIf([&](const ReportSum& s) {
+        const QString key = s.name.toLower();
+        return used.contains(key) && !still.contains(key) && !bySums.contains(key);
+    });
 }
 
 ReportSumCell ReportAddSum(ReportTable& table, ReportSumKind kind, const QString& field, const QString& condition)
@@ -533,7 +592,10 @@ ReportDocument ReportDesignPage(const ReportLayout& layout, const ReportJob& job
                     const ReportFont font = fontOf({&cell.font, &row.font, &table.font}, layout.font);
                     const QRectF cellRect(x + ReportTable::CellPadding, y, std::max(0.0, width - 2 * ReportTable::CellPadding),
                                           row.height);
-                    ReportDrawItem item = textItem(cellRect, sampleText(cell.value, context, &cell), font, cell.align, cell.wrap);
+                    QString text = sampleText(cell.value, context, &cell);
+                    if (rows == &table.headerRows && !cell.wrap)
+                        text = ReportFitText(text, font, cellRect.width());  // cut as it prints
+                    ReportDrawItem item = textItem(cellRect, text, font, cell.align, cell.wrap);
                     item.centerVertically = true;
                     page.items.append(item);
                     x += width;
@@ -644,6 +706,7 @@ ReportLayout SimpleListLayout(const QList<ReportJob::DesignName>& names, const Q
         ReportCell caption;
         caption.value = parsed(ReportTextLiteral(n.name.section(u'.', -1)));
         caption.align = align;
+        caption.wrap = true;  // a long name takes a second line rather than being cut
         header.cells.append(caption);
         ReportCell value;
         value.value = expression;

@@ -51,9 +51,10 @@ ReportCell& ReportCellForColumn(ReportRow& row, int column);
 
 // Table edits. Every row's cells stay in step with the columns, and the table within
 // the margins: a new column takes the room left (at the least MinNewColumn, taken
-// from the widest column when the table fills the width).
+// from the widest column when the table fills the width). False (and nothing
+// changed) when not even that makes MinNewColumn of room.
 constexpr double MinNewColumn = 15;
-void ReportInsertColumn(ReportLayout& layout, int at, const QString& name);
+bool ReportInsertColumn(ReportLayout& layout, int at, const QString& name);
 // False (and nothing changed) for the last column.
 bool ReportRemoveColumn(ReportLayout& layout, int column);
 // Swaps the column with its neighbour to the right; false (and nothing changed) when
@@ -63,6 +64,13 @@ bool ReportSwapColumns(ReportLayout& layout, int column);
 double ReportColumnMaxWidth(const ReportLayout& layout, int column);
 // After the page changed: the table moved left, then narrowed, until it fits.
 void ReportFitTable(ReportLayout& layout);
+// After the page changed: the objects of every band keep their share of the width
+// between the margins, which was oldContentWidth before, as the page header's rule
+// stays a rule from margin to margin.
+void ReportFitObjects(ReportLayout& layout, double oldContentWidth);
+// After an edit: the sums that the cells and objects of before referred to and those of
+// after no longer do leave the table.
+void ReportDropUnusedSums(const ReportLayout& before, ReportLayout& after);
 
 // Sums a footer cell shows: of a field's values, of the rows, or the share in percent
 // of the rows (or values) where a condition holds. Adds the sums to the table and

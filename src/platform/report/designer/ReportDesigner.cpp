@@ -9,6 +9,7 @@
 #include "ReportError.h"
 #include "ReportJob.h"
 #include "ReportPreview.h"
+#include "SysUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QPushButton>
+#include <cmath>
 
 namespace {
 
@@ -190,6 +192,7 @@ void ReportDesigner::connectTable()
             }
             ReportCell& c = ReportCellForColumn(table.headerRows.first(), cell.column);
             c.value = ReportExpression::parse(ReportTextLiteral(text));
+            c.wrap = true;  // a heading wider than its column takes more lines rather than being cut
             if (!text.trimmed().isEmpty())
                 table.columns[cell.column].name = text.trimmed();
             return true;
@@ -197,12 +200,24 @@ void ReportDesigner::connectTable()
     });
     connect(ui->sbColumnWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         const int column = currentCell().column;
+        if (m_showing || column < 0)
+            return;
+        // Past the right margin the column takes the room there is, as when its edge is dragged.
+        const double current = m_layout.table.columns[column].width;
+        const double most = std::max(current, std::floor(ReportColumnMaxWidth(m_layout, column) * 10 + 1e-6) / 10);
+        const double width = std::min(v, most);
         applyLayout([&](ReportLayout& l) {
-            if (column < 0 || column >= l.table.columns.size() || l.table.columns[column].width == v)
+            if (l.table.columns[column].width == width)
                 return false;
-            l.table.columns[column].width = std::min(v, ReportColumnMaxWidth(l, column));
+            l.table.columns[column].width = width;
             return true;
         });
+        if (width < v) {
+            showProperties();  // the box shows the width taken
+            ui->lbColumnWidthHint->setText(QStringLiteral("Die Spalte wurde auf %1 mm begrenzt: breiter lässt der rechte Rand sie nicht werden.")
+                                               .arg(FormatFloat(QStringLiteral("0.0"), width)));
+            ui->lbColumnWidthHint->show();
+        }
     });
     connect(ui->edRowCondition, &QLineEdit::editingFinished, this, [this] {
         const ReportRow* row = currentRow();
@@ -538,7 +553,8 @@ void ReportDesigner::showTable()
     ui->edHeaderText->setText(header);
     ui->edHeaderText->setModified(false);
     ui->edHeaderText->setPlaceholderText(headerIsText ? QString() : QStringLiteral("(Ausdruck: in der Kopfzeile bearbeiten)"));
-    ui->sbColumnWidth->setMaximum(cell.isValid() ? std::max(1.0, ReportColumnMaxWidth(m_layout, cell.column)) : 1000.0);
+    ui->lbColumnWidthHint->clear();
+    ui->lbColumnWidthHint->hide();
     ui->sbColumnWidth->setValue(cell.isValid() ? table.columns[cell.column].width : 0);
     ui->edRowCondition->setText(row ? row->condition.source() : QString());
     ui->sbRowHeight->setValue(row ? row->height : 5);
@@ -573,6 +589,8 @@ void ReportDesigner::applyLayout(const std::function<bool(ReportLayout&)>& chang
     ReportLayout changed = m_layout;
     if (!change(changed))
         return;
+    // A sum no cell or object shows any more is not kept in the file.
+    ReportDropUnusedSums(m_layout, changed);
     rememberState();
     m_layout = changed;
     layoutChanged();
@@ -599,16 +617,18 @@ void ReportDesigner::applyPage(const std::function<void(ReportPageSetup&)>& chan
 {
     if (m_showing)
         return;
-    ReportPageSetup page = m_layout.page;
-    change(page);
-    if (const QString problem = page.problem(); !problem.isEmpty()) {
+    ReportLayout changed = m_layout;
+    change(changed.page);
+    if (const QString problem = changed.pageProblem(); !problem.isEmpty()) {
         MessageDlg(QStringLiteral("Die Seite kann so nicht eingerichtet werden: %1.").arg(problem), mtError, mbOK);
         showProperties();
         return;
     }
     applyLayout([&](ReportLayout& l) {
-        l.page = page;
+        const double oldWidth = l.page.contentWidth();
+        l.page = changed.page;
         ReportFitTable(l);  // the table keeps within the new margins
+        ReportFitObjects(l, oldWidth);
         return true;
     });
 }
@@ -674,10 +694,14 @@ void ReportDesigner::on_pbColumnAdd_clicked()
         return;
     const ReportCellRef cell = currentCell();
     const int at = cell.isValid() ? cell.column + 1 : static_cast<int>(m_layout.table.columns.size());
-    applyLayout([&](ReportLayout& l) {
-        ReportInsertColumn(l, at, QStringLiteral("Spalte %1").arg(at + 1));
-        return true;
-    });
+    bool inserted = false;
+    applyLayout([&](ReportLayout& l) { return inserted = ReportInsertColumn(l, at, QStringLiteral("Spalte %1").arg(at + 1)); });
+    if (!inserted) {
+        MessageDlg(QStringLiteral("Die Spalte kann nicht eingefügt werden, weil die Tabelle bis zum rechten Rand keinen Platz "
+                                  "mehr hat. Schmalere Spalten oder Ränder schaffen Platz."),
+                   mtError, mbOK);
+        return;
+    }
     const QList<ReportCellRef> rows = ReportTableRows(m_layout.table);
     ReportCellRef place = cell.isValid() ? cell : rows.value(0, ReportCellRef{});
     place.column = at;
@@ -773,6 +797,13 @@ void ReportDesigner::applyBandHeight(ReportBandKind band, double height)
 {
     if (m_showing || ReportBandOf(m_layout, band).height == height)
         return;
+    ReportLayout changed = m_layout;
+    ReportBandOf(changed, band).height = height;
+    if (const QString problem = changed.pageProblem(); !problem.isEmpty()) {
+        MessageDlg(QStringLiteral("Die Seite kann so nicht eingerichtet werden: %1.").arg(problem), mtError, mbOK);
+        showProperties();
+        return;
+    }
     rememberState();
     ReportBandOf(m_layout, band).height = height;
     layoutChanged();

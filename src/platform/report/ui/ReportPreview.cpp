@@ -7,6 +7,7 @@
 #include "ReportPrinting.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kFitWidth = -1;
 constexpr int kFitPage = -2;
+constexpr int kFrameRoom = 40;  // pixels of a title bar and frame around the window
 
 } // namespace
 
@@ -24,6 +26,9 @@ ReportPreview::ReportPreview(const ReportDocument& document, const ReportJob* jo
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Vorschau: %1").arg(m_document.title));
+    // Never larger than the screen it opens on, with room for the window's frame.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        resize(size().boundedTo(screen->availableGeometry().size() - QSize(0, kFrameRoom)));
     for (int percent : {50, 75, 100, 150, 200})
         ui->cbZoom->addItem(QStringLiteral("%1 %").arg(percent), percent);
     ui->cbZoom->addItem(QStringLiteral("Seitenbreite"), kFitWidth);

@@ -1,6 +1,7 @@
 // The report designer on the offscreen platform: objects moved and resized with the
 // mouse and saved, closing with and without saving, new reports, a failing save,
-// the names list with its samples, prohibited actions and the sample preview.
+// the names list with its samples, prohibited actions and the sample preview; the
+// table's columns, headings and sums and the page within the engine's checks.
 #include "Dialogs.h"
 #include "ReportDesign.h"
 #include "ReportDesignCanvas.h"
@@ -27,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -606,6 +608,27 @@ TEST(ReportDesigner, PageTakesPaperOrientationAndMarginsWithTheEnginesChecks)
         {"wider margins: the table too", "A4", false, 30, 40, {}},
         {"margins leaving no room", "A4", false, 120, 100,
          "Die Seite kann so nicht eingerichtet werden: die Ränder lassen keinen Platz auf dem Papier."},
+        {"margins as wide as the paper", "A4", false, 110, 100,
+         "Die Seite kann so nicht eingerichtet werden: die Ränder lassen keinen Platz auf dem Papier."},
+    };
+    // The objects keep their share of the width between the margins (175 mm on the
+    // template's page): the page header's heading two thirds, its date the rest up to
+    // the right margin, its rule, the title's frame and the page number all of it.
+    const struct {
+        const char* name;
+        double x, width;  // as shares of the width
+    } spread[] = {{"Kopftext", 0, 120.0 / 175}, {"Stichtag", 120.0 / 175, 55.0 / 175}, {"Kopflinie", 0, 1},
+                  {"Rahmen", 0, 1}, {"Zeitraum", 2.0 / 175, 170.0 / 175}, {"Anzahl", 0, 1},
+                  {"Seitenzahl", 0, 1}, {"Übertrag", 0, 1}};
+    auto expectSpread = [&](const ReportLayout& layout) {
+        const double width = layout.page.contentWidth();
+        for (const auto& o : spread) {
+            SCOPED_TRACE(o.name);
+            const ReportObject& placed = object(layout, o.name);
+            EXPECT_NEAR(placed.x, o.x * width, 0.001);
+            EXPECT_NEAR(placed.width, o.width * width, 0.001);
+            EXPECT_LE(placed.x + placed.width, width + 1e-9);  // never into the margin
+        }
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -630,12 +653,14 @@ TEST(ReportDesigner, PageTakesPaperOrientationAndMarginsWithTheEnginesChecks)
         EXPECT_EQ(ctl<QDoubleSpinBox>(&designer, "sbMarginRight")->value(), page.marginRight);
         const ReportTable& table = designer.layout().table;
         EXPECT_LE(table.x + table.width(), page.contentWidth() + 1e-9);
+        expectSpread(designer.layout());
 
         QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
         const ReportLayout saved = ReportLayout::load(t.file);
         EXPECT_EQ(saved.page.landscape, c.landscape);
         EXPECT_EQ(saved.page.marginLeft, c.left);
         EXPECT_EQ(saved.table.width(), table.width());
+        expectSpread(saved);
         // Each change is one step back.
         const int steps = (c.paper != "A4") + c.landscape + (c.left != 20) + (c.message.isEmpty() && c.right != 15);
         for (int i = 0; i < steps; ++i)
@@ -673,8 +698,8 @@ TEST(ReportDesigner, TableColumnsAreAddedMovedAndRemovedAndTheirCellsEdited)
     EXPECT_EQ(designer.layout().table.columns[2].name, "Stadt");
     // Never wider than the room between the margins.
     auto* width = ctl<QDoubleSpinBox>(&designer, "sbColumnWidth");
-    EXPECT_EQ(width->maximum(), 15);
     width->setValue(100);
+    EXPECT_EQ(designer.layout().table.columns[2].width, 15);
     EXPECT_EQ(designer.layout().table.width(), 175);
 
     // The cell's format, alignment and font; the row's condition and height.
@@ -818,4 +843,235 @@ TEST(ReportDesigner, FooterRowsTakeSumsCountsAndSharesChosenWithTheKeyboard)
         if (i.kind == ReportDrawItem::Kind::Text && std::abs(i.rect.top() - y) < 1e-6)
             footer << i.text;
     EXPECT_EQ(footer, (QStringList{"1", "33,3", "303,00"}));
+}
+
+namespace {
+
+// Types into a box and commits with Enter, as a user does.
+void type(QDoubleSpinBox* spin, const QString& text)
+{
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, text);
+    QTest::keyClick(spin, Qt::Key_Return);
+}
+
+QList<double> columnWidths(const ReportLayout& layout)
+{
+    QList<double> widths;
+    for (const ReportColumn& c : layout.table.columns)
+        widths << c.width;
+    return widths;
+}
+
+// The names of the table's sums, for messages that read.
+std::string sumNames(const ReportLayout& layout)
+{
+    QStringList names;
+    for (const ReportSum& s : layout.table.sums)
+        names << s.name;
+    return names.join(", ").toStdString();
+}
+
+} // namespace
+
+TEST(ReportDesigner, ATypedColumnWidthIsTakenUpToTheRightMargin)
+{
+    struct Case {
+        const char* what;
+        bool landscape;  // 262 mm between the margins instead of 175
+        int column;
+        QString typed;
+        double width;
+        QString hint;  // empty: none
+    };
+    // Columns of 20, 75, 45 and 35 mm filling the width of a portrait page.
+    const QString limited = QStringLiteral("Die Spalte wurde auf %1 mm begrenzt: breiter lässt der rechte Rand sie nicht werden.");
+    const Case cases[] = {
+        {"within the room", true, 0, "45", 45, {}},
+        {"narrower", false, 2, "30", 30, {}},
+        {"past the room", false, 0, "45", 20, limited.arg("20,0")},
+        {"far past the room", false, 1, "500", 75, limited.arg("75,0")},
+        {"past the room on landscape paper", true, 0, "150", 107, limited.arg("107,0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTemplate t;
+        ASSERT_TRUE(t.opened);
+        ReportDesigner& designer = t.designer;
+        ctl<QComboBox>(&designer, "cbOrientation")->setCurrentIndex(c.landscape ? 1 : 0);
+        ctl<QTabWidget>(&designer, "twSide")->setCurrentWidget(ctl<QWidget>(&designer, "tabTable"));
+        ctl<QComboBox>(&designer, "cbColumn")->setCurrentIndex(c.column);
+        auto* width = ctl<QDoubleSpinBox>(&designer, "sbColumnWidth");
+        type(width, c.typed);
+        EXPECT_EQ(designer.layout().table.columns[c.column].width, c.width);
+        EXPECT_EQ(width->value(), c.width);  // the box shows what was taken
+        const ReportTable& table = designer.layout().table;
+        EXPECT_LE(table.x + table.width(), designer.layout().page.contentWidth() + 1e-9);
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+        EXPECT_EQ(ReportLayout::load(t.file).table.columns[c.column].width, c.width);
+
+        auto* hint = ctl<QLabel>(&designer, "lbColumnWidthHint");
+        if (!hint)
+            continue;
+        EXPECT_EQ(hint->isVisible(), !c.hint.isEmpty());
+        EXPECT_EQ(hint->text(), c.hint);
+        // Another place of the table: the hint has said what it had to.
+        ctl<QComboBox>(&designer, "cbColumn")->setCurrentIndex(3 - c.column);
+        EXPECT_FALSE(hint->isVisible());
+    }
+}
+
+TEST(ReportDesigner, AColumnMoveAcrossACellSpanningItIsRefused)
+{
+    struct Case {
+        const char* what;
+        bool sumInTheMiddle;  // the footer: "", "Summe" over columns 2 and 3, the sum; else "Summe" over 1 to 3, the sum
+        int column;
+        int by;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"into the wide cell", false, 3, -1, false},
+        {"out of the wide cell", false, 2, 1, false},
+        {"within the wide cell", false, 1, 1, true},
+        {"against the start of the wide cell", true, 0, 1, false},
+        {"out of the wide cell's end", true, 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = copyTemplate(testing_support::NewTempDir());
+        if (c.sumInTheMiddle) {
+            ReportLayout layout = ReportLayout::load(file);
+            ReportRow& footer = layout.table.footerRows[0];
+            footer.cells[0].span = 2;
+            footer.cells.prepend(ReportCell{});
+            layout.save(file);
+        }
+        GuestJob g;
+        ReportDesigner designer(g.job, "Gästeliste", file);
+        ASSERT_TRUE(designer.openReport());
+        designer.show();
+        clickCell(designer, {ReportRowPart::Data, 1, c.column});
+        const QByteArray before = designer.layout().toBytes();
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        QTest::mouseClick(ctl<QPushButton>(&designer, c.by < 0 ? "pbColumnLeft" : "pbColumnRight"), Qt::LeftButton);
+        if (c.moved) {
+            EXPECT_TRUE(messages.Texts().isEmpty());
+            EXPECT_EQ(designer.canvas()->cell().column, c.column + c.by);
+            EXPECT_NE(designer.layout().toBytes(), before);
+        } else {
+            EXPECT_EQ(messages.Texts(), (QStringList{"Die Spalte kann nicht verschoben werden, weil eine Zelle über sie und "
+                                                     "ihre Nachbarspalte reicht."}));
+            EXPECT_EQ(designer.layout().toBytes(), before);
+            EXPECT_EQ(designer.canvas()->cell().column, c.column);
+            EXPECT_FALSE(designer.isModified());
+        }
+    }
+}
+
+TEST(ReportDesigner, ColumnsAreAddedWhileAColumnGivesRoomThenRefused)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    ctl<QTabWidget>(&designer, "twSide")->setCurrentWidget(ctl<QWidget>(&designer, "tabTable"));
+    ctl<QComboBox>(&designer, "cbColumn")->setCurrentIndex(3);
+    ScriptedMessages messages;
+    messages.Answer(mrOk);
+    // Each new column takes 15 mm from the widest until every column is at 15 mm or
+    // gives less; the next one is refused and changes nothing.
+    QByteArray before;
+    int clicks = 0;
+    for (; clicks < 12 && messages.Texts().isEmpty(); ++clicks) {
+        before = designer.layout().toBytes();
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbColumnAdd"), Qt::LeftButton);
+    }
+    EXPECT_EQ(clicks, 8);
+    EXPECT_EQ(messages.Texts(), (QStringList{"Die Spalte kann nicht eingefügt werden, weil die Tabelle bis zum rechten Rand "
+                                             "keinen Platz mehr hat. Schmalere Spalten oder Ränder schaffen Platz."}));
+    EXPECT_EQ(messages.Shown().value(0).type, mtError);
+    EXPECT_EQ(designer.layout().toBytes(), before);
+    EXPECT_EQ(columnWidths(designer.layout()), (QList<double>{20, 15, 15, 20, 15, 15, 15, 15, 15, 15, 15}));
+    EXPECT_EQ(designer.layout().table.width(), designer.layout().page.contentWidth());
+}
+
+TEST(ReportDesigner, AHeadingTypedForANarrowColumnWrapsInItsCell)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    const QString heading = "Laufende Nummer des Gastes im Haus";
+    clickCell(designer, {ReportRowPart::Data, 1, 0});  // "Nr", 20 mm
+    edit(ctl<QLineEdit>(&designer, "edHeaderText"), heading);
+    EXPECT_TRUE(cellAt(designer.layout(), ReportRowPart::Header, 0, 0).wrap);
+    QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+    const ReportLayout saved = ReportLayout::load(t.file);
+    EXPECT_TRUE(cellAt(saved, ReportRowPart::Header, 0, 0).wrap);
+
+    // Printed in lines within the cell; the header row grows to hold them.
+    t.g.job.setLayout(saved, t.file);
+    const ReportDocument doc = t.g.job.run();
+    const ReportDrawItem* printed = nullptr;
+    const ReportDrawItem* name = nullptr;  // the next column's heading, on the row's first line
+    const ReportDrawItem* first = nullptr;  // the first guest's number below
+    for (const ReportDrawItem& i : doc.pages[0].items) {
+        if (QString(i.text).remove(QRegularExpression("\\s")) == QString(heading).remove(' '))
+            printed = &i;
+        if (i.text == "Name")
+            name = &i;
+        if (i.text == "1" && !first)
+            first = &i;
+    }
+    ASSERT_NE(printed, nullptr);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(printed->text.count('\n'), 0);
+    EXPECT_LE(printed->rect.width(), 20 - 2 * ReportTable::CellPadding + 1e-9);
+    EXPECT_GE(first->rect.top(), printed->rect.bottom() - 1e-6);
+    EXPECT_GT(first->rect.top(), name->rect.bottom());
+}
+
+TEST(ReportDesigner, SumsNoCellOrObjectShowsAnyMoreLeaveTheFile)
+{
+    enum class Edit { RemoveRow, RemoveColumn, OverwriteCell };
+    struct Case {
+        const char* what;
+        bool carryOver;  // the page footer's "Übertrag" still shows the sum
+        Edit edit;
+        const char* sums;
+    };
+    // The footer row shows "Summe.Betrag" in its last column; so does "Übertrag".
+    const Case cases[] = {
+        {"footer row removed, the page footer shows the sum", true, Edit::RemoveRow, "Summe.Betrag"},
+        {"footer row removed", false, Edit::RemoveRow, ""},
+        {"the sum's column removed", false, Edit::RemoveColumn, ""},
+        {"the sum's cell overwritten", false, Edit::OverwriteCell, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTemplate t;
+        ASSERT_TRUE(t.opened);
+        ReportDesigner& designer = t.designer;
+        if (!c.carryOver) {
+            designer.select(findObject(designer.layout(), "Übertrag"));
+            QTest::mouseClick(ctl<QPushButton>(&designer, "pbDelete"), Qt::LeftButton);
+        }
+        clickCell(designer, {ReportRowPart::Footer, 0, 3});
+        switch (c.edit) {
+        case Edit::RemoveRow: QTest::mouseClick(ctl<QPushButton>(&designer, "pbRowRemove"), Qt::LeftButton); break;
+        case Edit::RemoveColumn: QTest::mouseClick(ctl<QPushButton>(&designer, "pbColumnRemove"), Qt::LeftButton); break;
+        case Edit::OverwriteCell: edit(ctl<QLineEdit>(&designer, "edCellValue"), "\"-\""); break;
+        }
+        EXPECT_EQ(sumNames(designer.layout()), c.sums);
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+        const ReportLayout saved = ReportLayout::load(t.file);
+        EXPECT_EQ(sumNames(saved), c.sums);
+        t.g.job.setLayout(saved, t.file);
+        EXPECT_NO_THROW(t.g.job.run());  // the rest prints without the sum
+        // Undone, the cell brings its sum back.
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbUndo"), Qt::LeftButton);
+        EXPECT_EQ(sumNames(designer.layout()), "Summe.Betrag");
+    }
 }
