@@ -10,9 +10,11 @@
 #include "InfoWnd.h"
 #include "PlanDruck.h"
 #include "PlanGrid.h"
+#include "QStringPrint.h"
 #include "ReportPrinting.h"
 #include "SecondProcess.h"
 #include "ShotWindow.h"
+#include "StammSuche.h"
 #include "SysUtils.h"
 #include "UserVerw.h"
 #include "WhenShown.h"
@@ -36,6 +38,8 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <memory>
 
 using testing_support::ScriptedMessages;
 
@@ -390,6 +394,81 @@ TEST_F(BoardTest, DraggedToAnotherRoomTheOccupancyMovesWithGuestsAndServices)
     EXPECT_DOUBLE_EQ(b->BelegtVon, At(7, 3, 14));
     EXPECT_TRUE(b->Visible);
     EXPECT_EQ(board->Model().BarCount(), 1);
+}
+
+// A move the database refuses after the user confirmed it, by dragging or by "Umbuchen": the
+// user is told why, nothing is stored, and the board shows the rooms as stored.
+TEST_F(BoardTest, AMoveTheDatabaseRefusesIsReportedWithItsCause)
+{
+    const struct {
+        const char* what;
+        int target;
+        bool lockedElsewhere; // another workstation has the occupancy in edit
+        const char* cause;
+    } failures[] = {
+        {"the booking holds the new room", 102, false, "Die Buchung hat Zimmer 102 bereits."},
+        {"another workstation edits the occupancy", 104, true, "Der Datensatz ist durch einen anderen Benutzer gesperrt."},
+    };
+    const int buchNr = newBuchung(1);
+    addBelegung(101, At(6, 3, 14), At(9, 3, 10));
+    addBelegung(102, At(20, 3, 14), At(22, 3, 10));
+    const QString belegung = "select \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\" from \"BELEGUNG.DB\" order by 1";
+    const QStringList stored = rows(belegung);
+    ASSERT_EQ(stored.size(), 2);
+    for (const bool byDrag : {true, false}) {
+        for (const auto& f : failures) {
+            SCOPED_TRACE(std::string(f.what) + (byDrag ? ", dragged" : ", Umbuchen"));
+            open();
+            TZeitItem* b = bar(buchNr, 101);
+            ASSERT_NE(b, nullptr);
+            click(b);
+            int targetRow = 0;
+            for (int i = 0; i < board->Model().RowCount(); ++i)
+                if (board->Model().Row(i)->ZimmerNr == f.target)
+                    targetRow = i + 1;
+            ASSERT_GT(targetRow, 0);
+            std::unique_ptr<testing_support::SecondProcess> other;
+            if (f.lockedElsewhere) {
+                other = std::make_unique<testing_support::SecondProcess>(
+                    QStringLiteral(DB_SECOND_PROCESS), QStringList{"lock", dir, "BELEGUNG", QString::number(buchNr)});
+                ASSERT_TRUE(other->Ready()) << other->FirstLine().toStdString() << other->Errors().toStdString();
+            }
+            ScriptedMessages messages;
+            messages.Answer(mrYes).Answer(mrCancel);
+            QString question;
+            if (byDrag) {
+                drag(centre(b), QPoint(centre(b).x(), rowCentre(targetRow)));
+                question = QString("Soll die Belegung von Zimmer 101 auf Zimmer %1 umgebucht werden?").arg(f.target);
+            } else {
+                testing_support::ExpectModalWindows search;
+                testing_support::WhenShown<TdlgZimmerSuche>([&f](TdlgZimmerSuche* dlg) {
+                    dlg->findChild<QLineEdit*>("edNummer")->setText(QString::number(f.target));
+                    dlg->findChild<QPushButton*>("pbSuchen")->click();
+                    dlg->findChild<QPushButton*>("pbOk")->click();
+                });
+                action("mnuUmbuchen")->trigger();
+                question = "Soll die Belegung von Zimmer 101 auf ein anderes Zimmer umgebucht werden?";
+            }
+            EXPECT_EQ(messages.Texts(),
+                      (QStringList{question, QString("Die Belegung von Zimmer 101 konnte nicht auf Zimmer %1 umgebucht "
+                                                     "werden:\n%2").arg(f.target).arg(f.cause)}));
+            EXPECT_EQ(messages.Shown().value(1).type, mtError);
+            other.reset();
+            EXPECT_EQ(rows(belegung), stored);
+            EXPECT_EQ(rows("select count(*) from \"BELEGUNG.DB\" where \"Zimmer-Nr.\" = 104"), QStringList{"0"});
+            // the bars as stored
+            b = bar(buchNr, 101);
+            ASSERT_NE(b, nullptr);
+            EXPECT_DOUBLE_EQ(b->BelegtVon, At(6, 3, 14));
+            EXPECT_TRUE(b->Visible);
+            ASSERT_NE(bar(buchNr, 102), nullptr);
+            EXPECT_DOUBLE_EQ(bar(buchNr, 102)->BelegtVon, At(20, 3, 14));
+            EXPECT_EQ(bar(buchNr, 104), nullptr);
+            EXPECT_EQ(board->Model().BarCount(), 2);
+            EXPECT_FALSE(DM->DB->InTransaction());
+            delete board;
+        }
+    }
 }
 
 TEST_F(BoardTest, DraggingTheMiddleShiftsByWholeDaysAfterTheQuestion)
