@@ -74,11 +74,13 @@ protected:
     void loginWithout(const QStringList& denied)
     {
         auto user = std::make_unique<TUser>();
-        user->User = "KARL";
+        const QString name = "KARL" + denied.join(QString()); // one user for each set of rights
+        user->User = name;
         for (const QString& id : denied)
             AddRight(user->Rights, id, QString(), false);
-        DM->UserVerwaltung->Users.AddUser(user);
-        login("KARL");
+        if (!DM->UserVerwaltung->Users.FindUser(name))
+            DM->UserVerwaltung->Users.AddUser(user);
+        login(name);
     }
 
     void open()
@@ -792,6 +794,72 @@ TEST_F(BoardTest, CommandsWithoutTheirRightsDoNothing)
     EXPECT_TRUE(telefon.Calls.isEmpty());
     EXPECT_EQ(rows(belegung) + rows(buchung), before);
     EXPECT_TRUE(before.value(0).startsWith("101|") && before.value(0).contains("|True|")) << before.join(' ').toStdString();
+}
+
+// One right missing at a time: check-in needs 304 alone and check-out 305 alone. A command
+// without its right, triggered past its disabled entry, opens no dialog (a modal window fails
+// the test at once), changes no flag and tells the telephone system nothing; with only another
+// right missing it works through its dialog.
+TEST_F(BoardTest, CheckInAndCheckOutEachNeedTheirOwnRightOnly)
+{
+    const struct {
+        const char* missing;
+        const char* entry;
+        bool works;
+    } cases[] = {
+        {"305", "mnuCheckOut", false},
+        {"304", "mnuCheckOut", true},
+        {"303", "mnuCheckOut", true},
+        {"304", "mnuCheckIn", false},
+        {"305", "mnuCheckIn", true},
+        {"303", "mnuCheckIn", true},
+    };
+    const QString flags = "select \"Checked_In\", \"Checked_Out\" from \"BELEGUNG.DB\"";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("without ") + c.missing + ": " + c.entry);
+        const bool out = QString(c.entry) == "mnuCheckOut";
+        exec(dir, [](TDatabase& db) {
+            for (const char* table : {"BELEGUNG.DB", "WOHNT.DB", "BUCHUNG.DB"})
+                db.ExecSQL(QString("delete from \"%1\"").arg(table));
+        });
+        B->tbBuchung->Refresh();
+        const int buchNr = newBuchung(1);
+        addBelegung(101, At(3, 3, 14), At(6, 3, 10));
+        addGast("Albers");
+        if (out)
+            setFlag("Checked_In");
+        const QStringList before = rows(flags);
+        loginWithout({c.missing});
+        open();
+        click(bar(buchNr, 101));
+        emit board->PopupMenu()->aboutToShow();
+        EXPECT_EQ(action(c.entry)->isEnabled(), c.works);
+        action(c.entry)->setEnabled(true);
+        TelGebSpy telefon;
+        ScriptedMessages messages;
+        if (c.works) {
+            testing_support::ExpectModalWindows dialog;
+            testing_support::WhenShown<QDialog>([](QDialog* dlg) {
+                QTimer::singleShot(0, [] {
+                    auto* date = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    ASSERT_NE(date, nullptr);
+                    date->accept(); // the proposed date
+                });
+                dlg->findChild<QPushButton*>("pbZimmer")->click();
+                dlg->findChild<QPushButton*>("pbSchliessen")->click();
+            });
+            action(c.entry)->trigger();
+            EXPECT_EQ(rows(flags), QStringList{out ? "True|True" : "True|"});
+            EXPECT_EQ(telefon.Calls, (QStringList{out ? "out 101" : "in 101 Albers 0", "export"}));
+        } else {
+            action(c.entry)->trigger();
+            EXPECT_EQ(rows(flags), before);
+            EXPECT_TRUE(telefon.Calls.isEmpty()) << telefon.Calls.join(' ').toStdString();
+        }
+        EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+        delete board;
+        login("ADMIN");
+    }
 }
 
 // "Drucken" with "In PDF-Datei drucken" chosen in the settings writes the plan into that

@@ -13,6 +13,7 @@
 #include "HotelSettings.h"
 #include "SecondProcess.h"
 #include "SysUtils.h"
+#include "WhenShown.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -397,6 +398,44 @@ TEST_F(EditBuchungTest, RoomsAddedAndClosedWithSchliessenGetTheirServicesOnce)
         EXPECT_EQ(lstStd(), QStringList{"102|0|1|3|24"});
     }
     EXPECT_EQ(messages.Texts(), QStringList{});
+}
+
+// Within one opening: the room added gets its services when the guests page is left with
+// "Weiter"; the booking's post fails there, the dialog shows again, and "Schließen" then books
+// nothing more.
+TEST_F(EditBuchungTest, ARoomServedPastTheGuestsPageIsNotServedAgainBySchliessen)
+{
+    newBuchung(1);
+    addBelegung(101, At(1, 6, 11), At(4, 6, 10));
+    const auto numbering = B->tbBuchung->BeforePost;
+    int posts = 0;
+    B->tbBuchung->BeforePost = [&](TDataSet* ds) {
+        if (++posts == 1)
+            throw EDBEngineError(DBIERR_ENGINE, "Schreibfehler");
+        if (numbering)
+            numbering(ds);
+    };
+    ScriptedMessages messages;
+    messages.Answer(mrOk); // the failed post
+    int shownAgain = 0;
+    EXPECT_FALSE(run([&](QDialog* dlg) {
+        click(dlg, "btnContinue");
+        addBelegung(102, At(1, 6, 11), At(4, 6, 10));
+        click(dlg, "btnContinue");
+        EXPECT_EQ(page(dlg), 2);
+        testing_support::WhenShown<TdlgEditBuchung>([this, &shownAgain](TdlgEditBuchung* again) {
+            ++shownAgain;
+            EXPECT_EQ(lstStd(), QStringList{"102|0|1|3|24"});
+            click(again, "btnCancel"); // "Schließen"
+        });
+        click(dlg, "btnContinue"); // past the guests page: the services, then the post
+    }));
+    B->tbBuchung->BeforePost = numbering;
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(shownAgain, 1);
+    EXPECT_EQ(lstStd(), QStringList{"102|0|1|3|24"});
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].contains("Schreibfehler")) << messages.Texts()[0].toStdString();
 }
 
 // "Reservierung löschen": a billed room stays, with the reason; a room in the house goes only
