@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 using testing_support::ScriptedMessages;
 
@@ -436,6 +437,54 @@ TEST_F(EditBuchungTest, ARoomServedPastTheGuestsPageIsNotServedAgainBySchliessen
     EXPECT_EQ(lstStd(), QStringList{"102|0|1|3|24"});
     ASSERT_EQ(messages.Texts().size(), 1);
     EXPECT_TRUE(messages.Texts()[0].contains("Schreibfehler")) << messages.Texts()[0].toStdString();
+}
+
+// A failure while the automatic services of a room added are booked: the user hears of it once,
+// whether a service could not be posted or the room's guests could not be read, and the
+// dialog closes all the same.
+TEST_F(EditBuchungTest, AFailureWhileServicesAreBookedIsShownOnce)
+{
+    const struct {
+        const char* what;
+        TDataSetNotifyEvent TDataSet::*hook;
+        bool guestsTable;
+    } cases[] = {
+        {"a service cannot be posted", &TDataSet::BeforePost, false},
+        {"the guests cannot be read", &TDataSet::AfterScroll, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(dir, [](TDatabase& db) {
+            for (const char* table : {"LstStd.DB", "WOHNT.DB", "BELEGUNG.DB", "BUCHUNG.DB"})
+                db.ExecSQL(QString("delete from \"%1\"").arg(table));
+        });
+        B->tbBuchung->Refresh();
+        newBuchung(1);
+        addBelegung(101, At(1, 6, 11), At(4, 6, 10));
+        TDataSet* table = c.guestsTable ? static_cast<TDataSet*>(B->tbWohnt) : B->tbLstStd;
+        const TDataSetNotifyEvent saved = table->*c.hook;
+        bool failed = false;
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        EXPECT_TRUE(run([&](QDialog* dlg) {
+            click(dlg, "btnContinue");
+            addBelegung(102, At(1, 6, 11), At(4, 6, 10));
+            addGast("Kramer");
+            click(dlg, "btnContinue");
+            table->*c.hook = [&failed, saved](TDataSet* ds) {
+                if (!std::exchange(failed, true))
+                    throw EDBEngineError(DBIERR_ENGINE, "Lesefehler");
+                if (saved)
+                    saved(ds);
+            };
+            click(dlg, "btnContinue");
+            EXPECT_FALSE(dlg->isVisible());
+        }));
+        table->*c.hook = saved;
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(messages.Texts(), QStringList{"Lesefehler."});
+        EXPECT_EQ(rows("select count(*) from \"LstStd.DB\""), QStringList{"0"});
+    }
 }
 
 // "Reservierung löschen": a billed room stays, with the reason; a room in the house goes only
