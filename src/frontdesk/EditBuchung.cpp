@@ -261,8 +261,8 @@ void TdlgEditBuchung::on_btnContinue_clicked()
         if (page == pgGaeste) {
             try {
                 BookAutoLeistungen();
-            } catch (const std::exception&) {
-                // shown where it failed; the dialog still closes
+            } catch (const std::exception& e) {
+                HandleApplicationException(e); // a failed post was shown already; the dialog still closes
             }
             if (IsNew) {
                 if (MessageDlg(QStringLiteral("Möchten Sie sofort Leistungen auf die Zimmer buchen?"), mtConfirmation,
@@ -496,8 +496,8 @@ void TdlgEditBuchung::done(int result)
     if (result != Accepted && !IsNew) {
         try {
             BookAutoLeistungen();
-        } catch (const std::exception&) {
-            // shown where it failed; the dialog still closes
+        } catch (const std::exception& e) {
+            HandleApplicationException(e); // a failed post was shown already; the dialog still closes
         }
     }
     // A new booking that is not kept goes with all its rooms, guests and services;

@@ -261,7 +261,8 @@ TEST_F(BuchungCascadeTest, MoveThatCannotBeDoneChangesNothing)
         const char* message;
     } cases[] = {
         {"the new room is taken", 104, At(9, 5, 10), At(11, 5, 10), "Zimmer 104 ist gewünschten Zeitraum nicht mehr frei!"},
-        {"the booking holds the new room", 102, At(20, 5, 10), At(21, 5, 10), nullptr},
+        {"the booking holds the new room", 102, At(20, 5, 10), At(21, 5, 10),
+         "Die Belegung von Zimmer 101 konnte nicht auf Zimmer 102 umgebucht werden:\nDie Buchung hat Zimmer 102 bereits."},
         {"the period has no length", 104, At(20, 5, 10), At(20, 5, 10), "nicht nach dem Beginn"},
         {"the occupancy does not exist", 103, At(20, 5, 10), At(21, 5, 10), nullptr},
     };
@@ -285,16 +286,22 @@ TEST_F(BuchungCascadeTest, MoveThatCannotBeDoneChangesNothing)
 }
 
 // A fault while the second standard service is copied: the new room stays empty, the
-// old one keeps everything, the number ranges are where they were.
+// old one keeps everything, the number ranges are where they were; the user is told.
 TEST_F(BuchungCascadeTest, AMoveFailingInTheMiddleLeavesEverythingAsItWas)
 {
     const QStringList before = everything();
+    const QStringList told{"Die Belegung von Zimmer 101 konnte nicht auf Zimmer 104 umgebucht werden:\nSchreibfehler"};
     int copies = 0;
     B->tbLstStd->AfterPost = [&copies](TDataSet*) {
         if (++copies == 2)
             throw EDBEngineError(DBIERR_ENGINE, "Schreibfehler");
     };
-    EXPECT_FALSE(B->MoveBelegung(buchNr, 1, 101, 104, At(10, 5, 10), At(12, 5, 10)));
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrCancel);
+        EXPECT_FALSE(B->MoveBelegung(buchNr, 1, 101, 104, At(10, 5, 10), At(12, 5, 10)));
+        EXPECT_EQ(messages.Texts(), told);
+    }
     EXPECT_EQ(copies, 2);
     EXPECT_EQ(everything(), before);
     EXPECT_FALSE(DM->DB->InTransaction());
@@ -304,7 +311,12 @@ TEST_F(BuchungCascadeTest, AMoveFailingInTheMiddleLeavesEverythingAsItWas)
     // a fault while the old occupancy is deleted, after every copy was made
     B->tbLstStd->AfterPost = nullptr;
     B->tbLstZus->BeforeDelete = [](TDataSet*) { throw EDBEngineError(DBIERR_ENGINE, "Schreibfehler"); };
-    EXPECT_FALSE(B->MoveBelegung(buchNr, 1, 101, 104, At(10, 5, 10), At(12, 5, 10)));
+    {
+        ScriptedMessages messages;
+        messages.Answer(mrCancel);
+        EXPECT_FALSE(B->MoveBelegung(buchNr, 1, 101, 104, At(10, 5, 10), At(12, 5, 10)));
+        EXPECT_EQ(messages.Texts(), told);
+    }
     EXPECT_EQ(everything(), before);
 
     B->tbLstZus->BeforeDelete = nullptr;

@@ -10,9 +10,11 @@
 #include "InfoWnd.h"
 #include "PlanDruck.h"
 #include "PlanGrid.h"
+#include "QStringPrint.h"
 #include "ReportPrinting.h"
 #include "SecondProcess.h"
 #include "ShotWindow.h"
+#include "StammSuche.h"
 #include "SysUtils.h"
 #include "UserVerw.h"
 #include "WhenShown.h"
@@ -36,6 +38,8 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <memory>
 
 using testing_support::ScriptedMessages;
 
@@ -70,11 +74,13 @@ protected:
     void loginWithout(const QStringList& denied)
     {
         auto user = std::make_unique<TUser>();
-        user->User = "KARL";
+        const QString name = "KARL" + denied.join(QString()); // one user for each set of rights
+        user->User = name;
         for (const QString& id : denied)
             AddRight(user->Rights, id, QString(), false);
-        DM->UserVerwaltung->Users.AddUser(user);
-        login("KARL");
+        if (!DM->UserVerwaltung->Users.FindUser(name))
+            DM->UserVerwaltung->Users.AddUser(user);
+        login(name);
     }
 
     void open()
@@ -390,6 +396,81 @@ TEST_F(BoardTest, DraggedToAnotherRoomTheOccupancyMovesWithGuestsAndServices)
     EXPECT_DOUBLE_EQ(b->BelegtVon, At(7, 3, 14));
     EXPECT_TRUE(b->Visible);
     EXPECT_EQ(board->Model().BarCount(), 1);
+}
+
+// A move the database refuses after the user confirmed it, by dragging or by "Umbuchen": the
+// user is told why, nothing is stored, and the board shows the rooms as stored.
+TEST_F(BoardTest, AMoveTheDatabaseRefusesIsReportedWithItsCause)
+{
+    const struct {
+        const char* what;
+        int target;
+        bool lockedElsewhere; // another workstation has the occupancy in edit
+        const char* cause;
+    } failures[] = {
+        {"the booking holds the new room", 102, false, "Die Buchung hat Zimmer 102 bereits."},
+        {"another workstation edits the occupancy", 104, true, "Der Datensatz ist durch einen anderen Benutzer gesperrt."},
+    };
+    const int buchNr = newBuchung(1);
+    addBelegung(101, At(6, 3, 14), At(9, 3, 10));
+    addBelegung(102, At(20, 3, 14), At(22, 3, 10));
+    const QString belegung = "select \"Zimmer-Nr.\", \"Belegt von\", \"Belegt bis\" from \"BELEGUNG.DB\" order by 1";
+    const QStringList stored = rows(belegung);
+    ASSERT_EQ(stored.size(), 2);
+    for (const bool byDrag : {true, false}) {
+        for (const auto& f : failures) {
+            SCOPED_TRACE(std::string(f.what) + (byDrag ? ", dragged" : ", Umbuchen"));
+            open();
+            TZeitItem* b = bar(buchNr, 101);
+            ASSERT_NE(b, nullptr);
+            click(b);
+            int targetRow = 0;
+            for (int i = 0; i < board->Model().RowCount(); ++i)
+                if (board->Model().Row(i)->ZimmerNr == f.target)
+                    targetRow = i + 1;
+            ASSERT_GT(targetRow, 0);
+            std::unique_ptr<testing_support::SecondProcess> other;
+            if (f.lockedElsewhere) {
+                other = std::make_unique<testing_support::SecondProcess>(
+                    QStringLiteral(DB_SECOND_PROCESS), QStringList{"lock", dir, "BELEGUNG", QString::number(buchNr)});
+                ASSERT_TRUE(other->Ready()) << other->FirstLine().toStdString() << other->Errors().toStdString();
+            }
+            ScriptedMessages messages;
+            messages.Answer(mrYes).Answer(mrCancel);
+            QString question;
+            if (byDrag) {
+                drag(centre(b), QPoint(centre(b).x(), rowCentre(targetRow)));
+                question = QString("Soll die Belegung von Zimmer 101 auf Zimmer %1 umgebucht werden?").arg(f.target);
+            } else {
+                testing_support::ExpectModalWindows search;
+                testing_support::WhenShown<TdlgZimmerSuche>([&f](TdlgZimmerSuche* dlg) {
+                    dlg->findChild<QLineEdit*>("edNummer")->setText(QString::number(f.target));
+                    dlg->findChild<QPushButton*>("pbSuchen")->click();
+                    dlg->findChild<QPushButton*>("pbOk")->click();
+                });
+                action("mnuUmbuchen")->trigger();
+                question = "Soll die Belegung von Zimmer 101 auf ein anderes Zimmer umgebucht werden?";
+            }
+            EXPECT_EQ(messages.Texts(),
+                      (QStringList{question, QString("Die Belegung von Zimmer 101 konnte nicht auf Zimmer %1 umgebucht "
+                                                     "werden:\n%2").arg(f.target).arg(f.cause)}));
+            EXPECT_EQ(messages.Shown().value(1).type, mtError);
+            other.reset();
+            EXPECT_EQ(rows(belegung), stored);
+            EXPECT_EQ(rows("select count(*) from \"BELEGUNG.DB\" where \"Zimmer-Nr.\" = 104"), QStringList{"0"});
+            // the bars as stored
+            b = bar(buchNr, 101);
+            ASSERT_NE(b, nullptr);
+            EXPECT_DOUBLE_EQ(b->BelegtVon, At(6, 3, 14));
+            EXPECT_TRUE(b->Visible);
+            ASSERT_NE(bar(buchNr, 102), nullptr);
+            EXPECT_DOUBLE_EQ(bar(buchNr, 102)->BelegtVon, At(20, 3, 14));
+            EXPECT_EQ(bar(buchNr, 104), nullptr);
+            EXPECT_EQ(board->Model().BarCount(), 2);
+            EXPECT_FALSE(DM->DB->InTransaction());
+            delete board;
+        }
+    }
 }
 
 TEST_F(BoardTest, DraggingTheMiddleShiftsByWholeDaysAfterTheQuestion)
@@ -713,6 +794,72 @@ TEST_F(BoardTest, CommandsWithoutTheirRightsDoNothing)
     EXPECT_TRUE(telefon.Calls.isEmpty());
     EXPECT_EQ(rows(belegung) + rows(buchung), before);
     EXPECT_TRUE(before.value(0).startsWith("101|") && before.value(0).contains("|True|")) << before.join(' ').toStdString();
+}
+
+// One right missing at a time: check-in needs 304 alone and check-out 305 alone. A command
+// without its right, triggered past its disabled entry, opens no dialog (a modal window fails
+// the test at once), changes no flag and tells the telephone system nothing; with only another
+// right missing it works through its dialog.
+TEST_F(BoardTest, CheckInAndCheckOutEachNeedTheirOwnRightOnly)
+{
+    const struct {
+        const char* missing;
+        const char* entry;
+        bool works;
+    } cases[] = {
+        {"305", "mnuCheckOut", false},
+        {"304", "mnuCheckOut", true},
+        {"303", "mnuCheckOut", true},
+        {"304", "mnuCheckIn", false},
+        {"305", "mnuCheckIn", true},
+        {"303", "mnuCheckIn", true},
+    };
+    const QString flags = "select \"Checked_In\", \"Checked_Out\" from \"BELEGUNG.DB\"";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("without ") + c.missing + ": " + c.entry);
+        const bool out = QString(c.entry) == "mnuCheckOut";
+        exec(dir, [](TDatabase& db) {
+            for (const char* table : {"BELEGUNG.DB", "WOHNT.DB", "BUCHUNG.DB"})
+                db.ExecSQL(QString("delete from \"%1\"").arg(table));
+        });
+        B->tbBuchung->Refresh();
+        const int buchNr = newBuchung(1);
+        addBelegung(101, At(3, 3, 14), At(6, 3, 10));
+        addGast("Albers");
+        if (out)
+            setFlag("Checked_In");
+        const QStringList before = rows(flags);
+        loginWithout({c.missing});
+        open();
+        click(bar(buchNr, 101));
+        emit board->PopupMenu()->aboutToShow();
+        EXPECT_EQ(action(c.entry)->isEnabled(), c.works);
+        action(c.entry)->setEnabled(true);
+        TelGebSpy telefon;
+        ScriptedMessages messages;
+        if (c.works) {
+            testing_support::ExpectModalWindows dialog;
+            testing_support::WhenShown<QDialog>([](QDialog* dlg) {
+                QTimer::singleShot(0, [] {
+                    auto* date = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    ASSERT_NE(date, nullptr);
+                    date->accept(); // the proposed date
+                });
+                dlg->findChild<QPushButton*>("pbZimmer")->click();
+                dlg->findChild<QPushButton*>("pbSchliessen")->click();
+            });
+            action(c.entry)->trigger();
+            EXPECT_EQ(rows(flags), QStringList{out ? "True|True" : "True|"});
+            EXPECT_EQ(telefon.Calls, (QStringList{out ? "out 101" : "in 101 Albers 0", "export"}));
+        } else {
+            action(c.entry)->trigger();
+            EXPECT_EQ(rows(flags), before);
+            EXPECT_TRUE(telefon.Calls.isEmpty()) << telefon.Calls.join(' ').toStdString();
+        }
+        EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+        delete board;
+        login("ADMIN");
+    }
 }
 
 // "Drucken" with "In PDF-Datei drucken" chosen in the settings writes the plan into that

@@ -61,7 +61,7 @@ int main(int argc, char** argv)
             const bool moved = DMBuchung->MoveBelegung(buchNr, kndNr, alt, neu,
                                                        belegung->FieldByName(QStringLiteral("Belegt von"))->AsDateTime(),
                                                        belegung->FieldByName(QStringLiteral("Belegt bis"))->AsDateTime());
-            Reply(moved ? QStringLiteral("MOVED") : QStringLiteral("REFUSED ") + shown.replace(QLatin1Char('\r'), QLatin1Char(' ')));
+            Reply(moved ? QStringLiteral("MOVED") : QStringLiteral("REFUSED ") + shown.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         }
     } catch (const EAbort&) {
         rc = 1;

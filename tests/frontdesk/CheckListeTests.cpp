@@ -195,7 +195,7 @@ TEST_F(CheckListeTest, DoubleClickOnAnEmptyListDoesNothing)
 {
     TfrmCheckOut w(nullptr);
     w.show();
-    testing_support::ExpectModalWindows none;
+    testing_support::ExpectNoModalWindows none;
     emit ctl<TDBGrid>(&w, "DBGrid1")->dblClick();
     EXPECT_FALSE(ctl<QPushButton>(&w, "btnCheckOut")->isEnabled());
 }

@@ -13,6 +13,7 @@
 #include "HotelSettings.h"
 #include "SecondProcess.h"
 #include "SysUtils.h"
+#include "WhenShown.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 using testing_support::ScriptedMessages;
 
@@ -397,6 +399,92 @@ TEST_F(EditBuchungTest, RoomsAddedAndClosedWithSchliessenGetTheirServicesOnce)
         EXPECT_EQ(lstStd(), QStringList{"102|0|1|3|24"});
     }
     EXPECT_EQ(messages.Texts(), QStringList{});
+}
+
+// Within one opening: the room added gets its services when the guests page is left with
+// "Weiter"; the booking's post fails there, the dialog shows again, and "Schließen" then books
+// nothing more.
+TEST_F(EditBuchungTest, ARoomServedPastTheGuestsPageIsNotServedAgainBySchliessen)
+{
+    newBuchung(1);
+    addBelegung(101, At(1, 6, 11), At(4, 6, 10));
+    const auto numbering = B->tbBuchung->BeforePost;
+    int posts = 0;
+    B->tbBuchung->BeforePost = [&](TDataSet* ds) {
+        if (++posts == 1)
+            throw EDBEngineError(DBIERR_ENGINE, "Schreibfehler");
+        if (numbering)
+            numbering(ds);
+    };
+    ScriptedMessages messages;
+    messages.Answer(mrOk); // the failed post
+    int shownAgain = 0;
+    EXPECT_FALSE(run([&](QDialog* dlg) {
+        click(dlg, "btnContinue");
+        addBelegung(102, At(1, 6, 11), At(4, 6, 10));
+        click(dlg, "btnContinue");
+        EXPECT_EQ(page(dlg), 2);
+        testing_support::WhenShown<TdlgEditBuchung>([this, &shownAgain](TdlgEditBuchung* again) {
+            ++shownAgain;
+            EXPECT_EQ(lstStd(), QStringList{"102|0|1|3|24"});
+            click(again, "btnCancel"); // "Schließen"
+        });
+        click(dlg, "btnContinue"); // past the guests page: the services, then the post
+    }));
+    B->tbBuchung->BeforePost = numbering;
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(shownAgain, 1);
+    EXPECT_EQ(lstStd(), QStringList{"102|0|1|3|24"});
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].contains("Schreibfehler")) << messages.Texts()[0].toStdString();
+}
+
+// A failure while the automatic services of a room added are booked: the user hears of it once,
+// whether a service could not be posted or the room's guests could not be read, and the
+// dialog closes all the same.
+TEST_F(EditBuchungTest, AFailureWhileServicesAreBookedIsShownOnce)
+{
+    const struct {
+        const char* what;
+        TDataSetNotifyEvent TDataSet::*hook;
+        bool guestsTable;
+    } cases[] = {
+        {"a service cannot be posted", &TDataSet::BeforePost, false},
+        {"the guests cannot be read", &TDataSet::AfterScroll, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(dir, [](TDatabase& db) {
+            for (const char* table : {"LstStd.DB", "WOHNT.DB", "BELEGUNG.DB", "BUCHUNG.DB"})
+                db.ExecSQL(QString("delete from \"%1\"").arg(table));
+        });
+        B->tbBuchung->Refresh();
+        newBuchung(1);
+        addBelegung(101, At(1, 6, 11), At(4, 6, 10));
+        TDataSet* table = c.guestsTable ? static_cast<TDataSet*>(B->tbWohnt) : B->tbLstStd;
+        const TDataSetNotifyEvent saved = table->*c.hook;
+        bool failed = false;
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        EXPECT_TRUE(run([&](QDialog* dlg) {
+            click(dlg, "btnContinue");
+            addBelegung(102, At(1, 6, 11), At(4, 6, 10));
+            addGast("Kramer");
+            click(dlg, "btnContinue");
+            table->*c.hook = [&failed, saved](TDataSet* ds) {
+                if (!std::exchange(failed, true))
+                    throw EDBEngineError(DBIERR_ENGINE, "Lesefehler");
+                if (saved)
+                    saved(ds);
+            };
+            click(dlg, "btnContinue");
+            EXPECT_FALSE(dlg->isVisible());
+        }));
+        table->*c.hook = saved;
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(messages.Texts(), QStringList{"Lesefehler."});
+        EXPECT_EQ(rows("select count(*) from \"LstStd.DB\""), QStringList{"0"});
+    }
 }
 
 // "Reservierung löschen": a billed room stays, with the reason; a room in the house goes only

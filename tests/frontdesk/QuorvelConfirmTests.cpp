@@ -133,7 +133,7 @@ TEST_F(QuorvelConfirmTest, ConfirmingNeedsTheRightToEditBookings)
     DM->UserVerwaltung->CurrentUser = nullptr;
     ScriptedMessages messages;
     messages.Answer(mrOk);
-    testing_support::ExpectModalWindows none;
+    testing_support::ExpectNoModalWindows none;
     ShowWebBookingConfirm(nullptr, B->tbBelegung);
     EXPECT_EQ(messages.Texts(), QStringList{"Sie haben keine Berechtigung für diese Funktion."});
     EXPECT_TRUE(opened.isEmpty());

@@ -194,7 +194,7 @@ TEST_F(SammelCheckTest, GroupCommandsNeedTheRightsOfTheirSingleCounterparts)
     DM->UserVerwaltung->CurrentUser = nullptr;
     ScriptedMessages messages;
     messages.Answer(mrOk).Answer(mrOk);
-    testing_support::ExpectModalWindows none;
+    testing_support::ExpectNoModalWindows none;
     EXPECT_FALSE(ShowGroupCheckIn(nullptr, keys({101})));
     EXPECT_FALSE(ShowGroupCheckOut(nullptr, keys({101})));
     EXPECT_EQ(messages.Texts(), QStringList(2, "Sie haben keine Berechtigung für diese Funktion."));

@@ -33,3 +33,23 @@ TEST(ModalWatchdog, ExpectedDialogIsLeftToTheTest)
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.done(7); });
     EXPECT_EQ(dialog.exec(), 7);
 }
+
+// Steps that must open no dialog: one that opens all the same fails the test and is closed,
+// also where a fixture lets dialogs show.
+TEST(ModalWatchdog, DialogWhereNoneMayOpenFailsTheTest)
+{
+    testing_support::ExpectModalWindows fixtureWide;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testing_support::ExpectNoModalWindows none;
+            QDialog dialog;
+            dialog.setWindowTitle(QStringLiteral("Verboten"));
+            if (dialog.exec() != QDialog::Rejected)
+                ADD_FAILURE() << "the watchdog did not close the dialog";
+        },
+        "unexpected modal window \"Verboten\"");
+    // and the fixture's dialogs show again afterwards
+    QDialog dialog;
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.done(7); });
+    EXPECT_EQ(dialog.exec(), 7);
+}

@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace testing_support {
 
 namespace {
@@ -76,6 +78,13 @@ ExpectModalWindows::ExpectModalWindows()
 ExpectModalWindows::~ExpectModalWindows()
 {
     --g_modalExpected;
+}
+
+ExpectNoModalWindows::ExpectNoModalWindows() : m_outer(std::exchange(g_modalExpected, 0)) {}
+
+ExpectNoModalWindows::~ExpectNoModalWindows()
+{
+    g_modalExpected = m_outer;
 }
 
 void InstallModalWatchdog()

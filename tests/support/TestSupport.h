@@ -55,6 +55,20 @@ public:
     ExpectModalWindows& operator=(const ExpectModalWindows&) = delete;
 };
 
+// The opposite, for steps that must open no modal window: while held, every modal window
+// fails the running test at once and is closed, also inside an ExpectModalWindows (a
+// fixture's); an ExpectModalWindows taken inside it lets dialogs show again.
+class ExpectNoModalWindows {
+public:
+    ExpectNoModalWindows();
+    ~ExpectNoModalWindows();
+    ExpectNoModalWindows(const ExpectNoModalWindows&) = delete;
+    ExpectNoModalWindows& operator=(const ExpectNoModalWindows&) = delete;
+
+private:
+    int m_outer;
+};
+
 // A test program whose windows must be measured on a front-desk screen rather than the offscreen
 // platform's small default one declares, at namespace scope in one of its files,
 //     const testing_support::TestScreen screen(1280, 800);

@@ -71,7 +71,7 @@ void BookAutoStdLeistung(TTable* lstStd, const TDataSet* belegung, const TDataSe
         if (lstStd->State() == dsInsert || lstStd->State() == dsEdit)
             lstStd->Cancel();
         HandleApplicationException(e);
-        throw;
+        throw EAbort(QString()); // shown: the pass stops without a second message
     }
 }
 

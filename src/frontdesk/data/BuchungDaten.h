@@ -24,7 +24,7 @@ TTable* NewStdLeistTable(QObject* owner);
 
 // One automatic service for the occupancy (for the guest personNr, or the room when it
 // is null) appended to lstStd and posted. No row when the period holds no unit of the
-// service's interval. A failed post cancels the row, is shown and raised again.
+// service's interval. A failed post cancels the row, is shown, and ends in the silent abort.
 void BookAutoStdLeistung(TTable* lstStd, const TDataSet* belegung, const TDataSet* stdLeist, const QVariant& personNr);
 
 // For every occupancy of the current booking whose room is not in initialRooms, every

@@ -21,6 +21,9 @@ const QString SBelegungszeitUngueltig =
 const QString SBuchungGesperrt = QStringLiteral(
     "Die Buchung wird gerade an einem anderen Arbeitsplatz bearbeitet. Zimmer %1 kann erst umgebucht werden, "
     "wenn die Buchung dort geschlossen wurde.");
+const QString SUmbuchenFehler =
+    QStringLiteral("Die Belegung von Zimmer %1 konnte nicht auf Zimmer %2 umgebucht werden:\n%3");
+const QString SUmbuchenZimmerSchonGebucht = QStringLiteral("Die Buchung hat Zimmer %1 bereits.");
 const QString SStornoAbgerechnet = QStringLiteral(
     "Die Buchung ist bereits abgerechnet und kann daher nicht storniert werden.\rBitte zuerst die Rechnung stornieren.");
 const QString SStornoZimmerAbgerechnet = QStringLiteral(
@@ -488,7 +491,14 @@ bool TDMBuchung::MoveBelegung(int buchNr, int kndNr, int oldZimmerNr, int newZim
         tbBelegung->FieldByName(kZimmerNr)->SetAsInteger(newZimmerNr);
         tbBelegung->FieldByName(kVon)->SetAsDateTime(newVon);
         tbBelegung->FieldByName(kBis)->SetAsDateTime(newBis);
-        tbBelegung->Post();
+        try {
+            tbBelegung->Post();
+        } catch (const EDBEngineError& e) {
+            // the occupancy's key is the booking, its customer and the room
+            if (e.ErrorCode() == DBIERR_KEYVIOL)
+                message = SUmbuchenFehler.arg(oldZimmerNr).arg(newZimmerNr).arg(SUmbuchenZimmerSchonGebucht.arg(newZimmerNr));
+            throw;
+        }
         tbBelegung->Edit();
 
         // The copied guests get new numbers; their services must follow them.
@@ -513,9 +523,12 @@ bool TDMBuchung::MoveBelegung(int buchNr, int kndNr, int oldZimmerNr, int newZim
         tbBelegung->Delete();
         transaction.Commit();
         ok = true;
-    } catch (const std::exception&) {
-        // reported above where the user must know; an engine error such as the booking
-        // holding the new room already only makes the move fail
+    } catch (const EAbort&) {
+        // refused above, with its message where the user must know
+    } catch (const std::exception& e) {
+        // the user confirmed the move: a failure of the database is said, with its cause
+        if (message.isEmpty())
+            message = SUmbuchenFehler.arg(oldZimmerNr).arg(newZimmerNr).arg(ExceptionText(e));
     }
     m_moving = false;
     if (!message.isEmpty())

@@ -101,6 +101,7 @@ bool ChangeBelegungszeit(TTable* belegung, TDateTime newVon, TDateTime newBis);
 
 extern const QString SBelegungszeitBelegt;
 extern const QString SBuchungGesperrt;
+extern const QString SUmbuchenFehler;
 extern const QString SStornoAbgerechnet;
 extern const QString SStornoZimmerAbgerechnet;
 extern const QString SStornoLeistungAbgerechnet;

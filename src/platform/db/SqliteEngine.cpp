@@ -832,17 +832,29 @@ void SqliteEngine::RegisterSession()
     const QString base = QStringLiteral("%1/%2-%3-%4-%5").arg(dir, host).arg(getpid()).arg(++g_sessionCounter)
                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const QString tmp = base + QStringLiteral(".tmp");
+    // a full disk is named, as for every other write
+    const auto raiseFull = [this](int error) {
+        if (error == ENOSPC || error == EDQUOT)
+            RaiseCode(DBIERR_DISKFULL, QStringLiteral("Auf dem Datenträger des Datenverzeichnisses \"%1\" ist kein Platz mehr "
+                                                      "frei. Die Sitzung kann nicht angemeldet werden.").arg(m_dir));
+    };
     const int fd = ::open(QFile::encodeName(tmp).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Sitzung kann im Verzeichnis \"%1\" nicht angemeldet werden.").arg(m_dir));
+    if (fd < 0) {
+        raiseFull(errno);
+        RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Sitzung kann im Verzeichnis \"%1\" nicht angemeldet werden.").arg(m_dir));
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Sitzung kann nicht angemeldet werden."));
     }
     const QByteArray text = (OsUserName() + QLatin1Char('\n') + host + QLatin1Char('\n') + QString::number(getpid()) + QLatin1Char('\n')).toUtf8();
+    errno = 0;
     if (::write(fd, text.constData(), text.size()) != text.size() ||
         ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(base + QStringLiteral(".ses")).constData()) != 0) {
+        const int error = errno;
         ::close(fd);
         ::unlink(QFile::encodeName(tmp).constData());
+        raiseFull(error);
         RaiseCode(DBIERR_ENGINE, QStringLiteral("Die Sitzung kann nicht angemeldet werden."));
     }
     m_sessionFd = fd;

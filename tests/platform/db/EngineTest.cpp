@@ -912,6 +912,16 @@ TEST(Engine, ReadOnlyAndFullDataDirectories)
     t.SetTableName("KUNDE");
     t.Open();
     ASSERT_TRUE(disk.Fill());
+    if (!dbtest::OnServer()) {
+        // a workstation starting now cannot log its session on: it is told why
+        TDatabase second;
+        second.SetDirectory(dir);
+        const EngineFailure s = FailureOf([&] { second.Open(); });
+        EXPECT_EQ(s.code, DBIERR_DISKFULL);
+        EXPECT_EQ(s.message.toStdString(), QString("Auf dem Datenträger des Datenverzeichnisses \"%1\" ist kein Platz "
+                                                   "mehr frei. Die Sitzung kann nicht angemeldet werden.").arg(dir).toStdString());
+        EXPECT_FALSE(second.Connected());
+    }
     EngineFailure f;
     for (int n = 100; n < 400 && f.code == 0; ++n) {
         f = FailureOf([&] {
