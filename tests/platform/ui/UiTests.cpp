@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <memory>
@@ -46,6 +47,45 @@ TEST(MessageDlg, RealBoxAnswersWithModalResult)
                 b->click();
     });
     EXPECT_EQ(MessageDlg("Wirklich?", mtConfirmation, mbYesNoCancel), mrNo);
+}
+
+// Enter presses the box's default button: the one the question names, else "OK" or "Ja";
+// Esc takes "Abbrechen", or "Nein" where there is none.
+TEST(MessageDlg, RealBoxDefaultAndEscapeButtons)
+{
+    const struct {
+        TMsgDlgButtons buttons;
+        TMsgDlgBtn defaultButton; // mbAll: none named
+        Qt::Key key;
+        int expected;
+    } cases[] = {
+        {mbYesNo, mbAll, Qt::Key_Return, mrYes},
+        {mbYesNo, mbNo, Qt::Key_Return, mrNo},
+        {mbYesNo, mbNo, Qt::Key_Enter, mrNo},
+        {mbYesNo, mbNo, Qt::Key_Escape, mrNo},
+        {mbYesNo, mbAll, Qt::Key_Escape, mrNo},
+        {mbYesNoCancel, mbNo, Qt::Key_Return, mrNo},
+        {mbYesNoCancel, mbNo, Qt::Key_Escape, mrCancel},
+        {mbOKCancel, mbAll, Qt::Key_Return, mrOk},
+        {mbOKCancel, mbCancel, Qt::Key_Return, mrCancel},
+        {mbOK, mbAll, Qt::Key_Return, mrOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "buttons " << c.buttons << " default " << c.defaultButton << " key " << c.key);
+        testing_support::ExpectModalWindows expected;
+        bool pressed = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            pressed = true;
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &press);
+        });
+        const int answer = c.defaultButton == mbAll ? MessageDlg("Wirklich?", mtConfirmation, c.buttons)
+                                                    : MessageDlg("Wirklich?", mtConfirmation, c.buttons, 0, c.defaultButton);
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(answer, c.expected);
+    }
 }
 
 TEST(Cursor, GuardRestoresThePreviousCursor)
