@@ -389,35 +389,55 @@ TEST_F(RechnungEditTest, AFreePositionThatCannotBeStoredUsesNoNumber)
 }
 
 // An invoice made with gross prices is shown and totalled in that form after the hotel
-// has changed to net prices, with and without a discount.
+// has changed to net prices, with and without a discount, and when the discount is first
+// entered then: its totals are those of the same invoice made with it.
 TEST_F(RechnungEditTest, AnInvoiceKeepsItsFormWhenTheHotelChangesItsPrices)
 {
-    for (const double rabatt : {0.0, 10.0}) {
-        SCOPED_TRACE(rabatt);
+    const char* totals = "\"Summe-Netto\", \"Summe-Brutto\", \"Summe-MwSt\", \"Summe-Rabatt\"";
+    QString mitRabatt; // the totals of the invoice made with 10 %
+    const struct {
+        double rabatt;  // made with
+        const char* eingegeben; // typed into "Rabatt [%]:" in the editor, or nothing
+    } cases[] = {{0.0, nullptr}, {10.0, nullptr}, {0.0, "10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rabatt << " " << (c.eingegeben ? c.eingegeben : "-"));
         HotelSettings.NettoPreise = false;
         for (const char* t : {"BELEGUNG.DB", "LstStd.DB", "LstZus.DB"})
             DM->DB->ExecSQL(QString("update \"%1\" set \"Abgerechnet\" = 0").arg(t));
         const int rnr = newRechnung();
-        R->tbRechnung->FieldByName("Rabatt")->SetAsFloat(rabatt);
+        R->tbRechnung->FieldByName("Rabatt")->SetAsFloat(c.rabatt);
         R->AddPositions(0, 0, 0);
         R->Recalc();
         R->SaveRechnung(DM->tbBuchung, false);
-        const char* totals = "\"Summe-Netto\", \"Summe-Brutto\", \"Summe-MwSt\", \"Summe-Rabatt\"";
         const QString before = invoice(totals, rnr);
-        const double gesamtBrutto = field("Summe-Brutto") - field("Summe-Rabatt");
+        if (c.rabatt > 0)
+            mitRabatt = before;
+        const QString expected = c.eingegeben ? mitRabatt : before;
+        ASSERT_FALSE(expected.isEmpty());
+        const QStringList e = expected.split('|');
+        const double gesamtBrutto = StrToFloat(e[1]) - StrToFloat(e[3]);
 
         HotelSettings.NettoPreise = true;
         run([&] { EditRechnung(nullptr, 4, rnr); },
             [&](TdlgEditRechnung* dlg) {
                 EXPECT_TRUE(ctl<QWidget>(dlg, "gbBrutto")->isVisibleTo(dlg));
                 EXPECT_FALSE(ctl<QWidget>(dlg, "gbNetto")->isVisibleTo(dlg));
+                if (c.eingegeben) {
+                    dlg->activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+                    auto* rabatt = ctl<QLineEdit>(dlg, "edRabatt");
+                    rabatt->setFocus();
+                    rabatt->selectAll();
+                    QTest::keyClicks(rabatt, c.eingegeben);
+                    ctl<QLineEdit>(dlg, "edSkontoTage")->setFocus(); // leaving it totals the invoice
+                }
                 EXPECT_TRUE(ctl<TDBText>(dlg, "dtGesamtB")->text().startsWith(FormatFloat("#,##0.00", gesamtBrutto)))
                     << ctl<TDBText>(dlg, "dtGesamtB")->text().toStdString();
                 // a new deposit totals the invoice again, in its own form
                 R->tbRechnung->FieldByName("Anzahlung")->SetAsFloat(20);
                 dlg->close();
             });
-        EXPECT_EQ(invoice(totals, rnr), before);
+        EXPECT_EQ(invoice(totals, rnr), expected);
         EXPECT_EQ(FormatFloat("0.00", StrToFloat(invoice("\"Saldo\"", rnr))), FormatFloat("0.00", gesamtBrutto - 20));
     }
 }
