@@ -507,7 +507,7 @@ void TdlgEditRechnung::on_pbPosNeu_clicked()
 
 void TdlgEditRechnung::on_pbPosDel_clicked()
 {
-    if (MessageDlg(QStringLiteral("Position löschen?"), mtConfirmation, mbYesNoCancel) != mrYes)
+    if (MessageDlg(QStringLiteral("Position löschen?"), mtConfirmation, mbYesNoCancel, 0, mbNo) != mrYes)
         return;
     {
         TCursorGuard cursor(crHourGlass);
