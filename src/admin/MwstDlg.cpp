@@ -160,7 +160,7 @@ void TDlgMwst::on_pbSpeichern_clicked()
 
 void TDlgMwst::on_pbLoeschen_clicked()
 {
-    if (MessageDlg(QStringLiteral("Möchten Sie den Steuersatz wirklich löschen?"), mtConfirmation, mbYesNoCancel) == mrYes)
+    if (MessageDlg(QStringLiteral("Möchten Sie den Steuersatz wirklich löschen?"), mtConfirmation, mbYesNoCancel, 0, mbNo) == mrYes)
         tbMwst->Delete();
 }
 

@@ -180,7 +180,7 @@ bool TDlgDDExport::RunExport()
         fileName = RemoveQuotes(ui->edFileName->text());
         if (FileExists(fileName) &&
             MessageDlg(QStringLiteral("Die Datei \"%1\" existiert bereits. Möchten Sie sie überschreiben?").arg(fileName),
-                       mtConfirmation, mbYesNo) != mrYes)
+                       mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
             return false;
         const QString dir = ExtractFilePath(fileName);
         if (dir.isEmpty() || !ForceDirectories(dir))

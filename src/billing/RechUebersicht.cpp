@@ -245,7 +245,7 @@ void TfrmRechUebersicht::confirmed(const QString& question, const std::function<
 {
     if (!darf() || tbRechnung->IsEmpty())
         return;
-    if (MessageDlg(question, mtConfirmation, mbYesNo) == mrYes)
+    if (MessageDlg(question, mtConfirmation, mbYesNo, 0, mbNo) == mrYes)
         operation([&] { work(nummer()); });
 }
 

@@ -430,12 +430,16 @@ bool TdlgEditRechnung::FormClose(bool ok)
         TCursorGuard cursor(crHourGlass);
         try {
             DMRech->SetPosFilter(-1);
-            if (FIsNew && !ok) {
+            // The guest may hold a printed invoice: it is cancelled only on a clear "Ja", else
+            // kept as it stands. Its number stays used either way.
+            const bool printedKept =
+                FIsNew && !ok && m_gedruckt &&
+                MessageDlg(QStringLiteral("Die Rechnung Nr. %1 wurde bereits gedruckt und behält ihre Nummer. "
+                                          "Möchten Sie sie stornieren?\rBei „Nein“ wird sie gespeichert, wie sie ist.")
+                               .arg(FRechNr),
+                           mtConfirmation, mbYesNo, 0, mbNo) != mrYes;
+            if (FIsNew && !ok && !printedKept) {
                 if (m_gedruckt) {
-                    // a printed invoice is cancelled, its number stays used
-                    MessageDlg(QStringLiteral("Die Rechnung Nr. %1 wurde bereits gedruckt und behält ihre Nummer. "
-                                              "Sie wird storniert.").arg(FRechNr),
-                               mtInformation, mbOK);
                     DMRech->StornoRechnung(FRechNr);
                     if (DMRech->tbRechnung->State() == dsEdit) // not cancelled: kept as it is
                         DMRech->SaveRechnung(DMBuchung->tbBuchung, false);
@@ -443,7 +447,7 @@ bool TdlgEditRechnung::FormClose(bool ok)
                     MessageDlg(QStringLiteral("Nummer konnte nicht zurückgesetzt werden!"), mtError, mbOK);
                 }
             } else {
-                if (TessmorinEdition && AskForPayment())
+                if (!printedKept && TessmorinEdition && AskForPayment())
                     return false;
                 // an empty final invoice bills nothing, so the booking stays open
                 const bool markBooking = FIsNew && FRechArt == 0 && DMRech->PositionCount() > 0 &&
@@ -503,7 +507,7 @@ void TdlgEditRechnung::on_pbPosNeu_clicked()
 
 void TdlgEditRechnung::on_pbPosDel_clicked()
 {
-    if (MessageDlg(QStringLiteral("Position löschen?"), mtConfirmation, mbYesNoCancel) != mrYes)
+    if (MessageDlg(QStringLiteral("Position löschen?"), mtConfirmation, mbYesNoCancel, 0, mbNo) != mrYes)
         return;
     {
         TCursorGuard cursor(crHourGlass);

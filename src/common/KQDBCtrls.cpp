@@ -275,7 +275,7 @@ void TKQDBButtonLink::Execute()
     case nbLast: ds->Last(); break;
     case nbInsert: ds->Insert(); break;
     case nbDelete:
-        if (!ConfirmDelete || MessageDlg(QStringLiteral("Datensatz löschen?"), mtConfirmation, mbOKCancel) != mrCancel)
+        if (!ConfirmDelete || MessageDlg(QStringLiteral("Datensatz löschen?"), mtConfirmation, mbOKCancel, 0, mbCancel) != mrCancel)
             ds->Delete();
         break;
     case nbEdit: ds->Edit(); break;

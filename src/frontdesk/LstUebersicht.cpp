@@ -161,7 +161,7 @@ void TdlgLstUebersicht::stornieren(bool standard)
                    mtInformation, mbCancel);
         return;
     }
-    if (MessageDlg(QStringLiteral("Leistung stornieren?"), mtConfirmation, mbYesNo) != mrYes)
+    if (MessageDlg(QStringLiteral("Leistung stornieren?"), mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
         return;
     try {
         t->Delete();

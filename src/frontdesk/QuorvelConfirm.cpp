@@ -101,7 +101,7 @@ void TDlgQuorvelConfirm::on_pbConfirm_clicked()
 void TDlgQuorvelConfirm::on_pbReject_clicked()
 {
     sendeMail(QStringLiteral("Ihre Reservierung"));
-    if (MessageDlg(QStringLiteral("Reservierung löschen?"), mtConfirmation, mbYesNo) == mrYes) {
+    if (MessageDlg(QStringLiteral("Reservierung löschen?"), mtConfirmation, mbYesNo, 0, mbNo) == mrYes) {
         try {
             Belegung->Delete();
         } catch (const std::exception& e) {

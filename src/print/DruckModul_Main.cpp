@@ -188,7 +188,7 @@ void TDlgDruckReport::on_btnRemove_clicked()
     if (!info)
         return;
     if (MessageDlg(Format(QStringLiteral("Möchten Sie den Report \"%s\" wirklich entfernen ?"), {info->Name}), mtConfirmation,
-                   mbYesNoCancel) != mrYes)
+                   mbYesNoCancel, 0, mbNo) != mrYes)
         return;
     showErrors(m_list.RemoveReport(info));
     FillReportList(false);

@@ -113,7 +113,7 @@ void TUserVerwEditUsers::on_pbDelete_clicked()
     TUser* user = Selected();
     if (!user || user->User == kAdmin)
         return;
-    if (MessageDlg(QStringLiteral("Eintrag löschen ?"), mtConfirmation, mbYesNo) != mrYes)
+    if (MessageDlg(QStringLiteral("Eintrag löschen ?"), mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
         return;
     m_users.DeleteUser(user->User);
     FillList({});

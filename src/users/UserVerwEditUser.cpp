@@ -89,7 +89,7 @@ void TUserVerwEditUserDlg::on_pbCopyRights_clicked()
         const TUser* source = SelectUser(m_users);
         if (!source)
             return;
-        if (MessageDlg(QStringLiteral("Alle Rechte von Benutzer %1 übernehmen ?").arg(source->User), mtConfirmation, mbYesNo) != mrYes)
+        if (MessageDlg(QStringLiteral("Alle Rechte von Benutzer %1 übernehmen ?").arg(source->User), mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
             return;
         for (int i = 0; i < ui->lbRights->count(); ++i) {
             QListWidgetItem* item = ui->lbRights->item(i);

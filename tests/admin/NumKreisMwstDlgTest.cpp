@@ -205,13 +205,14 @@ TEST_F(DialogTest, RateEditorShowsOneKeyAndAddsANewRate)
     EXPECT_DOUBLE_EQ(mwst.GetSatz(3), 10.5);
     EXPECT_FALSE(mwst.GetImHundert(3));
 
-    // Deleting asks; only Yes deletes.
-    answers = {mrNo, mrCancel, mrYes};
+    // Deleting asks, "Nein" first; only Yes deletes.
+    testing_support::ScriptedMessages messages;
+    messages.Answer(mrNo).Answer(mrCancel).Answer(mrYes);
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(ctl<QPushButton>(&dlg, "pbLoeschen"), Qt::LeftButton);
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].text, QStringLiteral("Möchten Sie den Steuersatz wirklich löschen?"));
-    EXPECT_EQ(shown[0].type, mtConfirmation);
+    ASSERT_EQ(messages.Shown().size(), 3);
+    EXPECT_EQ(messages.Shown()[0].text, QStringLiteral("Möchten Sie den Steuersatz wirklich löschen?"));
+    EXPECT_EQ(messages.Shown()[0].type, mtConfirmation);
     EXPECT_TRUE(mwstRows(*db, 3).isEmpty());
     EXPECT_FALSE(ctl<QPushButton>(&dlg, "pbLoeschen")->isEnabled());
 }

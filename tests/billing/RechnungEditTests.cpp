@@ -14,6 +14,7 @@
 #include "SysUtils.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 using testing_support::ScriptedMessages;
 
@@ -138,28 +140,84 @@ TEST_F(RechnungEditTest, ANewFinalInvoiceHoldsItsBookingUntilWithdrawn)
     EXPECT_EQ(numbersDrawn().section('|', 0, 0), "0"); // the withdrawn one's given back, none drawn since
 }
 
-TEST_F(RechnungEditTest, APrintedInvoiceKeepsItsNumberWhenCancelled)
+// A new invoice printed and then closed other than with OK: the question offers "Nein" first
+// (Enter and Esc answer it so); "Ja" cancels the invoice, "Nein" keeps it as it stands. Its
+// number stays used either way.
+TEST_F(RechnungEditTest, APrintedInvoiceIsCancelledOnlyOnYes)
 {
-    QList<int> printed;
-    TdlgEditRechnung::PrintRechnungFunction() = [&](int nummer) {
-        printed << nummer;
-        // printed from the saved row
-        EXPECT_EQ(rows("select \"Gedruckt\" from \"Rechnung.DB\" where \"Nummer\" = :n", {{"n", nummer}}), QStringList{"True"});
+    enum Close { Abbrechen, Esc, CloseBox };
+    const struct {
+        const char* name;
+        Close close;
+        int answer;   // through the seam; mrNone: the real box, answered by key
+        Qt::Key key;
+        bool cancelled;
+    } cases[] = {
+        {"Abbrechen, Ja", Abbrechen, mrYes, Qt::Key_unknown, true},
+        {"Esc, Ja", Esc, mrYes, Qt::Key_unknown, true},
+        {"Schließfeld, Nein", CloseBox, mrNo, Qt::Key_unknown, false},
+        {"Abbrechen, Enter in der Frage", Abbrechen, mrNone, Qt::Key_Return, false},
+        {"Esc, Esc in der Frage", Esc, mrNone, Qt::Key_Escape, false},
+        {"Schließfeld, Enter in der Frage", CloseBox, mrNone, Qt::Key_Return, false},
     };
-    ScriptedMessages messages;
-    messages.Answer(mrOk);
-    runNew(1, [&](TdlgEditRechnung* dlg) {
-        click(dlg, "pbDrucken");
-        click(dlg, "pbAbbrechen");
-    });
-    EXPECT_EQ(printed, QList<int>{1});
-    EXPECT_EQ(messages.Texts(),
-              QStringList{"Die Rechnung Nr. 1 wurde bereits gedruckt und behält ihre Nummer. Sie wird storniert."});
-    EXPECT_EQ(count("Rechnung.DB"), 0);
-    EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:1=False");
-    // the number stays used
-    runNew(3, [&](TdlgEditRechnung* dlg) { click(dlg, "pbOK"); });
-    EXPECT_EQ(rows("select \"Nummer\" from \"Rechnung.DB\""), QStringList{"2"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openHotel();
+        ASSERT_TRUE(DMBuchung->tbBuchung->Locate("Nummer", 1));
+        QList<int> printed;
+        TdlgEditRechnung::PrintRechnungFunction() = [&](int nummer) {
+            printed << nummer;
+            // printed from the saved row
+            EXPECT_EQ(rows("select \"Gedruckt\" from \"Rechnung.DB\" where \"Nummer\" = :n", {{"n", nummer}}),
+                      QStringList{"True"});
+        };
+        std::optional<ScriptedMessages> messages;
+        if (c.answer != mrNone)
+            messages.emplace().Answer(c.answer);
+        QString billedAsShown;
+        bool asked = false;
+        runNew(1, [&](TdlgEditRechnung* dlg) {
+            click(dlg, "pbDrucken");
+            // changed after printing: kept, it is stored with the change
+            QTest::keyClicks(ctl<QLineEdit>(dlg, "edBemerkung"), "Nachgedruckt");
+            billedAsShown = billed();
+            if (c.answer == mrNone)
+                QTimer::singleShot(0, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    ASSERT_NE(box, nullptr);
+                    asked = true;
+                    QTest::keyClick(box, c.key);
+                });
+            switch (c.close) {
+            case Abbrechen: click(dlg, "pbAbbrechen"); break;
+            case Esc: QTest::keyClick(dlg, Qt::Key_Escape); break;
+            case CloseBox: dlg->close(); break;
+            }
+            EXPECT_FALSE(dlg->isVisible());
+        });
+        EXPECT_EQ(printed, QList<int>{1});
+        if (messages) {
+            ASSERT_EQ(messages->Shown().size(), 1);
+            const MessageRequest& question = messages->Shown()[0];
+            EXPECT_EQ(question.text, QString("Die Rechnung Nr. 1 wurde bereits gedruckt und behält ihre Nummer. Möchten Sie "
+                                     "sie stornieren?\nBei „Nein“ wird sie gespeichert, wie sie ist."));
+            EXPECT_EQ(question.type, mtConfirmation);
+            EXPECT_EQ(question.buttons, mbYesNo);
+            EXPECT_EQ(question.defaultButton, mbNo);
+        } else {
+            EXPECT_TRUE(asked);
+        }
+        if (c.cancelled) {
+            EXPECT_EQ(count("Rechnung.DB"), 0);
+            EXPECT_EQ(count("RechDet.db"), 0);
+            EXPECT_EQ(billed(), "B:False R:101=False,102=False S:1=False,2=False Z:1=False");
+        } else {
+            EXPECT_EQ(invoice("\"Gedruckt\", \"Bemerkung\"", 1), "True|Nachgedruckt");
+            EXPECT_EQ(positions(1).size(), 3);
+            EXPECT_EQ(billed(), billedAsShown);
+        }
+        EXPECT_EQ(numbersDrawn().section('|', 0, 0), "1"); // the number stays used
+    }
 }
 
 TEST_F(RechnungEditTest, OpeningAnExistingInvoiceChangesNoPaymentFlag)
@@ -331,35 +389,55 @@ TEST_F(RechnungEditTest, AFreePositionThatCannotBeStoredUsesNoNumber)
 }
 
 // An invoice made with gross prices is shown and totalled in that form after the hotel
-// has changed to net prices, with and without a discount.
+// has changed to net prices, with and without a discount, and when the discount is first
+// entered then: its totals are those of the same invoice made with it.
 TEST_F(RechnungEditTest, AnInvoiceKeepsItsFormWhenTheHotelChangesItsPrices)
 {
-    for (const double rabatt : {0.0, 10.0}) {
-        SCOPED_TRACE(rabatt);
+    const char* totals = "\"Summe-Netto\", \"Summe-Brutto\", \"Summe-MwSt\", \"Summe-Rabatt\"";
+    QString mitRabatt; // the totals of the invoice made with 10 %
+    const struct {
+        double rabatt;  // made with
+        const char* eingegeben; // typed into "Rabatt [%]:" in the editor, or nothing
+    } cases[] = {{0.0, nullptr}, {10.0, nullptr}, {0.0, "10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rabatt << " " << (c.eingegeben ? c.eingegeben : "-"));
         HotelSettings.NettoPreise = false;
         for (const char* t : {"BELEGUNG.DB", "LstStd.DB", "LstZus.DB"})
             DM->DB->ExecSQL(QString("update \"%1\" set \"Abgerechnet\" = 0").arg(t));
         const int rnr = newRechnung();
-        R->tbRechnung->FieldByName("Rabatt")->SetAsFloat(rabatt);
+        R->tbRechnung->FieldByName("Rabatt")->SetAsFloat(c.rabatt);
         R->AddPositions(0, 0, 0);
         R->Recalc();
         R->SaveRechnung(DM->tbBuchung, false);
-        const char* totals = "\"Summe-Netto\", \"Summe-Brutto\", \"Summe-MwSt\", \"Summe-Rabatt\"";
         const QString before = invoice(totals, rnr);
-        const double gesamtBrutto = field("Summe-Brutto") - field("Summe-Rabatt");
+        if (c.rabatt > 0)
+            mitRabatt = before;
+        const QString expected = c.eingegeben ? mitRabatt : before;
+        ASSERT_FALSE(expected.isEmpty());
+        const QStringList e = expected.split('|');
+        const double gesamtBrutto = StrToFloat(e[1]) - StrToFloat(e[3]);
 
         HotelSettings.NettoPreise = true;
         run([&] { EditRechnung(nullptr, 4, rnr); },
             [&](TdlgEditRechnung* dlg) {
                 EXPECT_TRUE(ctl<QWidget>(dlg, "gbBrutto")->isVisibleTo(dlg));
                 EXPECT_FALSE(ctl<QWidget>(dlg, "gbNetto")->isVisibleTo(dlg));
+                if (c.eingegeben) {
+                    dlg->activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+                    auto* rabatt = ctl<QLineEdit>(dlg, "edRabatt");
+                    rabatt->setFocus();
+                    rabatt->selectAll();
+                    QTest::keyClicks(rabatt, c.eingegeben);
+                    ctl<QLineEdit>(dlg, "edSkontoTage")->setFocus(); // leaving it totals the invoice
+                }
                 EXPECT_TRUE(ctl<TDBText>(dlg, "dtGesamtB")->text().startsWith(FormatFloat("#,##0.00", gesamtBrutto)))
                     << ctl<TDBText>(dlg, "dtGesamtB")->text().toStdString();
                 // a new deposit totals the invoice again, in its own form
                 R->tbRechnung->FieldByName("Anzahlung")->SetAsFloat(20);
                 dlg->close();
             });
-        EXPECT_EQ(invoice(totals, rnr), before);
+        EXPECT_EQ(invoice(totals, rnr), expected);
         EXPECT_EQ(FormatFloat("0.00", StrToFloat(invoice("\"Saldo\"", rnr))), FormatFloat("0.00", gesamtBrutto - 20));
     }
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUuid>
 
@@ -122,10 +123,53 @@ UmaskGuard::~UmaskGuard()
     ::umask(m_old);
 }
 
+namespace {
+
+// Every question of the program whose "Ja" or "OK" destroys data, as the user reads it.
+const char* const kDestroyingQuestions[] = {
+    R"(Möchten Sie den Steuersatz wirklich löschen\?)",
+    R"(Eintrag löschen \?)",
+    R"(Alle Rechte von Benutzer .+ übernehmen \?)",
+    R"(Datensatz löschen\?)",
+    R"(Leistung stornieren\?)",
+    R"(Reservierung löschen\?)",
+    R"(Zimmer .+ ist eingecheckt! Möchten Sie die Reservierung trotzdem löschen\?\n.*)",
+    R"((Die )?Zimmer .+ dieser Buchung (ist|sind) eingecheckt! Möchten Sie die Buchung trotzdem stornieren\?\n.*)",
+    R"(Sind sie sicher, daß Sie die Rechnung stornieren wollen\?)",
+    R"(Soll die Rechnung gelöscht werden\?)",
+    R"(Position löschen\?)",
+    R"(Die Rechnung Nr\. \d+ wurde bereits gedruckt und behält ihre Nummer\. Möchten Sie sie stornieren\?\n.*)",
+    R"(Die Datei ".+" existiert bereits\. Möchten Sie sie überschreiben\?)",
+    R"(Möchten Sie den Report ".+" wirklich entfernen \?)",
+};
+
+} // namespace
+
+bool DestroyingQuestion(const QString& text)
+{
+    static const QList<QRegularExpression> patterns = [] {
+        QList<QRegularExpression> list;
+        for (const char* p : kDestroyingQuestions)
+            list << QRegularExpression(QRegularExpression::anchoredPattern(QString::fromUtf8(p)),
+                                       QRegularExpression::DotMatchesEverythingOption);
+        return list;
+    }();
+    for (const QRegularExpression& re : patterns)
+        if (re.match(text).hasMatch())
+            return true;
+    return false;
+}
+
 ScriptedMessages::ScriptedMessages()
 {
     SetMessageHandler([this](const MessageRequest& request) {
         m_shown.append(request);
+        if (DestroyingQuestion(request.text)) {
+            const TMsgDlgBtn safe = (request.buttons & mbNo) ? mbNo : mbCancel;
+            EXPECT_EQ(request.defaultButton, safe)
+                << "Enter would destroy data: \"" << request.text.toStdString() << "\" does not offer "
+                << (safe == mbNo ? "\"Nein\"" : "\"Abbrechen\"") << " as its default button";
+        }
         if (m_answers.empty()) {
             ADD_FAILURE() << "unexpected message: " << request.text.toStdString();
             return static_cast<int>(mrCancel);

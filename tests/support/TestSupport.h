@@ -29,7 +29,9 @@ private:
 };
 
 // Answers every message box from a queue and records what was shown.
-// A message with no answer left fails the test and returns mrCancel.
+// A message with no answer left fails the test and returns mrCancel. A question whose
+// "Ja" or "OK" destroys data (DestroyingQuestion) fails the test unless its default
+// button is "Nein", or "Abbrechen" where it has no "Nein": Enter never destroys.
 class ScriptedMessages {
 public:
     ScriptedMessages();
@@ -43,6 +45,10 @@ private:
     std::deque<int> m_answers;
     QList<MessageRequest> m_shown;
 };
+
+// Whether a message is one of the program's questions whose "Ja" or "OK" deletes,
+// cancels or overwrites data.
+bool DestroyingQuestion(const QString& text);
 
 // A modal window that no test step expects fails the running test at once, named
 // by its title, and is closed; a test that drives a modal dialog holds this while

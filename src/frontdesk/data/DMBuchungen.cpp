@@ -326,7 +326,7 @@ bool TDMBuchung::DarfLoeschen(bool ganzeBuchung, bool& generic)
         frage = QStringLiteral("Die Zimmer %1 dieser Buchung sind eingecheckt! Möchten Sie die Buchung trotzdem "
                                "stornieren?\rDie Zimmer werden dabei an der Telefonanlage abgemeldet.");
     generic = false;
-    return MessageDlg(frage.arg(nummern.join(QStringLiteral(", "))), mtWarning, mbYes | mbNo) == mrYes;
+    return MessageDlg(frage.arg(nummern.join(QStringLiteral(", "))), mtWarning, mbYes | mbNo, 0, mbNo) == mrYes;
 }
 
 // Nothing billed is deleted: the invoice would point at rows that are gone. Asked again

@@ -42,6 +42,14 @@ int EscapeResult(TMsgDlgButtons buttons)
     return mrNone;
 }
 
+TMsgDlgBtn DefaultButton(TMsgDlgButtons buttons)
+{
+    for (const TMsgDlgBtn b : {mbOK, mbYes, mbRetry, mbCancel, mbNo})
+        if (buttons & b)
+            return b;
+    return mbOK;
+}
+
 QString MessageCaption(TMsgDlgType type)
 {
     switch (type) {
@@ -65,12 +73,18 @@ QString ApplicationTitle()
     return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
-int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int)
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
+{
+    return MessageDlg(text, type, buttons, helpContext, DefaultButton(buttons));
+}
+
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int, TMsgDlgBtn defaultButton)
 {
     MessageRequest request;
     request.text = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     request.type = type;
     request.buttons = buttons;
+    request.defaultButton = (buttons & defaultButton) ? defaultButton : DefaultButton(buttons);
     request.caption = MessageCaption(type);
     const Seam& h = seam();
     if (h.message)

@@ -27,6 +27,7 @@ struct MessageRequest {
     QString text;            // "\r" already turned into line breaks
     TMsgDlgType type = mtInformation;
     TMsgDlgButtons buttons = mbOK;
+    TMsgDlgBtn defaultButton = mbOK; // the button Enter presses
     QString caption;         // German caption of the type ("Fehler", "Warnung", ...)
 };
 
@@ -34,6 +35,9 @@ using MessageHandler = std::function<int(const MessageRequest&)>;
 
 // Shows a message with the German caption of its type and returns the modal result.
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+// The same with the button that Enter presses: a question whose "Ja" destroys data
+// names mbNo (or mbCancel), so that Enter never destroys.
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, TMsgDlgBtn defaultButton);
 // Information box with an OK button, captioned with the application title.
 void ShowMessage(const QString& text);
 // The German caption of a message type.
@@ -50,6 +54,9 @@ void SetMessageHandler(MessageHandler handler);
 void SetDefaultMessageHandler(MessageHandler handler);
 // The result a message takes when nobody can answer it: its escape button's.
 int EscapeResult(TMsgDlgButtons buttons);
+// The default button of a message that names none: "OK", else "Ja", else "Wiederholen",
+// else the escape button.
+TMsgDlgBtn DefaultButton(TMsgDlgButtons buttons);
 
 // Exceptions that code catches on the application's behalf: handed to the
 // application's handler when one is installed, else shown as an error message.

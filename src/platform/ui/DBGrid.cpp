@@ -945,7 +945,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
         if (!m_readOnly && ds && ds->Active()) {
             if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
                 if (!ds->IsEmpty() && ds->CanModify()
-                    && (!m_confirmDelete || MessageDlg(QStringLiteral("Datensatz löschen?"), mtConfirmation, mbOKCancel) != mrCancel))
+                    && (!m_confirmDelete || MessageDlg(QStringLiteral("Datensatz löschen?"), mtConfirmation, mbOKCancel, 0, mbCancel) != mrCancel))
                     ds->Delete();
                 event->accept();
                 return;

@@ -49,6 +49,8 @@ int showRealMessage(const MessageRequest& request)
             continue;
         QPushButton* b = box.addButton(QString::fromUtf8(info.text), info.role);
         results.append({b, info.result});
+        if (info.button == request.defaultButton)
+            box.setDefaultButton(b);
         if (info.button == mbCancel || (info.button == mbNo && !(request.buttons & mbCancel)) || (info.button == mbOK && !(request.buttons & (mbCancel | mbNo))))
             escapeButton = b;
     }

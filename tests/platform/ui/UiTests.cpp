@@ -8,6 +8,7 @@
 #include "StatusBar.h"
 #include "TestSupport.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,6 +53,94 @@ TEST(MessageDlg, RealBoxAnswersWithModalResult)
                 b->click();
     });
     EXPECT_EQ(MessageDlg("Wirklich?", mtConfirmation, mbYesNoCancel), mrNo);
+}
+
+// Enter presses the box's default button: the one the question names, else "OK" or "Ja";
+// Esc takes "Abbrechen", or "Nein" where there is none.
+TEST(MessageDlg, RealBoxDefaultAndEscapeButtons)
+{
+    const struct {
+        TMsgDlgButtons buttons;
+        TMsgDlgBtn defaultButton; // mbAll: none named
+        Qt::Key key;
+        int expected;
+    } cases[] = {
+        {mbYesNo, mbAll, Qt::Key_Return, mrYes},
+        {mbYesNo, mbNo, Qt::Key_Return, mrNo},
+        {mbYesNo, mbNo, Qt::Key_Enter, mrNo},
+        {mbYesNo, mbNo, Qt::Key_Escape, mrNo},
+        {mbYesNo, mbAll, Qt::Key_Escape, mrNo},
+        {mbYesNoCancel, mbNo, Qt::Key_Return, mrNo},
+        {mbYesNoCancel, mbNo, Qt::Key_Escape, mrCancel},
+        {mbOKCancel, mbAll, Qt::Key_Return, mrOk},
+        {mbOKCancel, mbCancel, Qt::Key_Return, mrCancel},
+        {mbOK, mbAll, Qt::Key_Return, mrOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "buttons " << c.buttons << " default " << c.defaultButton << " key " << c.key);
+        testing_support::ExpectModalWindows expected;
+        bool pressed = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            pressed = true;
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &press);
+        });
+        const int answer = c.defaultButton == mbAll ? MessageDlg("Wirklich?", mtConfirmation, c.buttons)
+                                                    : MessageDlg("Wirklich?", mtConfirmation, c.buttons, 0, c.defaultButton);
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(answer, c.expected);
+    }
+}
+
+// A scripted answer fails the test when it answers a question whose "Ja" or "OK" destroys
+// data and whose default button is not "Nein" (or "Abbrechen"); other questions keep theirs.
+TEST(MessageDlg, ScriptedAnswersRefuseADestroyingQuestionThatEnterWouldConfirm)
+{
+    const struct {
+        QString text;
+        TMsgDlgButtons buttons;
+        bool destroying;
+    } cases[] = {
+        {"Möchten Sie den Steuersatz wirklich löschen?", mbYesNoCancel, true},
+        {"Eintrag löschen ?", mbYesNo, true},
+        {"Alle Rechte von Benutzer MEIER übernehmen ?", mbYesNo, true},
+        {"Datensatz löschen?", mbOKCancel, true},
+        {"Leistung stornieren?", mbYesNo, true},
+        {"Reservierung löschen?", mbYesNo, true},
+        {"Zimmer 102 ist eingecheckt! Möchten Sie die Reservierung trotzdem löschen?\r"
+         "Das Zimmer wird dabei an der Telefonanlage abgemeldet.", mbYesNo, true},
+        {"Zimmer 101 dieser Buchung ist eingecheckt! Möchten Sie die Buchung trotzdem stornieren?\r"
+         "Das Zimmer wird dabei an der Telefonanlage abgemeldet.", mbYesNo, true},
+        {"Die Zimmer 101, 102 dieser Buchung sind eingecheckt! Möchten Sie die Buchung trotzdem stornieren?\r"
+         "Die Zimmer werden dabei an der Telefonanlage abgemeldet.", mbYesNo, true},
+        {"Sind sie sicher, daß Sie die Rechnung stornieren wollen?", mbYesNo, true},
+        {"Soll die Rechnung gelöscht werden?", mbYesNo, true},
+        {"Position löschen?", mbYesNoCancel, true},
+        {"Die Rechnung Nr. 7 wurde bereits gedruckt und behält ihre Nummer. Möchten Sie sie stornieren?\r"
+         "Bei „Nein“ wird sie gespeichert, wie sie ist.", mbYesNo, true},
+        {"Die Datei \"/tmp/k.txt\" existiert bereits. Möchten Sie sie überschreiben?", mbYesNo, true},
+        {"Möchten Sie den Report \"Rechnung\" wirklich entfernen ?", mbYesNoCancel, true},
+        {"Soll die Belegung von Zimmer 101 auf Zimmer 102 umgebucht werden?", mbYesNo, false},
+        {"Weitere Buchung erfassen?", mbYesNo, false},
+        {"Der Report \"Rechnung\" wurde geändert.\nSollen die Änderungen gespeichert werden?", mbYesNoCancel, false},
+        {"Das angegebene Verzeichnis existiert nicht.\rWollen Sie es neu erstellen?", mbYesNo, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        testing_support::ScriptedMessages messages;
+        messages.Answer(mrNo).Answer(mrNo);
+        const QString text = c.text;
+        const TMsgDlgButtons buttons = c.buttons;
+        if (c.destroying)
+            EXPECT_NONFATAL_FAILURE(MessageDlg(text, mtConfirmation, buttons), "Enter would destroy data");
+        else
+            MessageDlg(text, mtConfirmation, buttons);
+        const TMsgDlgBtn safe = (buttons & mbNo) ? mbNo : mbCancel;
+        MessageDlg(text, mtConfirmation, buttons, 0, safe);
+        EXPECT_EQ(testing_support::DestroyingQuestion(messages.Shown().value(0).text), c.destroying);
+    }
 }
 
 TEST(Cursor, GuardRestoresThePreviousCursor)
