@@ -121,7 +121,9 @@ void Tour::AnswerDialog()
         m_dialogs << name;
     for (QPushButton* b : dlg->findChildren<QPushButton*>())
         if (b->isDefault() && b->isVisible() && b->isEnabled()) {
-            b->click();
+            // queued: a default button that opens a dialog of its own would otherwise run that
+            // dialog inside this timer's call, where the timer cannot fire again to answer it
+            QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
             return;
         }
     dlg->reject(); // no default button: nothing to do but close it
