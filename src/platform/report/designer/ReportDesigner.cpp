@@ -298,7 +298,9 @@ void ReportDesigner::connectPage()
         {ui->sbMarginLeft, &ReportPageSetup::marginLeft}, {ui->sbMarginTop, &ReportPageSetup::marginTop},
         {ui->sbMarginRight, &ReportPageSetup::marginRight}, {ui->sbMarginBottom, &ReportPageSetup::marginBottom}};
     for (const auto& [spin, member] : margins) {
-        spin->setMaximum(ReportPageSetup::MaxMargin);
+        // above what the page takes: a typed margin reaches the page's check whole and is
+        // refused there with its message, rather than losing the keystrokes past the maximum
+        spin->setMaximum(5 * ReportPageSetup::MaxMargin);
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this, member = member](double v) {
             applyPage([&](ReportPageSetup& p) { p.*member = v; });
         });

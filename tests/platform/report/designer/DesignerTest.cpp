@@ -922,6 +922,41 @@ TEST(ReportDesigner, ATypedColumnWidthIsTakenUpToTheRightMargin)
     }
 }
 
+// A typed margin reaches the engine's check whole: beyond what it takes it is refused with the
+// engine's message and the page stays, instead of the box keeping only its first digits.
+TEST(ReportDesigner, ATypedMarginIsTakenWholeOrRefusedWithTheEnginesMessage)
+{
+    const struct {
+        const char* box;
+        QString typed;
+        double ReportPageSetup::*member;
+        double taken;     // < 0: refused, the page as before
+    } cases[] = {
+        {"sbMarginBottom", "25", &ReportPageSetup::marginBottom, 25},
+        {"sbMarginBottom", "270", &ReportPageSetup::marginBottom, -1},
+        {"sbMarginLeft", "450", &ReportPageSetup::marginLeft, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
+        OpenTemplate t;
+        ASSERT_TRUE(t.opened);
+        ReportDesigner& designer = t.designer;
+        ctl<QTabWidget>(&designer, "twSide")->setCurrentWidget(ctl<QWidget>(&designer, "tabPage"));
+        const double before = designer.layout().page.*c.member;
+        ScriptedMessages messages;
+        if (c.taken < 0)
+            messages.Answer(mrOk);
+        auto* spin = ctl<QDoubleSpinBox>(&designer, c.box);
+        type(spin, c.typed);
+        const double expected = c.taken < 0 ? before : c.taken;
+        EXPECT_EQ(designer.layout().page.*c.member, expected);
+        EXPECT_EQ(spin->value(), expected);
+        EXPECT_EQ(messages.Texts(), c.taken < 0 ? QStringList{"Die Seite kann so nicht eingerichtet werden: die Ränder müssen "
+                                                             "zwischen 0 und 200 mm liegen."}
+                                                : QStringList());
+    }
+}
+
 TEST(ReportDesigner, AColumnMoveAcrossACellSpanningItIsRefused)
 {
     struct Case {
