@@ -36,8 +36,9 @@ QPair<int, QString> EngineError(const std::function<void()>& action)
     return {0, QString()};
 }
 
-// "Name|Vorname" of a customer read on a connection of its own; empty when there is none.
-QString NameOfCustomerOf(const QString& dir, int nummer)
+// The first row of a query on a connection of its own, its fields joined by "|"; empty when
+// there is none.
+QString FirstRowOnAConnectionOfItsOwn(const QString& dir, const QString& sql, const QVariantMap& params = {})
 {
     TDatabase other;
     other.SetDatabaseName("Nachsehen");
@@ -45,10 +46,23 @@ QString NameOfCustomerOf(const QString& dir, int nummer)
     other.Open();
     TQuery q;
     q.SetDatabase(&other);
-    q.SQL().SetText("select \"Name\", \"Vorname\" from KUNDE where \"Nummer\" = :n");
-    q.ParamByName("n").Value = nummer;
+    q.SQL().SetText(sql);
+    for (auto p = params.cbegin(); p != params.cend(); ++p)
+        q.ParamByName(p.key()).Value = p.value();
     q.Open();
-    return q.Eof() ? QString() : q.Fields(0)->AsString() + "|" + q.Fields(1)->AsString();
+    if (q.Eof())
+        return QString();
+    QStringList fields;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        fields << q.Fields(i)->AsString();
+    return fields.join(QLatin1Char('|'));
+}
+
+// "Name|Vorname" of a customer read on a connection of its own; empty when there is none.
+QString NameOfCustomerOf(const QString& dir, int nummer)
+{
+    return FirstRowOnAConnectionOfItsOwn(dir, "select \"Name\", \"Vorname\" from KUNDE where \"Nummer\" = :n",
+                                         {{"n", nummer}});
 }
 
 // The name of customer 2, read on a connection of its own.
@@ -1280,15 +1294,7 @@ int NumberOf(const QString& sql)
 // The number a query of one row and column gives on a connection of its own.
 int NumberOnAConnectionOfItsOwn(const QString& dir, const QString& sql)
 {
-    TDatabase other;
-    other.SetDatabaseName("Nachsehen");
-    other.SetDirectory(dir);
-    other.Open();
-    TQuery q;
-    q.SetDatabase(&other);
-    q.SQL().SetText(sql);
-    q.Open();
-    return q.Fields(0)->AsInteger();
+    return FirstRowOnAConnectionOfItsOwn(dir, sql).toInt();
 }
 
 // Reads on from the current row to the end; the rows that broke the sequence from 101 on.
