@@ -76,6 +76,7 @@ void TDlgDruckReport::LoadReportList()
 {
     m_list.LoadReportList();
     FillReportList(true);
+    ShowMissingTemplates(m_list);
     ShowSkippedDescriptions(m_list);
 }
 

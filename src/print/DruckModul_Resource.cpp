@@ -28,6 +28,7 @@ void TDlgDruckVorlagen::showEvent(QShowEvent* event)
     m_list.LoadTemplates();
     FillReportView(ui->lvVorlagen, m_list, true);
     on_lvVorlagen_itemSelectionChanged();
+    ShowMissingTemplates(m_list);
     ShowSkippedDescriptions(m_list);
 }
 

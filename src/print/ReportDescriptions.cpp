@@ -325,6 +325,12 @@ void TReportList::LoadTemplates()
     scanFolder(TemplatesDir, TDescriptionUse::TemplatePicker, true);
 }
 
+bool TReportList::TemplatesMissing() const
+{
+    return !TemplatesDir.trimmed().isEmpty() &&
+           QDir(TemplatesDir).entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+}
+
 void TReportList::CheckFiles()
 {
     for (TReportInfo* info : Reports) {

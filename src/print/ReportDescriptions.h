@@ -84,6 +84,9 @@ public:
     void LoadTemplates();
     // Sets FileOK of every entry.
     void CheckFiles();
+    // Whether the template folder holds no description at all: the shipped templates are
+    // missing from the installation. A blank folder is none given, not a missing one.
+    bool TemplatesMissing() const;
     bool ReportNameExists(const QString& name, const TReportInfo* except = nullptr) const;
     void Append(TReportInfo* info, bool standard);
     // Writes every entry's description, deleting those that equal their template;

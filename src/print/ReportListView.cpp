@@ -4,6 +4,7 @@
 #include "ReportDescriptions.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QTreeWidget>
@@ -43,6 +44,16 @@ void ShowSkippedDescriptions(const TReportList& list)
 {
     for (const QString& skipped : list.Skipped)
         MessageDlg(skipped + QStringLiteral("\rSie wird übergangen."), mtWarning, mbOK);
+}
+
+void ShowMissingTemplates(const TReportList& list)
+{
+    if (!list.TemplatesMissing())
+        return;
+    MessageDlg(QStringLiteral("Es wurden keine mitgelieferten Reportvorlagen gefunden (gesucht in \"%1\"). "
+                              "Bitte installieren Sie das Programm neu.")
+                   .arg(QDir::toNativeSeparators(QDir::cleanPath(list.TemplatesDir))),
+               mtError, mbOK);
 }
 
 QWidget* MainWindowOwner()

@@ -13,5 +13,7 @@ void FillReportView(QTreeWidget* view, TReportList& list, bool selectStandard);
 TReportInfo* SelectedReport(const QTreeWidget* view);
 // Tells the user which description files were skipped as malformed.
 void ShowSkippedDescriptions(const TReportList& list);
+// Tells the user, naming the folder looked in, when the shipped templates are missing.
+void ShowMissingTemplates(const TReportList& list);
 // The program's main window, owner of the print dialogs (null where there is none).
 QWidget* MainWindowOwner();

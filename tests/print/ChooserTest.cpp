@@ -152,12 +152,62 @@ TEST_F(ChooserTest, ListsTheOverlayMarksTheStandardAndTellsOfAMalformedFile)
 
 TEST_F(ChooserTest, EmptyFoldersLeaveOnlyAddAndClose)
 {
+    ScriptedMessages messages;
+    messages.Answer(mrOk);  // no shipped template: said as the next test shows
     auto dlg = chooser();
+    EXPECT_EQ(messages.Shown().size(), 1);
     EXPECT_EQ(ctl<QTreeWidget>(dlg.get(), "lvReports")->topLevelItemCount(), 0);
     for (const char* name : {"btnProperties", "btnRemove", "btnPreview", "btnPrint", "btnDesign"})
         EXPECT_FALSE(ctl<QPushButton>(dlg.get(), name)->isEnabled()) << name;
     EXPECT_TRUE(ctl<QPushButton>(dlg.get(), "btnAdd")->isEnabled());
     EXPECT_TRUE(ctl<QPushButton>(dlg.get(), "btnClose")->isEnabled());
+}
+
+// An installation without its shipped templates is said to be one, naming the folder looked in,
+// by the chooser and the template picker alike; a user's own reports are listed all the same.
+TEST_F(ChooserTest, MissingShippedTemplatesAreNamedWithTheFolderLookedIn)
+{
+    addReport(m_user, "Eigen", "Eigene Rechnung", false, true);
+    const QString absent = testing_support::NewTempDir("installation") + "/Resources/Reports/DE/";
+    const QString otherType = testing_support::NewTempDir("vorlagen") + "/";
+    addReport(otherType, "Gaesteliste", "Gästeliste", true, true, true, true, "Gaesteliste");
+    const struct {
+        const char* what;
+        bool picker;
+        QString templates;
+        bool missing;
+        QStringList listed;
+    } cases[] = {
+        {"chooser, empty folder", false, m_templates, true, {"Eigene Rechnung [Ja]"}},
+        {"chooser, no folder", false, absent, true, {"Eigene Rechnung [Ja]"}},
+        {"chooser, templates of another type only", false, otherType, false, {"Eigene Rechnung [Ja]"}},
+        {"picker, empty folder", true, m_templates, true, {}},
+        {"picker, no folder", true, absent, true, {}},
+        {"picker, templates of another type only", true, otherType, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedMessages messages;
+        if (c.missing)
+            messages.Answer(mrOk);
+        TReportInfo chosen;
+        chosen.ReportType = "Rechnung";
+        std::unique_ptr<QDialog> dlg;
+        if (c.picker)
+            dlg = std::make_unique<TDlgDruckVorlagen>(nullptr, &chosen, c.templates);
+        else
+            dlg = std::make_unique<TDlgDruckReport>(nullptr, "Rechnung", m_user, m_printers, c.templates, m_job);
+        dlg->show();
+        if (c.missing) {
+            EXPECT_EQ(messages.Texts(), QStringList{"Es wurden keine mitgelieferten Reportvorlagen gefunden (gesucht in \"" +
+                                                    c.templates.chopped(1) + "\"). Bitte installieren Sie das Programm neu."});
+            EXPECT_EQ(messages.Shown().value(0).type, mtError);
+        } else {
+            EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('\n').toStdString();
+        }
+        EXPECT_EQ(listed(ctl<QTreeWidget>(dlg.get(), c.picker ? "lvVorlagen" : "lvReports")), c.listed);
+        dlg->reject();
+    }
 }
 
 TEST_F(ChooserTest, AddRefusesATakenNameAndAMissingFileAndCopiesAFileFromOutside)

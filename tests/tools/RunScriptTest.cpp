@@ -1,12 +1,16 @@
-// The run command says what it is doing while it configures and compiles: the build
-// tools are stand-ins here that only note their call in the same stream.
+// The run command says what it is doing while it configures and compiles (the build tools are
+// stand-ins there that only note their call in the same stream), and what it builds brings the
+// files the program reads from beside its folder.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -19,6 +23,36 @@ void WriteScript(const QString& path, const QByteArray& body)
     ASSERT_EQ(file.write("#!/usr/bin/env bash\n" + body), 20 + body.size());
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The targets the run command builds: the names after "--target" on its build line.
+QStringList RunTargets()
+{
+    QFile file(kScript);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(R"(cmake --build .*--target((?:[ \t]+[A-Za-z0-9_.+][A-Za-z0-9_.+-]*)+))"))
+            .match(QString::fromUtf8(file.readAll()));
+    return m.hasMatch() ? m.captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts) : QStringList{};
+}
+
+// What ninja prints for a tool over this test program's own build folder, one line each.
+QStringList Ninja(const QStringList& arguments)
+{
+    QProcess ninja;
+    ninja.start(QStringLiteral(HOTEL_MAKE_PROGRAM), QStringList{"-C", HOTEL_BINARY_DIR} + arguments);
+    if (!ninja.waitForFinished(30000) || ninja.exitStatus() != QProcess::NormalExit || ninja.exitCode() != 0) {
+        ADD_FAILURE() << "ninja " << arguments.join(' ').toStdString() << ": " << ninja.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(ninja.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// A path as ninja names it, relative to the build folder or absolute, made absolute.
+QString InBuild(const QString& path)
+{
+    return QDir::cleanPath(QDir(QStringLiteral(HOTEL_BINARY_DIR)).absoluteFilePath(path.trimmed()));
 }
 
 } // namespace
@@ -120,4 +154,57 @@ TEST(RunScriptTest, TheProgramIsBuiltOptimisedApartFromTheTests)
     EXPECT_NE(tests.toStdString(), program.toStdString());
     for (const char* flags : {"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG", "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG"})
         EXPECT_TRUE(configures[1].contains(flags)) << flags << "\n" << configures[1].toStdString();
+}
+
+// Building only what the run command builds brings every shipped report template to where the
+// program looks for it (Resources/Reports/DE beside its folder): asked of the build graph of this
+// test program's own build folder, so that no folder other tests read is touched.
+TEST(RunScriptTest, TheProgramsTargetsBringTheShippedTemplates)
+{
+    if (QStringLiteral(HOTEL_GENERATOR) != "Ninja")
+        GTEST_SKIP() << "the build graph is read with ninja";
+    const QStringList targets = RunTargets();
+    ASSERT_TRUE(targets.contains("hotel")) << targets.join(' ').toStdString();
+    const QStringList shipped = QDir(QStringLiteral(HOTEL_SOURCE_DIR "/resources/reports"))
+                                    .entryList({QStringLiteral("*.lst"), QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(shipped.isEmpty());
+
+    // ninja's graph of the targets names every file they build or read, each on a line of its own
+    // ("0x..." [label="<path>"]); the inputs tool would leave out what phony steps gather.
+    QSet<QString> built;
+    const QRegularExpression node(QStringLiteral(R"re(^"[^"]+" \[label="([^"]+)"\])re"));
+    for (const QString& line : Ninja(QStringList{"-t", "graph"} + targets))
+        if (const QRegularExpressionMatch m = node.match(line); m.hasMatch())
+            built.insert(InBuild(m.captured(1)));
+    const QString target = InBuild(QStringLiteral("Resources/Reports/DE"));
+    QStringList copies;
+    for (const QString& name : shipped) {
+        const QString copy = target + '/' + name;
+        EXPECT_TRUE(built.contains(copy)) << "building " << targets.join(' ').toStdString() << " leaves out "
+                                          << copy.toStdString();
+        if (built.contains(copy))
+            copies << copy;
+    }
+    if (copies.isEmpty())
+        return;
+
+    // Each copy is made from its shipped file: ninja's query names a file, then the inputs of
+    // the step that makes it indented below "input:" (implicit ones after "|", order-only after "||").
+    QString file;
+    bool inputs = false;
+    QSet<QString> madeFrom;
+    for (const QString& line : Ninja(QStringList{"-t", "query"} + copies)) {
+        if (!line.startsWith(' ')) {
+            file = InBuild(line.chopped(1));
+            inputs = false;
+        } else if (line.startsWith(QStringLiteral("  ")) && !line.startsWith(QStringLiteral("    "))) {
+            inputs = line.trimmed().startsWith(QStringLiteral("input:"));
+        } else if (inputs) {
+            madeFrom.insert(file + " <- " + InBuild(QString(line.trimmed()).remove(QRegularExpression(QStringLiteral("^\\|\\|? ")))));
+        }
+    }
+    for (const QString& copy : std::as_const(copies)) {
+        const QString source = QStringLiteral(HOTEL_SOURCE_DIR "/resources/reports/") + QFileInfo(copy).fileName();
+        EXPECT_TRUE(madeFrom.contains(copy + " <- " + source)) << copy.toStdString() << " is not made from " << source.toStdString();
+    }
 }
