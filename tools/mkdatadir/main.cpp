@@ -154,7 +154,14 @@ int main(int argc, char* argv[])
         QString error;
         if (!ParseServerWords(configured ? args : args.mid(1), server, error))
             return Fail(error);
-        dir = configured ? TConfigStatus().DatabaseDir : args.first();
+        if (configured) {
+            // A named object: its destructor saves the directories, so the folder is copied out of
+            // it, never moved (a temporary's member would be, and the emptied value saved).
+            TConfigStatus config;
+            dir = config.DatabaseDir;
+        } else {
+            dir = args.first();
+        }
     } else if (parser.isSet(configuredOption)) {
         if (!args.isEmpty())
             return Fail(QStringLiteral("Mit --configured wird kein Verzeichnis angegeben."));

@@ -1,0 +1,168 @@
+// The set-up tool on the data directory the program is configured to use: whether it makes the
+// directory, finds it in use or fails, the program's setting keeps naming that folder.
+// Each case gives the tool a HOME and XDG folders of its own; on Linux the user's "registry"
+// is the file $XDG_CONFIG_HOME/Velmora/Tolvex Hotel.conf.
+#include "ConfigStatus.h"
+#include "DataDirSetup.h"
+#include "Datenbank.h"
+#include "PgTestServer.h"
+#include "Registry.h"
+#include "ServerConfig.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+
+#include <ostream>
+
+namespace {
+
+enum class Folder { Empty, Filled, Database };
+enum class Run { Embedded, Server };
+
+struct Case {
+    const char* name;
+    // "{server}": the words of --server for a fresh database of the test server;
+    // "{unreachable}": the same with a port nobody listens on
+    QStringList args;
+    Folder folder;
+    Run run;
+    int exitCode;
+    const char* outputPart; // on stdout for exit code 0, else on stderr; may be empty
+};
+
+// test names in ctest's list instead of the case's bytes
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const QStringList kPassword{QStringLiteral("--admin-password"), QStringLiteral("GEHEIM")};
+
+const Case kCases[] = {
+    {"Alone", QStringList{"--configured"} + kPassword, Folder::Empty, Run::Embedded, 0, "wurde angelegt"},
+    {"AloneOnFilledFolder", QStringList{"--configured"} + kPassword, Folder::Filled, Run::Embedded, 1, "nicht leer"},
+    {"AloneWithoutPassword", {"--configured"}, Folder::Empty, Run::Embedded, 1, "Kein Passwort"},
+    {"ExistsWithDatabase", {"--configured", "--exists"}, Folder::Database, Run::Embedded, 0, ""},
+    {"ExistsWithoutDatabase", {"--configured", "--exists"}, Folder::Empty, Run::Embedded, 2, ""},
+    {"ServerWithoutDatabaseName", QStringList{"--configured", "--server", "host=db"} + kPassword, Folder::Empty,
+     Run::Embedded, 1, "dbname="},
+    {"Server", QStringList{"--configured", "{server}"} + kPassword, Folder::Empty, Run::Server, 0, "wurde angelegt"},
+    {"ServerOnFilledFolder", QStringList{"--configured", "{server}"} + kPassword, Folder::Filled, Run::Server, 1,
+     "nicht leer"},
+    {"ServerUnreachable", QStringList{"--configured", "{unreachable}"} + kPassword, Folder::Empty, Run::Server, 1,
+     "nimmt kein Datenbankserver Verbindungen an"},
+};
+
+class MkDataDirConfigured : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        const Case& c = GetParam();
+        if ((c.run == Run::Server) != dbtest::OnServer())
+            GTEST_SKIP() << (c.run == Run::Server ? "runs against the server engine" : "runs on the embedded engine");
+        m_root = testing_support::NewTempDir(QStringLiteral("configured"));
+        for (const char* sub : {"home", "config", "share"})
+            ASSERT_TRUE(QDir().mkpath(m_root + "/" + sub));
+        // the test's own reads and writes of the registry go to the tool's file
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_root + "/config");
+    }
+    void TearDown() override
+    {
+        for (const QString& name : std::as_const(m_databases))
+            dbtest::DropServerDatabase(name);
+    }
+
+    QString configFile() const { return m_root + "/config/Velmora/Tolvex Hotel.conf"; }
+
+    QString readSetting() const
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        if (!reg.OpenKeyReadOnly(RegistryDirectoriesKey) || !reg.ValueExists(QStringLiteral("Database")))
+            return QStringLiteral("<fehlt>");
+        return reg.ReadString(QStringLiteral("Database"));
+    }
+
+    void writeSetting(const QString& value) const
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(RegistryDirectoriesKey, true));
+        reg.WriteString(QStringLiteral("Database"), value);
+    }
+
+    QStringList serverWords(bool reachable)
+    {
+        QString database;
+        QStringList words = dbtest::ServerWords(&database);
+        m_databases << database;
+        if (!reachable)
+            for (QString& word : words)
+                if (word.startsWith(QLatin1String("port=")))
+                    word = QStringLiteral("port=1");
+        return words;
+    }
+
+    QString m_root;
+
+private:
+    QStringList m_databases;
+};
+
+TEST_P(MkDataDirConfigured, LeavesTheSettingAsItWas)
+{
+    const Case& c = GetParam();
+    const QString folder = m_root + "/Daten";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (c.folder == Folder::Filled) {
+        QFile file(folder + "/notiz.txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    } else if (c.folder == Folder::Database) {
+        QString error;
+        ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(folder, QStringLiteral("GEHEIM"),
+                                                         hotel_catalogue::CurrentDBVersion, &error))
+            << error.toStdString();
+    }
+    // as the program stores a folder: with its separator
+    const QString setting = QDir::toNativeSeparators(folder + "/");
+    writeSetting(setting);
+    ASSERT_TRUE(QFileInfo::exists(configFile()));
+    ASSERT_EQ(readSetting().toStdString(), setting.toStdString());
+
+    QStringList args;
+    for (const QString& arg : c.args) {
+        if (arg == QLatin1String("{server}") || arg == QLatin1String("{unreachable}"))
+            args << serverWords(arg == QLatin1String("{server}"));
+        else
+            args << arg;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_root + "/home");
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + "/config");
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root + "/share");
+    env.remove(QStringLiteral("HOTEL_ADMIN_PASSWORD"));
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(HOTEL_MKDATADIR), args);
+    ASSERT_TRUE(tool.waitForFinished(50000)) << "the tool did not end";
+    ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_EQ(tool.exitCode(), c.exitCode) << err.toStdString();
+    const QString& text = c.exitCode == 0 ? out : err;
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.outputPart))) << text.toStdString();
+
+    EXPECT_EQ(readSetting().toStdString(), setting.toStdString());
+    // a directory made went to the configured folder, not to a default place
+    if (c.exitCode == 0 && c.folder == Folder::Empty) {
+        EXPECT_TRUE(out.contains(QDir::toNativeSeparators(folder))) << out.toStdString();
+        EXPECT_TRUE(DataDirectoryHasDatabase(folder));
+        EXPECT_EQ(HasServerConfig(folder), c.run == Run::Server);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MkDataDirConfigured, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace
