@@ -6,6 +6,7 @@
 #include "ReportDesignerNew.h"
 #include "ReportDesignerSum.h"
 #include "DialogButtons.h"
+#include "FormStorage.h"
 #include "ReportError.h"
 #include "ReportJob.h"
 #include "ReportPreview.h"
@@ -69,7 +70,7 @@ ReportDesigner::ReportDesigner(ReportJob& job, const QString& title, const QStri
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Report-Designer: %1").arg(title));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    // Never larger than the screen it opens on.
+    // Never larger than the screen it opens on; the frame is fitted in as well once it shows.
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         resize(size().boundedTo(screen->availableGeometry().size()));
     m_canvas = new ReportDesignCanvas(m_layout, [this] { return ReportDesignPage(m_layout, m_job, m_fileName); });
@@ -148,6 +149,39 @@ ReportDesigner::ReportDesigner(ReportJob& job, const QString& title, const QStri
     connectPage();
     // Esc closes as the button does; Enter commits an edit and never closes.
     SetDialogButtons(this, nullptr, ui->pbClose);
+}
+
+void ReportDesigner::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_framePending = true;
+    fitOnScreen();
+}
+
+void ReportDesigner::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    // A window manager frames the window only after it showed, moving it: the frame must fit too.
+    if (m_framePending)
+        fitOnScreen();
+}
+
+void ReportDesigner::fitOnScreen()
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    if (frame != inner)
+        m_framePending = false;  // the frame is known
+    const QScreen* screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen())
+        return;
+    const QRect avail = screen->availableGeometry();
+    if (avail.contains(frame))
+        return;
+    // moved and shrunk into the screen with its frame, as every window is kept there
+    setGeometry(PlaceInside(frame, avail)
+                    .adjusted(inner.left() - frame.left(), inner.top() - frame.top(), inner.right() - frame.right(),
+                              inner.bottom() - frame.bottom()));
 }
 
 void ReportDesigner::connectTable()

@@ -41,6 +41,10 @@ public:
     // Selects a place of the table and shows it in the table's panel.
     void selectCell(const ReportCellRef& ref);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
 public slots:
     // Unsaved changes are asked about first (Ja: save, Nein: drop, Abbrechen: stay).
     void reject() override;
@@ -67,6 +71,8 @@ private slots:
     void on_pbSum_clicked();
 
 private:
+    // Moves and shrinks the window with its frame into the available area of its screen.
+    void fitOnScreen();
     void loadNames();
     void rememberState();
     void layoutChanged();
@@ -105,6 +111,7 @@ private:
     ReportDesignCanvas* m_canvas = nullptr;
     QWidget* m_preview = nullptr;
     bool m_showing = false;  // the panel is being filled, not edited
+    bool m_framePending = false;  // shown, and the window manager's frame not yet known
 };
 
 // The designer as the report chooser calls it: opens fileName for the job and

@@ -26,9 +26,6 @@ ReportPreview::ReportPreview(const ReportDocument& document, const ReportJob* jo
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Vorschau: %1").arg(m_document.title));
-    // Never larger than the screen it opens on, with room for the window's frame.
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        resize(size().boundedTo(screen->availableGeometry().size() - QSize(0, kFrameRoom)));
     for (int percent : {50, 75, 100, 150, 200})
         ui->cbZoom->addItem(QStringLiteral("%1 %").arg(percent), percent);
     ui->cbZoom->addItem(QStringLiteral("Seitenbreite"), kFitWidth);
@@ -36,6 +33,15 @@ ReportPreview::ReportPreview(const ReportDocument& document, const ReportJob* jo
     const int pages = std::max(1, m_document.pageCount());
     ui->sbPage->setMaximum(pages);
     ui->lbPageCount->setText(QStringLiteral("von %1").arg(pages));
+    // Where the tool row does not fit on one line, printing and PDF take a second one (see
+    // resizeEvent): the window may be as narrow as the wider half, and opens with one line.
+    const QMargins margins = layout()->contentsMargins();
+    setMinimumWidth(margins.left() + margins.right()
+                    + std::max(ui->navLayout->sizeHint().width(), ui->actionLayout->sizeHint().width()));
+    resize(std::max(width(), toolRowWidth()), height());
+    // Never larger than the screen it opens on, with room for the window's frame.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        resize(size().boundedTo(screen->availableGeometry().size() - QSize(0, kFrameRoom)));
     {
         const QSignalBlocker block(ui->cbZoom);
         ui->cbZoom->setCurrentIndex(ui->cbZoom->findData(kFitWidth));
@@ -83,6 +89,22 @@ void ReportPreview::showPage(int index)
     ui->pbLast->setEnabled(!last);
     render();
     ui->saPage->verticalScrollBar()->setValue(0);
+}
+
+int ReportPreview::toolRowWidth() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    return margins.left() + ui->navLayout->sizeHint().width() + std::max(0, ui->toolLayout->spacing())
+           + ui->actionLayout->sizeHint().width() + margins.right();
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // every button at its full width: the row wraps rather than squeezing or cutting one
+    const auto direction = width() >= toolRowWidth() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (ui->toolLayout->direction() != direction)
+        ui->toolLayout->setDirection(direction);
 }
 
 bool ReportPreview::eventFilter(QObject* watched, QEvent* event)

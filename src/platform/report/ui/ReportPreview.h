@@ -21,6 +21,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void on_pbFirst_clicked();
@@ -33,6 +34,8 @@ private slots:
     void on_pbPdf_clicked();
 
 private:
+    // The tool row's width on one line, every control at its size hint.
+    int toolRowWidth() const;
     double zoomDpi() const;
     void render();
 
