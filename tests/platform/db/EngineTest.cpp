@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -566,6 +567,57 @@ TEST(Engine, ServerProcessEndedWithinAWriteFailsItWhole)
         EXPECT_EQ(NameOfCustomer2(fx.dir), "Danach");
         k->Refresh();
         EXPECT_EQ(k->RecordCount(), count);
+    }
+}
+
+// The server process ends between two exchanges of a single post outside any transaction: a
+// reading the post needs was answered, the row not yet written. The post fails whole with the
+// German message instead of writing the rest on a new connection, the input stays, and posted
+// again it is written on a new connection.
+TEST(Engine, ServerProcessEndedWithinAPostFailsItWhole)
+{
+    if (!dbtest::OnServer()) GTEST_SKIP() << "a server's process";
+    struct Case {
+        const char* what;
+        const char* table;
+        std::function<void(TTable&)> change; // the input, not posted yet
+        QString row;                         // the query of the row's number, run on a connection of its own
+        QString before, after;
+    };
+    const Case cases[] = {
+        {"a new booking, its number read first", "BUCHUNG", [](TTable& t) {
+             t.Insert();
+             // no customer: the row goes without a check sent ahead of it
+             t.FieldByName("Bemerkung")->SetAsString("Abgeschnitten");
+         }, "select Nummer from BUCHUNG where Bemerkung = 'Abgeschnitten'", "", "3"},
+        {"a customer's new number, first looked for among the bookings", "KUNDE", [](TTable& t) {
+             ASSERT_TRUE(t.FindKey({9}));
+             t.Edit();
+             t.FieldByName("Nummer")->SetAsInteger(19);
+         }, "select Nummer from KUNDE where Name = 'Stratmann'", "9", "19"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        auto t = fx.Table(c.table);
+        c.change(*t);
+        const TDataSetState state = t->State();
+        const qint64 pid = dbtest::ServerProcessOf(*fx.db);
+        // the post's reading waits for the bookings; this process is held while the server
+        // process answers it and ends, so that the end lies between that exchange and the next
+        DbWorkstation cut({"cut", fx.dir, "BUCHUNG", QString::number(pid), QString::number(QCoreApplication::applicationPid())});
+        ASSERT_EQ(cut.FirstLine(), "READY");
+        const auto error = EngineError([&] { t->Post(); });
+        ASSERT_EQ(cut.ReadLine(30000), "DONE");
+        EXPECT_EQ(error.first, DBIERR_DBGONE);
+        EXPECT_EQ(error.second, QString::fromUtf8("Die Verbindung zum Datenbankserver ist abgebrochen. Die begonnenen "
+                                                  "Änderungen wurden nicht gespeichert und müssen wiederholt werden."));
+        EXPECT_EQ(FirstRowOnAConnectionOfItsOwn(fx.dir, c.row), c.before);
+        // the next action works on a new connection
+        EXPECT_EQ(t->State(), state) << "the input is kept";
+        if (t->State() != dsBrowse) t->Post();
+        EXPECT_EQ(FirstRowOnAConnectionOfItsOwn(fx.dir, c.row), c.after);
+        EXPECT_NE(dbtest::ServerProcessOf(*fx.db), pid);
     }
 }
 
@@ -1431,6 +1483,15 @@ TEST(Engine, OpenResultSurvivesWhatTheConnectionDoesMeanwhile)
         {"a statement, seen at once by another workstation", [&] {
              EXPECT_EQ(fx.db->ExecSQL("update Zahlen set Wert = 0 where Nummer = 50"), 1);
              EXPECT_EQ(NumberOnAConnectionOfItsOwn(fx.dir, "select count(*) from Zahlen where Nummer = 50 and Wert = 0"), 1);
+         }},
+        // run by the opening itself, outside any write of the layer's
+        {"a query that writes, seen at once by another workstation", [&] {
+             TQuery writes;
+             writes.SetDatabaseName("dbHotel");
+             writes.SQL().SetText("update Zahlen set Wert = 1 where Nummer = 60 returning Nummer");
+             writes.Open();
+             EXPECT_EQ(writes.FieldByName("Nummer")->AsInteger(), 60);
+             EXPECT_EQ(NumberOnAConnectionOfItsOwn(fx.dir, "select count(*) from Zahlen where Nummer = 60 and Wert = 1"), 1);
          }},
         {"a refused post", [&] { EXPECT_TRUE(refused(5)); }},
         {"a transaction committed", [&] {
