@@ -174,10 +174,42 @@ double ReportPaginator::usedHeight(const ReportBand& band, const QString& bandNa
     return used;
 }
 
+ReportDrawItem ReportCellItem(const ReportLayout& layout, const ReportRow& row, const ReportCell& cell, const QString& text,
+                              double x, double width, bool heading, double& rowHeight)
+{
+    const ReportTable& table = layout.table;
+    ReportDrawItem item;
+    item.kind = ReportDrawItem::Kind::Text;
+    item.rect = QRectF(x + kCellPadding, 0, std::max(0.0, width - 2 * kCellPadding), row.height);
+    item.text = text;
+    item.font = cell.font.value_or(row.font.value_or(table.font.value_or(layout.font)));
+    item.align = cell.align;
+    item.centerVertically = true;
+    if (cell.wrap) {
+        double lineHeight = 0;
+        const QStringList lines = ReportBreakLines(text, item.font, item.rect.width(), lineHeight);
+        if (lines.size() > 1) {
+            // The first line sits where a single line would; the row grows below it.
+            // Below the last line as much room as above the first, and at least a
+            // little, for devices whose lines come out a trifle higher.
+            const double top = std::max(0.0, (row.height - lineHeight) / 2);
+            const double bottom = std::max(top, lineHeight / 4);
+            item.text = lines.join(u'\n');
+            item.centerVertically = false;
+            item.rect.setTop(top);
+            item.rect.setHeight(lines.size() * lineHeight + bottom);
+            rowHeight = std::max(rowHeight, item.rect.bottom());
+        }
+    } else if (heading) {
+        // A heading cut by its column shows that it is.
+        item.text = ReportFitText(text, item.font, item.rect.width());
+    }
+    return item;
+}
+
 ReportPaginator::PreparedRow ReportPaginator::prepareRow(const ReportRow& row, const QString& where, bool heading)
 {
     const ReportTable& table = m_layout.table;
-    const ReportFont rowFont = row.font.value_or(table.font.value_or(m_layout.font));
     PreparedRow prepared;
     prepared.row = &row;
     prepared.height = row.height;
@@ -190,35 +222,8 @@ ReportPaginator::PreparedRow ReportPaginator::prepareRow(const ReportRow& row, c
             width += table.columns[c].width;
         column += cell.span;
         const QString text = cell.display(evaluate(cell.value, QStringLiteral("%1, Zelle %2").arg(where).arg(i + 1)));
-        if (!text.isEmpty()) {
-            ReportDrawItem item;
-            item.kind = ReportDrawItem::Kind::Text;
-            item.rect = QRectF(x + kCellPadding, 0, std::max(0.0, width - 2 * kCellPadding), row.height);
-            item.text = text;
-            item.font = cell.font.value_or(rowFont);
-            item.align = cell.align;
-            item.centerVertically = true;
-            if (cell.wrap) {
-                double lineHeight = 0;
-                const QStringList lines = ReportBreakLines(text, item.font, item.rect.width(), lineHeight);
-                if (lines.size() > 1) {
-                    // The first line sits where a single line would; the row grows below it.
-                    // Below the last line as much room as above the first, and at least a
-                    // little, for devices whose lines come out a trifle higher.
-                    const double top = std::max(0.0, (row.height - lineHeight) / 2);
-                    const double bottom = std::max(top, lineHeight / 4);
-                    item.text = lines.join(u'\n');
-                    item.centerVertically = false;
-                    item.rect.setTop(top);
-                    item.rect.setHeight(lines.size() * lineHeight + bottom);
-                    prepared.height = std::max(prepared.height, item.rect.bottom());
-                }
-            } else if (heading) {
-                // A heading cut by its column shows that it is.
-                item.text = ReportFitText(text, item.font, item.rect.width());
-            }
-            prepared.items.append(item);
-        }
+        if (!text.isEmpty())
+            prepared.items.append(ReportCellItem(m_layout, row, cell, text, x, width, heading, prepared.height));
         x += width;
     }
     return prepared;

@@ -9,6 +9,13 @@
 #include <QHash>
 #include <QImage>
 
+// A table cell's text as it prints, placed from y = 0 in its row between x and x + width
+// (the columns it covers): a wrapped text broken into its lines, the first where a single
+// line sits, and rowHeight grown to hold the last; a heading's unwrapped text cut to the
+// width with an ellipsis.
+ReportDrawItem ReportCellItem(const ReportLayout& layout, const ReportRow& row, const ReportCell& cell, const QString& text,
+                              double x, double width, bool heading, double& rowHeight);
+
 class ReportPaginator : public ReportEvalContext {
 public:
     ReportPaginator(ReportJob& job, ReportJob::FieldsHandler fields, ReportJob::ProgressHandler progress);

@@ -1,6 +1,7 @@
 #include "ReportDesign.h"
 
 #include "ReportError.h"
+#include "ReportPaginator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,14 +61,6 @@ QString sampleText(const ReportExpression& e, SampleContext& context, const Repo
     }
 }
 
-ReportFont fontOf(std::initializer_list<const std::optional<ReportFont>*> chain, const ReportFont& fallback)
-{
-    for (const auto* f : chain)
-        if (*f)
-            return **f;
-    return fallback;
-}
-
 ReportDrawItem textItem(const QRectF& rect, const QString& text, const ReportFont& font, ReportAlign align, bool wrap)
 {
     ReportDrawItem item;
@@ -123,7 +116,7 @@ const ReportBand& ReportBandOf(const ReportLayout& layout, ReportBandKind kind)
     return layout.title;
 }
 
-ReportDesignGeometry::ReportDesignGeometry(const ReportLayout& layout) : m_layout(layout)
+ReportDesignGeometry::ReportDesignGeometry(const ReportLayout& layout, const QList<double>& rowHeights) : m_layout(layout)
 {
     const ReportPageSetup& page = layout.page;
     m_left = page.marginLeft;
@@ -134,9 +127,13 @@ ReportDesignGeometry::ReportDesignGeometry(const ReportLayout& layout) : m_layou
     y += layout.title.height;
     double tableHeight = 0, tableWidth = 0;
     if (layout.table.present) {
-        for (const auto* rows : {&layout.table.headerRows, &layout.table.rowLayouts, &layout.table.footerRows})
-            for (const ReportRow& r : *rows)
-                tableHeight += r.height;
+        const QList<ReportCellRef> rows = ReportTableRows(layout.table);
+        for (const ReportCellRef& row : rows)
+            m_rowHeights.append(ReportRowsOf(layout.table, row.part)[row.row].height);
+        if (rowHeights.size() == rows.size())
+            m_rowHeights = rowHeights;
+        for (double height : m_rowHeights)
+            tableHeight += height;
         for (const ReportColumn& c : layout.table.columns)
             tableWidth += c.width;
     }
@@ -213,8 +210,10 @@ ReportCellRef ReportDesignGeometry::cellAt(const QPointF& mm) const
         return {};
     ReportCellRef ref;
     double y = m_table.top();
-    for (const ReportCellRef& row : ReportTableRows(m_layout.table)) {
-        const double height = ReportRowsOf(m_layout.table, row.part)[row.row].height;
+    const QList<ReportCellRef> rows = ReportTableRows(m_layout.table);
+    for (int i = 0; i < rows.size(); ++i) {
+        const ReportCellRef& row = rows[i];
+        const double height = m_rowHeights[i];
         if (mm.y() >= y && mm.y() < y + height) {
             ref = row;
             break;
@@ -235,9 +234,13 @@ ReportCellRef ReportDesignGeometry::cellAt(const QPointF& mm) const
 QRectF ReportDesignGeometry::cellRect(const ReportCellRef& ref) const
 {
     const ReportTable& table = m_layout.table;
+    if (!table.present)
+        return {};
     double y = m_table.top();
-    for (const ReportCellRef& row : ReportTableRows(table)) {
-        const double height = ReportRowsOf(table, row.part)[row.row].height;
+    const QList<ReportCellRef> rows = ReportTableRows(table);
+    for (int i = 0; i < rows.size(); ++i) {
+        const ReportCellRef& row = rows[i];
+        const double height = m_rowHeights[i];
         if (row.part == ref.part && row.row == ref.row) {
             if (ref.column < 0 || ref.column >= table.columns.size())
                 return QRectF(m_table.left(), y, m_table.width(), height);
@@ -521,15 +524,45 @@ double SnapToMillimetre(double value)
     return std::round(value);
 }
 
-ReportDocument ReportDesignPage(const ReportLayout& layout, const ReportJob& job, const QString& fileName)
+ReportDesignDocument ReportDesignPage(const ReportLayout& layout, const ReportJob& job, const QString& fileName)
 {
-    ReportDocument doc;
+    ReportDesignDocument doc;
     doc.pageWidth = layout.page.paperWidth();
     doc.pageHeight = layout.page.paperHeight();
     ReportPage page;
     SampleContext context(job, layout);
-    const ReportDesignGeometry geometry(layout);
     const QDir reportDir = QFileInfo(fileName).dir();
+
+    // The table's cells placed as they print, each row from its top; a wrapped cell grows
+    // its row, which moves what lies below.
+    const ReportTable& table = layout.table;
+    struct PlacedRow {
+        const ReportRow* row;
+        QList<ReportDrawItem> items;
+        double height;
+    };
+    QList<PlacedRow> placed;
+    if (table.present) {
+        for (const ReportCellRef& ref : ReportTableRows(table)) {
+            const ReportRow& row = ReportRowsOf(table, ref.part)[ref.row];
+            PlacedRow p{&row, {}, row.height};
+            double x = layout.page.marginLeft + table.x;
+            int column = 0;
+            for (const ReportCell& cell : row.cells) {
+                double width = 0;
+                for (int c = column; c < column + std::max(1, cell.span) && c < table.columns.size(); ++c)
+                    width += table.columns[c].width;
+                column += std::max(1, cell.span);
+                const QString text = sampleText(cell.value, context, &cell);
+                if (!text.isEmpty())
+                    p.items.append(ReportCellItem(layout, row, cell, text, x, width, ref.part == ReportRowPart::Header, p.height));
+                x += width;
+            }
+            placed.append(p);
+            doc.rowHeights.append(p.height);
+        }
+    }
+    const ReportDesignGeometry geometry(layout, doc.rowHeights);
 
     for (ReportBandKind b : kReportBands) {
         const ReportBand& band = ReportBandOf(layout, b);
@@ -574,36 +607,20 @@ ReportDocument ReportDesignPage(const ReportLayout& layout, const ReportJob& job
         }
     }
 
-    const ReportTable& table = layout.table;
     if (table.present) {
         const QRectF area = geometry.tableRect();
         double y = area.top();
-        for (const auto* rows : {&table.headerRows, &table.rowLayouts, &table.footerRows})
-            for (const ReportRow& row : *rows) {
-                if (row.lineAbove > 0)
-                    page.items.append(lineItem(QPointF(area.left(), y), QPointF(area.right(), y), row.lineAbove));
-                double x = area.left();
-                int column = 0;
-                for (const ReportCell& cell : row.cells) {
-                    double width = 0;
-                    for (int c = column; c < column + std::max(1, cell.span) && c < table.columns.size(); ++c)
-                        width += table.columns[c].width;
-                    column += std::max(1, cell.span);
-                    const ReportFont font = fontOf({&cell.font, &row.font, &table.font}, layout.font);
-                    const QRectF cellRect(x + ReportTable::CellPadding, y, std::max(0.0, width - 2 * ReportTable::CellPadding),
-                                          row.height);
-                    QString text = sampleText(cell.value, context, &cell);
-                    if (rows == &table.headerRows && !cell.wrap)
-                        text = ReportFitText(text, font, cellRect.width());  // cut as it prints
-                    ReportDrawItem item = textItem(cellRect, text, font, cell.align, cell.wrap);
-                    item.centerVertically = true;
-                    page.items.append(item);
-                    x += width;
-                }
-                y += row.height;
-                if (row.lineBelow > 0)
-                    page.items.append(lineItem(QPointF(area.left(), y), QPointF(area.right(), y), row.lineBelow));
+        for (const PlacedRow& p : placed) {
+            if (p.row->lineAbove > 0)
+                page.items.append(lineItem(QPointF(area.left(), y), QPointF(area.right(), y), p.row->lineAbove));
+            for (ReportDrawItem item : p.items) {
+                item.rect.translate(0, y);
+                page.items.append(item);
             }
+            y += p.height;
+            if (p.row->lineBelow > 0)
+                page.items.append(lineItem(QPointF(area.left(), y), QPointF(area.right(), y), p.row->lineBelow));
+        }
     }
     doc.pages.append(page);
     return doc;

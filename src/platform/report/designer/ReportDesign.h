@@ -86,7 +86,9 @@ ReportSumCell ReportAddSum(ReportTable& table, ReportSumKind kind, const QString
 // the table between title and summary with each of its rows once.
 class ReportDesignGeometry {
 public:
-    explicit ReportDesignGeometry(const ReportLayout& layout);
+    // rowHeights: each row of the table as drawn (ReportTableRows order), grown where a
+    // wrapped cell needs more room; when they do not match the rows, the rows' own heights.
+    explicit ReportDesignGeometry(const ReportLayout& layout, const QList<double>& rowHeights = {});
 
     double left() const { return m_left; }
     double bandTop(ReportBandKind kind) const;
@@ -106,6 +108,7 @@ public:
 
 private:
     const ReportLayout& m_layout;
+    QList<double> m_rowHeights;  // ReportTableRows order
     double m_left = 0;
     std::array<double, 4> m_tops{};
     QRectF m_table;
@@ -116,8 +119,12 @@ double SnapToMillimetre(double value);
 
 // The designed page as one document page: texts show their values with the job's
 // design-mode samples (the expression in braces where that fails), the table each
-// of its rows once. designNames() must have run on the job.
-ReportDocument ReportDesignPage(const ReportLayout& layout, const ReportJob& job, const QString& fileName);
+// of its rows once, its cells placed as they print, so that a wrapped cell grows its
+// row. designNames() must have run on the job.
+struct ReportDesignDocument : ReportDocument {
+    QList<double> rowHeights;  // the table's rows as drawn, for ReportDesignGeometry
+};
+ReportDesignDocument ReportDesignPage(const ReportLayout& layout, const ReportJob& job, const QString& fileName);
 
 // New reports: an empty page, or a list of the declared fields (the variables when
 // there are none) with a heading, one table row per record and page numbers.

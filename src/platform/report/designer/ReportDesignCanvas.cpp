@@ -12,7 +12,7 @@ constexpr double kMinSize = 1;  // millimetres of a text, rectangle or picture
 
 } // namespace
 
-ReportDesignCanvas::ReportDesignCanvas(ReportLayout& layout, std::function<ReportDocument()> pageBuilder, QWidget* parent)
+ReportDesignCanvas::ReportDesignCanvas(ReportLayout& layout, std::function<ReportDesignDocument()> pageBuilder, QWidget* parent)
     : QWidget(parent), m_layout(layout), m_pageBuilder(std::move(pageBuilder))
 {
     setObjectName(QStringLiteral("ReportDesignCanvas"));
@@ -83,7 +83,7 @@ ReportObject* ReportDesignCanvas::selectedObject()
 
 QRectF ReportDesignCanvas::handleRect() const
 {
-    const QRectF r = ReportDesignGeometry(m_layout).objectRect(m_selection);
+    const QRectF r = geometry().objectRect(m_selection);
     const QPointF corner = toPixels(r.bottomRight());
     return QRectF(corner.x() - kHandle / 2, corner.y() - kHandle / 2, kHandle, kHandle);
 }
@@ -102,7 +102,7 @@ void ReportDesignCanvas::paintEvent(QPaintEvent*)
     m_page.paintPage(0, p);
     p.restore();
 
-    const ReportDesignGeometry geometry(m_layout);
+    const ReportDesignGeometry geometry = this->geometry();
     QFont captionFont = font();
     captionFont.setPointSizeF(std::max(6.0, captionFont.pointSizeF() * 0.8));
     p.setFont(captionFont);
@@ -153,7 +153,7 @@ void ReportDesignCanvas::mousePressEvent(QMouseEvent* event)
     if (m_selection.isValid() && handleRect().contains(event->position())) {
         m_drag = Drag::Resize;
     } else {
-        const ReportDesignGeometry geometry(m_layout);
+        const ReportDesignGeometry geometry = this->geometry();
         if (const auto band = geometry.bandAt(mm))
             m_currentBand = *band;
         const ReportObjectRef hit = geometry.objectAt(mm);
@@ -248,7 +248,7 @@ void ReportDesignCanvas::mouseReleaseEvent(QMouseEvent* event)
 void ReportDesignCanvas::moveToBandUnder()
 {
     // An object dragged into another band belongs to that band from now on.
-    const ReportDesignGeometry geometry(m_layout);
+    const ReportDesignGeometry geometry = this->geometry();
     ReportBand& from = ReportBandOf(m_layout, m_selection.band);
     const ReportObject& o = from.objects[m_selection.index];
     const double top = geometry.bandTop(m_selection.band) + o.y;

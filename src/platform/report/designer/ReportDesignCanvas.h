@@ -14,7 +14,7 @@ class ReportDesignCanvas : public QWidget {
     Q_OBJECT
 public:
     // pageBuilder draws the layout's page with its samples.
-    ReportDesignCanvas(ReportLayout& layout, std::function<ReportDocument()> pageBuilder, QWidget* parent = nullptr);
+    ReportDesignCanvas(ReportLayout& layout, std::function<ReportDesignDocument()> pageBuilder, QWidget* parent = nullptr);
 
     // Redraws after the layout changed.
     void refresh();
@@ -31,6 +31,8 @@ public:
     // Pixels of the widget for a point of the page in millimetres, and back.
     QPointF toPixels(const QPointF& mm) const;
     QPointF toMillimetres(const QPointF& px) const;
+    // The page as drawn: the table's rows as high as their cells made them.
+    ReportDesignGeometry geometry() const { return ReportDesignGeometry(m_layout, m_page.rowHeights); }
 
     QSize sizeHint() const override;
 
@@ -56,8 +58,8 @@ private:
     void moveToBandUnder();
 
     ReportLayout& m_layout;
-    std::function<ReportDocument()> m_pageBuilder;
-    ReportDocument m_page;
+    std::function<ReportDesignDocument()> m_pageBuilder;
+    ReportDesignDocument m_page;
     ReportObjectRef m_selection;
     ReportBandKind m_currentBand = ReportBandKind::Title;
     Drag m_drag = Drag::None;

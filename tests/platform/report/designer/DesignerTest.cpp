@@ -1,7 +1,8 @@
 // The report designer on the offscreen platform: objects moved and resized with the
 // mouse and saved, closing with and without saving, new reports, a failing save,
 // the names list with its samples, prohibited actions and the sample preview; the
-// table's columns, headings and sums and the page within the engine's checks.
+// table's columns, headings (a wrapped one drawn as it prints) and sums and the page within
+// the engine's checks.
 #include "Dialogs.h"
 #include "ReportDesign.h"
 #include "ReportDesignCanvas.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -123,14 +125,20 @@ void drag(ReportDesignCanvas* canvas, const QPointF& fromMm, const QPointF& delt
     sendMouse(canvas, QEvent::MouseButtonRelease, to);
 }
 
+// The page as the canvas draws it.
+ReportDesignGeometry canvasGeometry(const ReportDesigner& designer)
+{
+    return designer.canvas()->geometry();
+}
+
 QPointF objectCentre(const ReportDesigner& designer, const QString& name)
 {
-    return ReportDesignGeometry(designer.layout()).objectRect(findObject(designer.layout(), name)).center();
+    return canvasGeometry(designer).objectRect(findObject(designer.layout(), name)).center();
 }
 
 QPointF objectCorner(const ReportDesigner& designer, const QString& name)
 {
-    return ReportDesignGeometry(designer.layout()).objectRect(findObject(designer.layout(), name)).bottomRight();
+    return canvasGeometry(designer).objectRect(findObject(designer.layout(), name)).bottomRight();
 }
 
 // Answers the new-report question with one of its choices.
@@ -256,7 +264,7 @@ TEST(ReportDesigner, TableMovesSidewaysAndItsColumnsWidenAtTheirEdgesWithinTheMa
         ReportDesigner& designer = t.designer;
         if (c.landscape)
             ctl<QComboBox>(&designer, "cbOrientation")->setCurrentIndex(1);
-        const QRectF table = ReportDesignGeometry(designer.layout()).tableRect();
+        const QRectF table = canvasGeometry(designer).tableRect();
         drag(designer.canvas(), QPointF(table.left() + c.grip, table.top() + 2), {c.delta, 1});
         EXPECT_TRUE(designer.canvas()->tableSelected());
         EXPECT_FALSE(designer.canvas()->selection().isValid());
@@ -577,7 +585,7 @@ void edit(QLineEdit* edit, const QString& text)
 
 void clickCell(ReportDesigner& designer, const ReportCellRef& ref)
 {
-    const QPointF at = designer.canvas()->toPixels(ReportDesignGeometry(designer.layout()).cellRect(ref).center());
+    const QPointF at = designer.canvas()->toPixels(canvasGeometry(designer).cellRect(ref).center());
     sendMouse(designer.canvas(), QEvent::MouseButtonPress, at);
     sendMouse(designer.canvas(), QEvent::MouseButtonRelease, at);
 }
@@ -1068,6 +1076,95 @@ TEST(ReportDesigner, AHeadingTypedForANarrowColumnWrapsInItsCell)
     EXPECT_GT(first->rect.top(), name->rect.bottom());
 }
 
+// A heading with "Umbruch" in a narrow column shows on the canvas as it prints: its row as
+// high as the printed one, the rows below it moved down, and every line of its text drawn.
+TEST(ReportDesigner, AWrappedHeadingShowsOnTheCanvasAsItPrints)
+{
+    struct Case {
+        const char* what;
+        int column;
+        const char* width;  // typed into "Breite"
+        QString heading;    // typed into "Überschrift", which turns "Umbruch" on; empty: "Umbruch" ticked on the heading there is
+        QString shows;      // the heading's text
+        const char* shot;
+    };
+    const Case cases[] = {
+        {"a heading typed", 0, "10", "Ankunft des Gastes", "Ankunft des Gastes", "designer-umbruch-getippt.png"},
+        {"Umbruch ticked", 1, "6", {}, "Name", "designer-umbruch-angekreuzt.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTemplate t;
+        ASSERT_TRUE(t.opened);
+        ReportDesigner& designer = t.designer;
+        ReportDesignCanvas* canvas = designer.canvas();
+        clickCell(designer, {ReportRowPart::Header, 0, c.column});
+        type(ctl<QDoubleSpinBox>(&designer, "sbColumnWidth"), c.width);
+        auto* wrap = ctl<QCheckBox>(&designer, "cbCellWrap");
+        if (c.heading.isEmpty())
+            QTest::mouseClick(wrap, Qt::LeftButton);
+        else
+            edit(ctl<QLineEdit>(&designer, "edHeaderText"), c.heading);
+        EXPECT_TRUE(wrap->isChecked());
+        ASSERT_TRUE(cellAt(designer.layout(), ReportRowPart::Header, 0, c.column).wrap);
+
+        t.g.job.setLayout(designer.layout(), t.file);
+        const ReportDocument printed = t.g.job.run();
+        const ReportDrawItem* heading = nullptr;
+        const ReportDrawItem* below = nullptr;  // the first guest's number, at the top of the first row
+        for (const ReportDrawItem& i : printed.pages[0].items) {
+            if (QString(i.text).remove(QRegularExpression("\\s")) == QString(c.shows).remove(' '))
+                heading = &i;
+            if (i.text == "1" && !below)
+                below = &i;
+        }
+        ASSERT_NE(heading, nullptr);
+        ASSERT_NE(below, nullptr);
+        const QStringList lines = heading->text.split('\n');
+        ASSERT_GT(lines.size(), 1);
+
+        // The rows as high as printed.
+        const ReportDesignGeometry geometry = canvasGeometry(designer);
+        EXPECT_NEAR(geometry.cellRect({ReportRowPart::Header, 0, -1}).bottom(), below->rect.top(), 1e-9);
+        EXPECT_NEAR(geometry.cellRect({ReportRowPart::Data, 0, -1}).top(), below->rect.top(), 1e-9);
+
+        // Where the heading prints, the screen shows what the printed heading alone draws,
+        // each of its lines.
+        designer.select(findObject(designer.layout(), "Zeitraum"));  // no cell marked
+        ShotWindow(&designer, c.shot);
+        const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage alone(shown.size(), QImage::Format_RGB32);
+        alone.setDotsPerMeterX(qRound(canvas->logicalDpiX() / 0.0254));
+        alone.setDotsPerMeterY(qRound(canvas->logicalDpiY() / 0.0254));
+        alone.fill(Qt::white);
+        ReportDocument single;
+        single.pages = {ReportPage{{*heading}}};
+        {
+            QPainter painter(&alone);
+            painter.translate(canvas->toPixels(QPointF(0, 0)));
+            single.paintPage(0, painter);
+        }
+        double lineHeight = 0;
+        ReportBreakLines(c.shows, heading->font, heading->rect.width(), lineHeight);
+        // Short of the row's line below.
+        const QRect area = QRectF(canvas->toPixels(heading->rect.topLeft()), canvas->toPixels(heading->rect.bottomRight()))
+                               .toAlignedRect().adjusted(0, 0, 0, -3) & shown.rect();
+        int differing = 0;
+        QList<int> ink(lines.size(), 0);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int want = qGray(alone.pixel(x, y));
+                differing += std::abs(qGray(shown.pixel(x, y)) - want) > 64;
+                const int line = int((canvas->toMillimetres(QPointF(x, y + 0.5)).y() - heading->rect.top()) / lineHeight);
+                if (want < 128 && line >= 0 && line < lines.size())
+                    ++ink[line];
+            }
+        EXPECT_EQ(differing, 0) << lines.join('|').toStdString();
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_GT(ink[i], 0) << "line " << i + 1 << ": " << lines[i].toStdString();
+    }
+}
+
 TEST(ReportDesigner, SumsNoCellOrObjectShowsAnyMoreLeaveTheFile)
 {
     enum class Edit { RemoveRow, RemoveColumn, OverwriteCell };
@@ -1108,5 +1205,68 @@ TEST(ReportDesigner, SumsNoCellOrObjectShowsAnyMoreLeaveTheFile)
         // Undone, the cell brings its sum back.
         QTest::mouseClick(ctl<QPushButton>(&designer, "pbUndo"), Qt::LeftButton);
         EXPECT_EQ(sumNames(designer.layout()), "Summe.Betrag");
+    }
+}
+
+TEST(ReportDesigner, ASumAnotherSumAddsUpStaysWhileThatSumIsShown)
+{
+    enum class Edit { RemoveRow, OverwriteCell };
+    struct Case {
+        const char* what;
+        QString value, condition;  // of "Summe.Anteil", shown by a second footer row
+        Edit edit;                 // of the first footer row's cell showing "Summe.Betrag"
+        QString printed;           // "Summe.Anteil" after the three guests of 100, 101 and 102
+    };
+    // Each guest's share in percent of the amount so far: 100 + 50,2 + 33,7.
+    const QString share = "If(Summe.Betrag = 0, 0, 100 * Gast.Betrag / Summe.Betrag)";
+    const Case cases[] = {
+        {"the share's value reads it, its row removed", share, {}, Edit::RemoveRow, "183,9"},
+        {"the share's value reads it, its cell overwritten", share, {}, Edit::OverwriteCell, "183,9"},
+        {"read in other letters", QString(share).replace("Summe.Betrag", "summe.BETRAG"), {}, Edit::RemoveRow, "183,9"},
+        {"the share's condition reads it", "Gast.Betrag", "Summe.Betrag > 150", Edit::RemoveRow, "203,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = copyTemplate(testing_support::NewTempDir());
+        {
+            ReportLayout layout = ReportLayout::load(file);
+            ReportCell caption;
+            caption.value = ReportExpression::parse("\"Anteil\"");
+            caption.span = 3;
+            ReportCell value;
+            value.value = ReportExpression::parse("Summe.Anteil");
+            value.format = "0.0";
+            value.align = ReportAlign::Right;
+            ReportRow row;
+            row.height = 6;
+            row.cells = {caption, value};
+            layout.table.footerRows.append(row);
+            layout.table.sums.append(ReportSum{"Summe.Anteil", ReportExpression::parse(c.value), ReportExpression::parse(c.condition)});
+            layout.save(file);
+        }
+        GuestJob g;
+        ReportDesigner designer(g.job, "Gästeliste", file);
+        ASSERT_TRUE(designer.openReport());
+        designer.resize(1280, 900);
+        designer.show();
+        // "Übertrag" in the page footer shows "Summe.Betrag" too.
+        designer.select(findObject(designer.layout(), "Übertrag"));
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbDelete"), Qt::LeftButton);
+        clickCell(designer, {ReportRowPart::Footer, 0, 3});
+        switch (c.edit) {
+        case Edit::RemoveRow: QTest::mouseClick(ctl<QPushButton>(&designer, "pbRowRemove"), Qt::LeftButton); break;
+        case Edit::OverwriteCell: edit(ctl<QLineEdit>(&designer, "edCellValue"), "\"-\""); break;
+        }
+        EXPECT_EQ(designer.layout().table.footerRows.size(), c.edit == Edit::RemoveRow ? 1 : 2);
+        EXPECT_FALSE(designer.layout().toBytes().contains("Money(Summe.Betrag)"));
+        EXPECT_EQ(sumNames(designer.layout()), "Summe.Betrag, Summe.Anteil");
+        QTest::mouseClick(ctl<QPushButton>(&designer, "pbSave"), Qt::LeftButton);
+        const ReportLayout saved = ReportLayout::load(file);
+        EXPECT_EQ(sumNames(saved), "Summe.Betrag, Summe.Anteil");
+        // The share still adds up what it did.
+        g.job.setLayout(saved, file);
+        ReportDocument doc;
+        EXPECT_NO_THROW(doc = g.job.run());
+        EXPECT_TRUE(texts(doc).contains(c.printed)) << texts(doc).join(" | ").toStdString();
     }
 }
