@@ -90,8 +90,8 @@ void RewriteTable(TDM* dm, const char* tableName, bool unbilledOnly, bool netto)
 void RefreshSharedTables(TDM* dm)
 {
     for (TTable* table : {dm->tbZimmer, dm->tbStdLeist, dm->tbZusLeist, dm->tbLstZus, dm->tbLstStd})
-        if (table && table->Active() && table->State() == dsBrowse)
-            table->Refresh();
+        if (table)
+            table->RefreshWhileBrowsing();
 }
 
 } // namespace

@@ -22,15 +22,6 @@ bool editing(const TDataSet* ds)
     return ds->State() == dsEdit || ds->State() == dsInsert;
 }
 
-// The master-data window writes the services through a table of its own: what it made since
-// the central table last counted its rows is listed only after a refresh. A row left in edit
-// there is its owner's to post.
-void listStoredRows(TTable* table)
-{
-    if (table->Active() && table->State() == dsBrowse)
-        table->Refresh();
-}
-
 } // namespace
 
 TdlgTelConfig::TdlgTelConfig(QWidget* owner)
@@ -43,7 +34,8 @@ TdlgTelConfig::TdlgTelConfig(QWidget* owner)
     TTable* conf = DMTelGeb->tbTelConf;
     dsTelConf->setObjectName(QStringLiteral("dsTelConf"));
     dsTelConf->SetDataSet(conf);
-    listStoredRows(DM->tbZusLeist);
+    // the master-data window writes the services through a table of its own
+    DM->tbZusLeist->RefreshWhileBrowsing();
     dsZusLeist->SetDataSet(DM->tbZusLeist);
 
     const std::pair<TDBCheckBox*, const char*> boxes[]

@@ -19,15 +19,6 @@ bool editing(const TDataSet* ds)
     return ds->State() == dsEdit || ds->State() == dsInsert;
 }
 
-// The master-data windows write rooms and services through tables of their own: what they made
-// since the central table last counted its rows is listed only after a refresh. A row left in
-// edit there is its owner's to post.
-void listStoredRows(TTable* table)
-{
-    if (table->Active() && table->State() == dsBrowse)
-        table->Refresh();
-}
-
 } // namespace
 
 TdlgTelZuord::TdlgTelZuord(QWidget* owner)
@@ -40,8 +31,9 @@ TdlgTelZuord::TdlgTelZuord(QWidget* owner)
     ui->setupUi(this);
     dsTelZuord->setObjectName(QStringLiteral("dsTelZuord"));
     dsTelZuord->SetDataSet(DMTelGeb->tbTelZuord);
+    // the master-data windows write rooms and services through tables of their own
     for (TTable* list : {DM->tbZimmer, DM->tbZusLeist})
-        listStoredRows(list);
+        list->RefreshWhileBrowsing();
     dsZimmer->SetDataSet(DM->tbZimmer);
     dsZusLeist->SetDataSet(DM->tbZusLeist);
 

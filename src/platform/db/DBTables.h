@@ -322,6 +322,10 @@ public:
     int RecNo();                // 1-based position in the current order, 0 without a row
     void SetRecNo(int recNo);
     void Refresh();
+    // Re-reads the rows of an open data set that is only browsed, keeping its record: rows
+    // written meanwhile through other objects show. One in edit is left alone (Refresh would
+    // post what its owner has not posted yet).
+    void RefreshWhileBrowsing();
 
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);
     QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);

@@ -570,6 +570,12 @@ void TDataSet::Resync()
     m_eof = !m_hasCurrent;
 }
 
+void TDataSet::RefreshWhileBrowsing()
+{
+    if (Active() && State() == dsBrowse)
+        Refresh();
+}
+
 void TDataSet::Refresh()
 {
     CheckBrowseMode();

@@ -174,8 +174,10 @@ double ReportPaginator::usedHeight(const ReportBand& band, const QString& bandNa
     return used;
 }
 
-ReportDrawItem ReportCellItem(const ReportLayout& layout, const ReportRow& row, const ReportCell& cell, const QString& text,
-                              double x, double width, bool heading, double& rowHeight)
+namespace {
+
+ReportDrawItem cellItem(const ReportLayout& layout, const ReportRow& row, const ReportCell& cell, const QString& text,
+                        double x, double width, bool heading, double& rowHeight)
 {
     const ReportTable& table = layout.table;
     ReportDrawItem item;
@@ -207,13 +209,14 @@ ReportDrawItem ReportCellItem(const ReportLayout& layout, const ReportRow& row, 
     return item;
 }
 
-ReportPaginator::PreparedRow ReportPaginator::prepareRow(const ReportRow& row, const QString& where, bool heading)
+} // namespace
+
+double ReportRowItems(const ReportLayout& layout, const ReportRow& row, double left, bool heading,
+                      const std::function<QString(int i, const ReportCell& cell)>& text, QList<ReportDrawItem>& items)
 {
-    const ReportTable& table = m_layout.table;
-    PreparedRow prepared;
-    prepared.row = &row;
-    prepared.height = row.height;
-    double x = m_left + table.x;
+    const ReportTable& table = layout.table;
+    double height = row.height;
+    double x = left;
     int column = 0;
     for (int i = 0; i < row.cells.size(); ++i) {
         const ReportCell& cell = row.cells[i];
@@ -221,11 +224,23 @@ ReportPaginator::PreparedRow ReportPaginator::prepareRow(const ReportRow& row, c
         for (int c = column; c < column + cell.span && c < table.columns.size(); ++c)
             width += table.columns[c].width;
         column += cell.span;
-        const QString text = cell.display(evaluate(cell.value, QStringLiteral("%1, Zelle %2").arg(where).arg(i + 1)));
-        if (!text.isEmpty())
-            prepared.items.append(ReportCellItem(m_layout, row, cell, text, x, width, heading, prepared.height));
+        const QString shown = text(i, cell);
+        if (!shown.isEmpty())
+            items.append(cellItem(layout, row, cell, shown, x, width, heading, height));
         x += width;
     }
+    return height;
+}
+
+ReportPaginator::PreparedRow ReportPaginator::prepareRow(const ReportRow& row, const QString& where, bool heading)
+{
+    PreparedRow prepared;
+    prepared.row = &row;
+    prepared.height = ReportRowItems(m_layout, row, m_left + m_layout.table.x, heading,
+                                     [&](int i, const ReportCell& cell) {
+                                         return cell.display(evaluate(cell.value, QStringLiteral("%1, Zelle %2").arg(where).arg(i + 1)));
+                                     },
+                                     prepared.items);
     return prepared;
 }
 

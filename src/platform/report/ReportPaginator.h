@@ -9,12 +9,15 @@
 #include <QHash>
 #include <QImage>
 
-// A table cell's text as it prints, placed from y = 0 in its row between x and x + width
-// (the columns it covers): a wrapped text broken into its lines, the first where a single
-// line sits, and rowHeight grown to hold the last; a heading's unwrapped text cut to the
-// width with an ellipsis.
-ReportDrawItem ReportCellItem(const ReportLayout& layout, const ReportRow& row, const ReportCell& cell, const QString& text,
-                              double x, double width, bool heading, double& rowHeight);
+#include <functional>
+
+// A table row's cells as they print, placed from y = 0 in the row, from left on across the
+// columns each covers; text gives a cell's text (in order, i its index), and an empty one is
+// left out. A wrapped text is broken into its lines, the first where a single line sits, and
+// the row grows to hold the last; a heading's unwrapped text is cut to its width with an
+// ellipsis. Returns the row's height.
+double ReportRowItems(const ReportLayout& layout, const ReportRow& row, double left, bool heading,
+                      const std::function<QString(int i, const ReportCell& cell)>& text, QList<ReportDrawItem>& items);
 
 class ReportPaginator : public ReportEvalContext {
 public:

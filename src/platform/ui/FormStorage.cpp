@@ -102,24 +102,29 @@ void TFormStorage::RestoreFormPlacement()
     }
 }
 
-void TFormStorage::fitOnScreen()
+void FitOnScreen(QWidget* window)
 {
-    if (!m_form || m_form->isMaximized())
+    if (!window || window->isMaximized() || window->isFullScreen())
         return;
-    QScreen* screen = QGuiApplication::screenAt(m_form->frameGeometry().center());
+    QScreen* screen = QGuiApplication::screenAt(window->frameGeometry().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect frame = m_form->frameGeometry();
-    const QRect inner = m_form->geometry();
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
     const QRect avail = screen->availableGeometry();
     if (avail.contains(frame))
         return;
     // the frame's own margins stay round the window
     const QRect placed = PlaceInside(frame, avail);
-    m_form->setGeometry(placed.adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+    window->setGeometry(placed.adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
                                         inner.right() - frame.right(), inner.bottom() - frame.bottom()));
+}
+
+void TFormStorage::fitOnScreen()
+{
+    FitOnScreen(m_form);
 }
 
 void TFormStorage::SaveFormPlacement()

@@ -18,6 +18,10 @@ QRect PlaceInside(QRect r, const QRect& area, const QSize& least = QSize());
 // The size below which a window's layout cannot lay out its controls.
 QSize LeastSize(const QWidget* form);
 
+// A window of its own moved and shrunk, with its frame, into the available area of its screen;
+// a maximized one is left as it is.
+void FitOnScreen(QWidget* window);
+
 class TFormStorage : public QObject {
     Q_OBJECT
 public:

@@ -546,18 +546,9 @@ ReportDesignDocument ReportDesignPage(const ReportLayout& layout, const ReportJo
         for (const ReportCellRef& ref : ReportTableRows(table)) {
             const ReportRow& row = ReportRowsOf(table, ref.part)[ref.row];
             PlacedRow p{&row, {}, row.height};
-            double x = layout.page.marginLeft + table.x;
-            int column = 0;
-            for (const ReportCell& cell : row.cells) {
-                double width = 0;
-                for (int c = column; c < column + std::max(1, cell.span) && c < table.columns.size(); ++c)
-                    width += table.columns[c].width;
-                column += std::max(1, cell.span);
-                const QString text = sampleText(cell.value, context, &cell);
-                if (!text.isEmpty())
-                    p.items.append(ReportCellItem(layout, row, cell, text, x, width, ref.part == ReportRowPart::Header, p.height));
-                x += width;
-            }
+            p.height = ReportRowItems(layout, row, layout.page.marginLeft + table.x, ref.part == ReportRowPart::Header,
+                                      [&](int, const ReportCell& cell) { return sampleText(cell.value, context, &cell); },
+                                      p.items);
             placed.append(p);
             doc.rowHeights.append(p.height);
         }

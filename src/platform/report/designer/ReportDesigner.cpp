@@ -168,20 +168,9 @@ void ReportDesigner::moveEvent(QMoveEvent* event)
 
 void ReportDesigner::fitOnScreen()
 {
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    if (frame != inner)
+    if (frameGeometry() != geometry())
         m_framePending = false;  // the frame is known
-    const QScreen* screen = this->screen();
-    if (!screen || isMaximized() || isFullScreen())
-        return;
-    const QRect avail = screen->availableGeometry();
-    if (avail.contains(frame))
-        return;
-    // moved and shrunk into the screen with its frame, as every window is kept there
-    setGeometry(PlaceInside(frame, avail)
-                    .adjusted(inner.left() - frame.left(), inner.top() - frame.top(), inner.right() - frame.right(),
-                              inner.bottom() - frame.bottom()));
+    FitOnScreen(this);
 }
 
 void ReportDesigner::connectTable()
