@@ -9,7 +9,8 @@
 # (no TCP port); its superuser "hotel_test" creates the databases the tests need. The command
 # finds it in HOTEL_TEST_PG (a libpq connection string of the maintenance database "postgres")
 # and HOTEL_TEST_PG_DIR (the folder). The folder is private to its owner, so local connections need
-# no password. Run as root, the server runs as the user nobody (PostgreSQL refuses root).
+# no password, but for the role hotel_password (see below). Run as root, the server runs as the
+# user nobody (PostgreSQL refuses root).
 # The cluster does not sync to disk: it is thrown away at the end.
 set -uo pipefail
 
@@ -80,6 +81,9 @@ start_cluster() {
   cd / || return 1
   as_owner "$BIN/initdb" -D "$PGROOT/data" -U hotel_test --auth=trust --encoding=UTF8 \
     --locale=C.UTF-8 --no-sync >"$PGROOT/initdb.log" 2>&1 || return 1
+  # the role hotel_password, made by the tests of a login refused for want of a password, must give
+  # one; every other role is trusted
+  as_owner sed -i '1i local all hotel_password scram-sha-256' "$PGROOT/data/pg_hba.conf" || return 1
   as_owner "$BIN/pg_ctl" start -D "$PGROOT/data" -w -t 60 -l "$PGROOT/server.log" \
     -o "-c listen_addresses='' -k '$PGROOT' -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
     >/dev/null 2>&1

@@ -35,9 +35,15 @@ void TDlgDBConfig::on_pbOk_clicked()
 {
     const QString database = IncludeTrailingPathDelimiter(ui->edDatabase->Text().trimmed());
     const QString report = IncludeTrailingPathDelimiter(ui->edReport->Text().trimmed());
-    if (database.compare(m_oldDatabaseDir, Qt::CaseInsensitive) != 0 && !DataDirectoryHasDatabase(database)) {
+    QString cannotOpen;
+    if (database.compare(m_oldDatabaseDir, Qt::CaseInsensitive) != 0 && !DataDirectoryHasDatabase(database, &cannotOpen)) {
         ui->PageControl1->setCurrentIndex(0);
-        MessageDlg(QStringLiteral("Bitte geben Sie ein gültiges Datenbankverzeichnis ein."), mtError, mbOK);
+        // a database that is there but cannot be opened now is named with its cause (e.g. its
+        // server refusing the login), so that nobody looks for another folder
+        MessageDlg(cannotOpen.isEmpty() ? QStringLiteral("Bitte geben Sie ein gültiges Datenbankverzeichnis ein.")
+                                        : QStringLiteral("Die Datenbank in diesem Verzeichnis kann nicht geöffnet werden.\r\r") +
+                                              cannotOpen,
+                   mtError, mbOK);
         ui->edDatabase->setFocus();
         return;
     }

@@ -7,6 +7,7 @@
 #include "Mwst.h"
 #include "NumKreis.h"
 #include "Paths.h"
+#include "ServerConfig.h"
 #include "Splash.h"
 #include "SysUtils.h"
 #include "UserVerw.h"
@@ -346,9 +347,13 @@ void HandleDBEngineError(const std::exception& e)
     ShowExceptionMessage(e);
 }
 
-bool DataDirectoryHasDatabase(const QString& dir)
+bool DataDirectoryHasDatabase(const QString& dir, QString* cannotOpen)
 {
-    if (!TDatabase::DatabaseExists(dir))
+    if (cannotOpen)
+        cannotOpen->clear();
+    // A folder naming a server holds that server's database also while it cannot be reached:
+    // only the opening tells, and why not.
+    if (!HasServerConfig(dir) && !TDatabase::DatabaseExists(dir))
         return false;
     try {
         TDatabase db;
@@ -358,7 +363,9 @@ bool DataDirectoryHasDatabase(const QString& dir)
         const bool ok = db.TableExists(QStringLiteral("Version.DB"));
         db.Close();
         return ok;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (cannotOpen)
+            *cannotOpen = ExceptionText(e);
         return false;
     }
 }

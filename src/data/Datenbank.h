@@ -116,8 +116,10 @@ class TDataSource;
 TTable* NewModuleTable(QObject* owner, const char* component, const char* tableName);
 TDataSource* NewModuleSource(QObject* owner, const char* component, TDataSet* dataSet);
 
-// True when dir holds a database with its version table.
-bool DataDirectoryHasDatabase(const QString& dir);
+// True when dir holds a database with its version table. False with the German cause in
+// *cannotOpen when it holds one that cannot be opened now (its server not answering or refusing
+// the login, its file unreadable); false with *cannotOpen empty when it holds none.
+bool DataDirectoryHasDatabase(const QString& dir, QString* cannotOpen = nullptr);
 
 // The message of an exception: its German text, or what() of a foreign one.
 QString ExceptionText(const std::exception& e);

@@ -2,6 +2,8 @@
 
 #include "DBConfig.h"
 #include "DirectoryEdit.h"
+#include "PgTestServer.h"
+#include "ServerConfig.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +28,24 @@ QPushButton* button(QWidget* dlg, const char* name)
 {
     return dlg->findChild<QPushButton*>(name);
 }
+
+// An environment variable set (a null value: removed) while the object lives.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const QByteArray& value) : m_name(name), m_before(qgetenv(name))
+    {
+        m_had = qEnvironmentVariableIsSet(name);
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+    ~EnvironmentVariable() { m_had ? qputenv(m_name, m_before) : qunsetenv(m_name); }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_before;
+    bool m_had;
+};
 } // namespace
 
 TEST_F(DBConfigTest, RefusesAFolderWithoutDatabaseAndTakesAGoodOne)
@@ -58,6 +78,57 @@ TEST_F(DBConfigTest, RefusesAFolderWithoutDatabaseAndTakesAGoodOne)
     EXPECT_EQ(CfgStatus->DatabaseDir, other);
     EXPECT_EQ(CfgStatus->ReportsDir, reports + "/");
     EXPECT_TRUE(DirectoryExists(reports));
+}
+
+// A folder whose database is there but cannot be opened now is refused with the cause, not as one
+// without a database: the dialog stays open and the setting as it was.
+TEST_F(DBConfigTest, NamesWhyTheDatabaseOfAFolderCannotBeOpenedNow)
+{
+    const QString current = makeDataDir();
+    // no password but from a password file, and that one holds none
+    const EnvironmentVariable passFile("PGPASSFILE", (testing_support::NewTempDir("pgpass") + "/.pgpass").toUtf8());
+    const EnvironmentVariable password("PGPASSWORD", QByteArray());
+
+    const struct {
+        const char* what;
+        bool server; // needs the test server
+        const char* cause;
+    } cases[] = {
+        {"server down", false, "Unter dieser Adresse nimmt kein Datenbankserver Verbindungen an. Läuft der Server?"},
+        {"no password", true, "Der Datenbankserver verlangt ein Passwort, es ist aber keines hinterlegt (Passwortdatei ~/.pgpass)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.server && !dbtest::OnServer())
+            continue;
+        QString folder;
+        TServerConfig config;
+        QString error;
+        if (c.server) {
+            // a data directory on the server, its login one that must give a password
+            folder = testing_support::NewDataDir();
+            ASSERT_TRUE(ReadServerConfig(folder, config, &error)) << error.toStdString();
+            config.User = dbtest::PasswordRole(nullptr);
+        } else {
+            // a socket folder where no server listens
+            folder = testing_support::NewTempDir("aus") + "/";
+            config.Host = testing_support::NewTempDir("keinserver");
+            config.Database = "hotel";
+        }
+        ASSERT_TRUE(WriteServerConfig(folder, config, &error)) << error.toStdString();
+
+        TDlgDBConfig dlg(nullptr, false);
+        ScriptedMessages messages;
+        messages.Answer(mrOk);
+        edit(&dlg, "edDatabase")->SetText(folder);
+        QTest::mouseClick(button(&dlg, "pbOk"), Qt::LeftButton);
+        ASSERT_EQ(messages.Texts().size(), 1);
+        const QString text = messages.Texts().first();
+        EXPECT_TRUE(text.startsWith("Die Datenbank in diesem Verzeichnis kann nicht geöffnet werden.")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.cause)) << text.toStdString();
+        EXPECT_EQ(dlg.result(), 0);
+        EXPECT_EQ(CfgStatus->DatabaseDir, current);
+    }
 }
 
 TEST_F(DBConfigTest, CurrentFolderNeedsNoTestAndReportPageCanBeHidden)

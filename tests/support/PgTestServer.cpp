@@ -80,6 +80,18 @@ QString PrepareServerDirectory(const QString& dir)
     return name;
 }
 
+QString PasswordRole(QString* password)
+{
+    const QString name = QStringLiteral("hotel_password");
+    const QString secret = QStringLiteral("Rezeption-7");
+    // test processes running at once may each make it: the second one's duplicate is no failure
+    Run(QStringLiteral("DO $$BEGIN CREATE ROLE %1 LOGIN SUPERUSER PASSWORD '%2'; "
+                       "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END$$")
+            .arg(name, secret));
+    if (password) *password = secret;
+    return name;
+}
+
 void DropServerDatabase(const QString& name)
 {
     if (!name.isEmpty()) Run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));

@@ -24,6 +24,9 @@ QStringList ServerWordsWhenOnServer();
 // Makes an empty database on the test server and writes dir's "hotel-server.ini" naming it.
 // Returns the database's name; raises std::runtime_error when the server refuses.
 QString PrepareServerDirectory(const QString& dir);
+// The role of the test server that must give its password (tools/pgcluster.sh asks for it),
+// made when missing, with every right: its name, and its password in *password.
+QString PasswordRole(QString* password);
 // Drops the database (connections to it are ended).
 void DropServerDatabase(const QString& name);
 

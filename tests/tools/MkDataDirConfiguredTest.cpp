@@ -1,5 +1,6 @@
 // The set-up tool on the data directory the program is configured to use: whether it makes the
-// directory, finds it in use or fails, the program's setting keeps naming that folder.
+// directory, finds it in use (or there but not to be opened now) or fails, the program's setting
+// keeps naming that folder.
 // Each case gives the tool a HOME and XDG folders of its own; on Linux the user's "registry"
 // is the file $XDG_CONFIG_HOME/Velmora/Tolvex Hotel.conf.
 #include "ConfigStatus.h"
@@ -22,13 +23,21 @@
 
 namespace {
 
-enum class Folder { Empty, Filled, Database };
+enum class Folder {
+    Empty,
+    Filled,
+    Database,
+    OnServer,          // a data directory of a database on the test server
+    OnServerDown,      // the same naming a port nobody listens on
+    NeedsPassword,     // the same with a login that must give a password, and no line for it in ~/.pgpass
+    PasswordInPgpass,  // the same with its line there
+};
 enum class Run { Embedded, Server };
 
 struct Case {
     const char* name;
     // "{server}": the words of --server for a fresh database of the test server;
-    // "{unreachable}": the same with a port nobody listens on
+    // "{unreachable}": the same with a port nobody listens on; "{folder}": the configured folder
     QStringList args;
     Folder folder;
     Run run;
@@ -47,6 +56,17 @@ const Case kCases[] = {
     {"AloneWithoutPassword", {"--configured"}, Folder::Empty, Run::Embedded, 1, "Kein Passwort"},
     {"ExistsWithDatabase", {"--configured", "--exists"}, Folder::Database, Run::Embedded, 0, ""},
     {"ExistsWithoutDatabase", {"--configured", "--exists"}, Folder::Empty, Run::Embedded, 2, ""},
+    {"ExistsOnServer", {"--configured", "--exists"}, Folder::OnServer, Run::Server, 0, ""},
+    // a database that cannot be opened now is no place for a new one: its own exit code and the cause
+    {"ExistsOnServerDown", {"--configured", "--exists"}, Folder::OnServerDown, Run::Server, 3,
+     "nimmt kein Datenbankserver Verbindungen an"},
+    {"ExistsOnServerWithoutPassword", {"--configured", "--exists"}, Folder::NeedsPassword, Run::Server, 3,
+     "verlangt ein Passwort, es ist aber keines hinterlegt (Passwortdatei ~/.pgpass)"},
+    {"ExistsOnServerWithPassword", {"--configured", "--exists"}, Folder::PasswordInPgpass, Run::Server, 0, ""},
+    {"FolderWithConfigured", QStringList{"--configured", "{folder}"} + kPassword, Folder::Empty, Run::Embedded, 1,
+     "Mit --configured wird kein Verzeichnis angegeben."},
+    {"ServerWithExists", {"--configured", "--exists", "--server", "dbname=hotel"}, Folder::Empty, Run::Embedded, 1,
+     "Mit --server bitte das neue Datenverzeichnis und die Angaben zum Server angeben."},
     {"ServerWithoutDatabaseName", QStringList{"--configured", "--server", "host=db"} + kPassword, Folder::Empty,
      Run::Embedded, 1, "dbname="},
     {"Server", QStringList{"--configured", "{server}"} + kPassword, Folder::Empty, Run::Server, 0, "wurde angelegt"},
@@ -104,6 +124,35 @@ protected:
         return words;
     }
 
+    // A data directory of a fresh database on the test server in folder, its file naming the
+    // server as the folder kind asks.
+    void makeServerDirectory(const QString& folder, Folder kind)
+    {
+        QString database;
+        TServerConfig config = dbtest::NewServerDatabase(&database);
+        m_databases << database;
+        QString error;
+        ASSERT_TRUE(hotel_catalogue::CreateServerDataDirectory(folder, config, QStringLiteral("GEHEIM"),
+                                                               hotel_catalogue::CurrentDBVersion, &error))
+            << error.toStdString();
+        if (kind == Folder::OnServerDown)
+            config.Port = 1;
+        if (kind == Folder::NeedsPassword || kind == Folder::PasswordInPgpass) {
+            QString password;
+            config.User = dbtest::PasswordRole(&password);
+            if (kind == Folder::PasswordInPgpass) {
+                QFile pgpass(pgpassFile());
+                const QByteArray line = "*:*:*:" + config.User.toUtf8() + ":" + password.toUtf8() + "\n";
+                ASSERT_TRUE(pgpass.open(QIODevice::WriteOnly) && pgpass.write(line) == line.size());
+                pgpass.close();
+                ASSERT_TRUE(pgpass.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+            }
+        }
+        ASSERT_TRUE(WriteServerConfig(folder, config, &error)) << error.toStdString();
+    }
+
+    QString pgpassFile() const { return m_root + "/home/.pgpass"; }
+
     QString m_root;
 
 private:
@@ -123,7 +172,12 @@ TEST_P(MkDataDirConfigured, LeavesTheSettingAsItWas)
         ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(folder, QStringLiteral("GEHEIM"),
                                                          hotel_catalogue::CurrentDBVersion, &error))
             << error.toStdString();
+    } else if (c.folder != Folder::Empty) {
+        makeServerDirectory(folder, c.folder);
+        if (HasFatalFailure())
+            return;
     }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     // as the program stores a folder: with its separator
     const QString setting = QDir::toNativeSeparators(folder + "/");
     writeSetting(setting);
@@ -134,6 +188,8 @@ TEST_P(MkDataDirConfigured, LeavesTheSettingAsItWas)
     for (const QString& arg : c.args) {
         if (arg == QLatin1String("{server}") || arg == QLatin1String("{unreachable}"))
             args << serverWords(arg == QLatin1String("{server}"));
+        else if (arg == QLatin1String("{folder}"))
+            args << folder;
         else
             args << arg;
     }
@@ -142,6 +198,9 @@ TEST_P(MkDataDirConfigured, LeavesTheSettingAsItWas)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + "/config");
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_root + "/share");
     env.remove(QStringLiteral("HOTEL_ADMIN_PASSWORD"));
+    // the server's password only from the password file of the tool's HOME
+    env.remove(QStringLiteral("PGPASSWORD"));
+    env.insert(QStringLiteral("PGPASSFILE"), pgpassFile());
     QProcess tool;
     tool.setProcessEnvironment(env);
     tool.start(QStringLiteral(HOTEL_MKDATADIR), args);
@@ -154,6 +213,10 @@ TEST_P(MkDataDirConfigured, LeavesTheSettingAsItWas)
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.outputPart))) << text.toStdString();
 
     EXPECT_EQ(readSetting().toStdString(), setting.toStdString());
+    // a refusal or a failed check makes nothing
+    if (c.exitCode != 0)
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(),
+                  before.join(' ').toStdString());
     // a directory made went to the configured folder, not to a default place
     if (c.exitCode == 0 && c.folder == Folder::Empty) {
         EXPECT_TRUE(out.contains(QDir::toNativeSeparators(folder))) << out.toStdString();

@@ -208,3 +208,71 @@ TEST(RunScriptTest, TheProgramsTargetsBringTheShippedTemplates)
         EXPECT_TRUE(madeFrom.contains(copy + " <- " + source)) << copy.toStdString() << " is not made from " << source.toStdString();
     }
 }
+
+// The run command sets up a data directory only where the configured place holds none: one that
+// holds a database it cannot open now (its server not answering, the login refused) is left alone,
+// no password asked, and the program started to name the cause. The set-up tool is a stand-in
+// answering the check with the case's exit code.
+TEST(RunScriptTest, SetsUpADataDirectoryOnlyWhereThereIsNone)
+{
+    const QString root = testing_support::NewTempDir("runcheck");
+    const QString tools = root + "/tools";
+    const QString build = root + "/build";
+    const QString out = root + "/out.txt";
+    QDir().mkpath(tools);
+    QDir().mkpath(build + "/bin");
+    WriteScript(tools + "/dpkg-query", "printf 'install ok installed'\n");
+    WriteScript(tools + "/cmake", "exit 0\n");
+    WriteScript(build + "/build.ninja", "");
+    WriteScript(build + "/bin/hotel-mkdatadir",
+                "if [ \"$2\" = --exists ]; then\n"
+                "  [ \"$EXISTS_CODE\" = 3 ] && echo 'hotel-mkdatadir: Der Datenbankserver verlangt ein Passwort.' >&2\n"
+                "  exit \"$EXISTS_CODE\"\n"
+                "fi\n"
+                "echo \"MADE $* $HOTEL_ADMIN_PASSWORD\"\n");
+    WriteScript(build + "/bin/hotel", "echo HOTEL\n");
+
+    const struct {
+        const char* name;
+        int exists; // the check's exit code
+        const char* password; // HOTEL_ADMIN_PASSWORD; none: the terminal gives none either
+        int exitCode;
+        QStringList lines;
+        const char* errorPart;
+    } cases[] = {
+        {"a database", 0, nullptr, 0, {"Das Programm wird gestartet.", "HOTEL"}, ""},
+        {"none, a password given", 2, "GEHEIM", 0,
+         {"Das Datenverzeichnis wird angelegt ...", "MADE --configured GEHEIM", "Das Programm wird gestartet.", "HOTEL"}, ""},
+        {"none, no password", 2, nullptr, 1, {}, "Kein Passwort angegeben"},
+        {"a database that cannot be opened now", 3, nullptr, 0,
+         {"Es wird nichts angelegt; das Programm meldet den Grund ebenfalls.", "Das Programm wird gestartet.", "HOTEL"},
+         "hotel-mkdatadir: Der Datenbankserver verlangt ein Passwort."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", tools + ":" + env.value("PATH"));
+        env.insert("BUILD_DIR", build);
+        env.insert("EXISTS_CODE", QString::number(c.exists));
+        env.remove("HOTEL_ADMIN_PASSWORD");
+        if (c.password)
+            env.insert("HOTEL_ADMIN_PASSWORD", c.password);
+        run.setProcessEnvironment(env);
+        run.setStandardInputFile(QProcess::nullDevice());
+        run.setStandardOutputFile(out);
+        run.start("bash", {kScript});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        const QString err = QString::fromUtf8(run.readAllStandardError());
+        EXPECT_EQ(run.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.errorPart)) << err.toStdString();
+        if (c.exists != 2)
+            EXPECT_FALSE(err.contains("Passwort für den Benutzer ADMIN") || err.contains("Kein Passwort")) << err.toStdString();
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        lines.removeAll("Das Programm wird auf den neuesten Stand übersetzt ...");
+        EXPECT_EQ(lines.join('\n').toStdString(), c.lines.join('\n').toStdString());
+    }
+}

@@ -15,7 +15,8 @@
 //
 // --configured takes the data directory the program is configured to use
 // (defaults and registry); with --exists it only tells whether that directory
-// holds a database already (exit code 0) or not (2).
+// holds a database already (exit code 0), none (2), or one that cannot be opened
+// now (3, the cause on stderr: e.g. its server does not answer or refuses the login).
 // The ADMIN password comes from --admin-password or, when that is missing,
 // from the environment variable HOTEL_ADMIN_PASSWORD. Exit code 0 on success,
 // 1 on any failure (with a German message on stderr).
@@ -115,7 +116,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption configuredOption(
         QStringLiteral("configured"), QStringLiteral("Das Datenverzeichnis nehmen, das das Programm verwendet."));
     const QCommandLineOption existsOption(
-        QStringLiteral("exists"), QStringLiteral("Nur prüfen, ob dort schon eine Datenbank liegt (0: ja, 2: nein)."));
+        QStringLiteral("exists"), QStringLiteral("Nur prüfen, ob dort schon eine Datenbank liegt (0: ja, 2: nein, 3: ja, sie lässt sich "
+                                             "aber jetzt nicht öffnen; der Grund steht in der Fehlerausgabe)."));
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
         QStringLiteral("Die Tabellen auf einem Datenbankserver anlegen; nach dem Verzeichnis folgen "
@@ -167,8 +169,17 @@ int main(int argc, char* argv[])
             return Fail(QStringLiteral("Mit --configured wird kein Verzeichnis angegeben."));
         TConfigStatus config;
         dir = config.DatabaseDir;
-        if (parser.isSet(existsOption))
-            return DataDirectoryHasDatabase(dir) ? 0 : 2;
+        if (parser.isSet(existsOption)) {
+            QString cause;
+            if (DataDirectoryHasDatabase(dir, &cause))
+                return 0;
+            if (cause.isEmpty())
+                return 2;
+            // a database that is there but cannot be opened is no place for a new one
+            Fail(QStringLiteral("Die Datenbank im Datenverzeichnis \"%1\" kann nicht geöffnet werden. %2")
+                     .arg(QDir::toNativeSeparators(dir), cause));
+            return 3;
+        }
     } else {
         if (args.size() != 1)
             return Fail(QStringLiteral("Bitte genau ein Datenverzeichnis angeben.\n%1").arg(parser.helpText()));
