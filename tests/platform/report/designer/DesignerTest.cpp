@@ -2,7 +2,7 @@
 // mouse and saved, closing with and without saving, new reports, a failing save,
 // the names list with its samples, prohibited actions and the sample preview; the
 // table's columns, headings (a wrapped one drawn as it prints) and sums and the page within
-// the engine's checks.
+// the engine's checks; a row as high as its highest wrapped cell, and the mouse below a grown row.
 #include "Dialogs.h"
 #include "ReportDesign.h"
 #include "ReportDesignCanvas.h"
@@ -1269,4 +1269,143 @@ TEST(ReportDesigner, ASumAnotherSumAddsUpStaysWhileThatSumIsShown)
         EXPECT_NO_THROW(doc = g.job.run());
         EXPECT_TRUE(texts(doc).contains(c.printed)) << texts(doc).join(" | ").toStdString();
     }
+}
+
+namespace {
+
+// A place of the table as a message names it: "Zeilenart „Gast“, Spalte 3".
+std::string place(const ReportLayout& layout, const ReportCellRef& ref)
+{
+    if (!ref.isValid())
+        return "keine Zelle";
+    return QStringLiteral("%1, Spalte %2")
+        .arg(ReportRowCaption(layout.table, ref.part, ref.row))
+        .arg(ref.column + 1)
+        .toStdString();
+}
+
+// The first text printed on the page that reads the given one, however broken into lines.
+const ReportDrawItem* printedText(const ReportPage& page, const QString& text)
+{
+    const QString wanted = QString(text).remove(' ');
+    for (const ReportDrawItem& i : page.items)
+        if (i.kind == ReportDrawItem::Kind::Text && QString(i.text).remove(QRegularExpression("\\s")) == wanted)
+            return &i;
+    return nullptr;
+}
+
+} // namespace
+
+// A row with two wrapped cells is as high as the one with more lines, wherever in the row it
+// stands: the next row prints below it, and the canvas gives the row that height too.
+TEST(ReportDesigner, ARowOfWrappedCellsIsAsHighAsItsHighest)
+{
+    struct Case {
+        const char* what;
+        ReportRowPart part;
+        int row;
+        QString first, third;  // the wrapped texts of the first (20 mm) and third (45 mm) columns
+        bool higherFirst;
+        const char* top;    // printed in the row's last column, at the row's top
+        const char* below;  // printed there in the row after it
+    };
+    const QString many = "Laufende Nummer des Gastes im Haus";
+    const QString few = "Wohnort des Gastes laut Meldeschein";
+    const Case cases[] = {
+        {"heading, the higher first", ReportRowPart::Header, 0, many, few, true, "Betrag", "100,00 €"},
+        {"heading, the higher last", ReportRowPart::Header, 0, "Laufende Nummer",
+         "Wohnort des Gastes laut dem Meldeschein bei der Ankunft", false, "Betrag", "100,00 €"},
+        // The first guest's row; the regular after him prints his amount at the top of his row.
+        {"guest row, the higher first", ReportRowPart::Data, 1, many, few, true, "100,00 €", "101,00 €"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = copyTemplate(testing_support::NewTempDir());
+        {
+            ReportLayout layout = ReportLayout::load(file);
+            ReportRow& row = ReportRowsOf(layout.table, c.part)[c.row];
+            for (const auto& [column, text] : {std::pair{0, c.first}, std::pair{2, c.third}}) {
+                row.cells[column].value = ReportExpression::parse(ReportTextLiteral(text));
+                row.cells[column].wrap = true;
+            }
+            layout.save(file);
+        }
+        GuestJob g;
+        ReportDesigner designer(g.job, "Gästeliste", file);
+        ASSERT_TRUE(designer.openReport());
+        designer.show();
+
+        g.job.setLayout(designer.layout(), file);
+        const ReportDocument doc = g.job.run();
+        const ReportPage& page = doc.pages[0];
+        const ReportDrawItem* higher = printedText(page, c.higherFirst ? c.first : c.third);
+        const ReportDrawItem* lower = printedText(page, c.higherFirst ? c.third : c.first);
+        const ReportDrawItem* top = printedText(page, c.top);
+        const ReportDrawItem* below = printedText(page, c.below);
+        ASSERT_NE(higher, nullptr);
+        ASSERT_NE(lower, nullptr);
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(below, nullptr);
+        // Both cells wrapped, the higher one by more lines.
+        ASSERT_GT(lower->text.count('\n'), 0) << lower->text.toStdString();
+        ASSERT_GT(higher->text.count('\n'), lower->text.count('\n')) << higher->text.toStdString();
+
+        // In print the row after starts where the higher cell ends.
+        const int lines = higher->text.count('\n') + 1;
+        EXPECT_NEAR(below->rect.top(), higher->rect.bottom(), 1e-6)
+            << "the next row starts " << higher->rect.bottom() - below->rect.top() << " mm inside the cell of " << lines
+            << " lines";
+        EXPECT_GT(below->rect.top(), lower->rect.bottom());
+
+        // On the canvas the row holds the higher cell as printed.
+        const double shown = canvasGeometry(designer).cellRect({c.part, c.row, -1}).height();
+        EXPECT_NEAR(shown, higher->rect.bottom() - top->rect.top(), 1e-6)
+            << "the canvas's row against the cell of " << lines << " lines";
+    }
+}
+
+// Below a heading that wrapped and grew its row the mouse finds what the canvas shows there:
+// a click selects the cell under it, a drag at an object's corner resizes the object.
+TEST(ReportDesigner, BelowAGrownHeadingRowClicksAndCornerDragsFindWhatTheCanvasShows)
+{
+    OpenTemplate t;
+    ASSERT_TRUE(t.opened);
+    ReportDesigner& designer = t.designer;
+    ReportDesignCanvas* canvas = designer.canvas();
+    clickCell(designer, {ReportRowPart::Header, 0, 0});
+    type(ctl<QDoubleSpinBox>(&designer, "sbColumnWidth"), "10");
+    edit(ctl<QLineEdit>(&designer, "edHeaderText"), "Ankunft des Gastes");
+    ASSERT_TRUE(cellAt(designer.layout(), ReportRowPart::Header, 0, 0).wrap);
+    // The rows at their own heights, as if the heading had not grown its row.
+    const auto unGrown = [&designer] { return ReportDesignGeometry(designer.layout()); };
+
+    const ReportCellRef cells[] = {
+        {ReportRowPart::Data, 0, 1},
+        {ReportRowPart::Data, 1, 2},
+        {ReportRowPart::Footer, 0, 3},
+    };
+    for (const ReportCellRef& ref : cells) {
+        SCOPED_TRACE(place(designer.layout(), ref));
+        // Without the grown row another place lies under the click.
+        const QPointF at = canvasGeometry(designer).cellRect(ref).center();
+        ASSERT_NE(place(designer.layout(), unGrown().cellAt(at)), place(designer.layout(), ref));
+        clickCell(designer, ref);
+        EXPECT_EQ(place(designer.layout(), canvas->cell()), place(designer.layout(), ref));
+        EXPECT_EQ(ctl<QLineEdit>(&designer, "edCellValue")->text().toStdString(),
+                  cellAt(designer.layout(), ref.part, ref.row, ref.column).value.source().toStdString());
+    }
+
+    // "Anzahl", 175 x 6 mm at (0, 3) in the summary: its corner lies lower than without the
+    // grown row by more than the 7 pixels of the resize handle.
+    const ReportObjectRef count = findObject(designer.layout(), "Anzahl");
+    designer.select(count);
+    const QPointF corner = objectCorner(designer, "Anzahl");
+    ASSERT_GT(canvas->toPixels(corner).y() - canvas->toPixels(unGrown().objectRect(count).bottomRight()).y(), 7);
+    drag(canvas, corner, {-50.2, 2.6});
+    EXPECT_TRUE(canvas->selection() == findObject(designer.layout(), "Anzahl"));
+    EXPECT_EQ(findObject(designer.layout(), "Anzahl").band, ReportBandKind::Summary);
+    const ReportObject& o = object(designer.layout(), "Anzahl");
+    const std::string placed =
+        QStringLiteral("(%1, %2) %3 x %4 mm").arg(o.x).arg(o.y).arg(o.width).arg(o.height).toStdString();
+    EXPECT_EQ(placed, "(0, 3) 125 x 9 mm");
 }
