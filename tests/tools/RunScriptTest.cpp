@@ -55,20 +55,30 @@ QString InBuild(const QString& path)
     return QDir::cleanPath(QDir(QStringLiteral(HOTEL_BINARY_DIR)).absoluteFilePath(path.trimmed()));
 }
 
+// Stand-ins for what the run command calls: the package check, the build tool (noting its call
+// in $RUN_OUT), and in a build folder the set-up tool (the given script) and the program.
+struct StandIns {
+    StandIns(const char* name, const QByteArray& mkdatadir)
+        : root(testing_support::NewTempDir(name)), tools(root + "/tools"), build(root + "/build"), out(root + "/out.txt")
+    {
+        QDir().mkpath(tools);
+        QDir().mkpath(build + "/bin");
+        WriteScript(tools + "/dpkg-query", "printf 'install ok installed'\n");
+        WriteScript(tools + "/cmake", "echo \"CMAKE $*\" >> \"$RUN_OUT\"\n");
+        WriteScript(build + "/bin/hotel-mkdatadir", mkdatadir);
+        WriteScript(build + "/bin/hotel", "echo HOTEL\n");
+    }
+    const QString root, tools, build, out;
+};
+
 } // namespace
 
 TEST(RunScriptTest, SaysWhatItDoesBeforeConfiguringAndCompiling)
 {
-    const QString root = testing_support::NewTempDir("run");
-    const QString tools = root + "/tools";
-    const QString build = root + "/build";
-    const QString out = root + "/out.txt";
-    QDir().mkpath(tools);
-    QDir().mkpath(build + "/bin");
-    WriteScript(tools + "/dpkg-query", "printf 'install ok installed'\n");
-    WriteScript(tools + "/cmake", "echo \"CMAKE $*\" >> \"$RUN_OUT\"\n");
-    WriteScript(build + "/bin/hotel-mkdatadir", "exit 0\n");
-    WriteScript(build + "/bin/hotel", "echo HOTEL\n");
+    const StandIns stand("run", "exit 0\n");
+    const QString& tools = stand.tools;
+    const QString& build = stand.build;
+    const QString& out = stand.out;
 
     const struct {
         const char* name;
@@ -215,22 +225,12 @@ TEST(RunScriptTest, TheProgramsTargetsBringTheShippedTemplates)
 // answering the check with the case's exit code.
 TEST(RunScriptTest, SetsUpADataDirectoryOnlyWhereThereIsNone)
 {
-    const QString root = testing_support::NewTempDir("runcheck");
-    const QString tools = root + "/tools";
-    const QString build = root + "/build";
-    const QString out = root + "/out.txt";
-    QDir().mkpath(tools);
-    QDir().mkpath(build + "/bin");
-    WriteScript(tools + "/dpkg-query", "printf 'install ok installed'\n");
-    WriteScript(tools + "/cmake", "exit 0\n");
-    WriteScript(build + "/build.ninja", "");
-    WriteScript(build + "/bin/hotel-mkdatadir",
-                "if [ \"$2\" = --exists ]; then\n"
-                "  [ \"$EXISTS_CODE\" = 3 ] && echo 'hotel-mkdatadir: Der Datenbankserver verlangt ein Passwort.' >&2\n"
-                "  exit \"$EXISTS_CODE\"\n"
-                "fi\n"
-                "echo \"MADE $* $HOTEL_ADMIN_PASSWORD\"\n");
-    WriteScript(build + "/bin/hotel", "echo HOTEL\n");
+    const StandIns stand("runcheck", "if [ \"$2\" = --exists ]; then\n"
+                                     "  [ \"$EXISTS_CODE\" = 3 ] && echo 'hotel-mkdatadir: Der Datenbankserver verlangt ein Passwort.' >&2\n"
+                                     "  exit \"$EXISTS_CODE\"\n"
+                                     "fi\n"
+                                     "echo \"MADE $* $HOTEL_ADMIN_PASSWORD\"\n");
+    WriteScript(stand.build + "/build.ninja", "");
 
     const struct {
         const char* name;
@@ -250,18 +250,19 @@ TEST(RunScriptTest, SetsUpADataDirectoryOnlyWhereThereIsNone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(out);
+        QFile::remove(stand.out);
         QProcess run;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PATH", tools + ":" + env.value("PATH"));
-        env.insert("BUILD_DIR", build);
+        env.insert("PATH", stand.tools + ":" + env.value("PATH"));
+        env.insert("BUILD_DIR", stand.build);
+        env.insert("RUN_OUT", stand.out);
         env.insert("EXISTS_CODE", QString::number(c.exists));
         env.remove("HOTEL_ADMIN_PASSWORD");
         if (c.password)
             env.insert("HOTEL_ADMIN_PASSWORD", c.password);
         run.setProcessEnvironment(env);
         run.setStandardInputFile(QProcess::nullDevice());
-        run.setStandardOutputFile(out);
+        run.setStandardOutputFile(stand.out, QIODevice::Append);
         run.start("bash", {kScript});
         ASSERT_TRUE(run.waitForFinished(30000));
         const QString err = QString::fromUtf8(run.readAllStandardError());
@@ -269,10 +270,12 @@ TEST(RunScriptTest, SetsUpADataDirectoryOnlyWhereThereIsNone)
         EXPECT_TRUE(err.contains(c.errorPart)) << err.toStdString();
         if (c.exists != 2)
             EXPECT_FALSE(err.contains("Passwort für den Benutzer ADMIN") || err.contains("Kein Passwort")) << err.toStdString();
-        QFile file(out);
+        QFile file(stand.out);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-        lines.removeAll("Das Programm wird auf den neuesten Stand übersetzt ...");
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+            if (!line.startsWith("CMAKE") && line != "Das Programm wird auf den neuesten Stand übersetzt ...")
+                lines << line;
         EXPECT_EQ(lines.join('\n').toStdString(), c.lines.join('\n').toStdString());
     }
 }
