@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -29,23 +30,6 @@ QPushButton* button(QWidget* dlg, const char* name)
     return dlg->findChild<QPushButton*>(name);
 }
 
-// An environment variable set (a null value: removed) while the object lives.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const QByteArray& value) : m_name(name), m_before(qgetenv(name))
-    {
-        m_had = qEnvironmentVariableIsSet(name);
-        value.isNull() ? qunsetenv(name) : qputenv(name, value);
-    }
-    ~EnvironmentVariable() { m_had ? qputenv(m_name, m_before) : qunsetenv(m_name); }
-    EnvironmentVariable(const EnvironmentVariable&) = delete;
-    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
-private:
-    const char* m_name;
-    QByteArray m_before;
-    bool m_had;
-};
 } // namespace
 
 TEST_F(DBConfigTest, RefusesAFolderWithoutDatabaseAndTakesAGoodOne)
@@ -86,8 +70,15 @@ TEST_F(DBConfigTest, NamesWhyTheDatabaseOfAFolderCannotBeOpenedNow)
 {
     const QString current = makeDataDir();
     // no password but from a password file, and that one holds none
-    const EnvironmentVariable passFile("PGPASSFILE", (testing_support::NewTempDir("pgpass") + "/.pgpass").toUtf8());
-    const EnvironmentVariable password("PGPASSWORD", QByteArray());
+    const auto restored = [](const char* name) {
+        return qScopeGuard([name, was = qEnvironmentVariableIsSet(name), before = qgetenv(name)] {
+            was ? qputenv(name, before) : qunsetenv(name);
+        });
+    };
+    const auto passFile = restored("PGPASSFILE");
+    const auto password = restored("PGPASSWORD");
+    qputenv("PGPASSFILE", (testing_support::NewTempDir("pgpass") + "/.pgpass").toUtf8());
+    qunsetenv("PGPASSWORD");
 
     const struct {
         const char* what;

@@ -31,10 +31,10 @@
 
 namespace {
 
-int Fail(const QString& text)
+int Fail(const QString& text, int exitCode = 1)
 {
     QTextStream(stderr) << "hotel-mkdatadir: " << text << Qt::endl;
-    return 1;
+    return exitCode;
 }
 
 // key=value words of --server into the server's settings.
@@ -176,9 +176,9 @@ int main(int argc, char* argv[])
             if (cause.isEmpty())
                 return 2;
             // a database that is there but cannot be opened is no place for a new one
-            Fail(QStringLiteral("Die Datenbank im Datenverzeichnis \"%1\" kann nicht geöffnet werden. %2")
-                     .arg(QDir::toNativeSeparators(dir), cause));
-            return 3;
+            return Fail(QStringLiteral("Die Datenbank im Datenverzeichnis \"%1\" kann nicht geöffnet werden. %2")
+                            .arg(QDir::toNativeSeparators(dir), cause),
+                        3);
         }
     } else {
         if (args.size() != 1)

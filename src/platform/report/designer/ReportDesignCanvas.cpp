@@ -83,7 +83,7 @@ ReportObject* ReportDesignCanvas::selectedObject()
 
 QRectF ReportDesignCanvas::handleRect() const
 {
-    const QRectF r = geometry().objectRect(m_selection);
+    const QRectF r = pageGeometry().objectRect(m_selection);
     const QPointF corner = toPixels(r.bottomRight());
     return QRectF(corner.x() - kHandle / 2, corner.y() - kHandle / 2, kHandle, kHandle);
 }
@@ -102,7 +102,7 @@ void ReportDesignCanvas::paintEvent(QPaintEvent*)
     m_page.paintPage(0, p);
     p.restore();
 
-    const ReportDesignGeometry geometry = this->geometry();
+    const ReportDesignGeometry geometry = pageGeometry();
     QFont captionFont = font();
     captionFont.setPointSizeF(std::max(6.0, captionFont.pointSizeF() * 0.8));
     p.setFont(captionFont);
@@ -153,7 +153,7 @@ void ReportDesignCanvas::mousePressEvent(QMouseEvent* event)
     if (m_selection.isValid() && handleRect().contains(event->position())) {
         m_drag = Drag::Resize;
     } else {
-        const ReportDesignGeometry geometry = this->geometry();
+        const ReportDesignGeometry geometry = pageGeometry();
         if (const auto band = geometry.bandAt(mm))
             m_currentBand = *band;
         const ReportObjectRef hit = geometry.objectAt(mm);
@@ -248,7 +248,7 @@ void ReportDesignCanvas::mouseReleaseEvent(QMouseEvent* event)
 void ReportDesignCanvas::moveToBandUnder()
 {
     // An object dragged into another band belongs to that band from now on.
-    const ReportDesignGeometry geometry = this->geometry();
+    const ReportDesignGeometry geometry = pageGeometry();
     ReportBand& from = ReportBandOf(m_layout, m_selection.band);
     const ReportObject& o = from.objects[m_selection.index];
     const double top = geometry.bandTop(m_selection.band) + o.y;

@@ -32,7 +32,7 @@ public:
     QPointF toPixels(const QPointF& mm) const;
     QPointF toMillimetres(const QPointF& px) const;
     // The page as drawn: the table's rows as high as their cells made them.
-    ReportDesignGeometry geometry() const { return ReportDesignGeometry(m_layout, m_page.rowHeights); }
+    ReportDesignGeometry pageGeometry() const { return ReportDesignGeometry(m_layout, m_page.rowHeights); }
 
     QSize sizeHint() const override;
 

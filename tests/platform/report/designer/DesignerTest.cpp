@@ -128,7 +128,7 @@ void drag(ReportDesignCanvas* canvas, const QPointF& fromMm, const QPointF& delt
 // The page as the canvas draws it.
 ReportDesignGeometry canvasGeometry(const ReportDesigner& designer)
 {
-    return designer.canvas()->geometry();
+    return designer.canvas()->pageGeometry();
 }
 
 QPointF objectCentre(const ReportDesigner& designer, const QString& name)
