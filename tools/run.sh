@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and starts it. On the first start
-# a data directory is set up in the configured place; the password of the user
-# ADMIN comes from HOTEL_ADMIN_PASSWORD or is asked for here. A configured place
-# holding a database that cannot be opened now is left as it is.
+# (the default place of the data directory holding no database) a data directory
+# is set up there; the password of the user ADMIN comes from HOTEL_ADMIN_PASSWORD
+# or is asked for here. A configured place holding a database that cannot be
+# opened now, or a chosen folder without one (a drive not mounted), is left as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -38,8 +39,9 @@ if [ "$state" -eq 2 ]; then
   echo "Das Datenverzeichnis wird angelegt ..."
   HOTEL_ADMIN_PASSWORD="$password" "$BUILD/bin/hotel-mkdatadir" --configured
 elif [ "$state" -eq 3 ]; then
-  # a database that cannot be opened now (its server not answering, the login refused): the cause
-  # stands above; the program names it again and offers the directory dialog, whose OK tries again
+  # a database that cannot be opened now (its server not answering, the login refused) or a chosen
+  # folder without one (missing or empty: a drive not mounted): the cause stands above; the program
+  # names it again and offers the directory dialog, whose OK tries again
   echo "Es wird nichts angelegt; das Programm meldet den Grund ebenfalls."
 elif [ "$state" -ne 0 ]; then
   exit "$state"

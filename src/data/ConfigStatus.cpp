@@ -88,7 +88,7 @@ void TConfigStatus::LoadDirectories()
 
     ExeDir = IncludeTrailingPathDelimiter(m_exeDirOverride.isEmpty() ? ProgramDir() : m_exeDirOverride);
 
-    DatabaseDir = IncludeTrailingPathDelimiter(PathJoin(commonData, kCompanyPath + QStringLiteral("Data/")));
+    DatabaseDir = DefaultDatabaseDir();
     BackupDir = IncludeTrailingPathDelimiter(PathJoin(commonData, kCompanyPath + QStringLiteral("Backup/")));
     ReportsDir = IncludeTrailingPathDelimiter(PathJoin(commonData, kCompanyPath + QStringLiteral("Reports/1/DE/")));
     TransferDir = IncludeTrailingPathDelimiter(PathJoin(commonData, kCompanyPath + QStringLiteral("Transfer/")));
@@ -111,6 +111,12 @@ void TConfigStatus::LoadDirectories()
         ForceDirectories(*dir);
 
     IniFileName = PathJoin(PathJoin(commonData, kCompanyPath), QStringLiteral("Hotel.ini"));
+}
+
+QString TConfigStatus::DefaultDatabaseDir()
+{
+    return IncludeTrailingPathDelimiter(
+        PathJoin(GetSpecialFolderPath(CSIDL_COMMON_APPDATA), kCompanyPath + QStringLiteral("Data/")));
 }
 
 void TConfigStatus::SaveDirectories()

@@ -40,6 +40,8 @@ public:
     std::unique_ptr<TAppStorage> FormStorage;
 
     void LoadDirectories();
+    // The data directory of a workstation whose folder was never chosen.
+    static QString DefaultDatabaseDir();
     // Raises ERegistryException when a value cannot be written.
     void SaveDirectories();
     // Each raises ERegistryException and keeps the folder it had when the value cannot be saved.

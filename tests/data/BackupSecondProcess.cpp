@@ -56,11 +56,11 @@ int main(int argc, char** argv)
         if (!db.TableExists(QStringLiteral("Posten")))
             db.CreateTable(TableDef{QStringLiteral("Posten"), QStringLiteral("POSTEN.DB"),
                                     {schema::F("Nr", TFieldType::ftInteger, 0, true), schema::F("Text", TFieldType::ftString, 40)},
-                                    {QStringLiteral("Nr")}});
+                                    {QStringLiteral("Nr")}, {}, {}, {}, QString()});
         if (!db.TableExists(QStringLiteral("Stand"))) {
             db.CreateTable(TableDef{QStringLiteral("Stand"), QStringLiteral("STAND.DB"),
                                     {schema::F("Schluessel", TFieldType::ftInteger, 0, true), schema::F("Anzahl", TFieldType::ftInteger)},
-                                    {QStringLiteral("Schluessel")}});
+                                    {QStringLiteral("Schluessel")}, {}, {}, {}, QString()});
             db.ExecSQL(QStringLiteral("INSERT INTO Stand (Schluessel, Anzahl) VALUES (1, 0)"));
         }
         for (int nr = 1;; ++nr) {

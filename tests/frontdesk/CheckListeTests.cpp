@@ -134,8 +134,9 @@ TEST_F(CheckListeTest, KeyboardStartsTheSearch)
         QSignalSpy searched(ctl<QPushButton>(&w, "btnStartSearch"), &QPushButton::clicked);
         QTest::keyClick(field, c.key, c.modifiers);
         // an access key presses the button as the mouse would, with its short press shown first
-        if (searched.isEmpty())
+        if (searched.isEmpty()) {
             EXPECT_TRUE(searched.wait());
+        }
         EXPECT_EQ(liste(&w), c.listed);
         EXPECT_TRUE(w.isVisible());
     }

@@ -1,6 +1,6 @@
 // The set-up tool on the data directory the program is configured to use: whether it makes the
-// directory, finds it in use (or there but not to be opened now) or fails, the program's setting
-// keeps naming that folder.
+// directory, finds it in use (or there but not to be opened now, or a chosen one out of reach) or
+// fails, the program's setting keeps naming that folder. The check of a named folder runs beside.
 // Each case gives the tool a HOME and XDG folders of its own; on Linux the user's "registry"
 // is the file $XDG_CONFIG_HOME/Velmora/Tolvex Hotel.conf.
 #include "ConfigStatus.h"
@@ -25,12 +25,18 @@ namespace {
 
 enum class Folder {
     Empty,
+    Missing,
     Filled,
     Database,
     OnServer,          // a data directory of a database on the test server
     OnServerDown,      // the same naming a port nobody listens on
     NeedsPassword,     // the same with a login that must give a password, and no line for it in ~/.pgpass
     PasswordInPgpass,  // the same with its line there
+    PasswordInOpenPgpass, // the same with the file readable by others, so that the client library skips it
+    // the default place of a workstation never started: no setting yet, the folder missing
+    NeverStarted,
+    // the same place named by the setting (the program saves its folders), the folder empty
+    DefaultInSetting,
 };
 enum class Run { Embedded, Server };
 
@@ -42,7 +48,9 @@ struct Case {
     Folder folder;
     Run run;
     int exitCode;
-    const char* outputPart; // on stdout for exit code 0, else on stderr; may be empty
+    // on stdout for exit code 0, else on stderr; may be empty; "{folder}" and "{host}" as in args
+    // and the server file
+    const char* outputPart;
 };
 
 // test names in ctest's list instead of the case's bytes
@@ -54,15 +62,40 @@ const Case kCases[] = {
     {"Alone", QStringList{"--configured"} + kPassword, Folder::Empty, Run::Embedded, 0, "wurde angelegt"},
     {"AloneOnFilledFolder", QStringList{"--configured"} + kPassword, Folder::Filled, Run::Embedded, 1, "nicht leer"},
     {"AloneWithoutPassword", {"--configured"}, Folder::Empty, Run::Embedded, 1, "Kein Passwort"},
+    {"AloneNeverStarted", QStringList{"--configured"} + kPassword, Folder::NeverStarted, Run::Embedded, 0,
+     "wurde angelegt"},
     {"ExistsWithDatabase", {"--configured", "--exists"}, Folder::Database, Run::Embedded, 0, ""},
-    {"ExistsWithoutDatabase", {"--configured", "--exists"}, Folder::Empty, Run::Embedded, 2, ""},
+    // only the default place of a workstation is new when it holds no database
+    {"ExistsNeverStarted", {"--configured", "--exists"}, Folder::NeverStarted, Run::Embedded, 2, ""},
+    {"ExistsDefaultInSetting", {"--configured", "--exists"}, Folder::DefaultInSetting, Run::Embedded, 2, ""},
+    // a chosen folder without a database is out of reach now (a drive not mounted), not new
+    {"ExistsChosenMissing", {"--configured", "--exists"}, Folder::Missing, Run::Embedded, 3,
+     "Das gewählte Datenverzeichnis \"{folder}/\" gibt es nicht. Ist das Laufwerk, auf dem es liegt"},
+    {"ExistsChosenEmpty", {"--configured", "--exists"}, Folder::Empty, Run::Embedded, 3,
+     "Das gewählte Datenverzeichnis \"{folder}/\" ist leer. Ist das Laufwerk, auf dem es liegt"},
+    {"ExistsChosenFilled", {"--configured", "--exists"}, Folder::Filled, Run::Embedded, 3,
+     "Im gewählten Datenverzeichnis \"{folder}/\" liegt keine Datenbank."},
     {"ExistsOnServer", {"--configured", "--exists"}, Folder::OnServer, Run::Server, 0, ""},
-    // a database that cannot be opened now is no place for a new one: its own exit code and the cause
+    // a database that cannot be opened now is no place for a new one: its own exit code and the
+    // cause, with the address as the server file gives it
     {"ExistsOnServerDown", {"--configured", "--exists"}, Folder::OnServerDown, Run::Server, 3,
-     "nimmt kein Datenbankserver Verbindungen an"},
+     "nimmt kein Datenbankserver Verbindungen an. Läuft der Server? Eingetragen in \"{folder}/hotel-server.ini\": "
+     "Host={host}, Port=1."},
     {"ExistsOnServerWithoutPassword", {"--configured", "--exists"}, Folder::NeedsPassword, Run::Server, 3,
      "verlangt ein Passwort, es ist aber keines hinterlegt (Passwortdatei ~/.pgpass)"},
     {"ExistsOnServerWithPassword", {"--configured", "--exists"}, Folder::PasswordInPgpass, Run::Server, 0, ""},
+    {"ExistsOnServerWithOpenPgpass", {"--configured", "--exists"}, Folder::PasswordInOpenPgpass, Run::Server, 3,
+     "Die Passwortdatei ~/.pgpass wird nicht gelesen, weil auch andere Benutzer auf sie zugreifen dürfen. "
+     "Bitte schützen Sie sie mit \"chmod 600 ~/.pgpass\"."},
+    // a named folder is only checked, never set up, even with a password at hand
+    {"NamedExistsEmpty", QStringList{"{folder}", "--exists"} + kPassword, Folder::Empty, Run::Embedded, 2, ""},
+    {"NamedExistsMissing", QStringList{"{folder}", "--exists"} + kPassword, Folder::Missing, Run::Embedded, 2, ""},
+    {"NamedExistsWithDatabase", {"{folder}", "--exists"}, Folder::Database, Run::Embedded, 0, ""},
+    {"NamedExistsOnServer", {"{folder}", "--exists"}, Folder::OnServer, Run::Server, 0, ""},
+    {"NamedExistsOnServerDown", QStringList{"{folder}", "--exists"} + kPassword, Folder::OnServerDown, Run::Server, 3,
+     "nimmt kein Datenbankserver Verbindungen an"},
+    {"NamedExistsWithCopy", {"{folder}", "--exists", "--copy-to-server", "{folder}"}, Folder::Database, Run::Embedded, 1,
+     "Mit --exists wird nur geprüft"},
     {"FolderWithConfigured", QStringList{"--configured", "{folder}"} + kPassword, Folder::Empty, Run::Embedded, 1,
      "Mit --configured wird kein Verzeichnis angegeben."},
     {"ServerWithExists", {"--configured", "--exists", "--server", "dbname=hotel"}, Folder::Empty, Run::Embedded, 1,
@@ -131,21 +164,25 @@ protected:
         QString database;
         TServerConfig config = dbtest::NewServerDatabase(&database);
         m_databases << database;
+        m_host = config.Host;
         QString error;
         ASSERT_TRUE(hotel_catalogue::CreateServerDataDirectory(folder, config, QStringLiteral("GEHEIM"),
                                                                hotel_catalogue::CurrentDBVersion, &error))
             << error.toStdString();
         if (kind == Folder::OnServerDown)
             config.Port = 1;
-        if (kind == Folder::NeedsPassword || kind == Folder::PasswordInPgpass) {
+        if (kind == Folder::NeedsPassword || kind == Folder::PasswordInPgpass || kind == Folder::PasswordInOpenPgpass) {
             QString password;
             config.User = dbtest::PasswordRole(&password);
-            if (kind == Folder::PasswordInPgpass) {
+            if (kind != Folder::NeedsPassword) {
                 QFile pgpass(pgpassFile());
                 const QByteArray line = "*:*:*:" + config.User.toUtf8() + ":" + password.toUtf8() + "\n";
                 ASSERT_TRUE(pgpass.open(QIODevice::WriteOnly) && pgpass.write(line) == line.size());
                 pgpass.close();
-                ASSERT_TRUE(pgpass.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+                QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner;
+                if (kind == Folder::PasswordInOpenPgpass)
+                    mode |= QFile::ReadGroup | QFile::ReadOther; // 0644: chmod 600 forgotten
+                ASSERT_TRUE(pgpass.setPermissions(mode));
             }
         }
         ASSERT_TRUE(WriteServerConfig(folder, config, &error)) << error.toStdString();
@@ -154,6 +191,7 @@ protected:
     QString pgpassFile() const { return m_root + "/home/.pgpass"; }
 
     QString m_root;
+    QString m_host; // of the server file made
 
 private:
     QStringList m_databases;
@@ -162,8 +200,15 @@ private:
 TEST_P(MkDataDirConfigured, LeavesTheSettingAsItWas)
 {
     const Case& c = GetParam();
-    const QString folder = m_root + "/Daten";
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const bool defaultPlace = c.folder == Folder::NeverStarted || c.folder == Folder::DefaultInSetting;
+    // the place of the data directory of a workstation whose folder was never chosen
+    const QString folder = defaultPlace ? m_root + "/share/Velmora/Tolvex Hotel/2012/Data" : m_root + "/Daten";
+    if (c.folder != Folder::Missing && c.folder != Folder::NeverStarted) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    const bool onServer = c.folder == Folder::OnServer || c.folder == Folder::OnServerDown
+                          || c.folder == Folder::NeedsPassword || c.folder == Folder::PasswordInPgpass
+                          || c.folder == Folder::PasswordInOpenPgpass;
     if (c.folder == Folder::Filled) {
         QFile file(folder + "/notiz.txt");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
@@ -172,17 +217,23 @@ TEST_P(MkDataDirConfigured, LeavesTheSettingAsItWas)
         ASSERT_TRUE(hotel_catalogue::CreateDataDirectory(folder, QStringLiteral("GEHEIM"),
                                                          hotel_catalogue::CurrentDBVersion, &error))
             << error.toStdString();
-    } else if (c.folder != Folder::Empty) {
+    } else if (onServer) {
         makeServerDirectory(folder, c.folder);
         if (HasFatalFailure())
             return;
     }
+    const bool existed = QFileInfo::exists(folder);
     const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    // as the program stores a folder: with its separator
+    // as the program stores a folder: with its separator; a workstation never started has none
+    // yet, and the tool saves the default as the program does
     const QString setting = QDir::toNativeSeparators(folder + "/");
-    writeSetting(setting);
-    ASSERT_TRUE(QFileInfo::exists(configFile()));
-    ASSERT_EQ(readSetting().toStdString(), setting.toStdString());
+    if (c.folder == Folder::NeverStarted) {
+        ASSERT_EQ(readSetting().toStdString(), "<fehlt>");
+    } else {
+        writeSetting(setting);
+        ASSERT_TRUE(QFileInfo::exists(configFile()));
+        ASSERT_EQ(readSetting().toStdString(), setting.toStdString());
+    }
 
     QStringList args;
     for (const QString& arg : c.args) {
@@ -210,15 +261,24 @@ TEST_P(MkDataDirConfigured, LeavesTheSettingAsItWas)
     const QString err = QString::fromUtf8(tool.readAllStandardError());
     EXPECT_EQ(tool.exitCode(), c.exitCode) << err.toStdString();
     const QString& text = c.exitCode == 0 ? out : err;
-    EXPECT_TRUE(text.contains(QString::fromUtf8(c.outputPart))) << text.toStdString();
+    const QString part = QString::fromUtf8(c.outputPart)
+                             .replace("{folder}", QDir::toNativeSeparators(folder))
+                             .replace("{host}", m_host);
+    EXPECT_TRUE(text.contains(part)) << text.toStdString() << "\nexpected: " << part.toStdString();
+    if (c.exitCode == 3) {
+        EXPECT_TRUE(err.contains(QDir::toNativeSeparators(folder))) << err.toStdString();
+    }
 
     EXPECT_EQ(readSetting().toStdString(), setting.toStdString());
-    // a refusal or a failed check makes nothing
-    if (c.exitCode != 0)
+    // a check that finds no database (or none to open), a refusal or a failure makes nothing
+    const bool check = c.args.contains("--exists");
+    if (c.exitCode != 0) {
+        EXPECT_EQ(QFileInfo::exists(folder), existed);
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(),
                   before.join(' ').toStdString());
-    // a directory made went to the configured folder, not to a default place
-    if (c.exitCode == 0 && c.folder == Folder::Empty) {
+    }
+    // a directory made went to the configured folder, not to another place
+    if (c.exitCode == 0 && !check && (c.folder == Folder::Empty || c.folder == Folder::NeverStarted)) {
         EXPECT_TRUE(out.contains(QDir::toNativeSeparators(folder))) << out.toStdString();
         EXPECT_TRUE(DataDirectoryHasDatabase(folder));
         EXPECT_EQ(HasServerConfig(folder), c.run == Run::Server);

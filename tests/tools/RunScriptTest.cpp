@@ -268,8 +268,9 @@ TEST(RunScriptTest, SetsUpADataDirectoryOnlyWhereThereIsNone)
         const QString err = QString::fromUtf8(run.readAllStandardError());
         EXPECT_EQ(run.exitCode(), c.exitCode) << err.toStdString();
         EXPECT_TRUE(err.contains(c.errorPart)) << err.toStdString();
-        if (c.exists != 2)
+        if (c.exists != 2) {
             EXPECT_FALSE(err.contains("Passwort für den Benutzer ADMIN") || err.contains("Kein Passwort")) << err.toStdString();
+        }
         QFile file(stand.out);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QStringList lines;

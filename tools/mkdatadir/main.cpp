@@ -5,7 +5,8 @@
 //   hotel-mkdatadir <dir> --server [host=H] [port=N] dbname=D [user=U] [--admin-password P]
 //   hotel-mkdatadir --configured --server [host=H] [port=N] dbname=D [user=U] [--admin-password P]
 //   hotel-mkdatadir <sqlite-dir> --copy-to-server <server-dir>
-//   hotel-mkdatadir --configured [--exists] [--admin-password P]
+//   hotel-mkdatadir --configured [--admin-password P]
+//   hotel-mkdatadir (<dir> | --configured) --exists
 //
 // --server makes a data directory whose tables lie on a database server: the directory
 // holds "hotel-server.ini" and the user files, the (existing, empty) database the tables.
@@ -14,9 +15,12 @@
 // row of its database and its files (user files, INI files, reports).
 //
 // --configured takes the data directory the program is configured to use
-// (defaults and registry); with --exists it only tells whether that directory
-// holds a database already (exit code 0), none (2), or one that cannot be opened
-// now (3, the cause on stderr: e.g. its server does not answer or refuses the login).
+// (defaults and registry). --exists only tells whether the directory, named or
+// configured, holds a database already (exit code 0), none (2), or one that cannot
+// be opened now (3, the cause on stderr: e.g. its server does not answer or refuses
+// the login); it makes nothing. A configured folder other than the default one was
+// chosen: holding no database there means that it is out of reach now (a drive not
+// mounted), not that it is new, so that too answers 3.
 // The ADMIN password comes from --admin-password or, when that is missing,
 // from the environment variable HOTEL_ADMIN_PASSWORD. Exit code 0 on success,
 // 1 on any failure (with a German message on stderr).
@@ -27,6 +31,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -35,6 +40,35 @@ int Fail(const QString& text, int exitCode = 1)
 {
     QTextStream(stderr) << "hotel-mkdatadir: " << text << Qt::endl;
     return exitCode;
+}
+
+bool SameFolder(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QDir(a).absolutePath()) == QDir::cleanPath(QDir(b).absolutePath());
+}
+
+// The answer of --exists for dir. A chosen folder (configured, not the default) without a
+// database is not taken for a new one: a drive that is not mounted leaves its folder missing
+// or empty, and a new database there would hide the real one once it is mounted again.
+int CheckDatabase(const QString& dir, bool configured)
+{
+    const QString shown = QDir::toNativeSeparators(dir);
+    QString cause;
+    if (DataDirectoryHasDatabase(dir, &cause))
+        return 0;
+    if (!cause.isEmpty())
+        return Fail(QStringLiteral("Die Datenbank im Datenverzeichnis \"%1\" kann nicht geöffnet werden. %2").arg(shown, cause),
+                    3);
+    if (!configured || SameFolder(dir, TConfigStatus::DefaultDatabaseDir()))
+        return 2;
+    const QString mounted = QStringLiteral("Ist das Laufwerk, auf dem es liegt (z. B. ein Netzlaufwerk), eingebunden?");
+    const QString onPurpose = QStringLiteral("Soll dort ein neues Datenverzeichnis entstehen, legt es "
+                                             "\"hotel-mkdatadir --configured\" an.");
+    if (!QFileInfo::exists(dir))
+        return Fail(QStringLiteral("Das gewählte Datenverzeichnis \"%1\" gibt es nicht. %2 %3").arg(shown, mounted, onPurpose), 3);
+    if (hotel_catalogue::IsNewOrEmptyDirectory(dir))
+        return Fail(QStringLiteral("Das gewählte Datenverzeichnis \"%1\" ist leer. %2 %3").arg(shown, mounted, onPurpose), 3);
+    return Fail(QStringLiteral("Im gewählten Datenverzeichnis \"%1\" liegt keine Datenbank. %2").arg(shown, mounted), 3);
 }
 
 // key=value words of --server into the server's settings.
@@ -116,8 +150,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption configuredOption(
         QStringLiteral("configured"), QStringLiteral("Das Datenverzeichnis nehmen, das das Programm verwendet."));
     const QCommandLineOption existsOption(
-        QStringLiteral("exists"), QStringLiteral("Nur prüfen, ob dort schon eine Datenbank liegt (0: ja, 2: nein, 3: ja, sie lässt sich "
-                                             "aber jetzt nicht öffnen; der Grund steht in der Fehlerausgabe)."));
+        QStringLiteral("exists"), QStringLiteral("Nur prüfen, ob dort schon eine Datenbank liegt; es wird nichts angelegt (0: ja, 2: nein, "
+                                             "3: ja, sie lässt sich aber jetzt nicht öffnen, oder das gewählte "
+                                             "Verzeichnis von --configured fehlt, ist leer oder ohne Datenbank; der "
+                                             "Grund steht in der Fehlerausgabe)."));
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
         QStringLiteral("Die Tabellen auf einem Datenbankserver anlegen; nach dem Verzeichnis folgen "
@@ -142,6 +178,8 @@ int main(int argc, char* argv[])
 
     const QStringList args = parser.positionalArguments();
     if (parser.isSet(copyOption)) {
+        if (parser.isSet(existsOption))
+            return Fail(QStringLiteral("Mit --exists wird nur geprüft; --copy-to-server gehört nicht dazu."));
         if (args.size() != 1 || parser.isSet(serverOption) || parser.isSet(configuredOption))
             return Fail(QStringLiteral("Mit --copy-to-server bitte genau ein Datenverzeichnis als Quelle angeben."));
         return CopyToServer(args.first(), parser.value(copyOption));
@@ -169,22 +207,13 @@ int main(int argc, char* argv[])
             return Fail(QStringLiteral("Mit --configured wird kein Verzeichnis angegeben."));
         TConfigStatus config;
         dir = config.DatabaseDir;
-        if (parser.isSet(existsOption)) {
-            QString cause;
-            if (DataDirectoryHasDatabase(dir, &cause))
-                return 0;
-            if (cause.isEmpty())
-                return 2;
-            // a database that is there but cannot be opened is no place for a new one
-            return Fail(QStringLiteral("Die Datenbank im Datenverzeichnis \"%1\" kann nicht geöffnet werden. %2")
-                            .arg(QDir::toNativeSeparators(dir), cause),
-                        3);
-        }
     } else {
         if (args.size() != 1)
             return Fail(QStringLiteral("Bitte genau ein Datenverzeichnis angeben.\n%1").arg(parser.helpText()));
         dir = args.first();
     }
+    if (parser.isSet(existsOption))
+        return CheckDatabase(dir, parser.isSet(configuredOption));
 
     int version = hotel_catalogue::CurrentDBVersion;
     if (parser.isSet(versionOption)) {

@@ -480,7 +480,7 @@ bool scanDate(Scanner& sc, TDateTime& result)
     int n1, n2, n3, l1, l2, l3;
     if (!sc.number(n1, l1) || !sc.ch(fs.DateSeparator) || !sc.number(n2, l2))
         return false;
-    int y, m, d;
+    int y = 0, m = 0, d = 0;
     bool haveYear = false;
     if (sc.ch(fs.DateSeparator)) {
         // "1.5." is a day in the current year; a number followed by the time

@@ -600,7 +600,7 @@ bool PgEngine::Connect(bool fresh)
     const char* values[] = {conninfo.constData(), "hotel", "UTF8", options.constData(), "5", "1", "10", "3", "3", "15000", nullptr};
     PGconn* c = PQconnectdbParams(keys, values, 1);
     if (PQstatus(c) != CONNECTION_OK) {
-        const QString reason = ServerConnectErrorText(QString::fromUtf8(PQerrorMessage(c)));
+        const QString reason = ServerConnectErrorText(QString::fromUtf8(PQerrorMessage(c)), config, m_dir);
         PQfinish(c);
         RaiseCode(DBIERR_OPENFAILED, QStringLiteral("Die Verbindung zum Datenbankserver der Datenbank \"%1\" kann nicht "
                                                     "hergestellt werden: %2").arg(config.Database, reason));
@@ -646,7 +646,7 @@ void PgEngine::SendAhead(const QByteArray& sql, bool failureMatters, int count, 
     if (!EnterPipeline(m_conn) || !PQsendQueryParams(m_conn, sql.constData(), count, nullptr, values, lengths, formats, 0) ||
         !PQpipelineSync(m_conn))
         RaiseResult(nullptr, QString::fromUtf8(sql));
-    m_ahead.push_back({failureMatters});
+    m_ahead.push_back({failureMatters, false, QString()});
     Track(sql);
     PgExchangeTrace("ahead").Done(sql, nullptr);
 }

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kSection = QStringLiteral("server");
@@ -44,6 +46,44 @@ bool Unwritable(const QString& value)
 {
     return value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) || value != value.trimmed()
            || value.startsWith(QLatin1Char('"'));
+}
+
+// What a cause of a failed connection adds to its text.
+enum class Hint {
+    None,
+    Address,      // a wrong host or port in the server file may be the cause
+    PasswordFile, // the password may be in a file the client library does not read
+};
+
+// Where the server file says the server is, so that a wrong entry is found.
+QString AddressText(const TServerConfig& config, const QString& dir)
+{
+    return QStringLiteral("Eingetragen in \"%1\": Host=%2, Port=%3.")
+        .arg(Shown(dir), config.Host.isEmpty() ? QStringLiteral("(leer: dieser Rechner)") : config.Host)
+        .arg(config.Port);
+}
+
+// The client library ignores a password file that others may access, with only an English
+// warning on the terminal; the login then fails as if no password were there.
+QString UnreadPasswordFileText()
+{
+    QString file = qEnvironmentVariable("PGPASSFILE");
+    if (file.isEmpty())
+        file = QDir::homePath() + QStringLiteral("/.pgpass");
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return QString();
+    QString shown = QDir::cleanPath(file) == QDir::cleanPath(QDir::homePath() + QStringLiteral("/.pgpass"))
+                        ? QStringLiteral("~/.pgpass")
+                        : QDir::toNativeSeparators(file);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./~+-]+$"));
+    QString command = shown;
+    if (!plain.match(command).hasMatch())
+        command = QLatin1Char('\'') + QString(command).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+    return QStringLiteral("Der Datenbankserver verlangt ein Passwort. Die Passwortdatei %1 wird nicht gelesen, weil "
+                          "auch andere Benutzer auf sie zugreifen dürfen. Bitte schützen Sie sie mit \"chmod 600 %2\".")
+        .arg(shown, command);
 }
 
 } // namespace
@@ -159,35 +199,44 @@ bool WriteServerConfig(const QString& dir, const TServerConfig& config, QString*
     return Fail(error, QStringLiteral("Die Serverdatei \"%1\" kann nicht geschrieben werden: %2").arg(Shown(dir), reason));
 }
 
-QString ServerConnectErrorText(const QString& libraryMessage)
+QString ServerConnectErrorText(const QString& libraryMessage, const TServerConfig& config, const QString& dir)
 {
     // the most telling cause first: a refused login says more than the host that was tried
     static const struct {
         const char* pattern;
         const char* text;
+        Hint hint;
     } causes[] = {
         {"password authentication failed|authentication failed",
-         "Die Anmeldung am Datenbankserver wurde abgelehnt: Benutzer oder Passwort stimmen nicht."},
+         "Die Anmeldung am Datenbankserver wurde abgelehnt: Benutzer oder Passwort stimmen nicht.", Hint::None},
         {"no password supplied",
-         "Der Datenbankserver verlangt ein Passwort, es ist aber keines hinterlegt (Passwortdatei ~/.pgpass)."},
-        {"no pg_hba\\.conf entry", "Der Datenbankserver lässt Verbindungen dieses Rechners oder Benutzers nicht zu."},
-        {"database \".*\" does not exist", "Die Datenbank gibt es auf dem Server nicht."},
-        {"role \".*\" does not exist", "Den Benutzer gibt es auf dem Server nicht."},
-        {"too many clients|too many connections", "Der Datenbankserver nimmt keine weiteren Verbindungen an."},
-        {"is starting up|in recovery mode", "Der Datenbankserver startet gerade. Bitte versuchen Sie es gleich noch einmal."},
-        {"shutting down", "Der Datenbankserver wird gerade beendet."},
-        {"timeout expired|timed out", "Der Datenbankserver antwortet nicht."},
-        {"could not translate host name", "Der Name des Servers ist unbekannt."},
+         "Der Datenbankserver verlangt ein Passwort, es ist aber keines hinterlegt (Passwortdatei ~/.pgpass).", Hint::PasswordFile},
+        {"no pg_hba\\.conf entry", "Der Datenbankserver lässt Verbindungen dieses Rechners oder Benutzers nicht zu.", Hint::None},
+        {"database \".*\" does not exist", "Die Datenbank gibt es auf dem Server nicht.", Hint::None},
+        {"role \".*\" does not exist", "Den Benutzer gibt es auf dem Server nicht.", Hint::None},
+        {"too many clients|too many connections", "Der Datenbankserver nimmt keine weiteren Verbindungen an.", Hint::None},
+        {"is starting up|in recovery mode", "Der Datenbankserver startet gerade. Bitte versuchen Sie es gleich noch einmal.", Hint::None},
+        {"shutting down", "Der Datenbankserver wird gerade beendet.", Hint::None},
+        {"timeout expired|timed out", "Der Datenbankserver antwortet nicht.", Hint::Address},
+        {"could not translate host name", "Der Name des Servers ist unbekannt.", Hint::Address},
         {"Connection refused|No such file or directory",
-         "Unter dieser Adresse nimmt kein Datenbankserver Verbindungen an. Läuft der Server?"},
-        {"No route to host|Network is unreachable", "Der Rechner des Datenbankservers ist nicht erreichbar."},
-        {"Permission denied", "Der Zugriff auf den Datenbankserver wurde verweigert."},
-        {"closed the connection unexpectedly", "Der Datenbankserver hat die Verbindung unerwartet beendet."},
+         "Unter dieser Adresse nimmt kein Datenbankserver Verbindungen an. Läuft der Server?", Hint::Address},
+        {"No route to host|Network is unreachable", "Der Rechner des Datenbankservers ist nicht erreichbar.", Hint::Address},
+        {"Permission denied", "Der Zugriff auf den Datenbankserver wurde verweigert.", Hint::None},
+        {"closed the connection unexpectedly", "Der Datenbankserver hat die Verbindung unerwartet beendet.", Hint::None},
     };
     for (const auto& cause : causes) {
         const QRegularExpression pattern(QString::fromLatin1(cause.pattern));
-        if (pattern.match(libraryMessage).hasMatch())
-            return QString::fromUtf8(cause.text);
+        if (!pattern.match(libraryMessage).hasMatch())
+            continue;
+        if (cause.hint == Hint::Address && !dir.isEmpty())
+            return QString::fromUtf8(cause.text) + QLatin1Char(' ') + AddressText(config, dir);
+        if (cause.hint == Hint::PasswordFile) {
+            const QString unread = UnreadPasswordFileText();
+            if (!unread.isEmpty())
+                return unread;
+        }
+        return QString::fromUtf8(cause.text);
     }
     return QStringLiteral("Der Datenbankserver ist nicht erreichbar.");
 }

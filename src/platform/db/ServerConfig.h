@@ -29,5 +29,8 @@ bool HasServerConfig(const QString& dir);
 bool ReadServerConfig(const QString& dir, TServerConfig& out, QString* error);
 // checked through to the disk and replacing the old file at once; false with a German message
 bool WriteServerConfig(const QString& dir, const TServerConfig& config, QString* error);
-// The cause of a failed connection in German, from the client library's English message.
-QString ServerConnectErrorText(const QString& libraryMessage);
+// The cause of a failed connection in German, from the client library's English message. Given
+// the data directory, a cause that may come from a wrong address names the host and port of its
+// server file, and the file; a password wanted names a password file that is not read.
+QString ServerConnectErrorText(const QString& libraryMessage, const TServerConfig& config = {},
+                               const QString& dir = QString());

@@ -248,7 +248,8 @@ QString SqliteCursor::ColumnOrigin(int i) const
 
 SqliteEngine::SqliteEngine(const QString& directory) : SqlEngine(directory)
 {
-    m_dialect = SqlDialect{QStringLiteral("rowid"), QStringLiteral("HOTELDE"), QString(), QStringLiteral(" ASC"), QStringLiteral(" DESC")};
+    m_dialect = SqlDialect{QStringLiteral("rowid"), QStringLiteral("HOTELDE"), QString(), QStringLiteral(" ASC"), QStringLiteral(" DESC"),
+                           QString(), false};
 }
 
 SqliteEngine::~SqliteEngine() { Close(); }

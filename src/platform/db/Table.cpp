@@ -1219,7 +1219,7 @@ QList<TRowData> TTable::ReadRowsWhere(const QString& field, const QVariantList& 
     QList<TRowData> rows;
     for (int from = 0; from < values.size(); from += kListChunk) {
         const QVariantList part = values.mid(from, kListChunk);
-        Cond in{e->Quote(def.name) + QStringLiteral(" IN (")};
+        Cond in{e->Quote(def.name) + QStringLiteral(" IN ("), {}};
         const int len = PaddedLength(static_cast<int>(part.size()), kListChunk);
         for (int i = 0; i < len; ++i) {
             in.sql += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");

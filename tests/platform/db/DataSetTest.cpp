@@ -444,8 +444,9 @@ void ExpectLocated(Fixture& fx, const std::vector<LocateCase>& cases, bool sameI
             ds->First();
             const bool found = ds->Locate("Name", c.key, c.options);
             EXPECT_EQ(found, c.found != 0) << c.key.toStdString() << " in " << ds->metaObject()->className();
-            if (found && (sameInNameOrder || ds != byName.get()))
+            if (found && (sameInNameOrder || ds != byName.get())) {
                 EXPECT_EQ(ds->FieldByName("Nummer")->AsInteger(), c.found) << c.key.toStdString();
+            }
         }
     }
 }

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -195,7 +198,8 @@ TEST(ServerConfigTest, ConnectionStringQuotesEveryValue)
               "host='/tmp/mit leer' port=6000 dbname='o\\'hara\\\\x' user='a b' application_name='hotel'");
 }
 
-// A server that cannot be reached is named in German, not in the client library's English.
+// A server that cannot be reached is named in German, not in the client library's English, with
+// the address of the server file and the file, so that a wrong entry is found.
 TEST(ServerConfigTest, UnreachableServerIsReportedInGerman)
 {
     const struct {
@@ -224,11 +228,30 @@ TEST(ServerConfigTest, UnreachableServerIsReportedInGerman)
             db.Open();
             ADD_FAILURE() << "connected to nothing";
         } catch (const EDBEngineError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Die Verbindung zum Datenbankserver der Datenbank \"hotel\" kann nicht "
-                                                  "hergestellt werden: ")
-                                       + QString::fromUtf8(c.cause));
+            EXPECT_EQ(e.Message().toStdString(),
+                      QStringLiteral("Die Verbindung zum Datenbankserver der Datenbank \"hotel\" kann nicht hergestellt "
+                                     "werden: %1 Eingetragen in \"%2/hotel-server.ini\": Host=%3, Port=%4.")
+                          .arg(QString::fromUtf8(c.cause), QDir::toNativeSeparators(dir), c.host)
+                          .arg(c.port)
+                          .toStdString());
         }
     }
+    TServerConfig config;
+    config.Host = "db.beispiel";
+    config.Port = 5433;
+    config.Database = "hotel";
+    EXPECT_EQ(ServerConnectErrorText("could not translate host name \"db.beispiel\" to address: Name or service not known",
+                                     config, "/srv/hotel/daten/")
+                  .toStdString(),
+              "Der Name des Servers ist unbekannt. Eingetragen in \"/srv/hotel/daten/hotel-server.ini\": "
+              "Host=db.beispiel, Port=5433.");
+    config.Host.clear();
+    EXPECT_EQ(ServerConnectErrorText("connection to server on socket \"/var/run/postgresql/.s.PGSQL.5433\" failed: "
+                                     "No such file or directory",
+                                     config, "/srv/hotel/daten")
+                  .toStdString(),
+              "Unter dieser Adresse nimmt kein Datenbankserver Verbindungen an. Läuft der Server? Eingetragen in "
+              "\"/srv/hotel/daten/hotel-server.ini\": Host=(leer: dieser Rechner), Port=5433.");
     EXPECT_EQ(ServerConnectErrorText("connection to server at \"db\" (10.0.0.5), port 5432 failed: FATAL:  password "
                                      "authentication failed for user \"hotel\""),
               "Die Anmeldung am Datenbankserver wurde abgelehnt: Benutzer oder Passwort stimmen nicht.");
@@ -236,4 +259,58 @@ TEST(ServerConfigTest, UnreachableServerIsReportedInGerman)
                                      "\"hotel\" does not exist"),
               "Die Datenbank gibt es auf dem Server nicht.");
     EXPECT_EQ(ServerConnectErrorText("etwas ganz anderes"), "Der Datenbankserver ist nicht erreichbar.");
+}
+
+// The client library skips a password file that others may access: the cause says so, and how
+// to mend it, instead of "none there". Not for a file kept private or one that is not there.
+TEST(ServerConfigTest, APasswordFileOthersMayReadIsNamed)
+{
+    const QString home = testing_support::NewTempDir("heim");
+    const QString custom = testing_support::NewTempDir("eigen") + "/mein pgpass";
+    const auto restored = [](const char* name) {
+        return qScopeGuard([name, was = qEnvironmentVariableIsSet(name), before = qgetenv(name)] {
+            was ? qputenv(name, before) : qunsetenv(name);
+        });
+    };
+    const auto homeBack = restored("HOME");
+    const auto passFileBack = restored("PGPASSFILE");
+    qputenv("HOME", home.toUtf8());
+
+    const QString none =
+        "Der Datenbankserver verlangt ein Passwort, es ist aber keines hinterlegt (Passwortdatei ~/.pgpass).";
+    const struct {
+        const char* what;
+        bool custom;          // PGPASSFILE names the file, else ~/.pgpass
+        int mode;             // -1: no file
+        QString cause;
+    } cases[] = {
+        {"no file", false, -1, none},
+        {"private", false, 0600, none},
+        {"readable by all", false, 0644,
+         "Der Datenbankserver verlangt ein Passwort. Die Passwortdatei ~/.pgpass wird nicht gelesen, weil auch andere "
+         "Benutzer auf sie zugreifen dürfen. Bitte schützen Sie sie mit \"chmod 600 ~/.pgpass\"."},
+        {"readable by the group", false, 0640,
+         "Der Datenbankserver verlangt ein Passwort. Die Passwortdatei ~/.pgpass wird nicht gelesen, weil auch andere "
+         "Benutzer auf sie zugreifen dürfen. Bitte schützen Sie sie mit \"chmod 600 ~/.pgpass\"."},
+        {"named by PGPASSFILE", true, 0604,
+         "Der Datenbankserver verlangt ein Passwort. Die Passwortdatei " + custom + " wird nicht gelesen, weil auch "
+         "andere Benutzer auf sie zugreifen dürfen. Bitte schützen Sie sie mit \"chmod 600 '" + custom + "'\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = c.custom ? custom : home + "/.pgpass";
+        QFile::remove(home + "/.pgpass");
+        QFile::remove(custom);
+        c.custom ? qputenv("PGPASSFILE", custom.toUtf8()) : qunsetenv("PGPASSFILE");
+        if (c.mode >= 0) {
+            QFile pgpass(file);
+            ASSERT_TRUE(pgpass.open(QIODevice::WriteOnly) && pgpass.write("*:*:*:hotel:geheim\n") == 19);
+            pgpass.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), static_cast<mode_t>(c.mode)), 0);
+        }
+        EXPECT_EQ(ServerConnectErrorText("connection to server on socket \"/tmp/.s.PGSQL.5432\" failed: "
+                                         "fe_sendauth: no password supplied")
+                      .toStdString(),
+                  c.cause.toStdString());
+    }
 }

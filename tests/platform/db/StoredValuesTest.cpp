@@ -131,7 +131,9 @@ TEST(StoredValues, NumbersReadAsStored)
             EXPECT_EQ(ds->FieldByName("Nr")->AsInteger(), c.nr);
             EXPECT_EQ(ds->FieldByName("Gross")->AsLargeInt(), c.gross) << c.nr;
             EXPECT_EQ(ds->FieldByName("Ja")->AsBoolean(), c.ja != 0) << c.nr;
-            if (ds == &q) EXPECT_EQ(ds->FieldByName("Roh")->AsLargeInt(), c.gross) << c.nr;
+            if (ds == &q) {
+                EXPECT_EQ(ds->FieldByName("Roh")->AsLargeInt(), c.gross) << c.nr;
+            }
             ds->Next();
         }
     }
