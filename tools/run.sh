@@ -3,7 +3,8 @@
 # (the default place of the data directory holding no database) a data directory
 # is set up there; the password of the user ADMIN comes from HOTEL_ADMIN_PASSWORD
 # or is asked for here. A configured place holding a database that cannot be
-# opened now, or a chosen folder without one (a drive not mounted), is left as it is.
+# opened now is left as it is; a chosen folder without one (a drive not mounted)
+# too, and the program is not started on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -39,10 +40,14 @@ if [ "$state" -eq 2 ]; then
   echo "Das Datenverzeichnis wird angelegt ..."
   HOTEL_ADMIN_PASSWORD="$password" "$BUILD/bin/hotel-mkdatadir" --configured
 elif [ "$state" -eq 3 ]; then
-  # a database that cannot be opened now (its server not answering, the login refused) or a chosen
-  # folder without one (missing or empty: a drive not mounted): the cause stands above; the program
-  # names it again and offers the directory dialog, whose OK tries again
+  # a database that cannot be opened now (its server not answering, the login refused): the cause
+  # stands above; the program names it again and offers the directory dialog, whose OK tries again
   echo "Es wird nichts angelegt; das Programm meldet den Grund ebenfalls."
+elif [ "$state" -eq 4 ]; then
+  # a chosen folder without a database (missing or empty: its drive not mounted): the cause stands
+  # above. Nothing can be worked on there, and the program's start would leave its lock file in it.
+  echo "Es wird nichts angelegt und das Programm nicht gestartet. Bitte binden Sie das Laufwerk ein und rufen Sie den Befehl dann erneut auf." >&2
+  exit 4
 elif [ "$state" -ne 0 ]; then
   exit "$state"
 fi

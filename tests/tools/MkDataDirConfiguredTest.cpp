@@ -68,12 +68,13 @@ const Case kCases[] = {
     // only the default place of a workstation is new when it holds no database
     {"ExistsNeverStarted", {"--configured", "--exists"}, Folder::NeverStarted, Run::Embedded, 2, ""},
     {"ExistsDefaultInSetting", {"--configured", "--exists"}, Folder::DefaultInSetting, Run::Embedded, 2, ""},
-    // a chosen folder without a database is out of reach now (a drive not mounted), not new
-    {"ExistsChosenMissing", {"--configured", "--exists"}, Folder::Missing, Run::Embedded, 3,
+    // a chosen folder without a database is out of reach now (a drive not mounted), not new: a code
+    // of its own
+    {"ExistsChosenMissing", {"--configured", "--exists"}, Folder::Missing, Run::Embedded, 4,
      "Das gewählte Datenverzeichnis \"{folder}/\" gibt es nicht. Ist das Laufwerk, auf dem es liegt"},
-    {"ExistsChosenEmpty", {"--configured", "--exists"}, Folder::Empty, Run::Embedded, 3,
+    {"ExistsChosenEmpty", {"--configured", "--exists"}, Folder::Empty, Run::Embedded, 4,
      "Das gewählte Datenverzeichnis \"{folder}/\" ist leer. Ist das Laufwerk, auf dem es liegt"},
-    {"ExistsChosenFilled", {"--configured", "--exists"}, Folder::Filled, Run::Embedded, 3,
+    {"ExistsChosenFilled", {"--configured", "--exists"}, Folder::Filled, Run::Embedded, 4,
      "Im gewählten Datenverzeichnis \"{folder}/\" liegt keine Datenbank."},
     {"ExistsOnServer", {"--configured", "--exists"}, Folder::OnServer, Run::Server, 0, ""},
     // a database that cannot be opened now is no place for a new one: its own exit code and the
@@ -265,7 +266,7 @@ TEST_P(MkDataDirConfigured, LeavesTheSettingAsItWas)
                              .replace("{folder}", QDir::toNativeSeparators(folder))
                              .replace("{host}", m_host);
     EXPECT_TRUE(text.contains(part)) << text.toStdString() << "\nexpected: " << part.toStdString();
-    if (c.exitCode == 3) {
+    if (c.exitCode == 3 || c.exitCode == 4) {
         EXPECT_TRUE(err.contains(QDir::toNativeSeparators(folder))) << err.toStdString();
     }
 

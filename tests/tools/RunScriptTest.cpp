@@ -221,12 +221,14 @@ TEST(RunScriptTest, TheProgramsTargetsBringTheShippedTemplates)
 
 // The run command sets up a data directory only where the configured place holds none: one that
 // holds a database it cannot open now (its server not answering, the login refused) is left alone,
-// no password asked, and the program started to name the cause. The set-up tool is a stand-in
-// answering the check with the case's exit code.
+// no password asked, and the program started to name the cause; a chosen folder without a
+// database (its drive not mounted) is left alone too, and the program not started on it. The
+// set-up tool is a stand-in answering the check with the case's exit code.
 TEST(RunScriptTest, SetsUpADataDirectoryOnlyWhereThereIsNone)
 {
     const StandIns stand("runcheck", "if [ \"$2\" = --exists ]; then\n"
                                      "  [ \"$EXISTS_CODE\" = 3 ] && echo 'hotel-mkdatadir: Der Datenbankserver verlangt ein Passwort.' >&2\n"
+                                     "  [ \"$EXISTS_CODE\" = 4 ] && echo 'hotel-mkdatadir: Das gewählte Datenverzeichnis ist leer.' >&2\n"
                                      "  exit \"$EXISTS_CODE\"\n"
                                      "fi\n"
                                      "echo \"MADE $* $HOTEL_ADMIN_PASSWORD\"\n");
@@ -247,6 +249,11 @@ TEST(RunScriptTest, SetsUpADataDirectoryOnlyWhereThereIsNone)
         {"a database that cannot be opened now", 3, nullptr, 0,
          {"Es wird nichts angelegt; das Programm meldet den Grund ebenfalls.", "Das Programm wird gestartet.", "HOTEL"},
          "hotel-mkdatadir: Der Datenbankserver verlangt ein Passwort."},
+        {"a chosen folder out of reach", 4, nullptr, 4, {},
+         "hotel-mkdatadir: Das gewählte Datenverzeichnis ist leer.\nEs wird nichts angelegt und das Programm nicht "
+         "gestartet. Bitte binden Sie das Laufwerk ein und rufen Sie den Befehl dann erneut auf."},
+        {"a chosen folder out of reach, a password given", 4, "GEHEIM", 4, {},
+         "hotel-mkdatadir: Das gewählte Datenverzeichnis ist leer.\nEs wird nichts angelegt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

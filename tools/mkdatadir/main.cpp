@@ -20,7 +20,7 @@
 // be opened now (3, the cause on stderr: e.g. its server does not answer or refuses
 // the login); it makes nothing. A configured folder other than the default one was
 // chosen: holding no database there means that it is out of reach now (a drive not
-// mounted), not that it is new, so that too answers 3.
+// mounted), not that it is new; that answers 4, the folder and the likely cause on stderr.
 // The ADMIN password comes from --admin-password or, when that is missing,
 // from the environment variable HOTEL_ADMIN_PASSWORD. Exit code 0 on success,
 // 1 on any failure (with a German message on stderr).
@@ -65,10 +65,10 @@ int CheckDatabase(const QString& dir, bool configured)
     const QString onPurpose = QStringLiteral("Soll dort ein neues Datenverzeichnis entstehen, legt es "
                                              "\"hotel-mkdatadir --configured\" an.");
     if (!QFileInfo::exists(dir))
-        return Fail(QStringLiteral("Das gewählte Datenverzeichnis \"%1\" gibt es nicht. %2 %3").arg(shown, mounted, onPurpose), 3);
+        return Fail(QStringLiteral("Das gewählte Datenverzeichnis \"%1\" gibt es nicht. %2 %3").arg(shown, mounted, onPurpose), 4);
     if (hotel_catalogue::IsNewOrEmptyDirectory(dir))
-        return Fail(QStringLiteral("Das gewählte Datenverzeichnis \"%1\" ist leer. %2 %3").arg(shown, mounted, onPurpose), 3);
-    return Fail(QStringLiteral("Im gewählten Datenverzeichnis \"%1\" liegt keine Datenbank. %2").arg(shown, mounted), 3);
+        return Fail(QStringLiteral("Das gewählte Datenverzeichnis \"%1\" ist leer. %2 %3").arg(shown, mounted, onPurpose), 4);
+    return Fail(QStringLiteral("Im gewählten Datenverzeichnis \"%1\" liegt keine Datenbank. %2").arg(shown, mounted), 4);
 }
 
 // key=value words of --server into the server's settings.
@@ -151,9 +151,10 @@ int main(int argc, char* argv[])
         QStringLiteral("configured"), QStringLiteral("Das Datenverzeichnis nehmen, das das Programm verwendet."));
     const QCommandLineOption existsOption(
         QStringLiteral("exists"), QStringLiteral("Nur prüfen, ob dort schon eine Datenbank liegt; es wird nichts angelegt (0: ja, 2: nein, "
-                                             "3: ja, sie lässt sich aber jetzt nicht öffnen, oder das gewählte "
-                                             "Verzeichnis von --configured fehlt, ist leer oder ohne Datenbank; der "
-                                             "Grund steht in der Fehlerausgabe)."));
+                                             "3: ja, sie lässt sich aber jetzt nicht öffnen; 4: mit --configured ein "
+                                             "gewähltes Verzeichnis, das fehlt, leer ist oder keine Datenbank enthält, "
+                                             "etwa weil sein Laufwerk nicht eingebunden ist; der Grund steht in der "
+                                             "Fehlerausgabe)."));
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
         QStringLiteral("Die Tabellen auf einem Datenbankserver anlegen; nach dem Verzeichnis folgen "
