@@ -42,11 +42,6 @@ int Fail(const QString& text, int exitCode = 1)
     return exitCode;
 }
 
-bool SameFolder(const QString& a, const QString& b)
-{
-    return QDir::cleanPath(QDir(a).absolutePath()) == QDir::cleanPath(QDir(b).absolutePath());
-}
-
 // The answer of --exists for dir. A chosen folder (configured, not the default) without a
 // database is not taken for a new one: a drive that is not mounted leaves its folder missing
 // or empty, and a new database there would hide the real one once it is mounted again.
@@ -59,7 +54,7 @@ int CheckDatabase(const QString& dir, bool configured)
     if (!cause.isEmpty())
         return Fail(QStringLiteral("Die Datenbank im Datenverzeichnis \"%1\" kann nicht geöffnet werden. %2").arg(shown, cause),
                     3);
-    if (!configured || SameFolder(dir, TConfigStatus::DefaultDatabaseDir()))
+    if (!configured || QDir(dir) == QDir(TConfigStatus::DefaultDatabaseDir()))
         return 2;
     const QString mounted = QStringLiteral("Ist das Laufwerk, auf dem es liegt (z. B. ein Netzlaufwerk), eingebunden?");
     const QString onPurpose = QStringLiteral("Soll dort ein neues Datenverzeichnis entstehen, legt es "

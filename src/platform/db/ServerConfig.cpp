@@ -9,8 +9,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <sys/stat.h>
-
 namespace {
 
 const QString kSection = QStringLiteral("server");
@@ -67,16 +65,16 @@ QString AddressText(const TServerConfig& config, const QString& dir)
 // warning on the terminal; the login then fails as if no password were there.
 QString UnreadPasswordFileText()
 {
+    const QString own = QDir::home().filePath(QStringLiteral(".pgpass"));
     QString file = qEnvironmentVariable("PGPASSFILE");
     if (file.isEmpty())
-        file = QDir::homePath() + QStringLiteral("/.pgpass");
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)
-        || (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        file = own;
+    const QFileInfo info(file);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    if (!info.isFile() || !(info.permissions() & others))
         return QString();
-    QString shown = QDir::cleanPath(file) == QDir::cleanPath(QDir::homePath() + QStringLiteral("/.pgpass"))
-                        ? QStringLiteral("~/.pgpass")
-                        : QDir::toNativeSeparators(file);
+    const QString shown = QDir::cleanPath(file) == own ? QStringLiteral("~/.pgpass") : QDir::toNativeSeparators(file);
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./~+-]+$"));
     QString command = shown;
     if (!plain.match(command).hasMatch())
